@@ -1,0 +1,124 @@
+#pragma once
+
+#include "core/command_builder.h"
+#include "core/convert_task.h"
+#include "core/formats.h"
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QWaitCondition>
+#include <atomic>
+#include <functional>
+#include <utility>
+#include <variant>
+
+// Drives ffmpeg and ffprobe to convert files. Never throws to its caller: every conversion
+// ends in a ConvertResult and exactly one "complete" or "error" event.
+class ConverterEngine {
+public:
+    using ProgressCallback = std::function<void(int task_id, int percent, const QString& message)>;
+    using CompleteCallback = std::function<void(int task_id, bool success,
+                                                const QString& output_path, const QString& message)>;
+    using ErrorCallback = std::function<void(int task_id, const QString& error)>;
+    using Callback = std::variant<ProgressCallback, CompleteCallback, ErrorCallback>;
+    using TaskList = QList<std::pair<int, ConvertTask>>;
+
+    static constexpr int MAX_PARALLEL = 3;
+    static constexpr int SHORT_PROBE_LIMIT_MS = 10000; // -version, -hwaccels, nvidia-smi
+    static constexpr int MEDIA_PROBE_LIMIT_MS = 15000; // ffprobe duration and audio codec
+
+    // Locates the tools beside the program (see _find_ffmpeg_tools); runs nothing.
+    ConverterEngine();
+    // Uses the given tools as they are (tests, or a caller that knows where they live).
+    ConverterEngine(QString ffmpeg_cmd, QString ffprobe_cmd);
+    // Cancels whatever still runs and waits for it: no encoder outlives the engine.
+    ~ConverterEngine();
+    ConverterEngine(const ConverterEngine&) = delete;
+    ConverterEngine& operator=(const ConverterEngine&) = delete;
+
+    const QString& ffmpeg_cmd() const { return ffmpeg_cmd_; }
+    const QString& ffprobe_cmd() const { return ffprobe_cmd_; }
+
+    // Events: "progress", "complete", "error". Replaces an earlier handler; other names are
+    // stored and never called. Handlers run synchronously on the raising (pool) thread.
+    void set_callback(const QString& event, Callback handler);
+
+    // Classification by extension; pure.
+    static QString get_format(const QString& path);
+    static bool is_video(const QString& path);
+    static bool is_gif(const QString& path);
+    static bool is_audio(const QString& path);
+    static bool is_supported(const QString& path);
+
+    // Tools and probes. Probes never throw and give their default on any failure.
+    struct ToolPaths {
+        QString ffmpeg;
+        QString ffprobe;
+    };
+    static ToolPaths _find_ffmpeg_tools(const QString& application_dir);
+    bool is_available() const;
+    double _get_video_duration(const QString& path) const;
+    QString _get_input_audio_codec(const QString& path) const;
+    AudioFacts _probe_input_audio(const QString& path) const;
+    QMap<QString, bool> _check_gpu_support() const;
+    QString get_gpu_name() const;
+    // Test seam: shorter probe limits so a hanging tool does not hold a test for 15 s.
+    void set_probe_time_limits(int short_limit_ms, int media_limit_ms);
+
+    // Setting translation; pure. _get_resolution_scale throws SettingError for a width that
+    // is not a whole number.
+    static int _get_quality_crf(const QString& quality);
+    static QString _get_resolution_scale(const QString& resolution);
+    static QString _get_speed_factor(const QString& speed);
+    static QString _get_audio_bitrate(const QString& bitrate);
+    static QString _format_size(qint64 bytes);
+
+    // First free "<stem>_converted[_n].<format>" in the destination folder; names reserved by
+    // running tasks count as taken.
+    QString _generate_output_path(const ConvertTask& task) const;
+
+    // Conversion. convert_single and convert_batch block the calling thread.
+    ConvertResult convert_single(int task_id, const ConvertTask& task);
+    void convert_batch(const TaskList& tasks);
+    // Cancels every conversion started before this call: waiting tasks never start, running
+    // encoders are stopped, and each cancelled task ends with the error "转换已取消".
+    void cancel();
+
+    // Builders: build the command, log it on the diagnostic channel and run it.
+    std::pair<bool, QString> _convert_video(const ConvertTask& task, const QString& input_path,
+                                            const QString& output_path, int task_id);
+    std::pair<bool, QString> _convert_to_gif(const ConvertTask& task, const QString& input_path,
+                                             const QString& output_path, int task_id);
+    std::pair<bool, QString> _convert_to_audio(const ConvertTask& task, const QString& input_path,
+                                               const QString& output_path, int task_id);
+    std::pair<bool, QString> _convert_gif_to_video(const ConvertTask& task,
+                                                   const QString& input_path,
+                                                   const QString& output_path, int task_id);
+    // Runs one encoder command with progress events. duration_scale is the expected output
+    // length over the input length (speed changes), so percentages track the output.
+    std::pair<bool, QString> _execute(const QStringList& command, const QString& output_path,
+                                      int task_id, double duration_scale = 1.0);
+
+    void _emit_progress(int task_id, int percent, const QString& message);
+    void _emit_complete(int task_id, bool success, const QString& output_path,
+                        const QString& message);
+    void _emit_error(int task_id, const QString& error);
+
+private:
+    template <typename F> F _callback(const QString& event) const;
+
+    QString ffmpeg_cmd_;
+    QString ffprobe_cmd_;
+    int short_probe_limit_ms_ = SHORT_PROBE_LIMIT_MS;
+    int media_probe_limit_ms_ = MEDIA_PROBE_LIMIT_MS;
+
+    mutable QMutex callbacks_mutex_; // guards _callbacks
+    QMap<QString, Callback> _callbacks;
+
+    mutable QMutex reserved_mutex_; // guards reserved_outputs_
+    QSet<QString> reserved_outputs_;
+};

@@ -1,0 +1,3 @@
+#include "core/engine_log.h"
+
+Q_LOGGING_CATEGORY(lcEngine, "core.converter_engine", QtWarningMsg)

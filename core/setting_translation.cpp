@@ -1,0 +1,73 @@
+#include "core/choice_texts.h"
+#include "core/converter_engine.h"
+#include "core/number_text.h"
+
+#include <QHash>
+#include <cmath>
+
+int ConverterEngine::_get_quality_crf(const QString& quality) {
+    static const QHash<QString, int> factors = {
+        {choice::QUALITY_LOW, 28},
+        {choice::QUALITY_MEDIUM, 23},
+        {choice::QUALITY_HIGH, 20},
+        {choice::QUALITY_HIGHEST, 18},
+    };
+    return factors.value(quality, 23);
+}
+
+QString ConverterEngine::_get_resolution_scale(const QString& resolution) {
+    if (resolution == choice::KEEP_RESOLUTION)
+        return {};
+    const qsizetype x = resolution.indexOf(QLatin1Char('x'));
+    if (x >= 0) {
+        const QString width_text = resolution.left(x);
+        bool ok = false;
+        int width = width_text.trimmed().toInt(&ok);
+        if (!ok)
+            throw SettingError(QStringLiteral("无法识别的分辨率: %1").arg(resolution));
+        if (width % 2 != 0)
+            width += 1; // encoders want even sizes
+        return QStringLiteral("%1:-1").arg(width);
+    }
+    static const QHash<QString, QString> named = {
+        {QStringLiteral("1080p"), QStringLiteral("1920:-1")},
+        {QStringLiteral("720p"), QStringLiteral("1280:-1")},
+        {QStringLiteral("480p"), QStringLiteral("854:-1")},
+        {QStringLiteral("360p"), QStringLiteral("640:-1")},
+    };
+    return named.value(resolution); // "自定义" and anything else: no scaling here
+}
+
+QString ConverterEngine::_get_speed_factor(const QString& speed) {
+    static const QHash<QString, QString> listed = {
+        {QStringLiteral("0.5x"), QStringLiteral("2.0")},   {QStringLiteral("0.75x"), QStringLiteral("1.333")},
+        {QStringLiteral("1.0x"), QStringLiteral("1.0")},   {QStringLiteral("1.25x"), QStringLiteral("0.8")},
+        {QStringLiteral("1.5x"), QStringLiteral("0.667")}, {QStringLiteral("2x"), QStringLiteral("0.5")},
+    };
+    if (const auto it = listed.constFind(speed); it != listed.constEnd())
+        return it.value();
+    // The speed box is editable: "3x", " 2 ", "0.25x". Only a lower-case x is a suffix.
+    QString text = speed;
+    text.remove(QLatin1Char('x'));
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !(value > 0.0) || !std::isfinite(value))
+        return {};
+    return real_number_text(1.0 / value);
+}
+
+QString ConverterEngine::_get_audio_bitrate(const QString& bitrate) {
+    static const QSet<QString> offered = {"64k", "96k", "128k", "192k", "256k", "320k"};
+    return offered.contains(bitrate) ? bitrate : QStringLiteral("128k");
+}
+
+QString ConverterEngine::_format_size(qint64 bytes) {
+    constexpr double K = 1024.0;
+    if (bytes < 1024)
+        return QStringLiteral("%1 B").arg(bytes);
+    if (bytes < 1024 * 1024)
+        return QStringLiteral("%1 KB").arg(bytes / K, 0, 'f', 1);
+    if (bytes < 1024LL * 1024 * 1024)
+        return QStringLiteral("%1 MB").arg(bytes / (K * K), 0, 'f', 1);
+    return QStringLiteral("%1 GB").arg(bytes / (K * K * K), 0, 'f', 2);
+}

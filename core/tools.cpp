@@ -1,0 +1,103 @@
+#include "core/converter_engine.h"
+#include "core/tool_runner.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+namespace {
+#ifdef Q_OS_WIN
+const QString FFMPEG_NAME = QStringLiteral("ffmpeg.exe");
+const QString FFPROBE_NAME = QStringLiteral("ffprobe.exe");
+#else
+const QString FFMPEG_NAME = QStringLiteral("ffmpeg");
+const QString FFPROBE_NAME = QStringLiteral("ffprobe");
+#endif
+
+QString application_dir() {
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+}
+} // namespace
+
+ConverterEngine::ToolPaths ConverterEngine::_find_ffmpeg_tools(const QString& app_dir) {
+    QStringList folders;
+    if (!app_dir.isEmpty()) {
+        const QDir dir(app_dir);
+        folders << dir.filePath(QStringLiteral("bin")) << dir.absolutePath();
+        const QString parent = QFileInfo(dir.absolutePath()).absolutePath();
+        if (!parent.isEmpty() && parent != dir.absolutePath())
+            folders << QDir(parent).filePath(QStringLiteral("bin")) << parent;
+    }
+    for (const QString& folder : folders) {
+        const QFileInfo candidate(QDir(folder).filePath(FFMPEG_NAME));
+        if (candidate.isFile() && candidate.isExecutable())
+            return {candidate.absoluteFilePath(), QDir(folder).absoluteFilePath(FFPROBE_NAME)};
+    }
+    // Not beside the program: the bare names, looked up on PATH when started.
+    return {QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")};
+}
+
+ConverterEngine::ConverterEngine() {
+    const ToolPaths tools = _find_ffmpeg_tools(application_dir());
+    ffmpeg_cmd_ = tools.ffmpeg;
+    ffprobe_cmd_ = tools.ffprobe;
+}
+
+ConverterEngine::ConverterEngine(QString ffmpeg_cmd, QString ffprobe_cmd)
+    : ffmpeg_cmd_(std::move(ffmpeg_cmd)), ffprobe_cmd_(std::move(ffprobe_cmd)) {}
+
+void ConverterEngine::set_probe_time_limits(int short_limit_ms, int media_limit_ms) {
+    short_probe_limit_ms_ = short_limit_ms;
+    media_probe_limit_ms_ = media_limit_ms;
+}
+
+bool ConverterEngine::is_available() const {
+    const ToolRun run = run_tool({ffmpeg_cmd_, QStringLiteral("-version")}, short_probe_limit_ms_);
+    return run.finished && run.exit_code == 0;
+}
+
+double ConverterEngine::_get_video_duration(const QString& path) const {
+    const ToolRun run = run_tool({ffprobe_cmd_, "-v", "error", "-show_entries", "format=duration",
+                                  "-of", "default=noprint_wrappers=1:nokey=1", path},
+                                 media_probe_limit_ms_);
+    if (!run.finished || run.exit_code != 0)
+        return 0.0;
+    bool ok = false;
+    const double seconds = decode_tool_text(run.standard_output).trimmed().toDouble(&ok);
+    return ok && std::isfinite(seconds) ? seconds : 0.0; // "N/A" and the like give 0
+}
+
+AudioFacts ConverterEngine::_probe_input_audio(const QString& path) const {
+    const ToolRun run = run_tool({ffprobe_cmd_, "-v", "error", "-select_streams", "a:0",
+                                  "-show_entries", "stream=codec_name", "-of",
+                                  "default=noprint_wrappers=1:nokey=1", path},
+                                 media_probe_limit_ms_);
+    if (!run.finished || run.exit_code != 0)
+        return {};
+    return {true, decode_tool_text(run.standard_output).trimmed()};
+}
+
+QString ConverterEngine::_get_input_audio_codec(const QString& path) const {
+    return _probe_input_audio(path).codec;
+}
+
+QMap<QString, bool> ConverterEngine::_check_gpu_support() const {
+    QMap<QString, bool> support{{"nvidia", false}, {"amd", false}, {"intel", false}};
+    const ToolRun run = run_tool({ffmpeg_cmd_, "-hide_banner", "-hwaccels"}, short_probe_limit_ms_);
+    if (run.finished && run.exit_code == 0) {
+        const QString text = decode_tool_text(run.standard_output).toLower();
+        support["nvidia"] = text.contains(QLatin1String("cuda"));
+        support["amd"] = text.contains(QLatin1String("opencl"));
+        support["intel"] = text.contains(QLatin1String("qsv"));
+    }
+    return support;
+}
+
+QString ConverterEngine::get_gpu_name() const {
+    const ToolRun run = run_tool({"nvidia-smi", "--query-gpu=name", "--format=csv,noheader"},
+                                 short_probe_limit_ms_);
+    if (!run.finished || run.exit_code != 0)
+        return {};
+    return decode_tool_text(run.standard_output).trimmed();
+}

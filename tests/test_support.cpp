@@ -1,0 +1,85 @@
+#include "test_support.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace test_support {
+
+QString ffmpeg() { return QStandardPaths::findExecutable(QStringLiteral("ffmpeg")); }
+QString ffprobe() { return QStandardPaths::findExecutable(QStringLiteral("ffprobe")); }
+
+static QString run(const QString& program, const QStringList& args, int* exit_code = nullptr) {
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    if (exit_code)
+        *exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+bool make_clip(const QString& path, const ClipOptions& options) {
+    const QString seconds = QString::number(options.seconds);
+    QStringList args{"-y", "-v", "error", "-f", "lavfi", "-i",
+                     QStringLiteral("testsrc=size=%1:rate=%2:duration=%3")
+                         .arg(options.size)
+                         .arg(options.rate)
+                         .arg(seconds)};
+    if (options.audio)
+        args << "-f" << "lavfi" << "-i"
+             << QStringLiteral("sine=frequency=440:sample_rate=8000:duration=%1").arg(seconds);
+    args << options.extra_output_args << path;
+    QProcess process;
+    process.start(ffmpeg(), args);
+    const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+                    process.exitCode() == 0 && QFile::exists(path);
+    if (!ok)
+        qWarning().noquote() << "make_clip failed:" << process.readAllStandardError();
+    return ok;
+}
+
+bool write_script(const QString& path, const QString& body) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write("#!/bin/sh\n");
+    file.write(body.toUtf8());
+    file.write("\n");
+    file.close();
+    return file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+}
+
+QStringList probe_streams(const QString& path) {
+    const QString out = run(ffprobe(), {"-v", "error", "-show_entries",
+                                        "stream=codec_type,codec_name", "-of", "csv=p=0", path});
+    QStringList streams;
+    for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = line.trimmed().split(',');
+        if (parts.size() >= 2)
+            streams << parts[1] + ':' + parts[0];
+    }
+    return streams;
+}
+
+static double to_seconds(const QString& text) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? value : -1.0;
+}
+
+double probe_duration(const QString& path) {
+    return to_seconds(run(ffprobe(), {"-v", "error", "-show_entries", "format=duration", "-of",
+                                      "default=noprint_wrappers=1:nokey=1", path}));
+}
+
+double probe_stream_duration(const QString& path, const QString& selector) {
+    return to_seconds(run(ffprobe(), {"-v", "error", "-select_streams", selector, "-show_entries",
+                                      "stream=duration", "-of",
+                                      "default=noprint_wrappers=1:nokey=1", path}));
+}
+
+} // namespace test_support

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace test_support {
+
+// Path of the real ffmpeg / ffprobe on PATH ("" when missing).
+QString ffmpeg();
+QString ffprobe();
+
+struct ClipOptions {
+    double seconds = 1.0;
+    bool audio = true;
+    QString size = QStringLiteral("64x48");
+    int rate = 10;
+    QStringList extra_output_args; // e.g. {"-c:v", "mpeg4"}
+};
+
+// Makes a tiny clip with lavfi testsrc (+ sine when audio) at path; the container follows
+// the extension. Fails the current test (returns false) when ffmpeg fails.
+bool make_clip(const QString& path, const ClipOptions& options = {});
+
+// Writes an executable /bin/sh script at path with the given body (without the #! line).
+bool write_script(const QString& path, const QString& body);
+
+// Runs ffprobe and returns "codec_type:codec_name" per stream, in stream order.
+QStringList probe_streams(const QString& path);
+// Container duration in seconds (-1 on failure), and one stream's duration.
+double probe_duration(const QString& path);
+double probe_stream_duration(const QString& path, const QString& selector /* "v:0", "a:0" */);
+
+} // namespace test_support
