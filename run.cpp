@@ -1,1 +1,20 @@
-int main() { return 0; }
+#include "ui/main_window.h"
+#include "utils/logger.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    setup_logger();
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Marlinto"));
+    QApplication::setOrganizationName(QStringLiteral("Ostrelin"));
+
+    MainWindow window;
+    // Files and folders named on the command line ("Open with" from a file manager).
+    const QStringList paths = QApplication::arguments().mid(1);
+    if (!paths.isEmpty())
+        window.add_paths(paths);
+    window.show();
+    return app.exec();
+}

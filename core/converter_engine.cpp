@@ -1,1 +1,236 @@
-// placeholder, replaced by its implementation
+#include "core/converter_engine.h"
+#include "core/engine_log.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QThreadPool>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+const QString CANCELLED = QStringLiteral("转换已取消");
+
+// Runs a callable when the scope ends, however it ends.
+template <typename F> class ScopeExit {
+public:
+    explicit ScopeExit(F f) : f_(std::move(f)) {}
+    ~ScopeExit() { f_(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    F f_;
+};
+
+// The conversion running on this thread and the cancellation epoch it started under. A batch
+// sets it on each pool thread so that convert_single and _execute judge cancellation against
+// the batch's start, not their own.
+struct RunContext {
+    const ConverterEngine* engine = nullptr;
+    quint64 epoch = 0;
+};
+thread_local RunContext current_run;
+
+class RunScope {
+public:
+    RunScope(const ConverterEngine* engine, quint64 epoch) : saved_(current_run) {
+        current_run = {engine, epoch};
+    }
+    ~RunScope() { current_run = saved_; }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+private:
+    RunContext saved_;
+};
+
+QString exception_text(const std::exception& e) {
+    if (const auto* setting = dynamic_cast<const SettingError*>(&e))
+        return setting->text;
+    return QString::fromUtf8(e.what());
+}
+
+// Creates folder with its missing parents; on failure returns the reason ("" on success).
+QString create_folder(const QString& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), error);
+    if (!error)
+        return {};
+    return QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(error.message().c_str()), folder);
+}
+
+} // namespace
+
+ConverterEngine::~ConverterEngine() {
+    cancel();
+    QMutexLocker lock(&work_mutex_);
+    while (active_work_ > 0)
+        work_done_.wait(&work_mutex_);
+}
+
+void ConverterEngine::_begin_work() {
+    QMutexLocker lock(&work_mutex_);
+    ++active_work_;
+}
+
+void ConverterEngine::_end_work() {
+    QMutexLocker lock(&work_mutex_);
+    if (--active_work_ == 0)
+        work_done_.wakeAll();
+}
+
+quint64 ConverterEngine::_run_epoch() const {
+    return current_run.engine == this ? current_run.epoch : cancel_epoch_.load();
+}
+
+void ConverterEngine::cancel() { cancel_epoch_.fetch_add(1); }
+
+// ---- events ----
+
+void ConverterEngine::set_callback(const QString& event, Callback handler) {
+    QMutexLocker lock(&callbacks_mutex_);
+    _callbacks.insert(event, std::move(handler));
+}
+
+template <typename F> F ConverterEngine::_callback(const QString& event) const {
+    QMutexLocker lock(&callbacks_mutex_);
+    const auto it = _callbacks.constFind(event);
+    if (it == _callbacks.cend())
+        return {};
+    const F* handler = std::get_if<F>(&it.value());
+    return handler ? *handler : F{};
+}
+
+// Handlers are copied out and called without the lock: a handler may register another one.
+void ConverterEngine::_emit_progress(int task_id, int percent, const QString& message) {
+    if (const auto handler = _callback<ProgressCallback>(QStringLiteral("progress")))
+        handler(task_id, percent, message);
+}
+
+void ConverterEngine::_emit_complete(int task_id, bool success, const QString& output_path,
+                                     const QString& message) {
+    if (const auto handler = _callback<CompleteCallback>(QStringLiteral("complete")))
+        handler(task_id, success, output_path, message);
+}
+
+void ConverterEngine::_emit_error(int task_id, const QString& error) {
+    if (const auto handler = _callback<ErrorCallback>(QStringLiteral("error")))
+        handler(task_id, error);
+}
+
+// ---- dispatch ----
+
+ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& task) {
+    _begin_work();
+    const ScopeExit work_ended([this] { _end_work(); });
+    const quint64 epoch = _run_epoch();
+    const RunScope run(this, epoch);
+
+    const QString input_path =
+        task.file_path.isEmpty() ? QString() : QFileInfo(task.file_path).absoluteFilePath();
+    ConvertResult result{false, input_path, {}, {}, 0};
+    QString output_path;
+    QString reserved;
+    const ScopeExit release([this, &reserved] {
+        if (!reserved.isEmpty())
+            _release_output_path(reserved);
+    });
+
+    try {
+        if (_is_cancelled(epoch)) {
+            result.message = CANCELLED;
+        } else if (!QFileInfo::exists(input_path)) {
+            result.message = QStringLiteral("输入文件不存在");
+        } else {
+            ConvertTask job = task;
+            job.file_path = input_path;
+            if (!job.output_dir.isEmpty())
+                job.output_dir = QFileInfo(job.output_dir).absoluteFilePath();
+            output_path = reserved = _reserve_output_path(job);
+
+            const QString folder = QFileInfo(output_path).absolutePath();
+            const QString reason = QFileInfo(folder).isDir() ? QString() : create_folder(folder);
+            if (!reason.isEmpty()) {
+                result.message = QStringLiteral("无法创建输出目录: ") + reason;
+            } else {
+                _emit_progress(task_id, 5, QStringLiteral("准备转换..."));
+                const QString input_format = get_format(input_path);
+                const QString output_format = job.output_format;
+                std::pair<bool, QString> outcome;
+                if (input_format == QLatin1String("gif") && VIDEO_FORMATS.contains(output_format))
+                    outcome = _convert_gif_to_video(job, input_path, output_path, task_id);
+                else if (output_format == QLatin1String("gif"))
+                    outcome = _convert_to_gif(job, input_path, output_path, task_id);
+                else if (AUDIO_FORMATS.contains(output_format))
+                    outcome = _convert_to_audio(job, input_path, output_path, task_id);
+                else
+                    outcome = _convert_video(job, input_path, output_path, task_id);
+
+                const QFileInfo written(output_path);
+                if (!outcome.first)
+                    result.message = outcome.second;
+                else if (!written.exists())
+                    result.message = QStringLiteral("未生成输出文件");
+                else
+                    result = {true, input_path, output_path, QStringLiteral("转换成功"),
+                              written.size()};
+            }
+        }
+    } catch (const std::exception& e) {
+        result = {false, input_path, {}, exception_text(e), 0};
+        qCCritical(lcEngine).noquote() << QStringLiteral("转换异常: ") + result.message;
+    } catch (...) {
+        result = {false, input_path, {}, QStringLiteral("未知错误"), 0};
+        qCCritical(lcEngine).noquote() << QStringLiteral("转换异常: ") + result.message;
+    }
+
+    // Exactly one closing event; a handler that throws must not make a second one, nor
+    // escape to the caller.
+    try {
+        if (result.success)
+            _emit_complete(task_id, true, result.output_path,
+                           QStringLiteral("转换成功 (%1)").arg(_format_size(result.output_size)));
+        else
+            _emit_error(task_id, result.message);
+    } catch (...) {
+    }
+    return result;
+}
+
+void ConverterEngine::convert_batch(const TaskList& tasks) {
+    _begin_work();
+    const ScopeExit work_ended([this] { _end_work(); });
+    if (tasks.isEmpty())
+        return;
+    const quint64 epoch = _run_epoch();
+    const int total = int(tasks.size());
+
+    // The pool's own threads, not the global pool's: the batch's limit is its own, and every
+    // thread has ended when the pool goes out of scope.
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::min(MAX_PARALLEL, total));
+    for (int i = 0; i < total; ++i) {
+        const int task_id = tasks.at(i).first;
+        const ConvertTask task = tasks.at(i).second;
+        // Queued in list order; the pool starts them in that order as threads come free.
+        pool.start([this, epoch, i, total, task_id, task] {
+            try {
+                const RunScope run(this, epoch);
+                if (_is_cancelled(epoch)) {
+                    // Never started, yet it ends like every other task: with one event.
+                    _emit_error(task_id, CANCELLED);
+                    return;
+                }
+                _emit_progress(task_id, 0,
+                               QStringLiteral("等待转换 %1/%2...").arg(i + 1).arg(total));
+                convert_single(task_id, task);
+            } catch (...) {
+                // A handler's failure stays in its task.
+            }
+        });
+    }
+    pool.waitForDone();
+}

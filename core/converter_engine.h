@@ -121,4 +121,23 @@ private:
 
     mutable QMutex reserved_mutex_; // guards reserved_outputs_
     QSet<QString> reserved_outputs_;
+    // Picks the first free name; the caller holds reserved_mutex_.
+    QString _pick_output_path(const ConvertTask& task) const;
+    // Picks a name and reserves it in one step, so no running task is given the same path.
+    QString _reserve_output_path(const ConvertTask& task);
+    void _release_output_path(const QString& path);
+
+    // cancel() advances the epoch; a conversion is cancelled once the epoch differs from the
+    // one it started under.
+    std::atomic<quint64> cancel_epoch_{0};
+    // The epoch of the conversion running on the calling thread (the current one if none).
+    quint64 _run_epoch() const;
+    bool _is_cancelled(quint64 epoch) const { return cancel_epoch_.load() != epoch; }
+
+    // Counts running convert_single / convert_batch calls so the destructor can wait for them.
+    void _begin_work();
+    void _end_work();
+    QMutex work_mutex_; // guards active_work_
+    QWaitCondition work_done_;
+    int active_work_ = 0;
 };

@@ -10,6 +10,8 @@
 class EncoderOutput {
 public:
     static constexpr int MAX_ERROR_LINES = 3;
+    // A line longer than this keeps only its head as text (its key words are still found).
+    static constexpr qsizetype MAX_LINE_BYTES = 64 * 1024;
 
     void append(const QByteArray& bytes);
     // Ends the last line when the stream ends without a line feed.
@@ -22,9 +24,18 @@ public:
     QStringList error_lines() const { return error_lines_; }
 
 private:
-    void take_line(const QByteArray& line);
+    void add_to_line(const char* data, qsizetype size);
+    void take_line();
+    void update_newest_time(bool at_end, qsizetype from);
 
     QByteArray tail_;          // newest bytes, enough to hold the last progress line
-    QByteArray partial_line_;  // bytes since the last line feed
+    std::optional<double> newest_time_;
+    QByteArray partial_line_;  // bytes since the last line feed, capped
+    // A line longer than the cap keeps its head as its text; the rest is only searched for
+    // the key words, through a carry that catches words cut between two reads.
+    bool line_overflow_ = false;
+    bool overflow_keyword_ = false;
+    bool overflow_banner_ = false;
+    QByteArray overflow_carry_;
     QStringList error_lines_;
 };

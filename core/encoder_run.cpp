@@ -1,1 +1,179 @@
-// placeholder, replaced by its implementation
+#include "core/converter_engine.h"
+#include "core/encoder_output.h"
+#include "core/engine_log.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <cmath>
+#include <exception>
+
+#if defined(Q_OS_LINUX) && QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+#define MARLINTO_CHILD_DIES_WITH_PARENT 1
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QString CANCELLED = QStringLiteral("转换已取消");
+constexpr int POLL_MS = 300;          // progress rhythm
+constexpr int CHECK_MS = 100;         // longest wait before cancellation is noticed
+constexpr int TERMINATE_GRACE_MS = 1000;
+
+// The argument after the first "-i", or "" when there is none.
+QString input_of(const QStringList& command) {
+    const qsizetype i = command.indexOf(QStringLiteral("-i"));
+    return i >= 0 && i + 1 < command.size() ? command.at(i + 1) : QString();
+}
+
+// Asks the encoder to stop so it can close its output, and kills it if it does not. On
+// Windows terminate only posts a close message, which a console program never reads.
+void stop_encoder(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+#ifndef Q_OS_WIN
+    process.terminate();
+    if (process.waitForFinished(TERMINATE_GRACE_MS))
+        return;
+#endif
+    process.kill();
+    process.waitForFinished(-1);
+}
+
+// The encoder's process; whatever way _execute is left, no encoder is left running.
+struct EncoderProcess {
+    QProcess process;
+    EncoderProcess() = default;
+    EncoderProcess(const EncoderProcess&) = delete;
+    EncoderProcess& operator=(const EncoderProcess&) = delete;
+    ~EncoderProcess() { stop_encoder(process); }
+};
+
+// Waits up to CHECK_MS for output or the encoder's end. waitForReadyRead returns at once when
+// the encoder has closed its standard error while running; the rest of the wait then goes to
+// waitForFinished, so the loop never spins.
+void wait_for_encoder(QProcess& process) {
+    QElapsedTimer waited;
+    waited.start();
+    if (process.waitForReadyRead(CHECK_MS))
+        return;
+    const qint64 left = CHECK_MS - waited.elapsed();
+    if (left > 0 && process.state() != QProcess::NotRunning)
+        process.waitForFinished(int(left));
+}
+
+// Removes what a failed run left at output_path: a truncated file must not pass for a result,
+// and the name is free for the next attempt. Never a file that was there before, nor the input.
+void remove_partial_output(const QString& output_path, const QString& input_path) {
+    const QFileInfo output(output_path);
+    if (!output.isFile())
+        return;
+    const QFileInfo input(input_path);
+    if (input.exists() && input.canonicalFilePath() == output.canonicalFilePath())
+        return;
+    QFile::remove(output_path);
+}
+
+} // namespace
+
+std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
+                                                   const QString& output_path, int task_id,
+                                                   double duration_scale) {
+    const quint64 epoch = _run_epoch();
+    const QString input = input_of(command);
+    const bool output_existed = QFileInfo::exists(output_path);
+    std::pair<bool, QString> result;
+    try {
+        qCInfo(lcEngine).noquote() << QStringLiteral("[FFmpeg] 命令: ") + display_command(command);
+        // Percentages follow the expected output length: a speed change makes the output
+        // longer or shorter than the input.
+        double total = input.isEmpty() ? 0.0 : _get_video_duration(input);
+        if (std::isfinite(duration_scale) && duration_scale > 0.0)
+            total *= duration_scale;
+        _emit_progress(task_id, 5, QStringLiteral("开始转换..."));
+        if (_is_cancelled(epoch))
+            return {false, CANCELLED};
+
+        EncoderProcess encoder;
+        QProcess& process = encoder.process;
+        process.setProgram(command.value(0));
+        process.setArguments(command.mid(1));
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setReadChannel(QProcess::StandardError);
+#ifdef MARLINTO_CHILD_DIES_WITH_PARENT
+        // If the program itself is killed, its encoders go with it.
+        const pid_t parent = getpid();
+        process.setChildProcessModifier([parent] {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) // the parent died before prctl took effect
+                _exit(127);
+        });
+#endif
+        process.start();
+        if (!process.waitForStarted(-1)) {
+            const QString text = process.errorString();
+            qCInfo(lcEngine).noquote() << QStringLiteral("[FFmpeg] 返回码: ") + text;
+            result = {false, text};
+        } else {
+            EncoderOutput output;
+            QElapsedTimer since_poll;
+            since_poll.start();
+            int last_reported = 5;
+            bool cancelled = false;
+            while (process.state() != QProcess::NotRunning) {
+                wait_for_encoder(process);
+                output.append(process.readAllStandardError());
+                if (_is_cancelled(epoch)) {
+                    cancelled = true;
+                    stop_encoder(process);
+                    break;
+                }
+                if (since_poll.elapsed() < POLL_MS)
+                    continue;
+                since_poll.restart();
+                const std::optional<double> now = output.newest_time();
+                if (total <= 0.0 || !now)
+                    continue;
+                // 100 belongs to "转换完成"; while the encoder runs the value stays below it.
+                const double percent = *now / total * 100.0;
+                const int progress = percent >= 99.0 ? 99 : int(percent);
+                if (progress >= last_reported && (progress >= last_reported + 10 || progress >= 95)) {
+                    _emit_progress(task_id, progress, QStringLiteral("转换中... %1%").arg(progress));
+                    last_reported = progress;
+                }
+            }
+            output.append(process.readAllStandardError());
+            output.finish();
+
+            // A crash has no exit status; it is shown as the negative signal number.
+            const bool crashed = process.exitStatus() == QProcess::CrashExit;
+            const int status = crashed ? -std::max(process.exitCode(), 1) : process.exitCode();
+            qCInfo(lcEngine).noquote() << QStringLiteral("[FFmpeg] 返回码: %1").arg(status);
+
+            const QFileInfo written(output_path);
+            if (cancelled) {
+                result = {false, CANCELLED};
+            } else if (status == 0 && written.exists() && written.size() > 0) {
+                _emit_progress(task_id, 100, QStringLiteral("转换完成"));
+                result = {true, output_path};
+            } else if (status != 0) {
+                const QStringList lines = output.error_lines();
+                result = {false, lines.isEmpty()
+                                     ? QStringLiteral("FFmpeg执行失败，返回码: %1").arg(status)
+                                     : lines.join(QLatin1Char('\n'))};
+            } else {
+                result = {false, QStringLiteral("未生成输出文件")};
+            }
+        }
+    } catch (const std::exception& e) {
+        result = {false, QString::fromUtf8(e.what())};
+    } catch (...) {
+        result = {false, QStringLiteral("未知错误")};
+    }
+    if (!result.first && !output_existed)
+        remove_partial_output(output_path, input);
+    return result;
+}

@@ -11,7 +11,15 @@ QString ConverterEngine::get_format(const QString& path) {
     return name.mid(dot + 1).toLower();
 }
 
-bool ConverterEngine::is_video(const QString& path) { return VIDEO_FORMATS.contains(get_format(path)); }
-bool ConverterEngine::is_gif(const QString& path) { return get_format(path) == QLatin1String("gif"); }
-bool ConverterEngine::is_audio(const QString& path) { return AUDIO_FORMATS.contains(get_format(path)); }
-bool ConverterEngine::is_supported(const QString& path) { return INPUT_FORMATS.contains(get_format(path)); }
+bool ConverterEngine::is_video(const QString& path) {
+    return VIDEO_FORMATS.contains(get_format(path));
+}
+bool ConverterEngine::is_gif(const QString& path) {
+    return get_format(path) == QLatin1String("gif");
+}
+bool ConverterEngine::is_audio(const QString& path) {
+    return AUDIO_FORMATS.contains(get_format(path));
+}
+bool ConverterEngine::is_supported(const QString& path) {
+    return INPUT_FORMATS.contains(get_format(path));
+}

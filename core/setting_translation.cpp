@@ -22,7 +22,8 @@ QString ConverterEngine::_get_resolution_scale(const QString& resolution) {
     if (x >= 0) {
         const QString width_text = resolution.left(x);
         bool ok = false;
-        int width = width_text.trimmed().toInt(&ok);
+        // Widened so that raising the largest odd int to even cannot overflow.
+        qint64 width = width_text.trimmed().toInt(&ok);
         if (!ok)
             throw SettingError(QStringLiteral("无法识别的分辨率: %1").arg(resolution));
         if (width % 2 != 0)
@@ -40,9 +41,12 @@ QString ConverterEngine::_get_resolution_scale(const QString& resolution) {
 
 QString ConverterEngine::_get_speed_factor(const QString& speed) {
     static const QHash<QString, QString> listed = {
-        {QStringLiteral("0.5x"), QStringLiteral("2.0")},   {QStringLiteral("0.75x"), QStringLiteral("1.333")},
-        {QStringLiteral("1.0x"), QStringLiteral("1.0")},   {QStringLiteral("1.25x"), QStringLiteral("0.8")},
-        {QStringLiteral("1.5x"), QStringLiteral("0.667")}, {QStringLiteral("2x"), QStringLiteral("0.5")},
+        {QStringLiteral("0.5x"), QStringLiteral("2.0")},
+        {QStringLiteral("0.75x"), QStringLiteral("1.333")},
+        {QStringLiteral("1.0x"), QStringLiteral("1.0")},
+        {QStringLiteral("1.25x"), QStringLiteral("0.8")},
+        {QStringLiteral("1.5x"), QStringLiteral("0.667")},
+        {QStringLiteral("2x"), QStringLiteral("0.5")},
     };
     if (const auto it = listed.constFind(speed); it != listed.constEnd())
         return it.value();
@@ -51,9 +55,13 @@ QString ConverterEngine::_get_speed_factor(const QString& speed) {
     text.remove(QLatin1Char('x'));
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !(value > 0.0) || !std::isfinite(value))
+    if (!ok || !(value > 0.0))
         return {};
-    return real_number_text(1.0 / value);
+    // "inf" or a tiny value would give a factor of 0 or infinity, which no encoder can use.
+    const double factor = 1.0 / value;
+    if (!std::isfinite(factor) || factor == 0.0)
+        return {};
+    return real_number_text(factor);
 }
 
 QString ConverterEngine::_get_audio_bitrate(const QString& bitrate) {
@@ -66,8 +74,8 @@ QString ConverterEngine::_format_size(qint64 bytes) {
     if (bytes < 1024)
         return QStringLiteral("%1 B").arg(bytes);
     if (bytes < 1024 * 1024)
-        return QStringLiteral("%1 KB").arg(bytes / K, 0, 'f', 1);
+        return fixed_number_text(bytes / K, 1) + QStringLiteral(" KB");
     if (bytes < 1024LL * 1024 * 1024)
-        return QStringLiteral("%1 MB").arg(bytes / (K * K), 0, 'f', 1);
-    return QStringLiteral("%1 GB").arg(bytes / (K * K * K), 0, 'f', 2);
+        return fixed_number_text(bytes / (K * K), 1) + QStringLiteral(" MB");
+    return fixed_number_text(bytes / (K * K * K), 2) + QStringLiteral(" GB");
 }

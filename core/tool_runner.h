@@ -8,8 +8,8 @@
 QString decode_tool_text(const QByteArray& bytes);
 
 struct ToolRun {
-    bool finished = false;   // started and ended by itself within the time limit
-    int exit_code = -1;      // valid when finished and it exited normally
+    bool finished = false; // started and ended by itself within the time limit
+    int exit_code = -1;    // valid when finished and it exited normally
     QByteArray standard_output;
 };
 

@@ -15,8 +15,17 @@ const QString FFMPEG_NAME = QStringLiteral("ffmpeg");
 const QString FFPROBE_NAME = QStringLiteral("ffprobe");
 #endif
 
+// The folder of the running executable. Qt knows it only once an application object exists;
+// an engine made before that (a command-line tool, a test) asks the system directly.
 QString application_dir() {
-    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+#ifdef Q_OS_LINUX
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (!executable.isEmpty())
+        return QFileInfo(executable).absolutePath();
+#endif
+    return {};
 }
 } // namespace
 
@@ -69,10 +78,10 @@ double ConverterEngine::_get_video_duration(const QString& path) const {
 }
 
 AudioFacts ConverterEngine::_probe_input_audio(const QString& path) const {
-    const ToolRun run = run_tool({ffprobe_cmd_, "-v", "error", "-select_streams", "a:0",
-                                  "-show_entries", "stream=codec_name", "-of",
-                                  "default=noprint_wrappers=1:nokey=1", path},
-                                 media_probe_limit_ms_);
+    const ToolRun run =
+        run_tool({ffprobe_cmd_, "-v", "error", "-select_streams", "a:0", "-show_entries",
+                  "stream=codec_name", "-of", "default=noprint_wrappers=1:nokey=1", path},
+                 media_probe_limit_ms_);
     if (!run.finished || run.exit_code != 0)
         return {};
     return {true, decode_tool_text(run.standard_output).trimmed()};

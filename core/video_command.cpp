@@ -1,1 +1,407 @@
-// placeholder, replaced by its implementation
+#include "core/choice_texts.h"
+#include "core/command_builder.h"
+#include "core/converter_engine.h"
+#include "core/media_path.h"
+#include "core/number_text.h"
+
+#include <QSet>
+#include <cmath>
+
+// Video-to-video command: the filter graph first, then the codec and output options that the
+// output container can hold.
+
+namespace {
+
+// Containers that get fixed sizes, rates or encoders whatever the user picked.
+struct Families {
+    bool gp3 = false;
+    bool mpeg = false;
+    bool mxf = false;
+    bool ogv = false;
+    bool rm = false;
+    bool swf = false;
+    bool vob = false;
+    bool webm = false;
+
+    explicit Families(const QString& output_format) {
+        const QString f = output_format.toLower();
+        gp3 = f == QLatin1String("3gp") || f == QLatin1String("3g2");
+        mpeg = f == QLatin1String("mpeg") || f == QLatin1String("mpg");
+        mxf = f == QLatin1String("mxf");
+        ogv = f == QLatin1String("ogv");
+        rm = f == QLatin1String("rm");
+        swf = f == QLatin1String("swf");
+        vob = f == QLatin1String("vob");
+        webm = f == QLatin1String("webm");
+    }
+};
+
+// Real ffprobe names AMR "amr_nb" / "amr_wb"; the other three are kept for builds that report
+// the decoder library's name.
+bool is_amr(const QString& codec) {
+    static const QSet<QString> names = {"amr", "libopencore_amrnb", "libopencore_amrwb",
+                                        "amr_nb", "amr_wb"};
+    return names.contains(codec);
+}
+
+bool keeps_frame_rate(const QString& frame_rate) {
+    return frame_rate == choice::KEEP_FRAME_RATE || frame_rate == choice::KEEP_SPEED ||
+           frame_rate.isEmpty();
+}
+
+// A list as the log shows it: ['scale=1280:-1', 'setpts=1.0*PTS'].
+QString quoted_list(const QStringList& items) {
+    QStringList quoted;
+    for (QString item : items) {
+        item.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        item.replace(QLatin1Char('\''), QLatin1String("\\'"));
+        quoted << QLatin1Char('\'') + item + QLatin1Char('\'');
+    }
+    return QLatin1Char('[') + quoted.join(QLatin1String(", ")) + QLatin1Char(']');
+}
+
+// atempo accepts 0.5 to 2.0, so a larger change is a chain of factors whose product is a.
+// Halving and doubling are exact in binary, so the product is exactly a. A tempo already in
+// range stays one filter.
+QString atempo_chain(double a) {
+    QStringList parts;
+    if (a > 0.0 && std::isfinite(a)) {
+        while (a > 2.0) {
+            parts << QStringLiteral("atempo=2.0");
+            a /= 2.0;
+        }
+        while (a < 0.5) {
+            parts << QStringLiteral("atempo=0.5");
+            a *= 2.0;
+        }
+    }
+    parts << QStringLiteral("atempo=") + real_number_text(a);
+    return parts.join(QLatin1Char(','));
+}
+
+int frame_rate_number(const QString& frame_rate) {
+    bool ok = false;
+    const int value = frame_rate.trimmed().toInt(&ok);
+    if (!ok)
+        throw SettingError(QStringLiteral("无法识别的帧率: %1").arg(frame_rate));
+    return value;
+}
+
+QStringList size_filters(const ConvertTask& task, const Families& fam) {
+    if (fam.gp3)
+        return {QStringLiteral("scale=352:288:force_original_aspect_ratio=decrease,"
+                               "pad=352:288:(ow-iw)/2:(oh-ih)/2")};
+    if (fam.mpeg)
+        return {QStringLiteral("scale=640:-2:force_original_aspect_ratio=decrease,setsar=1")};
+    if (fam.rm)
+        return {QStringLiteral("scale=640:480:force_original_aspect_ratio=decrease,"
+                               "pad=640:480:(ow-iw)/2:(oh-ih)/2,setsar=1")};
+    if (fam.swf)
+        return {};
+    if (task.resolution == choice::CUSTOM && task.custom_width > 0) {
+        const int width = task.custom_width + task.custom_width % 2; // encoders want even sizes
+        return {QStringLiteral("scale=%1:-1:force_original_aspect_ratio=decrease").arg(width)};
+    }
+    if (task.resolution != choice::KEEP_RESOLUTION) {
+        const QString scale = ConverterEngine::_get_resolution_scale(task.resolution);
+        if (!scale.isEmpty())
+            return {QStringLiteral("scale=") + scale};
+    }
+    return {};
+}
+
+QStringList frame_rate_filters(const ConvertTask& task, const Families& fam) {
+    if (keeps_frame_rate(task.frame_rate))
+        return {};
+    if (fam.gp3)
+        return {frame_rate_number(task.frame_rate) < 20 ? QStringLiteral("fps=15")
+                                                        : QStringLiteral("fps=25")};
+    if (fam.mpeg || fam.rm)
+        return {QStringLiteral("fps=25")};
+    if (fam.swf)
+        return {};
+    return {QStringLiteral("fps=") + task.frame_rate};
+}
+
+const QStringList G3GP = {"-f", "3gp", "-c:v", "mpeg4", "-vf", "scale=176:144",
+                          "-r", "25",  "-b:v", "256k"};
+const QStringList GMXF = {"-f", "mxf", "-c:v", "mpeg2video", "-b:v", "10M"};
+const QStringList GOGV6 = {"-f", "ogg", "-c:v", "libtheora", "-q:v", "6",
+                           "-c:a", "libvorbis", "-q:a", "6"};
+const QStringList GOGV2M = {"-f", "ogg", "-c:v", "libtheora", "-q:v", "0", "-b:v", "2M",
+                            "-c:a", "libvorbis", "-q:a", "10", "-b:a", "192k"};
+const QStringList GRM = {"-f", "rm", "-c:v", "mpeg4", "-b:v", "512k", "-q:v", "4"};
+const QStringList GSWF = {"-f", "swf", "-c:v", "flashsv", "-b:v", "256k",
+                          "-r", "25",  "-s", "640x480"};
+const QStringList GVOB = {"-f", "vob", "-c:v", "mpeg2video", "-b:v", "8M"};
+const QStringList GMPEG = {"-f", "mpeg", "-c:v", "mpeg1video", "-b:v", "1500k",
+                           "-c:a", "mp2", "-b:a", "192k"};
+
+QStringList video_options(const ConvertTask& task, const Families& fam, bool filters_present) {
+    const QString k = task.video_codec.toLower();
+    const QString crf = QString::number(ConverterEngine::_get_quality_crf(task.quality));
+    if (fam.gp3)
+        return G3GP;
+    if (k == QLatin1String("h264") || k == QLatin1String("h.264")) {
+        if (fam.mxf) return GMXF;
+        if (fam.ogv) return GOGV6;
+        if (fam.rm) return GRM;
+        if (fam.swf) return GSWF;
+        if (task.gpu_accel)
+            return {"-c:v", "h264_nvenc", "-preset", "p4", "-rc", "vbr", "-cq", crf,
+                    "-pix_fmt", "yuv420p", "-threads", "8"};
+        return {"-c:v", "libx264", "-preset", "ultrafast", "-crf", crf, "-threads", "8"};
+    }
+    const bool h265 = k == QLatin1String("h265") || k == QLatin1String("h.265");
+    const bool vp8 = k == QLatin1String("vp8");
+    const bool vp9 = k == QLatin1String("vp9");
+    const bool mpeg4 = k == QLatin1String("mpeg4");
+    if (h265 || vp8 || vp9 || mpeg4) {
+        if (fam.mxf) return GMXF;
+        if (fam.ogv) return GOGV2M;
+        if (fam.rm) return GRM;
+        if (fam.swf) return GSWF;
+        if (fam.vob) return GVOB;
+        if (fam.mpeg) return GMPEG;
+        if (h265 && task.gpu_accel)
+            return {"-c:v", "hevc_nvenc", "-preset", "p4", "-rc", "vbr", "-cq", crf,
+                    "-pix_fmt", "yuv420p", "-threads", "8"};
+        if (h265) return {"-c:v", "libx265", "-preset", "ultrafast", "-crf", crf, "-threads", "8"};
+        if (vp8) return {"-c:v", "libvpx", "-crf", crf, "-b:v", "0"};
+        if (vp9) return {"-c:v", "libvpx-vp9", "-crf", crf, "-b:v", "0"};
+        return {"-c:v", "mpeg4", "-b:v", "256k"};
+    }
+    if (task.video_codec == choice::KEEP_CODEC) {
+        if (fam.mpeg) return GMPEG;
+        if (fam.webm)
+            return {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-c:a", "libopus", "-vbr", "on"};
+        if (fam.ogv) return {"-f", "ogg", "-c:v", "libtheora", "-q:v", "6"};
+        if (fam.swf) return GSWF + QStringList{"-c:a", "pcm_s16le"};
+        // "Keep" re-encodes: near-lossless when filters changed the picture, lossless otherwise.
+        return {"-c:v", "libx264", "-preset", "ultrafast", "-crf", filters_present ? "18" : "0",
+                "-pix_fmt", "yuv420p", "-threads", "8"};
+    }
+    return {}; // "copy" and anything else: the container's default encoder
+}
+
+// Shared container rules of the encoded audio rows ("aac", "mp3", "opus").
+QStringList encoded_audio_container_rule(const Families& fam, const char* ogv_quality) {
+    if (fam.gp3) return {"-c:a", "aac", "-b:a", "32k"};
+    if (fam.mxf) return {"-c:a", "pcm_s16le"};
+    if (fam.ogv) return {"-c:a", "libvorbis", "-q:a", ogv_quality};
+    if (fam.rm || fam.swf) return {"-c:a", "pcm_s16le"};
+    if (fam.vob) return {"-c:a", "mp2", "-b:a", "192k"};
+    return {};
+}
+
+struct AudioChoice {
+    QString key;          // lower case; "copy" for "keep"
+    bool amr = false;     // the input's audio is AMR
+    double speed = 1.0;   // tempo factor a
+    bool filtered = false; // reverse or a volume change runs the audio through a filter
+};
+
+QStringList audio_options(const ConvertTask& task, const Families& fam, const AudioChoice& audio) {
+    const QString& key = audio.key;
+    const QString bitrate = ConverterEngine::_get_audio_bitrate(task.audio_bitrate);
+    if ((key == choice::COPY || audio.amr) && (audio.speed != 1.0 || audio.amr)) {
+        if (fam.gp3) return {"-c:a", "aac", "-b:a", "32k"};
+        if (fam.mxf) return {"-c:a", "pcm_s16le"};
+        if (fam.ogv) return {"-c:a", "libvorbis", "-q:a", "6"};
+        if (fam.rm) return {"-c:a", "pcm_s16le"};
+        if (fam.vob) return {"-c:a", "mp2", "-b:a", "192k"};
+        return {"-c:a", "aac", "-b:a", "192k"};
+    }
+    if (key == choice::COPY) {
+        if (fam.gp3) return {"-c:a", "aac", "-b:a", "32k"};
+        if (fam.mxf) return {"-c:a", "pcm_s16le"};
+        if (fam.ogv) return {"-c:a", "libvorbis", "-q:a", "6"};
+        if (fam.rm || fam.swf) return {"-c:a", "pcm_s16le"};
+        if (fam.vob || fam.mpeg) return {"-c:a", "mp2", "-b:a", "192k"};
+        if (task.video_codec == choice::KEEP_CODEC) return {"-c:a", "aac", "-b:a", "192k"};
+        // ffmpeg cannot filter a stream and copy it at once: filtered audio is re-encoded
+        // as for a tempo change.
+        if (audio.filtered) return {"-c:a", "aac", "-b:a", "192k"};
+        return {"-c:a", "copy"};
+    }
+    if (key == QLatin1String("aac") || key == QLatin1String("mp3") || key == QLatin1String("opus")) {
+        const QStringList rule = encoded_audio_container_rule(fam, "4");
+        if (!rule.isEmpty()) return rule;
+        if (key == QLatin1String("aac")) return {"-c:a", "aac", "-b:a", bitrate};
+        if (key == QLatin1String("mp3")) return {"-c:a", "libmp3lame", "-b:a", bitrate};
+        return {"-c:a", "libopus", "-b:a", "128k"};
+    }
+    if (key == QLatin1String("vorbis")) {
+        if (fam.gp3) return {"-c:a", "aac", "-b:a", "32k"};
+        if (fam.mxf || fam.rm || fam.swf) return {"-c:a", "pcm_s16le"};
+        if (fam.vob) return {"-c:a", "mp2", "-b:a", "192k"};
+        return {"-c:a", "libvorbis", "-q:a", "4"};
+    }
+    if (key == QLatin1String("flac")) {
+        if (fam.vob) return {"-c:a", "mp2", "-b:a", "192k"};
+        return {"-c:a", "flac"};
+    }
+    if (key == QLatin1String("m4r"))
+        return {"-c:a", "aac", "-b:a", "128k"};
+    if (key == QLatin1String("ac3") || key == QLatin1String("wma")) {
+        if (fam.vob) return {"-c:a", "mp2", "-b:a", "192k"};
+        if (fam.mxf) return {"-c:a", "pcm_s16le"};
+        return {"-c:a", "ac3", "-b:a", "192k"};
+    }
+    if (key == QLatin1String("wav")) {
+        if (fam.vob) return {"-c:a", "mp2", "-b:a", "192k"};
+        return {"-c:a", "pcm_s16le"};
+    }
+    if (key == QLatin1String("mp2"))
+        return {"-c:a", "mp2", "-b:a", "192k"};
+    return {};
+}
+
+QStringList trailing_options(const ConvertTask& task, const Families& fam) {
+    QStringList args;
+    if (fam.mxf)
+        args << "-f" << "mxf";
+    if (task.audio_channels == choice::MONO)
+        args << "-ac" << "1";
+    else if (task.audio_channels == choice::STEREO)
+        args << "-ac" << "2";
+    if (task.sample_rate != choice::KEEP_SAMPLE_RATE)
+        args << "-ar" << task.sample_rate;
+    else if (fam.mxf)
+        args << "-ar" << "48000"; // MXF holds 48 kHz audio only
+    return args;
+}
+
+} // namespace
+
+VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
+                                 const QString& input_path, const QString& output_path,
+                                 const AudioFacts& audio_facts) {
+    VideoCommand result;
+    QStringList& log = result.log_lines;
+    QStringList& command = result.command;
+
+    log << QStringLiteral("[DEBUG] === 转换任务参数 ===")
+        << QStringLiteral("[DEBUG] speed_change='%1'").arg(task.speed_change)
+        << QStringLiteral("[DEBUG] video_codec='%1'").arg(task.video_codec)
+        << QStringLiteral("[DEBUG] output_format='%1'").arg(task.output_format)
+        << QStringLiteral("[DEBUG] =========================");
+
+    command << ffmpeg << "-y" << "-i" << encoder_file_path(input_path);
+
+    AudioChoice audio;
+    audio.amr = is_amr(audio_facts.codec);
+    if (audio.amr) {
+        audio.key = QStringLiteral("aac");
+        log << QStringLiteral("输入文件使用 %1 编码，自动切换到 AAC").arg(audio_facts.codec);
+    } else if (task.audio_codec == choice::KEEP_CODEC) {
+        audio.key = choice::COPY;
+    } else {
+        audio.key = task.audio_codec.toLower();
+    }
+
+    const Families fam(task.output_format);
+    log << QStringLiteral("[DEBUG] speed_change=%1").arg(task.speed_change);
+
+    // "1.0x" is not excluded: it yields the factor "1.0" and the filter setpts=1.0*PTS.
+    const bool speed_condition = !task.speed_change.isEmpty() &&
+                                 task.speed_change != QLatin1String("1.0") &&
+                                 task.speed_change != choice::KEEP_SPEED;
+    const QString factor =
+        speed_condition ? ConverterEngine::_get_speed_factor(task.speed_change) : QString();
+
+    QStringList filters = size_filters(task, fam);
+    filters << frame_rate_filters(task, fam);
+    if (speed_condition) {
+        log << QStringLiteral("[DEBUG] speed_factor=%1").arg(factor);
+        if (!factor.isEmpty()) {
+            const QString setpts = QStringLiteral("setpts=%1*PTS").arg(factor);
+            filters << setpts;
+            log << QStringLiteral("[DEBUG] 添加视频速度滤镜: ") + setpts;
+        }
+    }
+    if (task.reverse)
+        filters << QStringLiteral("reverse");
+
+    QStringList audio_filters; // simple mode only
+    if (speed_condition) {
+        log << QStringLiteral("[DEBUG] 获取到的speed_factor='%1'").arg(factor);
+        if (!factor.isEmpty()) {
+            const double f = factor.toDouble();
+            audio.speed = 1.0 / f;
+            // Progress divides by this; an absurd speed such as "1e-320x" must not make it inf.
+            if (f > 0.0 && std::isfinite(f))
+                result.duration_scale = f;
+            log << QStringLiteral("[DEBUG] audio_speed=") + real_number_text(audio.speed);
+            if (audio.speed > 1.0) {
+                audio_filters << atempo_chain(audio.speed);
+                log << QStringLiteral("[DEBUG] 添加音频滤镜(加速): ") + audio_filters.last();
+            } else if (audio.speed < 1.0) {
+                audio_filters << atempo_chain(audio.speed);
+                log << QStringLiteral("[DEBUG] 添加音频滤镜(减速): ") + audio_filters.last();
+            }
+        } else {
+            log << QStringLiteral("[DEBUG] speed_factor为空，不添加音频滤镜");
+        }
+    } else {
+        log << QStringLiteral("[DEBUG] speed_change条件不满足，不添加音频滤镜");
+    }
+
+    const QString volume = real_number_text(task.volume);
+    audio.filtered = task.reverse || task.volume != 1.0;
+
+    if ((task.reverse || audio.speed != 1.0) && !fam.swf) {
+        const QString video_part = QStringLiteral("[0:v]") +
+                                   (filters.isEmpty() ? QStringLiteral("null") : filters.join(',')) +
+                                   QStringLiteral("[vout]");
+        QString graph = video_part;
+        // "[0:a]" on an input without audio fails the whole run; a silent input only gets the
+        // video part. When the probe failed we cannot know, so the audio part stays.
+        const bool has_audio = !(audio_facts.probed && audio_facts.codec.isEmpty());
+        if (has_audio) {
+            QStringList items;
+            if (task.reverse)
+                items << QStringLiteral("areverse");
+            if (audio.speed != 1.0 && audio.speed > 0.0)
+                items << atempo_chain(audio.speed);
+            if (task.volume != 1.0)
+                items << QStringLiteral("volume=") + volume;
+            graph += QStringLiteral(";[0:a]") +
+                     (items.isEmpty() ? QStringLiteral("anull") : items.join(',')) +
+                     QStringLiteral("[aout]");
+        }
+        command << "-filter_complex" << graph << "-map" << "[vout]";
+        if (has_audio)
+            command << "-map" << "[aout]";
+        log << QStringLiteral("[DEBUG] 使用 filter_complex: ") + graph;
+    } else {
+        if (!filters.isEmpty()) {
+            log << QStringLiteral("[DEBUG] filters列表: ") + quoted_list(filters);
+            if (!fam.swf) {
+                const QString joined = filters.join(',');
+                command << "-vf" << joined;
+                log << QStringLiteral("[DEBUG] 添加 -vf 参数: ") + joined;
+            }
+        }
+        bool af_appended = false;
+        if (!audio_filters.isEmpty()) {
+            const QString joined = audio_filters.join(',');
+            command << "-af" << joined;
+            af_appended = true;
+            log << QStringLiteral("[DEBUG] 添加 -af 参数: ") + joined;
+        }
+        if (task.volume != 1.0) {
+            if (af_appended)
+                command.last() += QStringLiteral(",volume=") + volume;
+            else
+                command << "-af" << QStringLiteral("volume=") + volume;
+            log << QStringLiteral("[DEBUG] 添加音量调整: volume=") + volume;
+        }
+    }
+
+    command << video_options(task, fam, !filters.isEmpty());
+    command << audio_options(task, fam, audio);
+    command << trailing_options(task, fam);
+    command << encoder_file_path(output_path);
+    return result;
+}

@@ -1,6 +1,9 @@
 #include "test_support.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -55,13 +58,12 @@ bool write_script(const QString& path, const QString& body) {
 
 QStringList probe_streams(const QString& path) {
     const QString out = run(ffprobe(), {"-v", "error", "-show_entries",
-                                        "stream=codec_type,codec_name", "-of", "csv=p=0", path});
+                                        "stream=codec_type,codec_name", "-of", "json", path});
+    // JSON keeps the top-level streams apart from the copies MPEG-TS lists under its programs.
     QStringList streams;
-    for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
-        const QStringList parts = line.trimmed().split(',');
-        if (parts.size() >= 2)
-            streams << parts[1] + ':' + parts[0];
-    }
+    const QJsonArray list = QJsonDocument::fromJson(out.toUtf8()).object().value("streams").toArray();
+    for (const QJsonValue& stream : list)
+        streams << stream["codec_type"].toString() + ':' + stream["codec_name"].toString();
     return streams;
 }
 

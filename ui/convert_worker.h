@@ -1,1 +1,44 @@
 #pragma once
+
+#include "core/converter_engine.h"
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+// Carries the engine's events as signals. Emitted from the engine's pool threads; the
+// window connects to it with queued delivery so its handlers run on the window's thread.
+class ConvertSignals : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void progress(int row, int percent, const QString& message);
+    void complete(int row, bool success, const QString& output_path, const QString& message);
+    void error(int row, const QString& error);
+};
+
+// Runs one batch on its own thread: registers relays for the engine's events and blocks in
+// convert_batch until every task has ended. Cancelling goes through the engine.
+class ConvertWorker : public QThread {
+    Q_OBJECT
+public:
+    ConvertWorker(ConverterEngine& engine, ConverterEngine::TaskList tasks,
+                  QObject* parent = nullptr);
+    ~ConvertWorker() override;
+
+    const ConverterEngine::TaskList& tasks() const { return tasks_; }
+
+signals:
+    void progress(int row, int percent, const QString& message);
+    void complete(int row, bool success, const QString& output_path, const QString& message);
+    void error(int row, const QString& error);
+
+protected:
+    void run() override;
+
+private:
+    ConverterEngine& engine_;
+    const ConverterEngine::TaskList tasks_;
+};

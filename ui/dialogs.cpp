@@ -1,1 +1,36 @@
-// placeholder, replaced by its implementation
+#include "ui/dialogs.h"
+
+#include <QFileDialog>
+
+QStringList SystemDialogs::get_open_file_names(QWidget* parent, const QString& title,
+                                               const QString& filter) {
+    // An empty start folder lets the dialog pick its default one.
+    return QFileDialog::getOpenFileNames(parent, title, QString(), filter);
+}
+
+QString SystemDialogs::get_existing_directory(QWidget* parent, const QString& title) {
+    return QFileDialog::getExistingDirectory(parent, title);
+}
+
+void SystemDialogs::warning(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::warning(parent, title, text);
+}
+
+void SystemDialogs::critical(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::critical(parent, title, text);
+}
+
+void SystemDialogs::information(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::information(parent, title, text);
+}
+
+QMessageBox::StandardButton SystemDialogs::question(QWidget* parent, const QString& title,
+                                                    const QString& text,
+                                                    QMessageBox::StandardButtons buttons,
+                                                    QMessageBox::StandardButton default_button) {
+    return QMessageBox::question(parent, title, text, buttons, default_button);
+}
+
+void SystemDialogs::about(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::about(parent, title, text);
+}

@@ -1,1 +1,44 @@
 #pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Every modal dialog the window opens goes through this interface, so that tests can answer
+// them in advance instead of blocking on a real dialog.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // Empty list when cancelled.
+    virtual QStringList get_open_file_names(QWidget* parent, const QString& title,
+                                            const QString& filter) = 0;
+    // Empty text when cancelled.
+    virtual QString get_existing_directory(QWidget* parent, const QString& title) = 0;
+
+    virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void critical(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual QMessageBox::StandardButton question(QWidget* parent, const QString& title,
+                                                 const QString& text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton default_button) = 0;
+    virtual void about(QWidget* parent, const QString& title, const QString& text) = 0;
+};
+
+// The platform's own file dialogs and message boxes.
+class SystemDialogs final : public Dialogs {
+public:
+    QStringList get_open_file_names(QWidget* parent, const QString& title,
+                                    const QString& filter) override;
+    QString get_existing_directory(QWidget* parent, const QString& title) override;
+    void warning(QWidget* parent, const QString& title, const QString& text) override;
+    void critical(QWidget* parent, const QString& title, const QString& text) override;
+    void information(QWidget* parent, const QString& title, const QString& text) override;
+    QMessageBox::StandardButton question(QWidget* parent, const QString& title,
+                                         const QString& text, QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton default_button) override;
+    void about(QWidget* parent, const QString& title, const QString& text) override;
+};

@@ -57,8 +57,9 @@ spdlog::filename_t native_file_name(const QString& path) {
 }
 
 void report_no_file(const QString& path, const QString& reason) {
-    const QString line = QStringLiteral("[WARNING] 无法创建日志文件 %1（%2），本次运行只在控制台输出日志\n")
-                             .arg(QDir::toNativeSeparators(path), reason);
+    const QString line =
+        QStringLiteral("[WARNING] 无法创建日志文件 %1（%2），本次运行只在控制台输出日志\n")
+            .arg(QDir::toNativeSeparators(path), reason);
     std::fputs(line.toUtf8().constData(), stderr);
     std::fflush(stderr);
 }
@@ -90,10 +91,12 @@ std::shared_ptr<spdlog::logger> setup_logger() {
         return logger;
 
     if (!folder_made) {
-        report_no_file(file, QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(folder)));
+        report_no_file(file,
+                       QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(folder)));
     } else {
         try {
-            auto file_sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(native_file_name(file));
+            auto file_sink =
+                std::make_shared<spdlog::sinks::basic_file_sink_mt>(native_file_name(file));
             file_sink->set_level(spdlog::level::debug);
             file_sink->set_formatter(make_formatter("[%*] %Y-%m-%d %H:%M:%S - %n - %v"));
             logger->sinks().push_back(std::move(file_sink));

@@ -1,0 +1,496 @@
+// Single and batch conversion end to end: events, results, names of parallel tasks, the pool
+// of three, and cancellation.
+#include "core/converter_engine.h"
+#include "event_recorder.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <cerrno>
+#include <csignal>
+#include <memory>
+#include <thread>
+
+namespace {
+
+const QString LAST_ARG_IS_OUTPUT = QStringLiteral("for out; do :; done\n");
+
+// The engine's diagnostic lines, caught from any thread.
+struct LogLine {
+    QtMsgType type;
+    QString category;
+    QString text;
+};
+QMutex log_mutex; // guards log_lines
+QList<LogLine> log_lines;
+
+void catch_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    QMutexLocker lock(&log_mutex);
+    log_lines << LogLine{type, QString::fromLatin1(context.category), text};
+}
+
+QList<LogLine> engine_log() {
+    QMutexLocker lock(&log_mutex);
+    QList<LogLine> lines;
+    for (const LogLine& line : log_lines)
+        if (line.category == QLatin1String("core.converter_engine"))
+            lines << line;
+    return lines;
+}
+
+// Gone, or a zombie waiting for a parent that may never reap it.
+bool process_gone(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return ::kill(pid_t(pid), 0) == -1 && errno == ESRCH;
+    const QByteArray text = stat.readAll();
+    const qsizetype end_of_name = text.lastIndexOf(')');
+    return end_of_name >= 0 && text.mid(end_of_name + 2, 1) == "Z";
+}
+
+QList<qint64> read_pids(const QString& path) {
+    QFile file(path);
+    QList<qint64> pids;
+    if (!file.open(QIODevice::ReadOnly))
+        return pids;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            pids << line.trimmed().toLongLong();
+    return pids;
+}
+
+QList<qint64> wait_for_pids(const QString& path, int count) {
+    QElapsedTimer waited;
+    waited.start();
+    while (read_pids(path).size() < count && waited.elapsed() < 20000)
+        QThread::msleep(20);
+    return read_pids(path);
+}
+
+QList<int> collapse(const QList<int>& values) {
+    QList<int> collapsed;
+    for (int value : values)
+        if (collapsed.isEmpty() || collapsed.last() != value)
+            collapsed << value;
+    return collapsed;
+}
+
+} // namespace
+
+class TestBatch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void events_of_one_video_task();
+    void result_fields();
+    void failures_data();
+    void failures();
+    void batch_of_five_runs_three_at_a_time();
+    void same_stem_inputs_get_distinct_names();
+    void progress_follows_the_output_length();
+    void real_half_speed_stays_within_100();
+    void cancel_during_a_batch_data();
+    void cancel_during_a_batch();
+    void batch_after_cancel_runs();
+    void destroying_the_engine_ends_its_encoders();
+
+private:
+    QString fake(const QString& body) {
+        const QString path = dir_->filePath(QStringLiteral("fake_ffmpeg"));
+        if (!test_support::write_script(path, LAST_ARG_IS_OUTPUT + body))
+            return {};
+        return path;
+    }
+    QString clip(const QString& name, double seconds = 1.0) {
+        const QString path = dir_->filePath(name);
+        if (!QFile::exists(path) && !test_support::make_clip(path, {seconds}))
+            return {};
+        return path;
+    }
+    QStringList converted_files() const {
+        return QDir(dir_->path()).entryList({"*_converted*"}, QDir::Files);
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestBatch::initTestCase() {
+    if (test_support::ffmpeg().isEmpty() || test_support::ffprobe().isEmpty())
+        QSKIP("ffmpeg and ffprobe are needed");
+    QLoggingCategory::setFilterRules(QStringLiteral("core.converter_engine.info=true"));
+    qInstallMessageHandler(catch_message);
+}
+
+void TestBatch::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    QMutexLocker lock(&log_mutex);
+    log_lines.clear();
+}
+
+void TestBatch::cleanupTestCase() { qInstallMessageHandler(nullptr); }
+
+// The sequence of the overview's example: 0 (waiting 1/1), 5, 5, rising steps, 100, complete.
+void TestBatch::events_of_one_video_task() {
+    ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
+    EventRecorder events(engine);
+    const QString input = clip("clip.avi");
+    ConvertTask task;
+    task.file_path = input;
+    task.output_format = "mkv";
+    task.video_codec = "H.264";
+    task.quality = QStringLiteral("最高");
+    task.audio_codec = QStringLiteral("保持原编码");
+    task.speed_change = "1.0x";
+
+    engine.convert_batch({{42, task}});
+
+    const QString output = dir_->filePath("clip_converted.mkv");
+    QVERIFY(test_support::probe_duration(output) > 0.5);
+    const QList<EventRecorder::Event> all = events.all();
+    QVERIFY(all.size() >= 5);
+    const auto is_progress = [](const EventRecorder::Event& e, int percent, const QString& text) {
+        return e.kind == "progress" && e.percent == percent && e.message == text;
+    };
+    QVERIFY(is_progress(all[0], 0, QStringLiteral("等待转换 1/1...")));
+    QVERIFY(is_progress(all[1], 5, QStringLiteral("准备转换...")));
+    QVERIFY(is_progress(all[2], 5, QStringLiteral("开始转换...")));
+    for (int i = 3; i < all.size() - 2; ++i) {
+        QCOMPARE(all[i].kind, QStringLiteral("progress"));
+        QVERIFY(all[i].percent >= all[i - 1].percent + 10 || all[i].percent >= 95);
+        QVERIFY(all[i].percent <= 99);
+    }
+    QVERIFY(is_progress(all[all.size() - 2], 100, QStringLiteral("转换完成")));
+    const EventRecorder::Event& last = all.last();
+    QCOMPARE(last.kind, QStringLiteral("complete"));
+    QVERIFY(last.success);
+    QCOMPARE(last.output_path, output);
+    QCOMPARE(last.message, QStringLiteral("转换成功 (%1)")
+                               .arg(ConverterEngine::_format_size(QFileInfo(output).size())));
+    for (const EventRecorder::Event& event : all)
+        QCOMPARE(event.task_id, 42);
+
+    // Nothing reaches the console on success: the engine's lines are info lines only.
+    const QList<LogLine> lines = engine_log();
+    QStringList infos;
+    for (const LogLine& line : lines) {
+        QCOMPARE(line.type, QtInfoMsg);
+        infos << line.text;
+    }
+    QVERIFY(infos.contains(QStringLiteral("[FFmpeg] 返回码: 0")));
+    const QStringList commands = infos.filter(QStringLiteral("[FFmpeg] 命令: "));
+    QCOMPARE(commands.size(), 1);
+    QVERIFY(commands.first().startsWith(
+        QStringLiteral("[FFmpeg] 命令: \"%1\" -y -i \"%2\"").arg(test_support::ffmpeg(), input)));
+    QVERIFY(commands.first().endsWith(QLatin1Char('"') + output + QLatin1Char('"')));
+}
+
+void TestBatch::result_fields() {
+    ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
+    clip("clip.mp4");
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    ConvertTask task;
+    task.file_path = "clip.mp4"; // relative: the result names absolute paths
+    task.output_format = "avi";
+    task.video_codec = "H.264";
+    const ConvertResult result = engine.convert_single(1, task);
+    QDir::setCurrent(previous);
+
+    QVERIFY2(result.success, qPrintable(result.message));
+    QCOMPARE(result.input_path, dir_->filePath("clip.mp4"));
+    QCOMPARE(result.output_path, dir_->filePath("clip_converted.avi"));
+    QCOMPARE(result.message, QStringLiteral("转换成功"));
+    QCOMPARE(result.output_size, QFileInfo(result.output_path).size());
+    QVERIFY(result.output_size > 0);
+}
+
+void TestBatch::failures_data() {
+    QTest::addColumn<QString>("input");         // a clip made for the test, or a missing name
+    QTest::addColumn<QString>("output_dir");    // relative to the test folder, "" for beside
+    QTest::addColumn<QString>("resolution");
+    QTest::addColumn<QString>("encoder_body");  // "" for the real encoder
+    QTest::addColumn<QString>("expected");      // the message, or its start when it ends in "*"
+    QTest::addColumn<bool>("prepared");         // "准备转换..." comes before the failure
+    QTest::addColumn<bool>("logged");           // "转换异常: {message}" reaches the console
+
+    const QString keep = QStringLiteral("保持原分辨率");
+    QTest::newRow("input missing") << "gone.mp4" << "" << keep << ""
+                                   << QStringLiteral("输入文件不存在") << false << false;
+    QTest::newRow("output folder under a regular file")
+        << "clip.mp4" << "plain_file/sub" << keep << "" << QStringLiteral("无法创建输出目录: *")
+        << false << false;
+    QTest::newRow("setting that cannot be read")
+        << "clip.mp4" << "" << "widex480" << "" << "*" << true << true;
+    QTest::newRow("encoder fails")
+        << "clip.mp4" << "out" << keep
+        << "printf 'x' > \"$out\"\necho 'Error: no space left' >&2\nexit 1"
+        << "Error: no space left" << true << false;
+}
+
+// Every failure: one "error" with the result's message, no "complete", nothing written.
+void TestBatch::failures() {
+    QFETCH(QString, input);
+    QFETCH(QString, output_dir);
+    QFETCH(QString, resolution);
+    QFETCH(QString, encoder_body);
+    QFETCH(QString, expected);
+    QFETCH(bool, prepared);
+    QFETCH(bool, logged);
+
+    QFile plain(dir_->filePath("plain_file"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    if (input == QLatin1String("clip.mp4"))
+        QVERIFY(!clip(input).isEmpty());
+    const QString encoder = encoder_body.isEmpty() ? test_support::ffmpeg() : fake(encoder_body);
+    ConverterEngine engine(encoder, test_support::ffprobe());
+    EventRecorder events(engine);
+    ConvertTask task;
+    task.file_path = dir_->filePath(input);
+    task.output_dir = output_dir.isEmpty() ? QString() : dir_->filePath(output_dir);
+    task.resolution = resolution;
+    task.video_codec = "H.264";
+
+    const ConvertResult result = engine.convert_single(9, task);
+
+    QVERIFY(!result.success);
+    QCOMPARE(result.input_path, dir_->filePath(input));
+    QVERIFY(result.output_path.isEmpty());
+    QCOMPARE(result.output_size, 0);
+    if (expected.endsWith(QLatin1Char('*')))
+        QVERIFY2(result.message.startsWith(expected.chopped(1)) &&
+                     result.message.size() > expected.size() - 1,
+                 qPrintable(result.message));
+    else
+        QCOMPARE(result.message, expected);
+    const QList<EventRecorder::Event> endings = events.endings(9);
+    QCOMPARE(endings.size(), 1);
+    QCOMPARE(endings.first().kind, QStringLiteral("error"));
+    QCOMPARE(endings.first().message, result.message);
+    QCOMPARE(events.percents(9).contains(5), prepared);
+    QVERIFY(converted_files().isEmpty());
+    if (!output_dir.isEmpty() && QFileInfo(dir_->filePath(output_dir)).isDir())
+        QVERIFY(QDir(dir_->filePath(output_dir)).isEmpty());
+
+    bool found = false;
+    for (const LogLine& line : engine_log())
+        if (line.type == QtCriticalMsg) {
+            QCOMPARE(line.text, QStringLiteral("转换异常: ") + result.message);
+            found = true;
+        }
+    QCOMPARE(found, logged);
+}
+
+// Tasks 4 and 5 wait for a free thread; each start is announced when it happens.
+void TestBatch::batch_of_five_runs_three_at_a_time() {
+    const QString encoder = fake("sleep 0.7\nprintf data > \"$out\"");
+    ConverterEngine engine(encoder, test_support::ffprobe());
+    EventRecorder events(engine);
+    const QString input = clip("clip.mp4");
+    ConverterEngine::TaskList tasks;
+    for (int id = 10; id < 15; ++id) {
+        ConvertTask task;
+        task.file_path = input;
+        tasks << std::make_pair(id, task);
+    }
+
+    engine.convert_batch(tasks);
+
+    qint64 first_end = -1;
+    QSet<QString> outputs;
+    for (int id = 10; id < 15; ++id) {
+        const QList<EventRecorder::Event> endings = events.endings(id);
+        QCOMPARE(endings.size(), 1);
+        QCOMPARE(endings.first().kind, QStringLiteral("complete"));
+        outputs.insert(endings.first().output_path);
+        if (first_end < 0 || endings.first().at_ms < first_end)
+            first_end = endings.first().at_ms;
+        const EventRecorder::Event waiting = events.of(id).first();
+        QCOMPARE(waiting.percent, 0);
+        QCOMPARE(waiting.message, QStringLiteral("等待转换 %1/5...").arg(id - 9));
+    }
+    QCOMPARE(outputs.size(), 5);
+    for (int id = 13; id < 15; ++id)
+        QVERIFY(events.of(id).first().at_ms >= first_end);
+    for (int id = 10; id < 13; ++id)
+        QVERIFY(events.of(id).first().at_ms < first_end);
+    // Never more than three between their waiting event and their end.
+    int running = 0;
+    for (const EventRecorder::Event& event : events.all()) {
+        if (event.kind == "progress" && event.percent == 0)
+            ++running;
+        else if (event.kind != "progress")
+            --running;
+        QVERIFY(running <= 3);
+    }
+}
+
+// Three tasks that run at once would all pick clip_converted.mp4 without the reservation.
+void TestBatch::same_stem_inputs_get_distinct_names() {
+    ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
+    EventRecorder events(engine);
+    ConverterEngine::TaskList tasks;
+    int id = 0;
+    for (const QString& name : {QStringLiteral("clip.avi"), QStringLiteral("clip.mov"),
+                                QStringLiteral("clip.mkv")}) {
+        ConvertTask task;
+        task.file_path = clip(name);
+        task.video_codec = "H.264";
+        tasks << std::make_pair(id++, task);
+    }
+
+    engine.convert_batch(tasks);
+
+    QSet<QString> outputs;
+    for (int i = 0; i < 3; ++i) {
+        const QList<EventRecorder::Event> endings = events.endings(i);
+        QCOMPARE(endings.size(), 1);
+        QVERIFY2(endings.first().success, qPrintable(endings.first().message));
+        outputs.insert(QFileInfo(endings.first().output_path).fileName());
+        QVERIFY(test_support::probe_duration(endings.first().output_path) > 0.5);
+    }
+    QCOMPARE(outputs, (QSet<QString>{"clip_converted.mp4", "clip_converted_1.mp4",
+                                     "clip_converted_2.mp4"}));
+}
+
+// At "0.5x" the output lasts twice the input: the encoder's time stamps run to twice the
+// input's length, and the percentage is measured against that.
+void TestBatch::progress_follows_the_output_length() {
+    QString body;
+    for (const char* stamp : {"01.50", "03.00", "04.50", "06.00"})
+        body += QStringLiteral("printf 'time=00:00:%1 bitrate=1\\r' >&2\nsleep 0.5\n").arg(stamp);
+    const QString encoder = fake(body + "printf data > \"$out\"");
+    ConverterEngine engine(encoder, test_support::ffprobe());
+    EventRecorder events(engine);
+    ConvertTask task;
+    task.file_path = clip("clip.mp4", 3.0);
+    task.video_codec = "H.264";
+    task.speed_change = "0.5x";
+
+    engine.convert_batch({{5, task}});
+
+    QCOMPARE(collapse(events.percents(5)), (QList<int>{0, 5, 25, 50, 75, 99, 100}));
+}
+
+void TestBatch::real_half_speed_stays_within_100() {
+    ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
+    EventRecorder events(engine);
+    ConvertTask task;
+    task.file_path = clip("clip.mp4", 3.0);
+    task.video_codec = "H.264";
+    task.speed_change = "0.5x";
+
+    const ConvertResult result = engine.convert_single(6, task);
+
+    QVERIFY2(result.success, qPrintable(result.message));
+    QVERIFY(test_support::probe_duration(result.output_path) > 5.5);
+    const QList<int> values = events.percents(6);
+    QCOMPARE(values.last(), 100);
+    for (int i = 1; i < values.size(); ++i) {
+        QVERIFY(values[i] >= values[i - 1]);
+        QVERIFY(values[i] <= 100);
+    }
+}
+
+void TestBatch::cancel_during_a_batch_data() {
+    QTest::addColumn<QString>("prelude");
+    QTest::newRow("encoders stop when asked") << QString();
+    // An ignored signal stays ignored across exec: these must be killed.
+    QTest::newRow("encoders ignore the request") << QStringLiteral("trap '' TERM\n");
+}
+
+void TestBatch::cancel_during_a_batch() {
+    QFETCH(QString, prelude);
+    const QString pid_file = dir_->filePath("pids");
+    const QString encoder = fake(prelude + "printf partial > \"$out\"\necho $$ >> '" + pid_file +
+                                 "'\nexec sleep 30");
+    ConverterEngine engine(encoder, test_support::ffprobe());
+    EventRecorder events(engine);
+    const QString input = clip("clip.mp4");
+    ConverterEngine::TaskList tasks;
+    for (int id = 0; id < 5; ++id) {
+        ConvertTask task;
+        task.file_path = input;
+        tasks << std::make_pair(id, task);
+    }
+
+    std::thread batch([&] { engine.convert_batch(tasks); });
+    const QList<qint64> pids = wait_for_pids(pid_file, 3);
+    QElapsedTimer since_cancel;
+    since_cancel.start();
+    engine.cancel();
+    batch.join();
+    const qint64 took = since_cancel.elapsed();
+
+    QCOMPARE(pids.size(), 3);
+    QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+    for (qint64 pid : pids)
+        QVERIFY2(process_gone(pid), qPrintable(QString::number(pid)));
+    QCOMPARE(read_pids(pid_file).size(), 3); // tasks 4 and 5 never started an encoder
+    QVERIFY2(converted_files().isEmpty(), qPrintable(converted_files().join(' ')));
+    for (int id = 0; id < 5; ++id) {
+        const QList<EventRecorder::Event> endings = events.endings(id);
+        QCOMPARE(endings.size(), 1);
+        QCOMPARE(endings.first().kind, QStringLiteral("error"));
+        QCOMPARE(endings.first().message, QStringLiteral("转换已取消"));
+    }
+    QVERIFY(events.percents(3).isEmpty());
+    QVERIFY(events.percents(4).isEmpty());
+}
+
+// Cancelling ends what runs now; the next batch is not born cancelled.
+void TestBatch::batch_after_cancel_runs() {
+    const QString encoder = fake("printf data > \"$out\"");
+    ConverterEngine engine(encoder, test_support::ffprobe());
+    EventRecorder events(engine);
+    ConvertTask task;
+    task.file_path = clip("clip.mp4");
+
+    engine.cancel();
+    engine.convert_batch({{1, task}});
+    QVERIFY(engine.convert_single(2, task).success);
+
+    QCOMPARE(events.endings(1).size(), 1);
+    QCOMPARE(events.endings(1).first().kind, QStringLiteral("complete"));
+    QCOMPARE(converted_files().size(), 2);
+}
+
+void TestBatch::destroying_the_engine_ends_its_encoders() {
+    const QString pid_file = dir_->filePath("pids");
+    const QString encoder =
+        fake("printf partial > \"$out\"\necho $$ >> '" + pid_file + "'\nexec sleep 30");
+    auto engine = std::make_unique<ConverterEngine>(encoder, test_support::ffprobe());
+    EventRecorder events(*engine);
+    ConvertTask task;
+    task.file_path = clip("clip.mp4");
+    ConverterEngine::TaskList tasks;
+    for (int id = 0; id < 4; ++id)
+        tasks << std::make_pair(id, task);
+
+    ConverterEngine* running = engine.get();
+    std::thread batch([running, tasks] { running->convert_batch(tasks); });
+    const QList<qint64> pids = wait_for_pids(pid_file, 3);
+    engine.reset(); // waits for the batch to end
+    batch.join();
+
+    QCOMPARE(pids.size(), 3);
+    for (qint64 pid : pids)
+        QVERIFY(process_gone(pid));
+    QVERIFY(converted_files().isEmpty());
+    for (int id = 0; id < 4; ++id)
+        QCOMPARE(events.endings(id).size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestBatch)
+#include "tst_batch.moc"

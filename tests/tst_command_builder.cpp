@@ -1,0 +1,656 @@
+// Exact argument vectors and diagnostic lines of the four command builders.
+
+#include "core/command_builder.h"
+
+#include <QDir>
+#include <QTest>
+#include <functional>
+
+Q_DECLARE_METATYPE(ConvertTask)
+Q_DECLARE_METATYPE(AudioFacts)
+
+namespace {
+
+const QString FFMPEG = QStringLiteral("/opt/tools/ffmpeg");
+const QString IN = QStringLiteral("/media/in/clip.avi");
+const QString OUT = QStringLiteral("/media/out/clip_converted.mkv");
+
+// The settings panel as it opens, for the given container.
+ConvertTask window_task(const QString& format = QStringLiteral("mp4"),
+                        const std::function<void(ConvertTask&)>& change = {}) {
+    ConvertTask task;
+    task.file_path = IN;
+    task.output_format = format;
+    task.video_codec = QStringLiteral("保持原编码");
+    task.frame_rate = QStringLiteral("保持原帧率");
+    task.quality = QStringLiteral("最高");
+    task.speed_change = QStringLiteral("1.0x");
+    task.audio_codec = QStringLiteral("保持原编码");
+    if (change)
+        change(task);
+    return task;
+}
+
+AudioFacts audio(const char* codec) { return {true, QString::fromUtf8(codec)}; }
+const AudioFacts AAC_AUDIO = audio("aac");
+const AudioFacts NO_AUDIO = audio("");
+const AudioFacts PROBE_FAILED = {};
+
+QStringList full(const QStringList& middle) {
+    return QStringList{FFMPEG, "-y", "-i", IN} + middle + QStringList{OUT};
+}
+
+QStringList header(const QString& speed, const QString& codec, const QString& format) {
+    return {QStringLiteral("[DEBUG] === 转换任务参数 ==="),
+            QStringLiteral("[DEBUG] speed_change='%1'").arg(speed),
+            QStringLiteral("[DEBUG] video_codec='%1'").arg(codec),
+            QStringLiteral("[DEBUG] output_format='%1'").arg(format),
+            QStringLiteral("[DEBUG] ========================="),
+            QStringLiteral("[DEBUG] speed_change=%1").arg(speed)};
+}
+
+// Recurring option runs.
+const QStringList KEEP_X264_18 = {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "18",
+                                  "-pix_fmt", "yuv420p", "-threads", "8"};
+const QStringList X264_18 = {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "18",
+                             "-threads", "8"};
+const QStringList AAC_192 = {"-c:a", "aac", "-b:a", "192k"};
+const QStringList COPY_AUDIO = {"-c:a", "copy"};
+const QStringList DEFAULT_VF = {"-vf", "setpts=1.0*PTS"};
+
+QStringList graph(const QString& filter_graph, bool with_audio = true) {
+    QStringList args{"-filter_complex", filter_graph, "-map", "[vout]"};
+    if (with_audio)
+        args << "-map" << "[aout]";
+    return args;
+}
+
+} // namespace
+
+class TestCommandBuilder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void video_command_data();
+    void video_command();
+    void video_log_lines_data();
+    void video_log_lines();
+    void video_duration_scale_data();
+    void video_duration_scale();
+    void unreadable_settings_data();
+    void unreadable_settings();
+    void gif_command_data();
+    void gif_command();
+    void audio_command_data();
+    void audio_command();
+    void gif_to_video_command_data();
+    void gif_to_video_command();
+    void relative_paths_become_absolute();
+};
+
+void TestCommandBuilder::video_command_data() {
+    QTest::addColumn<ConvertTask>("task");
+    QTest::addColumn<AudioFacts>("audio");
+    QTest::addColumn<QStringList>("expected");
+
+    using T = ConvertTask;
+    // Filter graph.
+    QTest::newRow("window defaults mp4") << window_task() << AAC_AUDIO
+        << full(DEFAULT_VF + KEEP_X264_18 + AAC_192);
+    QTest::newRow("clip.avi to mkv, H.264 highest, keep audio")
+        << window_task("mkv", [](T& t) { t.video_codec = "H.264"; }) << AAC_AUDIO
+        << full(DEFAULT_VF + X264_18 + COPY_AUDIO);
+    QTest::newRow("keep codec without any filter is lossless")
+        << window_task("mp4", [](T& t) { t.speed_change = "1.0"; }) << AAC_AUDIO
+        << full(QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-crf", "0", "-pix_fmt",
+                            "yuv420p", "-threads", "8"} + AAC_192);
+    QTest::newRow("speed text that is no number adds no filter")
+        << window_task("mp4", [](T& t) { t.video_codec = "H.264"; t.speed_change = "fast"; })
+        << AAC_AUDIO << full(X264_18 + COPY_AUDIO);
+    QTest::newRow("speed 2x") << window_task("mp4", [](T& t) { t.speed_change = "2x"; })
+        << AAC_AUDIO
+        << full(graph("[0:v]setpts=0.5*PTS[vout];[0:a]atempo=2.0[aout]") + KEEP_X264_18 + AAC_192);
+    QTest::newRow("speed 0.5x") << window_task("mp4", [](T& t) { t.speed_change = "0.5x"; })
+        << AAC_AUDIO
+        << full(graph("[0:v]setpts=2.0*PTS[vout];[0:a]atempo=0.5[aout]") + KEEP_X264_18 + AAC_192);
+    QTest::newRow("speed 1.5x") << window_task("mp4", [](T& t) { t.speed_change = "1.5x"; })
+        << AAC_AUDIO
+        << full(graph("[0:v]setpts=0.667*PTS[vout];[0:a]atempo=1.4992503748125936[aout]") +
+                KEEP_X264_18 + AAC_192);
+    QTest::newRow("speed 0.75x") << window_task("mp4", [](T& t) { t.speed_change = "0.75x"; })
+        << AAC_AUDIO
+        << full(graph("[0:v]setpts=1.333*PTS[vout];[0:a]atempo=0.7501875468867217[aout]") +
+                KEEP_X264_18 + AAC_192);
+    QTest::newRow("speed 3x chains the tempo")
+        << window_task("mp4", [](T& t) { t.speed_change = "3x"; }) << AAC_AUDIO
+        << full(graph("[0:v]setpts=0.3333333333333333*PTS[vout];[0:a]atempo=2.0,atempo=1.5[aout]") +
+                KEEP_X264_18 + AAC_192);
+    QTest::newRow("speed 4x chains the tempo")
+        << window_task("mp4", [](T& t) { t.speed_change = "4x"; }) << AAC_AUDIO
+        << full(graph("[0:v]setpts=0.25*PTS[vout];[0:a]atempo=2.0,atempo=2.0[aout]") +
+                KEEP_X264_18 + AAC_192);
+    QTest::newRow("speed 0.25x chains the tempo")
+        << window_task("mp4", [](T& t) { t.speed_change = "0.25x"; }) << AAC_AUDIO
+        << full(graph("[0:v]setpts=4.0*PTS[vout];[0:a]atempo=0.5,atempo=0.5[aout]") +
+                KEEP_X264_18 + AAC_192);
+    QTest::newRow("reverse with volume 150%")
+        << window_task("mp4", [](T& t) { t.reverse = true; t.volume = 1.5; }) << AAC_AUDIO
+        << full(graph("[0:v]setpts=1.0*PTS,reverse[vout];[0:a]areverse,volume=1.5[aout]") +
+                KEEP_X264_18 + AAC_192);
+    QTest::newRow("reverse, 2x and volume 50% in one graph")
+        << window_task("mkv", [](T& t) { t.reverse = true; t.speed_change = "2x"; t.volume = 0.5; })
+        << AAC_AUDIO
+        << full(graph("[0:v]setpts=0.5*PTS,reverse[vout];[0:a]areverse,atempo=2.0,volume=0.5[aout]") +
+                KEEP_X264_18 + AAC_192);
+    QTest::newRow("plain number speed 0.5 with AAC")
+        << window_task("mp4", [](T& t) { t.video_codec = "H.264"; t.audio_codec = "AAC";
+                                         t.speed_change = "0.5"; })
+        << AAC_AUDIO
+        << full(graph("[0:v]setpts=2.0*PTS[vout];[0:a]atempo=0.5[aout]") + X264_18 +
+                QStringList{"-c:a", "aac", "-b:a", "128k"});
+    QTest::newRow("reverse on keep speed")
+        << window_task("mp4", [](T& t) { t.speed_change = "保持原速"; t.reverse = true;
+                                         t.video_codec = "H.264"; t.audio_codec = "MP3"; })
+        << AAC_AUDIO
+        << full(graph("[0:v]reverse[vout];[0:a]areverse[aout]") + X264_18 +
+                QStringList{"-c:a", "libmp3lame", "-b:a", "128k"});
+    QTest::newRow("swf with 2x: simple mode, no -vf")
+        << window_task("swf", [](T& t) { t.speed_change = "2x"; }) << AAC_AUDIO
+        << full(QStringList{"-af", "atempo=2.0", "-f", "swf", "-c:v", "flashsv", "-b:v", "256k",
+                            "-r", "25", "-s", "640x480", "-c:a", "pcm_s16le"} + AAC_192);
+    QTest::newRow("swf with speed and volume: one -af value")
+        << window_task("swf", [](T& t) { t.speed_change = "2x"; t.volume = 0.5;
+                                         t.video_codec = "H.264"; })
+        << AAC_AUDIO
+        << full(QStringList{"-af", "atempo=2.0,volume=0.5", "-f", "swf", "-c:v", "flashsv",
+                            "-b:v", "256k", "-r", "25", "-s", "640x480"} + AAC_192);
+    QTest::newRow("custom width 853 is raised to even")
+        << window_task("mp4", [](T& t) { t.resolution = "自定义"; t.custom_width = 853; })
+        << AAC_AUDIO
+        << full(QStringList{"-vf", "scale=854:-1:force_original_aspect_ratio=decrease,setpts=1.0*PTS"} +
+                KEEP_X264_18 + AAC_192);
+    QTest::newRow("custom width 0 adds no size filter")
+        << window_task("mp4", [](T& t) { t.resolution = "自定义"; t.custom_width = 0; })
+        << AAC_AUDIO << full(DEFAULT_VF + KEEP_X264_18 + AAC_192);
+    QTest::newRow("listed size and frame rate")
+        << window_task("mkv", [](T& t) { t.resolution = "1280x720"; t.frame_rate = "30";
+                                         t.video_codec = "H.264"; t.quality = "中"; })
+        << AAC_AUDIO
+        << full(QStringList{"-vf", "scale=1280:-1,fps=30,setpts=1.0*PTS", "-c:v", "libx264",
+                            "-preset", "ultrafast", "-crf", "23", "-threads", "8"} + COPY_AUDIO);
+    QTest::newRow("fractional frame rate passes outside 3gp")
+        << window_task("mkv", [](T& t) { t.frame_rate = "29.97"; t.speed_change = "保持原速"; })
+        << AAC_AUDIO
+        << full(QStringList{"-vf", "fps=29.97"} + KEEP_X264_18 + AAC_192);
+    QTest::newRow("volume 0%")
+        << window_task("mp4", [](T& t) { t.volume = 0.0; }) << AAC_AUDIO
+        << full(DEFAULT_VF + QStringList{"-af", "volume=0.0"} + KEEP_X264_18 + AAC_192);
+
+    // Container rules.
+    QTest::newRow("3gp with frame rate 30")
+        << window_task("3gp", [](T& t) { t.frame_rate = "30"; t.video_codec = "H.264"; })
+        << AAC_AUDIO
+        << full(QStringList{"-vf",
+                            "scale=352:288:force_original_aspect_ratio=decrease,pad=352:288:(ow-iw)/2:(oh-ih)/2,"
+                            "fps=25,setpts=1.0*PTS",
+                            "-f", "3gp", "-c:v", "mpeg4", "-vf", "scale=176:144", "-r", "25",
+                            "-b:v", "256k", "-c:a", "aac", "-b:a", "32k"});
+    QTest::newRow("3g2 with frame rate 15")
+        << window_task("3g2", [](T& t) { t.frame_rate = "15"; }) << AAC_AUDIO
+        << full(QStringList{"-vf",
+                            "scale=352:288:force_original_aspect_ratio=decrease,pad=352:288:(ow-iw)/2:(oh-ih)/2,"
+                            "fps=15,setpts=1.0*PTS",
+                            "-f", "3gp", "-c:v", "mpeg4", "-vf", "scale=176:144", "-r", "25",
+                            "-b:v", "256k", "-c:a", "aac", "-b:a", "32k"});
+    QTest::newRow("mpg with keep codec")
+        << window_task("mpg", [](T& t) { t.frame_rate = "60"; }) << AAC_AUDIO
+        << full(QStringList{"-vf", "scale=640:-2:force_original_aspect_ratio=decrease,setsar=1,fps=25,setpts=1.0*PTS",
+                            "-f", "mpeg", "-c:v", "mpeg1video", "-b:v", "1500k", "-c:a", "mp2",
+                            "-b:a", "192k", "-c:a", "mp2", "-b:a", "192k"});
+    QTest::newRow("rm with H.265")
+        << window_task("rm", [](T& t) { t.video_codec = "H.265"; t.resolution = "720p"; })
+        << AAC_AUDIO
+        << full(QStringList{"-vf",
+                            "scale=640:480:force_original_aspect_ratio=decrease,pad=640:480:(ow-iw)/2:(oh-ih)/2,"
+                            "setsar=1,setpts=1.0*PTS",
+                            "-f", "rm", "-c:v", "mpeg4", "-b:v", "512k", "-q:v", "4", "-c:a",
+                            "pcm_s16le"});
+    QTest::newRow("mxf with VP9")
+        << window_task("mxf", [](T& t) { t.video_codec = "VP9"; }) << AAC_AUDIO
+        << full(DEFAULT_VF + QStringList{"-f", "mxf", "-c:v", "mpeg2video", "-b:v", "10M", "-c:a",
+                                         "pcm_s16le", "-f", "mxf", "-ar", "48000"});
+    QTest::newRow("mxf keeps a chosen sample rate")
+        << window_task("mxf", [](T& t) { t.video_codec = "H.264"; t.sample_rate = "44100";
+                                         t.audio_channels = "立体声"; })
+        << AAC_AUDIO
+        << full(DEFAULT_VF + QStringList{"-f", "mxf", "-c:v", "mpeg2video", "-b:v", "10M", "-c:a",
+                                         "pcm_s16le", "-f", "mxf", "-ac", "2", "-ar", "44100"});
+    QTest::newRow("vob with H.264 uses libx264")
+        << window_task("vob", [](T& t) { t.video_codec = "H.264"; }) << AAC_AUDIO
+        << full(DEFAULT_VF + X264_18 + QStringList{"-c:a", "mp2", "-b:a", "192k"});
+    QTest::newRow("vob with H.265 uses the DVD encoder")
+        << window_task("vob", [](T& t) { t.video_codec = "H.265"; }) << AAC_AUDIO
+        << full(DEFAULT_VF + QStringList{"-f", "vob", "-c:v", "mpeg2video", "-b:v", "8M", "-c:a",
+                                         "mp2", "-b:a", "192k"});
+    QTest::newRow("vob with MPEG4 and FLAC audio")
+        << window_task("vob", [](T& t) { t.video_codec = "MPEG4"; t.audio_codec = "FLAC"; })
+        << AAC_AUDIO
+        << full(DEFAULT_VF + QStringList{"-f", "vob", "-c:v", "mpeg2video", "-b:v", "8M", "-c:a",
+                                         "mp2", "-b:a", "192k"});
+    QTest::newRow("ogv with H.264")
+        << window_task("ogv", [](T& t) { t.video_codec = "H.264"; }) << AAC_AUDIO
+        << full(DEFAULT_VF + QStringList{"-f", "ogg", "-c:v", "libtheora", "-q:v", "6", "-c:a",
+                                         "libvorbis", "-q:a", "6", "-c:a", "libvorbis", "-q:a", "6"});
+    QTest::newRow("ogv with VP8 and Opus audio")
+        << window_task("ogv", [](T& t) { t.video_codec = "VP8"; t.audio_codec = "Opus"; })
+        << AAC_AUDIO
+        << full(DEFAULT_VF + QStringList{"-f", "ogg", "-c:v", "libtheora", "-q:v", "0", "-b:v", "2M",
+                                         "-c:a", "libvorbis", "-q:a", "10", "-b:a", "192k", "-c:a",
+                                         "libvorbis", "-q:a", "4"});
+    QTest::newRow("webm with keep codec")
+        << window_task("webm") << AAC_AUDIO
+        << full(DEFAULT_VF + QStringList{"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-c:a",
+                                         "libopus", "-vbr", "on"} + AAC_192);
+    QTest::newRow("mkv with VP9 and Vorbis audio")
+        << window_task("mkv", [](T& t) { t.video_codec = "VP9"; t.quality = "低";
+                                         t.audio_codec = "Vorbis"; })
+        << AAC_AUDIO
+        << full(DEFAULT_VF + QStringList{"-c:v", "libvpx-vp9", "-crf", "28", "-b:v", "0", "-c:a",
+                                         "libvorbis", "-q:a", "4"});
+    QTest::newRow("mkv with VP8 and Opus audio")
+        << window_task("mkv", [](T& t) { t.video_codec = "vp8"; t.audio_codec = "Opus"; })
+        << AAC_AUDIO
+        << full(DEFAULT_VF + QStringList{"-c:v", "libvpx", "-crf", "18", "-b:v", "0", "-c:a",
+                                         "libopus", "-b:a", "128k"});
+    QTest::newRow("avi with MPEG4 and FLAC audio")
+        << window_task("avi", [](T& t) { t.video_codec = "MPEG4"; t.audio_codec = "FLAC"; })
+        << AAC_AUDIO
+        << full(DEFAULT_VF + QStringList{"-c:v", "mpeg4", "-b:v", "256k", "-c:a", "flac"});
+    QTest::newRow("mkv with H.265, GPU on")
+        << window_task("mkv", [](T& t) { t.video_codec = "H.265"; t.gpu_accel = true; })
+        << AAC_AUDIO
+        << full(DEFAULT_VF + QStringList{"-c:v", "hevc_nvenc", "-preset", "p4", "-rc", "vbr", "-cq",
+                                         "18", "-pix_fmt", "yuv420p", "-threads", "8"} + COPY_AUDIO);
+    QTest::newRow("mp4 with h.264, GPU on")
+        << window_task("mp4", [](T& t) { t.video_codec = "h.264"; t.gpu_accel = true;
+                                         t.quality = "高"; })
+        << AAC_AUDIO
+        << full(DEFAULT_VF + QStringList{"-c:v", "h264_nvenc", "-preset", "p4", "-rc", "vbr", "-cq",
+                                         "20", "-pix_fmt", "yuv420p", "-threads", "8"} + COPY_AUDIO);
+    QTest::newRow("mkv with H.265, GPU off")
+        << window_task("mkv", [](T& t) { t.video_codec = "H.265"; }) << AAC_AUDIO
+        << full(DEFAULT_VF + QStringList{"-c:v", "libx265", "-preset", "ultrafast", "-crf", "18",
+                                         "-threads", "8"} + COPY_AUDIO);
+    QTest::newRow("video codec copy leaves the encoder to the container")
+        << window_task("mkv", [](T& t) { t.video_codec = "copy"; t.audio_codec = "copy"; })
+        << AAC_AUDIO << full(DEFAULT_VF + COPY_AUDIO);
+
+    // Audio rows.
+    QTest::newRow("H.264, keep audio, 2x re-encodes the audio")
+        << window_task("mp4", [](T& t) { t.video_codec = "H.264"; t.speed_change = "2x"; })
+        << AAC_AUDIO
+        << full(graph("[0:v]setpts=0.5*PTS[vout];[0:a]atempo=2.0[aout]") + X264_18 + AAC_192);
+    QTest::newRow("MP3 at 320k")
+        << window_task("mp4", [](T& t) { t.video_codec = "H.264"; t.audio_codec = "MP3";
+                                         t.audio_bitrate = "320k"; })
+        << AAC_AUDIO
+        << full(DEFAULT_VF + X264_18 + QStringList{"-c:a", "libmp3lame", "-b:a", "320k"});
+    QTest::newRow("MP3 with keep bit rate, mono, 22050 Hz")
+        << window_task("mp4", [](T& t) { t.video_codec = "H.264"; t.audio_codec = "MP3";
+                                         t.audio_channels = "单声道"; t.sample_rate = "22050"; })
+        << AAC_AUDIO
+        << full(DEFAULT_VF + X264_18 + QStringList{"-c:a", "libmp3lame", "-b:a", "128k", "-ac", "1",
+                                                   "-ar", "22050"});
+    QTest::newRow("AAC at 96k")
+        << window_task("mov", [](T& t) { t.video_codec = "H.264"; t.audio_codec = "AAC";
+                                         t.audio_bitrate = "96k"; })
+        << AAC_AUDIO << full(DEFAULT_VF + X264_18 + QStringList{"-c:a", "aac", "-b:a", "96k"});
+    QTest::newRow("ac3 key in mkv")
+        << window_task("mkv", [](T& t) { t.video_codec = "H.264"; t.audio_codec = "AC3"; })
+        << AAC_AUDIO << full(DEFAULT_VF + X264_18 + QStringList{"-c:a", "ac3", "-b:a", "192k"});
+    QTest::newRow("wav key in mkv")
+        << window_task("mkv", [](T& t) { t.video_codec = "H.264"; t.audio_codec = "WAV"; })
+        << AAC_AUDIO << full(DEFAULT_VF + X264_18 + QStringList{"-c:a", "pcm_s16le"});
+
+    // AMR input.
+    QTest::newRow("AMR input (amr) with MP3 chosen")
+        << window_task("mp4", [](T& t) { t.video_codec = "H.264"; t.audio_codec = "MP3";
+                                         t.audio_bitrate = "320k"; })
+        << audio("amr") << full(DEFAULT_VF + X264_18 + AAC_192);
+    QTest::newRow("AMR input (libopencore_amrwb) in vob")
+        << window_task("vob", [](T& t) { t.video_codec = "H.264"; }) << audio("libopencore_amrwb")
+        << full(DEFAULT_VF + X264_18 + QStringList{"-c:a", "mp2", "-b:a", "192k"});
+    QTest::newRow("AMR input as ffprobe names it (amr_nb)")
+        << window_task("mp4", [](T& t) { t.video_codec = "H.264"; }) << audio("amr_nb")
+        << full(DEFAULT_VF + X264_18 + AAC_192);
+    QTest::newRow("AMR input as ffprobe names it (amr_wb) in 3gp")
+        << window_task("3gp") << audio("amr_wb")
+        << full(QStringList{"-vf",
+                            "scale=352:288:force_original_aspect_ratio=decrease,pad=352:288:(ow-iw)/2:(oh-ih)/2,"
+                            "setpts=1.0*PTS",
+                            "-f", "3gp", "-c:v", "mpeg4", "-vf", "scale=176:144", "-r", "25",
+                            "-b:v", "256k", "-c:a", "aac", "-b:a", "32k"});
+
+    // Inputs without audio.
+    QTest::newRow("silent input, reverse and 2x: video part only")
+        << window_task("mp4", [](T& t) { t.reverse = true; t.speed_change = "2x"; }) << NO_AUDIO
+        << full(graph("[0:v]setpts=0.5*PTS,reverse[vout]", false) + KEEP_X264_18 + AAC_192);
+    QTest::newRow("failed probe keeps the audio part")
+        << window_task("mp4", [](T& t) { t.reverse = true; t.speed_change = "2x"; })
+        << PROBE_FAILED
+        << full(graph("[0:v]setpts=0.5*PTS,reverse[vout];[0:a]areverse,atempo=2.0[aout]") +
+                KEEP_X264_18 + AAC_192);
+
+    // Filtered audio cannot be a stream copy.
+    QTest::newRow("H.264 with reverse re-encodes the kept audio")
+        << window_task("mp4", [](T& t) { t.video_codec = "H.264"; t.reverse = true; })
+        << AAC_AUDIO
+        << full(graph("[0:v]setpts=1.0*PTS,reverse[vout];[0:a]areverse[aout]") + X264_18 + AAC_192);
+    QTest::newRow("H.264 with volume 150% re-encodes the kept audio")
+        << window_task("mkv", [](T& t) { t.video_codec = "H.264"; t.volume = 1.5; }) << AAC_AUDIO
+        << full(DEFAULT_VF + QStringList{"-af", "volume=1.5"} + X264_18 + AAC_192);
+    QTest::newRow("filtered kept audio in vob keeps the container's encoder")
+        << window_task("vob", [](T& t) { t.video_codec = "H.264"; t.volume = 1.5; }) << AAC_AUDIO
+        << full(DEFAULT_VF + QStringList{"-af", "volume=1.5"} + X264_18 +
+                QStringList{"-c:a", "mp2", "-b:a", "192k"});
+}
+
+void TestCommandBuilder::video_command() {
+    QFETCH(ConvertTask, task);
+    QFETCH(AudioFacts, audio);
+    QFETCH(QStringList, expected);
+    QCOMPARE(build_video_command(task, FFMPEG, IN, OUT, audio).command, expected);
+}
+
+void TestCommandBuilder::video_log_lines_data() {
+    QTest::addColumn<ConvertTask>("task");
+    QTest::addColumn<AudioFacts>("audio");
+    QTest::addColumn<QStringList>("expected");
+
+    using T = ConvertTask;
+    const QString keep = QStringLiteral("保持原编码");
+    QTest::newRow("window defaults")
+        << window_task() << AAC_AUDIO
+        << header("1.0x", keep, "mp4") + QStringList{
+               "[DEBUG] speed_factor=1.0",
+               "[DEBUG] 添加视频速度滤镜: setpts=1.0*PTS",
+               "[DEBUG] 获取到的speed_factor='1.0'",
+               "[DEBUG] audio_speed=1.0",
+               "[DEBUG] filters列表: ['setpts=1.0*PTS']",
+               "[DEBUG] 添加 -vf 参数: setpts=1.0*PTS"};
+    QTest::newRow("size, speed 1.0x and volume")
+        << window_task("mkv", [](T& t) { t.resolution = "720p"; t.volume = 0.25; }) << AAC_AUDIO
+        << header("1.0x", keep, "mkv") + QStringList{
+               "[DEBUG] speed_factor=1.0",
+               "[DEBUG] 添加视频速度滤镜: setpts=1.0*PTS",
+               "[DEBUG] 获取到的speed_factor='1.0'",
+               "[DEBUG] audio_speed=1.0",
+               "[DEBUG] filters列表: ['scale=1280:-1', 'setpts=1.0*PTS']",
+               "[DEBUG] 添加 -vf 参数: scale=1280:-1,setpts=1.0*PTS",
+               "[DEBUG] 添加音量调整: volume=0.25"};
+    QTest::newRow("speed 1.5x")
+        << window_task("mp4", [](T& t) { t.speed_change = "1.5x"; t.video_codec = "H.264"; })
+        << AAC_AUDIO
+        << header("1.5x", "H.264", "mp4") + QStringList{
+               "[DEBUG] speed_factor=0.667",
+               "[DEBUG] 添加视频速度滤镜: setpts=0.667*PTS",
+               "[DEBUG] 获取到的speed_factor='0.667'",
+               "[DEBUG] audio_speed=1.4992503748125936",
+               "[DEBUG] 添加音频滤镜(加速): atempo=1.4992503748125936",
+               "[DEBUG] 使用 filter_complex: [0:v]setpts=0.667*PTS[vout];[0:a]atempo=1.4992503748125936[aout]"};
+    QTest::newRow("speed 0.5x")
+        << window_task("mp4", [](T& t) { t.speed_change = "0.5x"; }) << AAC_AUDIO
+        << header("0.5x", keep, "mp4") + QStringList{
+               "[DEBUG] speed_factor=2.0",
+               "[DEBUG] 添加视频速度滤镜: setpts=2.0*PTS",
+               "[DEBUG] 获取到的speed_factor='2.0'",
+               "[DEBUG] audio_speed=0.5",
+               "[DEBUG] 添加音频滤镜(减速): atempo=0.5",
+               "[DEBUG] 使用 filter_complex: [0:v]setpts=2.0*PTS[vout];[0:a]atempo=0.5[aout]"};
+    // A chained tempo is logged as the chain that goes into the graph.
+    QTest::newRow("speed 3x logs the whole chain")
+        << window_task("mp4", [](T& t) { t.speed_change = "3x"; }) << AAC_AUDIO
+        << header("3x", keep, "mp4") + QStringList{
+               "[DEBUG] speed_factor=0.3333333333333333",
+               "[DEBUG] 添加视频速度滤镜: setpts=0.3333333333333333*PTS",
+               "[DEBUG] 获取到的speed_factor='0.3333333333333333'",
+               "[DEBUG] audio_speed=3.0",
+               "[DEBUG] 添加音频滤镜(加速): atempo=2.0,atempo=1.5",
+               "[DEBUG] 使用 filter_complex: [0:v]setpts=0.3333333333333333*PTS[vout];[0:a]atempo=2.0,atempo=1.5[aout]"};
+    QTest::newRow("speed 0.25x logs the whole chain")
+        << window_task("mp4", [](T& t) { t.speed_change = "0.25x"; }) << AAC_AUDIO
+        << header("0.25x", keep, "mp4") + QStringList{
+               "[DEBUG] speed_factor=4.0",
+               "[DEBUG] 添加视频速度滤镜: setpts=4.0*PTS",
+               "[DEBUG] 获取到的speed_factor='4.0'",
+               "[DEBUG] audio_speed=0.25",
+               "[DEBUG] 添加音频滤镜(减速): atempo=0.5,atempo=0.5",
+               "[DEBUG] 使用 filter_complex: [0:v]setpts=4.0*PTS[vout];[0:a]atempo=0.5,atempo=0.5[aout]"};
+    QTest::newRow("speed text that is no number")
+        << window_task("mp4", [](T& t) { t.speed_change = "2X"; }) << AAC_AUDIO
+        << header("2X", keep, "mp4") + QStringList{
+               "[DEBUG] speed_factor=",
+               "[DEBUG] 获取到的speed_factor=''",
+               "[DEBUG] speed_factor为空，不添加音频滤镜"};
+    QTest::newRow("keep speed, volume 0%")
+        << window_task("mp4", [](T& t) { t.speed_change = "保持原速"; t.volume = 0.0; }) << AAC_AUDIO
+        << header("保持原速", keep, "mp4") + QStringList{
+               "[DEBUG] speed_change条件不满足，不添加音频滤镜",
+               "[DEBUG] 添加音量调整: volume=0.0"};
+    QTest::newRow("swf with 2x and volume")
+        << window_task("swf", [](T& t) { t.speed_change = "2x"; t.volume = 0.5; }) << AAC_AUDIO
+        << header("2x", keep, "swf") + QStringList{
+               "[DEBUG] speed_factor=0.5",
+               "[DEBUG] 添加视频速度滤镜: setpts=0.5*PTS",
+               "[DEBUG] 获取到的speed_factor='0.5'",
+               "[DEBUG] audio_speed=2.0",
+               "[DEBUG] 添加音频滤镜(加速): atempo=2.0",
+               "[DEBUG] filters列表: ['setpts=0.5*PTS']",
+               "[DEBUG] 添加 -af 参数: atempo=2.0",
+               "[DEBUG] 添加音量调整: volume=0.5"};
+    QStringList amr = header("保持原速", "H.264", "mp4");
+    amr.insert(5, QStringLiteral("输入文件使用 amr_nb 编码，自动切换到 AAC"));
+    QTest::newRow("AMR input")
+        << window_task("mp4", [](T& t) { t.speed_change = "保持原速"; t.video_codec = "H.264"; })
+        << audio("amr_nb") << amr + QStringList{"[DEBUG] speed_change条件不满足，不添加音频滤镜"};
+    QTest::newRow("silent input with reverse")
+        << window_task("mp4", [](T& t) { t.speed_change = "保持原速"; t.reverse = true; })
+        << NO_AUDIO
+        << header("保持原速", keep, "mp4") + QStringList{
+               "[DEBUG] speed_change条件不满足，不添加音频滤镜",
+               "[DEBUG] 使用 filter_complex: [0:v]reverse[vout]"};
+}
+
+void TestCommandBuilder::video_log_lines() {
+    QFETCH(ConvertTask, task);
+    QFETCH(AudioFacts, audio);
+    QFETCH(QStringList, expected);
+    QCOMPARE(build_video_command(task, FFMPEG, IN, OUT, audio).log_lines, expected);
+}
+
+void TestCommandBuilder::video_duration_scale_data() {
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("1.0x") << "1.0x" << 1.0;
+    QTest::newRow("2x") << "2x" << 0.5;
+    QTest::newRow("0.5x") << "0.5x" << 2.0;
+    QTest::newRow("0.75x uses the listed factor") << "0.75x" << 1.333;
+    QTest::newRow("3x") << "3x" << 1.0 / 3.0;
+    QTest::newRow("keep speed") << "保持原速" << 1.0;
+    QTest::newRow("no number") << "fast" << 1.0;
+    QTest::newRow("zero") << "0x" << 1.0;
+}
+
+void TestCommandBuilder::video_duration_scale() {
+    QFETCH(QString, speed);
+    QFETCH(double, expected);
+    const ConvertTask task = window_task("mp4", [&](ConvertTask& t) { t.speed_change = speed; });
+    QCOMPARE(build_video_command(task, FFMPEG, IN, OUT, AAC_AUDIO).duration_scale, expected);
+}
+
+void TestCommandBuilder::unreadable_settings_data() {
+    QTest::addColumn<QString>("builder");
+    QTest::addColumn<ConvertTask>("task");
+    QTest::addColumn<QString>("named");
+
+    using T = ConvertTask;
+    QTest::newRow("video: width that is no number")
+        << "video" << window_task("mp4", [](T& t) { t.resolution = "widex480"; }) << "widex480";
+    QTest::newRow("video: fractional frame rate into 3gp")
+        << "video" << window_task("3gp", [](T& t) { t.frame_rate = "29.97"; }) << "29.97";
+    QTest::newRow("video: frame rate text into 3g2")
+        << "video" << window_task("3g2", [](T& t) { t.frame_rate = "fast"; }) << "fast";
+    QTest::newRow("gif: width that is no number")
+        << "gif" << window_task("gif", [](T& t) { t.resolution = "big x small"; }) << "big x small";
+}
+
+void TestCommandBuilder::unreadable_settings() {
+    QFETCH(QString, builder);
+    QFETCH(ConvertTask, task);
+    QFETCH(QString, named);
+    try {
+        if (builder == QLatin1String("video"))
+            build_video_command(task, FFMPEG, IN, OUT, AAC_AUDIO);
+        else
+            build_gif_command(task, FFMPEG, IN, OUT);
+        QFAIL("no SettingError");
+    } catch (const SettingError& error) {
+        QVERIFY2(error.text.contains(named), qPrintable(error.text));
+        QCOMPARE(QString::fromStdString(error.what()), error.text);
+    }
+}
+
+void TestCommandBuilder::gif_command_data() {
+    QTest::addColumn<ConvertTask>("task");
+    QTest::addColumn<QStringList>("expected");
+
+    using T = ConvertTask;
+    QTest::newRow("keep size, 15 fps")
+        << window_task("gif", [](T& t) { t.gif_fps = "15"; })
+        << full({"-vf", "scale=480:-1:flags=lanczos,fps=15", "-loop", "0"});
+    QTest::newRow("1280x720 at 5 fps")
+        << window_task("gif", [](T& t) { t.resolution = "1280x720"; t.gif_fps = "5"; })
+        << full({"-vf", "scale=1280:-1:flags=lanczos,fps=5", "-loop", "0"});
+    QTest::newRow("odd width and a loop count")
+        << window_task("gif", [](T& t) { t.resolution = "853x480"; t.gif_loop = "3"; })
+        << full({"-vf", "scale=854:-1:flags=lanczos,fps=10", "-loop", "3"});
+    QTest::newRow("named size")
+        << window_task("gif", [](T& t) { t.resolution = "360p"; })
+        << full({"-vf", "scale=640:-1:flags=lanczos,fps=10", "-loop", "0"});
+    QTest::newRow("custom gives no size filter")
+        << window_task("gif", [](T& t) { t.resolution = "自定义"; t.custom_width = 200; })
+        << full({"-vf", "fps=10", "-loop", "0"});
+    QTest::newRow("empty frame rate and loop fall back")
+        << window_task("gif", [](T& t) { t.gif_fps = ""; t.gif_loop = ""; t.reverse = true;
+                                         t.speed_change = "2x"; })
+        << full({"-vf", "scale=480:-1:flags=lanczos,fps=10", "-loop", "0"});
+}
+
+void TestCommandBuilder::gif_command() {
+    QFETCH(ConvertTask, task);
+    QFETCH(QStringList, expected);
+    QCOMPARE(build_gif_command(task, FFMPEG, IN, OUT), expected);
+}
+
+void TestCommandBuilder::audio_command_data() {
+    QTest::addColumn<ConvertTask>("task");
+    QTest::addColumn<QStringList>("expected");
+
+    using T = ConvertTask;
+    QTest::newRow("mp3, keep bit rate, mono")
+        << window_task("mp3", [](T& t) { t.audio_channels = "单声道"; })
+        << full({"-vn", "-c:a", "libmp3lame", "-b:a", "128k", "-ac", "1"});
+    QTest::newRow("mp3 at 320k")
+        << window_task("mp3", [](T& t) { t.audio_bitrate = "320k"; })
+        << full({"-vn", "-c:a", "libmp3lame", "-b:a", "320k"});
+    QTest::newRow("aac at 64k")
+        << window_task("aac", [](T& t) { t.audio_bitrate = "64k"; })
+        << full({"-vn", "-c:a", "aac", "-b:a", "64k"});
+    QTest::newRow("wav, stereo, 44100 Hz")
+        << window_task("wav", [](T& t) { t.audio_channels = "立体声"; t.sample_rate = "44100"; })
+        << full({"-vn", "-c:a", "pcm_s16le", "-ac", "2", "-ar", "44100"});
+    QTest::newRow("ogg") << window_task("ogg") << full({"-vn", "-c:a", "libvorbis", "-q:a", "4"});
+    QTest::newRow("flac") << window_task("flac") << full({"-vn", "-c:a", "flac"});
+    QTest::newRow("opus") << window_task("opus", [](T& t) { t.audio_bitrate = "320k"; })
+        << full({"-vn", "-c:a", "libopus", "-b:a", "128k"});
+    QTest::newRow("m4a ignores the bit rate")
+        << window_task("m4a", [](T& t) { t.audio_bitrate = "320k"; })
+        << full({"-vn", "-c:a", "aac", "-b:a", "192k"});
+    QTest::newRow("ac3 at 256k")
+        << window_task("ac3", [](T& t) { t.audio_bitrate = "256k"; })
+        << full({"-vn", "-c:a", "ac3", "-b:a", "256k"});
+    QTest::newRow("wma copies the stream") << window_task("wma") << full({"-vn", "-c:a", "copy"});
+    QTest::newRow("codec, volume, speed and reverse do not apply")
+        << window_task("wav", [](T& t) { t.audio_codec = "MP3"; t.volume = 0.5;
+                                         t.speed_change = "2x"; t.reverse = true; })
+        << full({"-vn", "-c:a", "pcm_s16le"});
+}
+
+void TestCommandBuilder::audio_command() {
+    QFETCH(ConvertTask, task);
+    QFETCH(QStringList, expected);
+    QCOMPARE(build_audio_command(task, FFMPEG, IN, OUT), expected);
+}
+
+void TestCommandBuilder::gif_to_video_command_data() {
+    QTest::addColumn<ConvertTask>("task");
+    QTest::addColumn<QStringList>("expected");
+
+    using T = ConvertTask;
+    const QStringList x264_yuv = {"-c:v", "libx264", "-preset", "fast", "-crf", "23",
+                                  "-pix_fmt", "yuv420p"};
+    const QStringList x264 = {"-c:v", "libx264", "-preset", "fast", "-crf", "23"};
+    QTest::newRow("copy") << window_task("mp4", [](T& t) { t.video_codec = "copy"; })
+        << full(x264_yuv);
+    QTest::newRow("H.264") << window_task("mp4", [](T& t) { t.video_codec = "H.264"; })
+        << full(x264_yuv);
+    QTest::newRow("h264 at 25 fps")
+        << window_task("mkv", [](T& t) { t.video_codec = "h264"; t.frame_rate = "25"; })
+        << full(x264_yuv + QStringList{"-r", "25"});
+    QTest::newRow("H.265 at 30 fps")
+        << window_task("mp4", [](T& t) { t.video_codec = "H.265"; t.frame_rate = "30"; })
+        << full({"-c:v", "libx265", "-preset", "fast", "-crf", "28", "-r", "30"});
+    QTest::newRow("h265") << window_task("mp4", [](T& t) { t.video_codec = "h265"; })
+        << full({"-c:v", "libx265", "-preset", "fast", "-crf", "28"});
+    QTest::newRow("keep codec: no pixel format") << window_task("mp4") << full(x264);
+    QTest::newRow("VP8") << window_task("mp4", [](T& t) { t.video_codec = "VP8"; }) << full(x264);
+    QTest::newRow("VP9") << window_task("mkv", [](T& t) { t.video_codec = "VP9"; }) << full(x264);
+    QTest::newRow("MPEG4 with settings that do not apply")
+        << window_task("avi", [](T& t) { t.video_codec = "MPEG4"; t.quality = "低";
+                                         t.resolution = "720p"; t.reverse = true; t.volume = 2.0;
+                                         t.speed_change = "2x"; t.frame_rate = "保持原速"; })
+        << full(x264);
+    QTest::newRow("empty frame rate") << window_task("mp4", [](T& t) { t.frame_rate = ""; })
+        << full(x264);
+}
+
+void TestCommandBuilder::gif_to_video_command() {
+    QFETCH(ConvertTask, task);
+    QFETCH(QStringList, expected);
+    QCOMPARE(build_gif_to_video_command(task, FFMPEG, IN, OUT), expected);
+}
+
+// A folder typed as "-x" or "pipe:" must reach the encoder as a path, not as an option or a
+// protocol; absolute paths (the window's) pass unchanged, as every table above shows.
+void TestCommandBuilder::relative_paths_become_absolute() {
+    const QString input = QStringLiteral("-x/clip.avi");
+    const QString output = QStringLiteral("pipe:");
+    const QString abs_input = QDir::current().absoluteFilePath(input);
+    const QString abs_output = QDir::current().absoluteFilePath(output);
+    const ConvertTask task = window_task("mp4", [](ConvertTask& t) { t.reverse = true; });
+
+    const QList<QStringList> commands = {
+        build_video_command(task, FFMPEG, input, output, AAC_AUDIO).command,
+        build_gif_command(task, FFMPEG, input, output),
+        build_audio_command(task, FFMPEG, input, output),
+        build_gif_to_video_command(task, FFMPEG, input, output)};
+    for (const QStringList& command : commands) {
+        QCOMPARE(command.mid(0, 4), (QStringList{FFMPEG, "-y", "-i", abs_input}));
+        QCOMPARE(command.last(), abs_output);
+        QVERIFY(!command.contains(input));
+        QVERIFY(!command.contains(output));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCommandBuilder)
+#include "tst_command_builder.moc"

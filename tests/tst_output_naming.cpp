@@ -1,0 +1,123 @@
+// Output names: "<stem>_converted[_n].<format>" in the chosen or the input's folder, never
+// the name of an existing file or folder.
+#include "core/converter_engine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+bool make_entries(const QDir& dir, const QStringList& entries) {
+    for (const QString& entry : entries) {
+        if (entry.endsWith(QLatin1Char('/'))) {
+            if (!dir.mkpath(entry))
+                return false;
+            continue;
+        }
+        QFile file(dir.filePath(entry));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+    }
+    return true;
+}
+
+QStringList listing(const QDir& dir) {
+    return dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+} // namespace
+
+class TestOutputNaming : public QObject {
+    Q_OBJECT
+
+private slots:
+    void next_free_name_data() {
+        QTest::addColumn<QString>("input"); // file name in the folder
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("existing"); // entries already there; "x/" is a folder
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("first") << "clip.avi"
+                               << "mp4" << QStringList{} << "clip_converted.mp4";
+        QTest::newRow("two taken")
+            << "clip.avi"
+            << "mp4" << QStringList{"clip_converted.mp4", "clip_converted_1.mp4"}
+            << "clip_converted_2.mp4";
+        QTest::newRow("gap is reused")
+            << "clip.avi"
+            << "mp4" << QStringList{"clip_converted.mp4", "clip_converted_2.mp4"}
+            << "clip_converted_1.mp4";
+        QTest::newRow("a folder takes the name")
+            << "clip.avi"
+            << "mp4" << QStringList{"clip_converted.mp4/"} << "clip_converted_1.mp4";
+        QTest::newRow("other format does not count")
+            << "clip.avi"
+            << "mp4" << QStringList{"clip_converted.mkv"} << "clip_converted.mp4";
+        QTest::newRow("the input itself may be the first name")
+            << "clip_converted.mp4"
+            << "mp4" << QStringList{} << "clip_converted_converted.mp4";
+        QTest::newRow("last extension only") << "a.b.mp4"
+                                             << "mkv" << QStringList{} << "a.b_converted.mkv";
+        QTest::newRow("stem keeps its case") << "Clip.MP4"
+                                             << "mp4" << QStringList{} << "Clip_converted.mp4";
+        QTest::newRow("format used as given") << "clip.avi"
+                                              << "MKV" << QStringList{} << "clip_converted.MKV";
+        QTest::newRow("no extension") << "README"
+                                      << "mp4" << QStringList{} << "README_converted.mp4";
+        QTest::newRow("hidden name has no extension")
+            << ".hidden"
+            << "gif" << QStringList{} << ".hidden_converted.gif";
+        QTest::newRow("spaces and CJK")
+            << "我的 视频.mov"
+            << "mp4" << QStringList{"我的 视频_converted.mp4"} << "我的 视频_converted_1.mp4";
+        // Placeholders in a file name are text, not formatting directives.
+        QTest::newRow("percent one")
+            << "50%1 off.avi"
+            << "mp4" << QStringList{"50%1 off_converted.mp4"} << "50%1 off_converted_1.mp4";
+        QTest::newRow("percent two")
+            << "take%2.avi"
+            << "webm" << QStringList{"take%2_converted.webm"} << "take%2_converted_1.webm";
+    }
+
+    void next_free_name() {
+        QFETCH(QString, input);
+        QFETCH(QString, format);
+        QFETCH(QStringList, existing);
+        QFETCH(QString, expected);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QDir dir(folder.path());
+        QVERIFY(make_entries(dir, existing));
+        const QStringList before = listing(dir);
+
+        ConverterEngine engine(QStringLiteral("ffmpeg"), QStringLiteral("ffprobe"));
+        const ConvertTask task{.file_path = dir.filePath(input), .output_format = format};
+        QCOMPARE(engine._generate_output_path(task), dir.filePath(expected));
+        QCOMPARE(listing(dir), before); // nothing is created here
+    }
+
+    // With an output folder, only that folder's entries count; the input's folder does not.
+    void output_folder() {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QDir dir(root.path());
+        QVERIFY(make_entries(dir, {"in/", "in/clip_converted.mp4", "out/", "out/clip_converted.mp4",
+                                   "out/clip_converted_1.mp4"}));
+        ConverterEngine engine(QStringLiteral("ffmpeg"), QStringLiteral("ffprobe"));
+
+        const ConvertTask to_out{.file_path = dir.filePath("in/clip.avi"),
+                                 .output_dir = dir.filePath("out")};
+        QCOMPARE(engine._generate_output_path(to_out), dir.filePath("out/clip_converted_2.mp4"));
+
+        const ConvertTask to_other{.file_path = dir.filePath("in/clip.avi"),
+                                   .output_dir = dir.filePath("empty")};
+        QCOMPARE(engine._generate_output_path(to_other), dir.filePath("empty/clip_converted.mp4"));
+        QVERIFY(!dir.exists("empty")); // the folder is made when the conversion runs
+
+        const ConvertTask beside{.file_path = dir.filePath("in/clip.avi")};
+        QCOMPARE(engine._generate_output_path(beside), dir.filePath("in/clip_converted_1.mp4"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOutputNaming)
+#include "tst_output_naming.moc"

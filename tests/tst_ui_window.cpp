@@ -1,0 +1,373 @@
+// The window's frame: start-up, menus, toolbar, file table, settings panel layout, engine
+// start-up messages, the About box and closing while idle.
+#include "ui_test_fixture.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+using namespace ui_test;
+
+namespace {
+
+QAction* menu_action(MainWindow* window, const QString& menu_title, const QString& text) {
+    for (QAction* menu_action : window->menuBar()->actions()) {
+        if (menu_action->text() != menu_title || !menu_action->menu())
+            continue;
+        for (QAction* action : menu_action->menu()->actions())
+            if (action->text() == text)
+                return action;
+    }
+    return nullptr;
+}
+
+QStringList combo_entries(const QComboBox* combo) {
+    QStringList entries;
+    for (int i = 0; i < combo->count(); ++i)
+        entries << combo->itemText(i);
+    return entries;
+}
+
+} // namespace
+
+class TestWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void frame_and_file_table();
+    void menus_data();
+    void menus();
+    void menu_entries_run_their_actions();
+    void toolbar();
+    void settings_controls_data();
+    void settings_controls();
+    void settings_panel_layout();
+    void engine_start_up_messages_data();
+    void engine_start_up_messages();
+    void about_box();
+    void closing_while_idle_asks_nothing();
+};
+
+void TestWindow::frame_and_file_table() {
+    Harness h;
+    QCOMPARE(h->windowTitle(), QStringLiteral("Marlinto"));
+    QCOMPARE(h->minimumSize(), QSize(1100, 700));
+    // The project's own icon is in the data folder of a development run.
+    QVERIFY(!h->windowIcon().isNull());
+    QVERIFY(h->is_converting == false);
+    QVERIFY(h->file_list.isEmpty());
+    QVERIFY(h->output_dir.isEmpty());
+    QVERIFY(h->logger != nullptr);
+    QVERIFY(!h->styleSheet().isEmpty());
+
+    QTableWidget* table = h->file_table;
+    QCOMPARE(table->columnCount(), 5);
+    const QStringList headers{"文件名", "格式", "大小", "状态", "输出"};
+    const int widths[] = {300, 80, 100, 120, 200};
+    for (int column = 0; column < 5; ++column) {
+        QCOMPARE(table->horizontalHeaderItem(column)->text(), headers[column]);
+        QCOMPARE(table->columnWidth(column), widths[column]);
+        QCOMPARE(table->horizontalHeader()->sectionResizeMode(column), QHeaderView::Interactive);
+    }
+    QVERIFY(!table->horizontalHeader()->stretchLastSection());
+    QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(table->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(table->alternatingRowColors());
+    QVERIFY(table->verticalHeader()->isHidden());
+    QCOMPARE(table->verticalHeader()->defaultSectionSize(), 25);
+    QVERIFY(table->acceptDrops());
+
+    QCOMPARE(h->lbl_stats->text(), QStringLiteral("待转换: 0"));
+    QCOMPARE(h.console->malformed, 0);
+}
+
+void TestWindow::menus_data() {
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("shortcut");
+    QTest::newRow("add files") << "文件" << "添加文件" << "Ctrl+O";
+    QTest::newRow("add folder") << "文件" << "添加文件夹" << "";
+    QTest::newRow("quit") << "文件" << "退出" << "Ctrl+Q";
+    QTest::newRow("about") << "帮助" << "关于" << "";
+}
+
+void TestWindow::menus() {
+    QFETCH(QString, menu);
+    QFETCH(QString, entry);
+    QFETCH(QString, shortcut);
+    Harness h;
+    QAction* action = menu_action(h.window.get(), menu, entry);
+    QVERIFY2(action, qPrintable(menu + " > " + entry));
+    QCOMPARE(action->shortcut().toString(), shortcut);
+}
+
+void TestWindow::menu_entries_run_their_actions() {
+    Harness h;
+    QTemporaryDir dir;
+    const QString clip = dir.filePath("a.mp4");
+    QVERIFY(write_file(clip));
+
+    h.dialogs->open_files.append({clip});
+    menu_action(h.window.get(), "文件", "添加文件")->trigger();
+    QCOMPARE(h->file_list, QStringList{clip});
+
+    h.dialogs->directories.append(dir.path());
+    menu_action(h.window.get(), "文件", "添加文件夹")->trigger();
+    QCOMPARE(h.dialogs->of_kind("directory").last().title, QStringLiteral("选择文件夹"));
+
+    menu_action(h.window.get(), "帮助", "关于")->trigger();
+    QCOMPARE(h.dialogs->of_kind("about").size(), 1);
+
+    // The first separator separates the folder entry from the quit entry.
+    const QList<QAction*> file_entries =
+        h->menuBar()->actions().first()->menu()->actions();
+    QCOMPARE(file_entries.size(), 4);
+    QVERIFY(file_entries[2]->isSeparator());
+
+    h->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    menu_action(h.window.get(), "文件", "退出")->trigger();
+    QVERIFY(!h->isVisible());
+}
+
+void TestWindow::toolbar() {
+    Harness h;
+    auto* toolbar = h->findChild<QFrame*>("toolbar");
+    QVERIFY(toolbar);
+    QCOMPARE(toolbar->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
+    // Left to right: the four buttons (with a gap before "删除选中"), then the statistics.
+    QList<QWidget*> order;
+    for (int i = 0; i < toolbar->layout()->count(); ++i)
+        if (QWidget* widget = toolbar->layout()->itemAt(i)->widget())
+            order << widget;
+    QCOMPARE(order.size(), 5);
+    const QStringList texts{"添加文件", "添加文件夹", "删除选中", "清空列表"};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(qobject_cast<QPushButton*>(order[i])->text(), texts[i]);
+    QCOMPARE(order[4], static_cast<QWidget*>(h->lbl_stats));
+    QCOMPARE(toolbar->layout()->itemAt(2)->spacerItem()->sizeHint().width(), 24);
+    QCOMPARE(h->lbl_stats->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+
+    h.dialogs->open_files.append(QStringList());
+    QTest::mouseClick(h->btn_add_files, Qt::LeftButton);
+    QCOMPARE(h.dialogs->of_kind("open_files").size(), 1);
+    QTest::mouseClick(h->btn_add_folder, Qt::LeftButton);
+    QCOMPARE(h.dialogs->of_kind("directory").size(), 1);
+    QTest::mouseClick(h->btn_clear, Qt::LeftButton);
+    QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("列表已清空"));
+}
+
+void TestWindow::settings_controls_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("initial");
+    QTest::newRow("format") << "cmb_format"
+                            << QStringList{"mp4", "asf", "avi", "f4v", "flv", "m2t", "m2ts", "m4v",
+                                           "mkv", "mov", "mts", "mxf", "ogv", "ts", "vob", "wmv",
+                                           "wtv"}
+                            << "mp4";
+    QTest::newRow("video codec") << "cmb_video_codec"
+                                 << QStringList{"保持原编码", "H.264", "H.265", "VP8", "VP9", "MPEG4"}
+                                 << "保持原编码";
+    QTest::newRow("frame rate") << "cmb_frame_rate"
+                                << QStringList{"保持原帧率", "24", "25", "30", "60"} << "保持原帧率";
+    QTest::newRow("quality") << "cmb_quality" << QStringList{"低", "中", "高", "最高"} << "最高";
+    QTest::newRow("resolution") << "cmb_resolution"
+                                << QStringList{"保持原分辨率", "1920x1080", "1280x720", "854x480",
+                                               "640x360", "320x240", "160x120", "自定义"}
+                                << "保持原分辨率";
+    QTest::newRow("audio codec") << "cmb_audio_codec"
+                                 << QStringList{"保持原编码", "AAC", "MP3", "Opus", "Vorbis", "FLAC"}
+                                 << "保持原编码";
+    QTest::newRow("channels") << "cmb_channels" << QStringList{"保持原声道", "单声道", "立体声"}
+                              << "保持原声道";
+    QTest::newRow("sample rate") << "cmb_sample_rate"
+                                 << QStringList{"保持原采样率", "16000", "22050", "44100", "48000"}
+                                 << "保持原采样率";
+    QTest::newRow("bit rate") << "cmb_bitrate"
+                              << QStringList{"保持原比特率", "64k", "96k", "128k", "192k", "256k",
+                                             "320k"}
+                              << "保持原比特率";
+    QTest::newRow("speed") << "cmb_speed"
+                           << QStringList{"0.5x", "0.75x", "1.0x", "1.25x", "1.5x", "2x"} << "1.0x";
+    QTest::newRow("gif frame rate") << "cmb_gif_fps" << QStringList{"5", "10", "15", "20"} << "10";
+}
+
+void TestWindow::settings_controls() {
+    QFETCH(QString, field);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, initial);
+    Harness h;
+    const QHash<QString, QComboBox*> combos{
+        {"cmb_format", h->cmb_format},           {"cmb_video_codec", h->cmb_video_codec},
+        {"cmb_frame_rate", h->cmb_frame_rate},   {"cmb_quality", h->cmb_quality},
+        {"cmb_resolution", h->cmb_resolution},   {"cmb_audio_codec", h->cmb_audio_codec},
+        {"cmb_channels", h->cmb_channels},       {"cmb_sample_rate", h->cmb_sample_rate},
+        {"cmb_bitrate", h->cmb_bitrate},         {"cmb_speed", h->cmb_speed},
+        {"cmb_gif_fps", h->cmb_gif_fps}};
+    QComboBox* combo = combos.value(field);
+    QVERIFY(combo);
+    QCOMPARE(combo_entries(combo), entries);
+    QCOMPARE(combo->currentText(), initial);
+    // Only the speed box takes typed values.
+    QCOMPARE(combo->isEditable(), field == "cmb_speed");
+    QCOMPARE(combo->height() >= 30, true);
+}
+
+void TestWindow::settings_panel_layout() {
+    Harness h;
+    // Modes: one exclusive group, ids 0..3, the first checked.
+    QVERIFY(h->mode_group->exclusive());
+    const QStringList modes{"视频转视频", "视频转GIF", "视频转音频", "GIF转视频"};
+    for (int id = 0; id < 4; ++id)
+        QCOMPARE(h->mode_group->button(id)->text(), modes[id]);
+    QVERIFY(h->mode_group->button(0)->isChecked());
+    QCOMPARE(h->_get_current_mode(), QStringLiteral("视频转视频"));
+
+    QCOMPARE(h->cmb_format->maximumHeight(), 36);
+    QCOMPARE(h->cmb_format->maximumWidth(), 150);
+
+    QCOMPARE(h->spin_width->suffix(), QStringLiteral(" px"));
+    QCOMPARE(h->spin_width->minimum(), 16);
+    QCOMPARE(h->spin_width->maximum(), 7680);
+    QCOMPARE(h->spin_width->value(), 1280);
+    QVERIFY(!h->spin_width->isEnabled());
+    QVERIFY(h->chk_gpu_accel->isEnabled()); // the codec rule runs on changes only
+    QVERIFY(!h->chk_gpu_accel->isChecked());
+    QCOMPARE(h->chk_gpu_accel->text(), QStringLiteral("启用GPU加速"));
+    QCOMPARE(h->chk_gpu_accel->toolTip(),
+             QStringLiteral("使用NVIDIA/AMD显卡加速转换（仅H.264/H.265有效）"));
+    QCOMPARE(h->slider_volume->objectName(), QStringLiteral("volumeSlider"));
+    QCOMPARE(h->slider_volume->minimum(), 0);
+    QCOMPARE(h->slider_volume->maximum(), 200);
+    QCOMPARE(h->slider_volume->value(), 100);
+    QCOMPARE(h->lbl_volume->text(), QStringLiteral("100%"));
+    QCOMPARE(h->lbl_volume->styleSheet(),
+             QStringLiteral("font-size: 12px; color: #666; min-width: 40px;"));
+    QCOMPARE(h->chk_reverse->text(), QStringLiteral("倒放"));
+    QVERIFY(!h->chk_reverse->isChecked());
+
+    QCOMPARE(h->edit_output_dir->objectName(), QStringLiteral("outputPathInput"));
+    QCOMPARE(h->edit_output_dir->placeholderText(), QStringLiteral("输出目录（留空则原目录）"));
+    QVERIFY(h->edit_output_dir->text().isEmpty());
+    QCOMPARE(h->btn_browse->text(), QStringLiteral("选择"));
+
+    QCOMPARE(h->btn_start->text(), QStringLiteral("开始转换"));
+    QCOMPARE(h->btn_start->objectName(), QStringLiteral("btn_primary"));
+    QCOMPARE(h->btn_start->height(), 37);
+    QVERIFY(h->btn_start->isEnabled());
+    QCOMPARE(h->btn_stop->text(), QStringLiteral("停止"));
+    QCOMPARE(h->btn_stop->height(), 37);
+    QVERIFY(!h->btn_stop->isEnabled());
+
+    QStringList group_titles;
+    for (QGroupBox* group : h->findChildren<QGroupBox*>())
+        group_titles << group->title();
+    QCOMPARE(group_titles, (QStringList{"转换模式", "输出格式", "视频设置", "音频设置",
+                                        "高级设置", "输出设置"}));
+    QCOMPARE(h->video_settings->title(), QStringLiteral("视频设置"));
+    QCOMPARE(h->audio_settings->title(), QStringLiteral("音频设置"));
+
+    // The panel sits in a frameless scroll area that is the splitter's right pane.
+    auto* inner = h->findChild<QWidget*>("settings_inner");
+    QVERIFY(inner);
+    auto* scroll = qobject_cast<QScrollArea*>(h->splitter->widget(1));
+    QVERIFY(scroll);
+    QCOMPARE(scroll->widget(), inner);
+    QVERIFY(scroll->widgetResizable());
+    QCOMPARE(scroll->frameShape(), QFrame::NoFrame);
+    QCOMPARE(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    QCOMPARE(scroll->minimumWidth(), 290);
+    QCOMPARE(scroll->maximumWidth(), 350);
+    QCOMPARE(inner->layout()->contentsMargins(), QMargins(0, 0, 8, 8));
+    QCOMPARE(inner->layout()->spacing(), 16);
+    QCOMPARE(h->splitter->orientation(), Qt::Horizontal);
+    QVERIFY(h->splitter->widget(0)->isAncestorOf(h->file_table));
+
+    // The window at its smallest: the file pane takes the room the settings pane leaves.
+    h->resize(1100, 700);
+    h->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    const QList<int> sizes = h->splitter->sizes();
+    QCOMPARE(sizes[1], 290);
+    QVERIFY(sizes[0] > 700);
+}
+
+void TestWindow::engine_start_up_messages_data() {
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QStringList>("info");
+    QTest::addColumn<QStringList>("errors");
+    QTest::newRow("real tools") << 0 << QStringList{"转换引擎初始化完成", "FFmpeg可用: 是"}
+                                << QStringList{};
+    QTest::newRow("missing encoder") << 1 << QStringList{"转换引擎初始化完成", "FFmpeg可用: 否"}
+                                     << QStringList{};
+    QTest::newRow("engine creation fails")
+        << 2 << QStringList{} << QStringList{"转换引擎初始化失败: no tools here"};
+}
+
+void TestWindow::engine_start_up_messages() {
+    QFETCH(int, engine);
+    QFETCH(QStringList, info);
+    QFETCH(QStringList, errors);
+    if (engine == 0 && test_support::ffmpeg().isEmpty())
+        QSKIP("ffmpeg is not installed");
+    const MainWindow::EngineFactory factories[] = {
+        real_engine(), missing_engine(),
+        []() -> std::unique_ptr<ConverterEngine> { throw std::runtime_error("no tools here"); }};
+    Harness h(factories[engine]);
+    QCOMPARE(h.console->messages("INFO"), info);
+    QCOMPARE(h.console->messages("ERROR"), errors);
+    QCOMPARE(h->converter_engine != nullptr, engine != 2);
+    QCOMPARE(h.console->malformed, 0);
+}
+
+void TestWindow::about_box() {
+    Harness h;
+    h->show_about();
+    const auto shown = h.dialogs->of_kind("about");
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("关于"));
+    // The rich text as a reader sees it, top to bottom.
+    QTextDocument document;
+    document.setHtml(shown[0].text);
+    const QStringList blocks =
+        document.toPlainText().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(blocks, (QStringList{"Marlinto", "版本 1.0", "Pellwick出品", "软件介绍",
+                                  "一款功能强大的视频格式转换软件，支持批量转换、GPU加速、多种参数自定义。",
+                                  "支持视频格式互转、视频转音频、GIF转换等多种功能。", "联系我们",
+                                  "Pellwick官网：" + ABOUT_WEBSITE}));
+    QVERIFY(shown[0].text.contains("<h2>Marlinto</h2>"));
+    QVERIFY(shown[0].text.contains("<a href=\"" + ABOUT_WEBSITE + "\""));
+    QCOMPARE(shown[0].text.count("<hr"), 2);
+    QVERIFY(shown[0].text.contains("#1a73e8"));
+}
+
+void TestWindow::closing_while_idle_asks_nothing() {
+    Harness h;
+    h->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    QVERIFY(h->close());
+    QVERIFY(h.dialogs->shown.isEmpty());
+}
+
+QTEST_MAIN(TestWindow)
+#include "tst_ui_window.moc"

@@ -1,0 +1,225 @@
+#pragma once
+
+// Shared by the window tests: a window whose dialogs are answered in advance, whose console
+// lines are collected, and whose engine is chosen by the test.
+
+#include "test_support.h"
+#include "ui/dialogs.h"
+#include "ui/main_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QTableWidget>
+#include <memory>
+
+namespace ui_test {
+
+// What the dialogs answer and what the window showed.
+struct DialogScript {
+    QList<QStringList> open_files;   // next answers of the open-files dialog; none: cancel
+    QStringList directories;         // next answers of the folder dialog; none: cancel
+    QMessageBox::StandardButton question_answer = QMessageBox::No;
+
+    struct Shown {
+        QString kind; // "warning", "critical", "information", "question", "about",
+                      // "open_files", "directory"
+        QString title;
+        QString text; // the filter for "open_files"
+    };
+    QList<Shown> shown;
+
+    QList<Shown> of_kind(const QString& kind) const {
+        QList<Shown> matching;
+        for (const Shown& item : shown)
+            if (item.kind == kind)
+                matching << item;
+        return matching;
+    }
+    int message_boxes() const {
+        int count = 0;
+        for (const Shown& item : shown)
+            if (item.kind != "open_files" && item.kind != "directory")
+                ++count;
+        return count;
+    }
+};
+
+class ScriptedDialogs final : public Dialogs {
+public:
+    explicit ScriptedDialogs(std::shared_ptr<DialogScript> script) : script_(std::move(script)) {}
+
+    QStringList get_open_file_names(QWidget*, const QString& title,
+                                    const QString& filter) override {
+        script_->shown.append({"open_files", title, filter});
+        return script_->open_files.isEmpty() ? QStringList() : script_->open_files.takeFirst();
+    }
+    QString get_existing_directory(QWidget*, const QString& title) override {
+        script_->shown.append({"directory", title, QString()});
+        return script_->directories.isEmpty() ? QString() : script_->directories.takeFirst();
+    }
+    void warning(QWidget*, const QString& title, const QString& text) override {
+        script_->shown.append({"warning", title, text});
+    }
+    void critical(QWidget*, const QString& title, const QString& text) override {
+        script_->shown.append({"critical", title, text});
+    }
+    void information(QWidget*, const QString& title, const QString& text) override {
+        script_->shown.append({"information", title, text});
+    }
+    QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton default_button) override {
+        script_->shown.append({"question", title, text});
+        last_buttons = buttons;
+        last_default = default_button;
+        return script_->question_answer;
+    }
+    void about(QWidget*, const QString& title, const QString& text) override {
+        script_->shown.append({"about", title, text});
+    }
+
+    QMessageBox::StandardButtons last_buttons;
+    QMessageBox::StandardButton last_default = QMessageBox::NoButton;
+
+private:
+    std::shared_ptr<DialogScript> script_;
+};
+
+struct LogLine {
+    QString level;
+    QString message;
+};
+
+// The console lines, checked against the window's line format as they arrive.
+struct Console {
+    QStringList lines;
+    int malformed = 0;
+
+    void write(const QString& line) {
+        static const QRegularExpression format(
+            QStringLiteral(R"(^\[(INFO|ERROR)\] \d\d:\d\d:\d\d - .*$)"));
+        if (!format.match(line).hasMatch())
+            ++malformed;
+        lines << line;
+    }
+    QList<LogLine> entries() const {
+        QList<LogLine> result;
+        for (const QString& line : lines) {
+            const qsizetype close = line.indexOf(']');
+            const qsizetype dash = line.indexOf(QStringLiteral(" - "));
+            if (close > 0 && dash > close)
+                result.append({line.mid(1, close - 1), line.mid(dash + 3)});
+        }
+        return result;
+    }
+    QStringList messages(const QString& level) const {
+        QStringList result;
+        for (const LogLine& entry : entries())
+            if (entry.level == level)
+                result << entry.message;
+        return result;
+    }
+};
+
+// An engine on the machine's real tools.
+inline MainWindow::EngineFactory real_engine() {
+    return [] {
+        return std::make_unique<ConverterEngine>(test_support::ffmpeg(), test_support::ffprobe());
+    };
+}
+
+// An engine whose encoder is not there.
+inline MainWindow::EngineFactory missing_engine() {
+    return [] {
+        return std::make_unique<ConverterEngine>(QStringLiteral("/nonexistent/ffmpeg"),
+                                                 QStringLiteral("/nonexistent/ffprobe"));
+    };
+}
+
+struct Harness {
+    std::shared_ptr<DialogScript> dialogs = std::make_shared<DialogScript>();
+    std::shared_ptr<Console> console = std::make_shared<Console>();
+    ScriptedDialogs* scripted = nullptr; // owned by the window
+    std::unique_ptr<MainWindow> window;
+
+    explicit Harness(MainWindow::EngineFactory engine = real_engine()) {
+        auto dialog_seam = std::make_unique<ScriptedDialogs>(dialogs);
+        scripted = dialog_seam.get();
+        MainWindow::Services services;
+        services.dialogs = std::move(dialog_seam);
+        services.make_engine = std::move(engine);
+        auto sink = console;
+        services.console = [sink](const QString& line) { sink->write(line); };
+        window = std::make_unique<MainWindow>(std::move(services));
+    }
+
+    MainWindow* operator->() const { return window.get(); }
+
+    QString status(int row) const { return cell(row, 3); }
+    QString cell(int row, int column) const {
+        const QTableWidgetItem* item = window->file_table->item(row, column);
+        return item ? item->text() : QStringLiteral("<no item>");
+    }
+    QStringList statuses() const {
+        QStringList result;
+        for (int row = 0; row < window->file_table->rowCount(); ++row)
+            result << status(row);
+        return result;
+    }
+    QStringList names() const {
+        QStringList result;
+        for (int row = 0; row < window->file_table->rowCount(); ++row)
+            result << cell(row, 0);
+        return result;
+    }
+    // Lists files as the open-files dialog would.
+    void add(const QStringList& paths) {
+        dialogs->open_files.append(paths);
+        window->add_files();
+    }
+};
+
+// Writes a small file with the given number of bytes.
+inline bool write_file(const QString& path, qint64 size = 16) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(QByteArray(static_cast<int>(size), 'x'));
+    return true;
+}
+
+} // namespace ui_test
+
+#include <QCoreApplication>
+#include <QDirIterator>
+
+namespace ui_test {
+
+// Names of this process's running children (Linux; empty elsewhere).
+inline QStringList child_processes() {
+    QStringList children;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString dir = it.next();
+        QFile stat(dir + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...; comm may hold spaces, so split after the last ')'.
+        const QString text = QString::fromUtf8(stat.readAll());
+        const qsizetype close = text.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QStringList fields = text.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields[1] == self && fields[0] != QLatin1String("Z"))
+            children << text.mid(text.indexOf('(') + 1, close - text.indexOf('(') - 1);
+    }
+    return children;
+}
+
+} // namespace ui_test

@@ -1,0 +1,149 @@
+// The file list: adding files and folders, removing rows, clearing.
+#include "ui/main_window.h"
+
+#include "core/formats.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QSet>
+#include <QTableWidget>
+#include <functional>
+#include <set>
+
+namespace {
+
+const QString OPEN_FILES_FILTER = QStringLiteral(
+    "视频文件 (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm *.f4v *.ogv *.mpg *.mpeg *.ts *.mts "
+    "*.m2ts *.vob *.rmvb *.rm *.asf *.m4v *.m2v *.dv *.mxf *.h264 *.h265 *.gif);;所有文件 (*.*)");
+
+// A folder's "*.ext" matches follow the platform's file-name rules: case-insensitive on
+// Windows and macOS, exact elsewhere.
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+constexpr bool NAME_MATCHING_IGNORES_CASE = true;
+#else
+constexpr bool NAME_MATCHING_IGNORES_CASE = false;
+#endif
+
+bool is_listed_extension(const QString& file_name) {
+    const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    const QString extension = file_name.mid(dot + 1);
+    return INPUT_FORMATS.contains(NAME_MATCHING_IGNORES_CASE ? extension.toLower() : extension);
+}
+
+QTableWidgetItem* cell(const QString& text) { return new QTableWidgetItem(text); }
+
+} // namespace
+
+void MainWindow::add_files() {
+    const QStringList chosen = services_.dialogs->get_open_file_names(
+        this, QStringLiteral("选择视频文件"), OPEN_FILES_FILTER);
+    if (chosen.isEmpty())
+        return;
+    _add_chosen_files(chosen);
+}
+
+void MainWindow::add_folder() {
+    const QString folder =
+        services_.dialogs->get_existing_directory(this, QStringLiteral("选择文件夹"));
+    if (folder.isEmpty())
+        return;
+    const int added = _add_folder_contents(folder);
+    log(QStringLiteral("INFO"), QStringLiteral("已添加 %1 个文件").arg(added));
+    update_stats();
+}
+
+void MainWindow::add_paths(const QStringList& paths) {
+    QStringList files;
+    QStringList folders;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        // Relative names from a shell become absolute, so outputs land beside their inputs
+        // whatever the working folder is later.
+        (info.isDir() ? folders : files) << info.absoluteFilePath();
+    }
+    if (!files.isEmpty())
+        _add_chosen_files(files);
+    for (const QString& folder : folders) {
+        const int added = _add_folder_contents(folder);
+        log(QStringLiteral("INFO"), QStringLiteral("已添加 %1 个文件").arg(added));
+        update_stats();
+    }
+}
+
+void MainWindow::_add_chosen_files(const QStringList& paths) {
+    QSet<QString> listed(file_list.cbegin(), file_list.cend());
+    for (const QString& path : paths) {
+        if (listed.contains(path))
+            continue;
+        if (_add_file_to_table(path)) {
+            file_list.append(path);
+            listed.insert(path);
+        }
+    }
+    // The count is what was chosen, already listed files included.
+    log(QStringLiteral("INFO"), QStringLiteral("已添加 %1 个文件").arg(paths.size()));
+    update_stats();
+}
+
+int MainWindow::_add_folder_contents(const QString& folder) {
+    // One listing of the folder, filtered here, rather than one listing per extension.
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
+    QSet<QString> listed(file_list.cbegin(), file_list.cend());
+    int added = 0;
+    file_table->setUpdatesEnabled(false);
+    for (const QFileInfo& entry : entries) {
+        if (!is_listed_extension(entry.fileName()))
+            continue;
+        const QString path = entry.filePath();
+        if (listed.contains(path))
+            continue;
+        if (_add_file_to_table(path)) {
+            file_list.append(path);
+            listed.insert(path);
+            ++added;
+        }
+    }
+    file_table->setUpdatesEnabled(true);
+    return added;
+}
+
+bool MainWindow::_add_file_to_table(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        log(QStringLiteral("ERROR"), QStringLiteral("无法读取文件大小，已跳过: %1").arg(path));
+        return false;
+    }
+    const int row = file_table->rowCount();
+    file_table->insertRow(row);
+    QTableWidgetItem* name = cell(info.fileName());
+    // A key that follows the row when rows above it are removed during a batch.
+    name->setData(Qt::UserRole, next_row_key_++);
+    file_table->setItem(row, 0, name);
+    file_table->setItem(row, 1, cell(ConverterEngine::get_format(path).toUpper()));
+    file_table->setItem(row, 2, cell(_format_size(info.size())));
+    file_table->setItem(row, 3, cell(STATUS_WAITING));
+    file_table->setItem(row, 4, cell(QString()));
+    return true;
+}
+
+void MainWindow::remove_selected() {
+    // Highest first, so the lower row numbers stay valid while removing.
+    std::set<int, std::greater<int>> rows;
+    for (const QModelIndex& index : file_table->selectionModel()->selectedIndexes())
+        rows.insert(index.row());
+    for (int row : rows) {
+        file_table->removeRow(row);
+        file_list.removeAt(row);
+    }
+    update_stats();
+}
+
+void MainWindow::clear_list() {
+    file_list.clear();
+    file_table->setRowCount(0);
+    update_stats();
+    log(QStringLiteral("INFO"), QStringLiteral("列表已清空"));
+}

@@ -1,0 +1,63 @@
+#include "ui/status_delegate.h"
+
+#include "ui/styles.h"
+
+#include <QApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+int StatusDelegate::percent_of(const QString& status) {
+    if (!status.endsWith(QLatin1Char('%')))
+        return -1;
+    bool ok = false;
+    const int value = status.left(status.size() - 1).toInt(&ok);
+    return ok ? value : -1;
+}
+
+void StatusDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const {
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    const int percent = percent_of(cell.text);
+    if (percent < 0) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const QString text = cell.text;
+    cell.text.clear();
+    // The cell's own background (alternating colour, selection) first.
+    const QWidget* widget = cell.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+
+    const int bar_height = qMin(17, cell.rect.height() - 6);
+    const QRect bar(cell.rect.left() + 6, cell.rect.top() + (cell.rect.height() - bar_height) / 2,
+                    qMax(0, cell.rect.width() - 12), bar_height);
+    const double radius = bar_height / 4.0;
+    const int filled = bar.width() * qBound(0, percent, 100) / 100;
+    const QRect filled_part(bar.left(), bar.top(), filled, bar.height());
+    const QRect empty_part(bar.left() + filled, bar.top(), bar.width() - filled, bar.height());
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(bar), radius, radius);
+    painter->fillPath(outline, QColor(QLatin1String(COLORS.border)));
+    if (filled > 0) {
+        QLinearGradient chunk(bar.topLeft(), bar.topRight());
+        chunk.setColorAt(0, QColor(QLatin1String(COLORS.primary)));
+        chunk.setColorAt(1, QColor(QLatin1String(COLORS.primary_light)));
+        painter->setClipRect(filled_part);
+        painter->fillPath(outline, chunk);
+    }
+    // The text is light over the filled part and dark over the rest, so it reads on both.
+    painter->setFont(cell.font);
+    painter->setClipRect(filled_part);
+    painter->setPen(QColor(QLatin1String(COLORS.text_white)));
+    painter->drawText(bar, Qt::AlignCenter, text);
+    painter->setClipRect(empty_part);
+    painter->setPen(QColor(QLatin1String(COLORS.text_primary)));
+    painter->drawText(bar, Qt::AlignCenter, text);
+    painter->restore();
+}
