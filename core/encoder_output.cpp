@@ -29,37 +29,63 @@ const QRegularExpression& stamp_pattern() {
     return pattern;
 }
 
-QByteArray ascii_lower(const char* data, qsizetype size) {
-    QByteArray lower(data, size);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return lower;
-}
-
-bool is_ascii(const QByteArray& bytes) {
-    return std::all_of(bytes.cbegin(), bytes.cend(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 struct LineWords {
-    bool keyword = false;
-    bool banner = false;
+    bool keyword = false; // error, invalid, cannot or failed
+    bool banner = false;  // ffmpeg version
+    bool ascii = true;    // no byte from 0x80 on
 };
 
-template <typename Text> LineWords find_words(const Text& lower_text) {
+char fold(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool starts_with_folded(const char* data, qsizetype size, const QByteArray& lower_word) {
+    if (size < lower_word.size())
+        return false;
+    for (qsizetype i = 0; i < lower_word.size(); ++i)
+        if (fold(data[i]) != lower_word.at(i))
+            return false;
+    return true;
+}
+
+// One pass with ASCII case folding and no copy: most lines are searched and dropped.
+LineWords scan_bytes(const char* data, qsizetype size) {
     LineWords found;
-    for (const QByteArray& word : KEY_WORDS)
-        found.keyword = found.keyword || lower_text.contains(QLatin1String(word));
-    found.banner = lower_text.contains(QLatin1String(BANNER));
+    for (qsizetype i = 0; i < size; ++i) {
+        if (static_cast<unsigned char>(data[i]) >= 0x80) {
+            found.ascii = false;
+            continue;
+        }
+        const char* at = data + i;
+        const qsizetype left = size - i;
+        switch (fold(*at)) {
+        case 'e':
+            found.keyword = found.keyword || starts_with_folded(at, left, KEY_WORDS[0]);
+            break;
+        case 'i':
+            found.keyword = found.keyword || starts_with_folded(at, left, KEY_WORDS[1]);
+            break;
+        case 'c':
+            found.keyword = found.keyword || starts_with_folded(at, left, KEY_WORDS[2]);
+            break;
+        case 'f':
+            found.keyword = found.keyword || starts_with_folded(at, left, KEY_WORDS[3]);
+            found.banner = found.banner || starts_with_folded(at, left, BANNER);
+            break;
+        default:
+            break;
+        }
+    }
     return found;
 }
 
-LineWords find_words_in_bytes(const QByteArray& lower_bytes) {
+// Decoding drops undecodable bytes and case folding is Unicode's, as a scan of the decoded
+// whole text does; only needed when the line is not plain ASCII.
+LineWords scan_decoded(const QByteArray& bytes) {
+    const QString lower = decode_tool_text(bytes).toLower();
     LineWords found;
     for (const QByteArray& word : KEY_WORDS)
-        found.keyword = found.keyword || lower_bytes.contains(word);
-    found.banner = lower_bytes.contains(BANNER);
+        found.keyword = found.keyword || lower.contains(QLatin1String(word));
+    found.banner = lower.contains(QLatin1String(BANNER));
     return found;
 }
 
@@ -85,15 +111,20 @@ void EncoderOutput::append(const QByteArray& bytes) {
             add_to_line(data, end - data);
             break;
         }
-        add_to_line(data, line_feed - data);
-        take_line();
+        const qsizetype size = line_feed - data;
+        if (partial_line_.isEmpty() && size <= MAX_LINE_BYTES) {
+            take_line(data, size); // the whole line is in this read: no copy
+        } else {
+            add_to_line(data, size);
+            take_line(partial_line_.constData(), partial_line_.size());
+        }
         data = line_feed + 1;
     }
 }
 
 void EncoderOutput::finish() {
     if (!partial_line_.isEmpty() || line_overflow_)
-        take_line();
+        take_line(partial_line_.constData(), partial_line_.size());
     // At the end of the stream a stamp that reaches the last byte is complete.
     update_newest_time(true, std::max<qsizetype>(0, tail_.size() - STAMP_WINDOW));
 }
@@ -113,30 +144,25 @@ void EncoderOutput::add_to_line(const char* data, qsizetype size) {
         data += room;
         size -= room;
         line_overflow_ = true;
-        overflow_carry_ = ascii_lower(partial_line_.constData() + partial_line_.size() - CARRY,
-                                      CARRY);
+        overflow_carry_ = partial_line_.right(CARRY);
     }
-    // The overflowing part is searched byte-wise (ASCII case folding), piece by piece.
-    const QByteArray window = overflow_carry_ + ascii_lower(data, size);
-    const LineWords found = find_words_in_bytes(window);
+    // The overflowing part is searched with ASCII case folding, piece by piece.
+    const QByteArray window = overflow_carry_ + QByteArray(data, int(size));
+    const LineWords found = scan_bytes(window.constData(), window.size());
     overflow_keyword_ = overflow_keyword_ || found.keyword;
     overflow_banner_ = overflow_banner_ || found.banner;
     overflow_carry_ = window.right(CARRY);
 }
 
-void EncoderOutput::take_line() {
-    LineWords found;
-    if (is_ascii(partial_line_)) {
-        found = find_words_in_bytes(ascii_lower(partial_line_.constData(), partial_line_.size()));
-    } else {
-        // Decoding drops undecodable bytes and case folding is Unicode's, as a scan of the
-        // decoded whole text would do.
-        found = find_words(decode_tool_text(partial_line_).toLower());
-    }
+void EncoderOutput::take_line(const char* data, qsizetype size) {
+    LineWords found = scan_bytes(data, size);
+    const QByteArray line = QByteArray::fromRawData(data, int(size));
+    if (!found.ascii)
+        found = scan_decoded(line);
     found.keyword = found.keyword || overflow_keyword_;
     found.banner = found.banner || overflow_banner_;
     if (found.keyword && !found.banner) {
-        const QString text = decode_tool_text(partial_line_).trimmed();
+        const QString text = decode_tool_text(line).trimmed();
         if (!text.isEmpty())
             error_lines_ << text;
     }

@@ -25,7 +25,7 @@ public:
 
 private:
     void add_to_line(const char* data, qsizetype size);
-    void take_line();
+    void take_line(const char* data, qsizetype size);
     void update_newest_time(bool at_end, qsizetype from);
 
     QByteArray tail_;          // newest bytes, enough to hold the last progress line

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -52,15 +53,15 @@ struct EncoderProcess {
     ~EncoderProcess() { stop_encoder(process); }
 };
 
-// Waits up to CHECK_MS for output or the encoder's end. waitForReadyRead returns at once when
-// the encoder has closed its standard error while running; the rest of the wait then goes to
+// Waits up to limit_ms for output or the encoder's end. Should waitForReadyRead give up early
+// (an encoder that closed its error stream but runs on), the rest of the wait goes to
 // waitForFinished, so the loop never spins.
-void wait_for_encoder(QProcess& process) {
+void wait_for_encoder(QProcess& process, int limit_ms) {
     QElapsedTimer waited;
     waited.start();
-    if (process.waitForReadyRead(CHECK_MS))
+    if (process.waitForReadyRead(limit_ms))
         return;
-    const qint64 left = CHECK_MS - waited.elapsed();
+    const qint64 left = limit_ms - waited.elapsed();
     if (left > 0 && process.state() != QProcess::NotRunning)
         process.waitForFinished(int(left));
 }
@@ -124,7 +125,8 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
             int last_reported = 5;
             bool cancelled = false;
             while (process.state() != QProcess::NotRunning) {
-                wait_for_encoder(process);
+                const qint64 to_poll = POLL_MS - since_poll.elapsed();
+                wait_for_encoder(process, int(std::clamp<qint64>(to_poll, 1, CHECK_MS)));
                 output.append(process.readAllStandardError());
                 if (_is_cancelled(epoch)) {
                     cancelled = true;

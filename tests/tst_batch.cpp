@@ -111,9 +111,9 @@ private:
             return {};
         return path;
     }
-    QString clip(const QString& name, double seconds = 1.0) {
+    QString clip(const QString& name, double seconds = 1.0, bool audio = true) {
         const QString path = dir_->filePath(name);
-        if (!QFile::exists(path) && !test_support::make_clip(path, {seconds}))
+        if (!QFile::exists(path) && !test_support::make_clip(path, {seconds, audio}))
             return {};
         return path;
     }
@@ -345,7 +345,7 @@ void TestBatch::same_stem_inputs_get_distinct_names() {
     for (const QString& name : {QStringLiteral("clip.avi"), QStringLiteral("clip.mov"),
                                 QStringLiteral("clip.mkv")}) {
         ConvertTask task;
-        task.file_path = clip(name);
+        task.file_path = clip(name, 1.0, false); // the containers' own audio codecs differ
         task.video_codec = "H.264";
         tasks << std::make_pair(id++, task);
     }

@@ -179,7 +179,7 @@ void TestExecute::encoder_that_cannot_start() {
     const auto [ok, message] = engine._execute({missing, "-y", "-i", clip(1), output}, output, 1);
 
     QProcess reference;
-    reference.start(missing, {});
+    reference.start(missing, QStringList());
     reference.waitForStarted();
     QVERIFY(!ok);
     QVERIFY(!message.isEmpty());

@@ -1,6 +1,7 @@
 // The window's frame: start-up, menus, toolbar, file table, settings panel layout, engine
 // start-up messages, the About box and closing while idle.
 #include "ui_test_fixture.h"
+#include "ui/data_folder.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -61,6 +62,7 @@ private slots:
     void settings_panel_layout();
     void engine_start_up_messages_data();
     void engine_start_up_messages();
+    void data_folder_of_installed_and_development_runs();
     void about_box();
     void closing_while_idle_asks_nothing();
 };
@@ -307,6 +309,9 @@ void TestWindow::settings_panel_layout() {
     h->resize(1100, 700);
     h->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    // The browse button keeps its own small size next to the folder box.
+    QCOMPARE(h->btn_browse->size(), QSize(50, 37));
+    QVERIFY(h->edit_output_dir->width() > 150);
     const QList<int> sizes = h->splitter->sizes();
     QCOMPARE(sizes[1], 290);
     QVERIFY(sizes[0] > 700);
@@ -338,6 +343,19 @@ void TestWindow::engine_start_up_messages() {
     QCOMPARE(h.console->messages("ERROR"), errors);
     QCOMPARE(h->converter_engine != nullptr, engine != 2);
     QCOMPARE(h.console->malformed, 0);
+}
+
+void TestWindow::data_folder_of_installed_and_development_runs() {
+    QTemporaryDir prefix;
+    QVERIFY(QDir(prefix.path()).mkpath("bin"));
+    const QString bin = prefix.filePath("bin");
+    // Not installed: the project root, which holds the icon.
+    const QString development = data_folder_for(bin);
+    QVERIFY(QFileInfo::exists(QDir(development).filePath("icon.ico")));
+    QVERIFY(QFileInfo::exists(QDir(development).filePath("ui/main_window.h")));
+    // Installed: share/marlinto beside bin.
+    QVERIFY(QDir(prefix.path()).mkpath("share/marlinto"));
+    QCOMPARE(data_folder_for(bin), QDir(prefix.filePath("share/marlinto")).absolutePath());
 }
 
 void TestWindow::about_box() {

@@ -3,9 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
-QString program_data_folder() {
-    const QString program_dir =
-        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+QString data_folder_for(const QString& program_dir) {
     // Installed: <prefix>/bin/marlinto reads <prefix>/share/marlinto (see the install rules).
     if (!program_dir.isEmpty()) {
         const QDir installed(QDir(program_dir).filePath(QStringLiteral("../share/marlinto")));
@@ -14,8 +12,14 @@ QString program_data_folder() {
     }
 #ifdef MARLINTO_SOURCE_DIR
     // Development run from a build folder: the project root.
-    if (QDir(QStringLiteral(MARLINTO_SOURCE_DIR)).exists())
-        return QStringLiteral(MARLINTO_SOURCE_DIR);
+    const QString source_dir = QString::fromUtf8(MARLINTO_SOURCE_DIR);
+    if (QDir(source_dir).exists())
+        return source_dir;
 #endif
     return program_dir;
+}
+
+QString program_data_folder() {
+    return data_folder_for(QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                        : QString());
 }

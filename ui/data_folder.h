@@ -5,3 +5,6 @@
 // The folder the program loads its own data files (the icon) from: share/marlinto under the
 // installation prefix for an installed build, the project root in a development run.
 QString program_data_folder();
+
+// The same for a program living in program_dir.
+QString data_folder_for(const QString& program_dir);

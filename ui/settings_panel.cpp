@@ -39,8 +39,9 @@ void add_row(QVBoxLayout* layout, QWidget* parent, const QString& label,
              std::initializer_list<QWidget*> controls) {
     auto* row = new QHBoxLayout();
     row->addWidget(new QLabel(label, parent));
+    // Combo boxes take the row's width; fixed-size controls keep theirs.
     for (QWidget* control : controls)
-        row->addWidget(control);
+        row->addWidget(control, qobject_cast<QComboBox*>(control) ? 1 : 0);
     row->addStretch();
     layout->addLayout(row);
 }
@@ -190,6 +191,10 @@ QWidget* MainWindow::_build_settings_panel() {
     output_layout->addSpacing(15);
     btn_browse = new QPushButton(QStringLiteral("选择"), output_box);
     btn_browse->setFixedSize(50, 37);
+    // The sheet's general button width and padding would widen it to 140 pixels and squeeze
+    // the folder box to a few letters; this button keeps its own size.
+    btn_browse->setStyleSheet(
+        QStringLiteral("QPushButton { min-width: 50px; max-width: 50px; padding: 0px; }"));
     output_layout->addWidget(btn_browse);
     layout->addWidget(output_box);
 
@@ -231,7 +236,7 @@ void MainWindow::_update_format_options() {
     const QString mode = _get_current_mode();
     QStringList entries;
     if (mode == MODE_VIDEO_TO_GIF)
-        entries = {QStringLiteral("gif")};
+        entries = QStringList{QStringLiteral("gif")};
     else if (mode == MODE_VIDEO_TO_AUDIO)
         entries = format_entries(QStringLiteral("mp3"), AUDIO_FORMATS);
     else

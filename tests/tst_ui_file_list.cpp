@@ -1,0 +1,347 @@
+// The file list: adding files and folders (dialogs, drops, command line), removing, clearing
+// and the statistics line.
+#include "ui_test_fixture.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+using namespace ui_test;
+
+class TestFileList : public QObject {
+    Q_OBJECT
+
+private slots:
+    void adding_the_same_file_twice_lists_it_once();
+    void cancelled_dialogs_change_nothing();
+    void added_row_shows_name_format_size_and_waiting_data();
+    void added_row_shows_name_format_size_and_waiting();
+    void size_text_data();
+    void size_text();
+    void unreadable_file_is_skipped_with_one_error();
+    void folder_adds_matching_files_directly_inside();
+    void folder_of_ten_thousand_files_is_added_quickly();
+    void removing_rows_one_and_three_of_five();
+    void clearing_the_list();
+    void statistics_count_each_status();
+    void dropped_files_and_folders_are_added();
+    void drags_without_local_files_are_refused();
+    void command_line_paths_are_added();
+};
+
+void TestFileList::adding_the_same_file_twice_lists_it_once() {
+    Harness h;
+    QTemporaryDir dir;
+    const QString clip = dir.filePath("clip.mp4");
+    QVERIFY(write_file(clip));
+
+    h.add({clip});
+    h.add({clip});
+    QCOMPARE(h->file_list, QStringList{clip});
+    QCOMPARE(h->file_table->rowCount(), 1);
+    // The count is what was chosen, the already listed file included.
+    QCOMPARE(h.console->messages("INFO").mid(2),
+             (QStringList{"已添加 1 个文件", "已添加 1 个文件"}));
+    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 1 | 待转换: 1 | 成功: 0 | 失败: 0"));
+
+    const auto dialogs = h.dialogs->of_kind("open_files");
+    QCOMPARE(dialogs.size(), 2);
+    QCOMPARE(dialogs[0].title, QStringLiteral("选择视频文件"));
+    QCOMPARE(dialogs[0].text,
+             QStringLiteral("视频文件 (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm *.f4v *.ogv *.mpg "
+                            "*.mpeg *.ts *.mts *.m2ts *.vob *.rmvb *.rm *.asf *.m4v *.m2v *.dv "
+                            "*.mxf *.h264 *.h265 *.gif);;所有文件 (*.*)"));
+}
+
+void TestFileList::cancelled_dialogs_change_nothing() {
+    Harness h;
+    const int lines = h.console->lines.size();
+    const QString stats = h->lbl_stats->text();
+    h->add_files();  // no answer queued: cancelled
+    h->add_folder(); // likewise
+    QCOMPARE(h.dialogs->shown.size(), 2);
+    QCOMPARE(h.console->lines.size(), lines);
+    QCOMPARE(h->lbl_stats->text(), stats);
+    QVERIFY(h->file_list.isEmpty());
+}
+
+void TestFileList::added_row_shows_name_format_size_and_waiting_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("size_text");
+    QTest::newRow("upper-case extension") << "Holiday.MP4" << qint64(512) << "MP4" << "512 B";
+    QTest::newRow("kilobytes") << "clip.mkv" << qint64(1536) << "MKV" << "1.5 KB";
+    QTest::newRow("megabytes") << "big.mov" << qint64(3 * 1024 * 1024) << "MOV" << "3.0 MB";
+    QTest::newRow("no extension") << "README" << qint64(0) << "" << "0 B";
+    QTest::newRow("dots in name") << "a.b.c.webm" << qint64(10) << "WEBM" << "10 B";
+}
+
+void TestFileList::added_row_shows_name_format_size_and_waiting() {
+    QFETCH(QString, name);
+    QFETCH(qint64, size);
+    QFETCH(QString, format);
+    QFETCH(QString, size_text);
+    Harness h;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(size));
+    file.close();
+
+    h.add({path});
+    QCOMPARE(h->file_table->rowCount(), 1);
+    QCOMPARE(h.cell(0, 0), name);
+    QCOMPARE(h.cell(0, 1), format);
+    QCOMPARE(h.cell(0, 2), size_text);
+    QCOMPARE(h.cell(0, 3), QStringLiteral("待转换"));
+    QCOMPARE(h.cell(0, 4), QString());
+}
+
+void TestFileList::size_text_data() {
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << "0 B";
+    QTest::newRow("just under a kilobyte") << qint64(1023) << "1023 B";
+    QTest::newRow("one kilobyte") << qint64(1024) << "1.0 KB";
+    QTest::newRow("just under a megabyte") << qint64(1048575) << "1024.0 KB";
+    QTest::newRow("one megabyte") << qint64(1048576) << "1.0 MB";
+    QTest::newRow("one and a half gigabytes") << qint64(1610612736) << "1.50 GB";
+    QTest::newRow("terabyte stays in gigabytes") << qint64(1099511627776) << "1024.00 GB";
+}
+
+void TestFileList::size_text() {
+    QFETCH(qint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(MainWindow::_format_size(bytes), text);
+    // The engine writes the same texts into its messages.
+    QCOMPARE(ConverterEngine::_format_size(bytes), text);
+}
+
+void TestFileList::unreadable_file_is_skipped_with_one_error() {
+    Harness h;
+    QTemporaryDir dir;
+    const QString first = dir.filePath("first.mp4");
+    const QString gone = dir.filePath("gone.mp4");
+    const QString last = dir.filePath("last.mp4");
+    QVERIFY(write_file(first));
+    QVERIFY(write_file(last));
+
+    h.add({first, gone, last});
+    QCOMPARE(h->file_list, (QStringList{first, last}));
+    QCOMPARE(h.names(), (QStringList{"first.mp4", "last.mp4"}));
+    const QStringList errors = h.console->messages("ERROR");
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains(gone), qPrintable(errors[0]));
+    QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("已添加 3 个文件"));
+    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 2 | 待转换: 2 | 成功: 0 | 失败: 0"));
+}
+
+void TestFileList::folder_adds_matching_files_directly_inside() {
+    Harness h;
+    QTemporaryDir dir;
+    QVERIFY(write_file(dir.filePath("a.mp4")));
+    QVERIFY(write_file(dir.filePath("b.MP4")));
+    QVERIFY(write_file(dir.filePath("c.txt")));
+    QVERIFY(write_file(dir.filePath("d.gif")));
+    QVERIFY(write_file(dir.filePath("noext")));
+    QVERIFY(QDir(dir.path()).mkpath("sub"));
+    QVERIFY(write_file(dir.filePath("sub/e.mp4")));
+    QVERIFY(QDir(dir.path()).mkpath("folder.mkv")); // a folder is not a media file
+
+    // One of them is listed already: it is not added again.
+    h.add({dir.filePath("d.gif")});
+    h.dialogs->directories << dir.path();
+    h->add_folder();
+    QCOMPARE(h.dialogs->of_kind("directory").last().title, QStringLiteral("选择文件夹"));
+
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    const QStringList expected{dir.filePath("d.gif"), dir.filePath("a.mp4"), dir.filePath("b.MP4")};
+#else
+    // Name matching is exact here: "*.mp4" does not match b.MP4.
+    const QStringList expected{dir.filePath("d.gif"), dir.filePath("a.mp4")};
+#endif
+    QCOMPARE(h->file_list, expected);
+    QCOMPARE(h->file_table->rowCount(), expected.size());
+    QCOMPARE(h.console->messages("INFO").last(),
+             QStringLiteral("已添加 %1 个文件").arg(expected.size() - 1));
+
+    h.dialogs->directories << dir.path();
+    h->add_folder();
+    QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("已添加 0 个文件"));
+    QCOMPARE(h->file_list, expected);
+    QCOMPARE(h->lbl_stats->text(),
+             QStringLiteral("总计: %1 | 待转换: %1 | 成功: 0 | 失败: 0").arg(expected.size()));
+}
+
+void TestFileList::folder_of_ten_thousand_files_is_added_quickly() {
+    QTemporaryDir dir;
+    const QStringList extensions{"mp4", "mkv", "avi", "gif", "txt"};
+    for (int i = 0; i < 10000; ++i) {
+        QFile file(dir.filePath(QStringLiteral("clip_%1.%2").arg(i, 5, 10, QLatin1Char('0'))
+                                    .arg(extensions[i % extensions.size()])));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    Harness h;
+    h.dialogs->directories << dir.path() << dir.path();
+    QElapsedTimer timer;
+    timer.start();
+    h->add_folder();
+    h->add_folder(); // the second time every file is a duplicate
+    const qint64 elapsed = timer.elapsed();
+    QCOMPARE(h->file_list.size(), 8000);
+    QCOMPARE(h.console->messages("INFO").mid(2),
+             (QStringList{"已添加 8000 个文件", "已添加 0 个文件"}));
+    // Generous for a loaded debug build; one scan per extension or a list search per file
+    // takes several times longer.
+    QVERIFY2(elapsed < 3000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    qInfo("two adds of a 10,000-file folder: %lld ms", static_cast<long long>(elapsed));
+}
+
+void TestFileList::removing_rows_one_and_three_of_five() {
+    Harness h;
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < 5; ++i) {
+        paths << dir.filePath(QStringLiteral("f%1.mp4").arg(i));
+        QVERIFY(write_file(paths.last()));
+    }
+    h.add(paths);
+    const int lines = h.console->lines.size();
+
+    auto* selection = h->file_table->selectionModel();
+    // One cell of row 1 and all of row 3: a selected cell is enough to remove a row.
+    selection->select(h->file_table->model()->index(1, 2), QItemSelectionModel::Select);
+    h->file_table->selectRow(3);
+    selection->select(h->file_table->model()->index(1, 2), QItemSelectionModel::Select);
+    h->remove_selected();
+
+    QCOMPARE(h.names(), (QStringList{"f0.mp4", "f2.mp4", "f4.mp4"}));
+    QCOMPARE(h->file_list, (QStringList{paths[0], paths[2], paths[4]}));
+    QCOMPARE(h.console->lines.size(), lines); // nothing logged
+    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 3 | 待转换: 3 | 成功: 0 | 失败: 0"));
+}
+
+void TestFileList::clearing_the_list() {
+    Harness h;
+    QTemporaryDir dir;
+    QVERIFY(write_file(dir.filePath("a.mp4")));
+    QVERIFY(write_file(dir.filePath("b.mp4")));
+    h.add({dir.filePath("a.mp4"), dir.filePath("b.mp4")});
+    h->_on_complete(0, true, dir.filePath("a_converted.mp4"), "转换成功 (1 B)");
+    h->_on_error(1, "boom");
+
+    h->clear_list();
+    QVERIFY(h->file_list.isEmpty());
+    QCOMPARE(h->file_table->rowCount(), 0);
+    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 0 | 待转换: 0 | 成功: 0 | 失败: 0"));
+    QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("列表已清空"));
+}
+
+void TestFileList::statistics_count_each_status() {
+    Harness h;
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < 5; ++i) {
+        paths << dir.filePath(QStringLiteral("s%1.mp4").arg(i));
+        QVERIFY(write_file(paths.last()));
+    }
+    h.add(paths);
+    h->_on_complete(0, true, dir.filePath("s0_converted.mp4"), "");
+    h->_on_complete(1, true, QString(), "");
+    h->_on_error(2, "failed");
+    h->_on_progress(3, 40, "");
+    // Row 4 waits; the running row is in none of the counts.
+    QCOMPARE(h.statuses(), (QStringList{"完成", "完成", "失败", "40%", "待转换"}));
+    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 5 | 待转换: 1 | 成功: 2 | 失败: 1"));
+    QCOMPARE(h.cell(0, 4), QStringLiteral("s0_converted.mp4"));
+    QCOMPARE(h.cell(1, 4), QString());
+}
+
+namespace {
+
+QMimeData* url_data(const QStringList& paths) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
+}
+
+} // namespace
+
+void TestFileList::dropped_files_and_folders_are_added() {
+    Harness h;
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("folder"));
+    QVERIFY(write_file(dir.filePath("one.mp4")));
+    QVERIFY(write_file(dir.filePath("two.avi")));
+    QVERIFY(write_file(dir.filePath("folder/three.mkv")));
+    QVERIFY(write_file(dir.filePath("folder/notes.txt")));
+    h.add({dir.filePath("one.mp4")});
+
+    std::unique_ptr<QMimeData> data(
+        url_data({dir.filePath("one.mp4"), dir.filePath("two.avi"), dir.filePath("folder")}));
+    QWidget* target = h->file_table->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+
+    // As add_files for the files (duplicate counted) and add_folder for the folder.
+    QCOMPARE(h->file_list, (QStringList{dir.filePath("one.mp4"), dir.filePath("two.avi"),
+                                        dir.filePath("folder/three.mkv")}));
+    QCOMPARE(h.console->messages("INFO").mid(3),
+             (QStringList{"已添加 2 个文件", "已添加 1 个文件"}));
+    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 3 | 待转换: 3 | 成功: 0 | 失败: 0"));
+}
+
+void TestFileList::drags_without_local_files_are_refused() {
+    Harness h;
+    QMimeData text;
+    text.setText("just words");
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QCoreApplication::sendEvent(h->file_table->viewport(), &enter);
+    QVERIFY(!enter.isAccepted());
+
+    QMimeData remote;
+    remote.setUrls({QUrl("https://example.com/clip.mp4")});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &remote, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(h->file_table->viewport(), &drop);
+    QVERIFY(h->file_list.isEmpty());
+}
+
+void TestFileList::command_line_paths_are_added() {
+    Harness h;
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("more"));
+    QVERIFY(write_file(dir.filePath("here.mp4")));
+    QVERIFY(write_file(dir.filePath("more/there.flv")));
+    // A relative name is taken from the working folder.
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    h->add_paths({"here.mp4", dir.filePath("missing.mp4"), dir.filePath("more")});
+    QVERIFY(QDir::setCurrent(previous));
+
+    QCOMPARE(h->file_list,
+             (QStringList{QDir(dir.path()).absoluteFilePath("here.mp4"),
+                          QDir(dir.path()).absoluteFilePath("more/there.flv")}));
+    QCOMPARE(h.console->messages("ERROR").size(), 1);
+    QCOMPARE(h.console->messages("INFO").mid(2),
+             (QStringList{"已添加 2 个文件", "已添加 1 个文件"}));
+}
+
+QTEST_MAIN(TestFileList)
+#include "tst_ui_file_list.moc"

@@ -1,0 +1,240 @@
+// The settings panel's rules and how its controls become the batch's tasks.
+#include "ui_test_fixture.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ui_test;
+
+namespace {
+
+QStringList combo_entries(const QComboBox* combo) {
+    QStringList entries;
+    for (int i = 0; i < combo->count(); ++i)
+        entries << combo->itemText(i);
+    return entries;
+}
+
+const QStringList VIDEO_LIST{"mp4", "asf", "avi", "f4v", "flv", "m2t", "m2ts", "m4v", "mkv",
+                             "mov", "mts", "mxf", "ogv", "ts",  "vob", "wmv", "wtv"};
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void mode_switch_data();
+    void mode_switch();
+    void switching_back_restores_formats_and_groups();
+    void resolution_enables_width_box_only_for_custom();
+    void keep_codec_unchecks_and_disables_gpu_box();
+    void volume_label_follows_slider_data();
+    void volume_label_follows_slider();
+    void browsing_sets_the_output_folder();
+    void tasks_take_every_setting();
+    void tasks_skip_done_rows_and_retry_failed_ones();
+};
+
+void TestSettings::mode_switch_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("formats");
+    QTest::addColumn<bool>("video_shown");
+    QTest::addColumn<bool>("audio_shown");
+    QTest::newRow("video to video") << 0 << VIDEO_LIST << true << true;
+    QTest::newRow("video to gif") << 1 << QStringList{"gif"} << false << false;
+    QTest::newRow("video to audio") << 2 << QStringList{"mp3", "flac", "m4a", "ogg", "wav", "wma"}
+                                    << false << true;
+    QTest::newRow("gif to video") << 3 << VIDEO_LIST << true << false;
+}
+
+void TestSettings::mode_switch() {
+    QFETCH(int, mode);
+    QFETCH(QStringList, formats);
+    QFETCH(bool, video_shown);
+    QFETCH(bool, audio_shown);
+    Harness h;
+    h->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    // Start from another mode, so every row really switches.
+    QTest::mouseClick(h->mode_group->button(mode == 2 ? 1 : 2), Qt::LeftButton);
+    h->cmb_format->setCurrentIndex(h->cmb_format->count() - 1);
+
+    QTest::mouseClick(h->mode_group->button(mode), Qt::LeftButton);
+    QCOMPARE(h->_get_current_mode(), h->mode_group->button(mode)->text());
+    QCOMPARE(combo_entries(h->cmb_format), formats);
+    QCOMPARE(h->cmb_format->currentIndex(), 0);
+    QCOMPARE(h->video_settings->isVisible(), video_shown);
+    QCOMPARE(h->audio_settings->isVisible(), audio_shown);
+    // The advanced and output groups never hide.
+    for (QGroupBox* group : h->findChildren<QGroupBox*>())
+        if (group->title() == "高级设置" || group->title() == "输出设置" ||
+            group->title() == "转换模式" || group->title() == "输出格式")
+            QVERIFY2(group->isVisible(), qPrintable(group->title()));
+}
+
+void TestSettings::switching_back_restores_formats_and_groups() {
+    Harness h;
+    h->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    QTest::mouseClick(h->mode_group->button(2), Qt::LeftButton);
+    QCOMPARE(h->cmb_format->currentText(), QStringLiteral("mp3"));
+    QVERIFY(!h->video_settings->isVisible());
+    QTest::mouseClick(h->mode_group->button(0), Qt::LeftButton);
+    QCOMPARE(h->cmb_format->currentText(), QStringLiteral("mp4"));
+    QVERIFY(h->video_settings->isVisible());
+    QVERIFY(h->audio_settings->isVisible());
+}
+
+void TestSettings::resolution_enables_width_box_only_for_custom() {
+    Harness h;
+    h->cmb_resolution->setCurrentText("自定义");
+    QVERIFY(h->spin_width->isEnabled());
+    h->spin_width->setValue(333);
+    h->cmb_resolution->setCurrentText("640x360");
+    QVERIFY(!h->spin_width->isEnabled());
+    QCOMPARE(h->spin_width->value(), 333); // the value stays for the next custom choice
+    h->cmb_resolution->setCurrentText("自定义");
+    QVERIFY(h->spin_width->isEnabled());
+    h->cmb_resolution->setCurrentText("保持原分辨率");
+    QVERIFY(!h->spin_width->isEnabled());
+}
+
+void TestSettings::keep_codec_unchecks_and_disables_gpu_box() {
+    Harness h;
+    h->cmb_video_codec->setCurrentText("H.264");
+    QVERIFY(h->chk_gpu_accel->isEnabled());
+    h->chk_gpu_accel->setChecked(true);
+    h->cmb_video_codec->setCurrentText("H.265"); // another codec leaves the check alone
+    QVERIFY(h->chk_gpu_accel->isChecked());
+    h->cmb_video_codec->setCurrentText("保持原编码");
+    QVERIFY(!h->chk_gpu_accel->isChecked());
+    QVERIFY(!h->chk_gpu_accel->isEnabled());
+    h->cmb_video_codec->setCurrentText("VP9");
+    QVERIFY(h->chk_gpu_accel->isEnabled());
+    QVERIFY(!h->chk_gpu_accel->isChecked());
+}
+
+void TestSettings::volume_label_follows_slider_data() {
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("silent") << 0 << "0%";
+    QTest::newRow("louder") << 150 << "150%";
+    QTest::newRow("loudest") << 200 << "200%";
+    QTest::newRow("above the range is held at the top") << 500 << "200%";
+}
+
+void TestSettings::volume_label_follows_slider() {
+    QFETCH(int, value);
+    QFETCH(QString, label);
+    Harness h;
+    h->slider_volume->setValue(value);
+    QCOMPARE(h->lbl_volume->text(), label);
+}
+
+void TestSettings::browsing_sets_the_output_folder() {
+    Harness h;
+    QTemporaryDir dir;
+    h->browse_output_dir(); // cancelled
+    QVERIFY(h->output_dir.isEmpty());
+    QVERIFY(h->edit_output_dir->text().isEmpty());
+
+    h.dialogs->directories << dir.path();
+    h->browse_output_dir();
+    QCOMPARE(h.dialogs->of_kind("directory").last().title, QStringLiteral("选择输出目录"));
+    QCOMPARE(h->edit_output_dir->text(), dir.path());
+    QCOMPARE(h->output_dir, dir.path());
+    QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("输出目录已设置为: ") + dir.path());
+}
+
+void TestSettings::tasks_take_every_setting() {
+    Harness h;
+    QTemporaryDir dir;
+    QVERIFY(write_file(dir.filePath("a.mp4")));
+    QVERIFY(write_file(dir.filePath("b.gif")));
+    h.add({dir.filePath("a.mp4"), dir.filePath("b.gif")});
+
+    h->cmb_video_codec->setCurrentText("H.265");
+    h->chk_gpu_accel->setChecked(true);
+    h->cmb_frame_rate->setCurrentText("25");
+    h->cmb_quality->setCurrentText("低");
+    h->cmb_resolution->setCurrentText("自定义");
+    h->spin_width->setValue(320);
+    h->cmb_audio_codec->setCurrentText("Opus");
+    h->cmb_channels->setCurrentText("单声道");
+    h->cmb_sample_rate->setCurrentText("22050");
+    h->cmb_bitrate->setCurrentText("96k");
+    h->slider_volume->setValue(150);
+    h->cmb_speed->setCurrentText("1.7x"); // typed by hand
+    h->cmb_gif_fps->setCurrentText("15");
+    h->chk_reverse->setChecked(true);
+    h->edit_output_dir->setText("  " + dir.filePath("out") + " \t");
+    // In the GIF mode the video and audio groups are hidden: their values still count.
+    h->mode_group->button(1)->click();
+    QVERIFY(h->video_settings->isHidden());
+
+    const ConverterEngine::TaskList tasks = h->_collect_tasks();
+    QCOMPARE(tasks.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(tasks[i].first, i);
+        const ConvertTask& task = tasks[i].second;
+        QCOMPARE(task.file_path, h->file_list[i]);
+        QCOMPARE(task.output_dir, dir.filePath("out"));
+        QCOMPARE(task.output_format, QStringLiteral("gif"));
+        QCOMPARE(task.video_codec, QStringLiteral("H.265"));
+        QCOMPARE(task.gpu_accel, true);
+        QCOMPARE(task.frame_rate, QStringLiteral("25"));
+        QCOMPARE(task.quality, QStringLiteral("低"));
+        QCOMPARE(task.resolution, QStringLiteral("自定义"));
+        QCOMPARE(task.custom_width, 320);
+        QCOMPARE(task.custom_height, 0);
+        QCOMPARE(task.audio_codec, QStringLiteral("Opus"));
+        QCOMPARE(task.audio_channels, QStringLiteral("单声道"));
+        QCOMPARE(task.sample_rate, QStringLiteral("22050"));
+        QCOMPARE(task.audio_bitrate, QStringLiteral("96k"));
+        QCOMPARE(task.volume, 1.5);
+        QCOMPARE(task.speed_change, QStringLiteral("1.7x"));
+        QCOMPARE(task.gif_fps, QStringLiteral("15"));
+        QCOMPARE(task.gif_loop, QStringLiteral("0"));
+        QCOMPARE(task.reverse, true);
+    }
+
+    // The width only counts with the custom resolution.
+    h->cmb_resolution->setCurrentText("1280x720");
+    QCOMPARE(h->_collect_tasks().first().second.custom_width, 0);
+}
+
+void TestSettings::tasks_skip_done_rows_and_retry_failed_ones() {
+    Harness h;
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < 4; ++i) {
+        paths << dir.filePath(QStringLiteral("r%1.mp4").arg(i));
+        QVERIFY(write_file(paths.last()));
+    }
+    h.add(paths);
+    h->_on_complete(0, true, dir.filePath("r0_converted.mp4"), "");
+    h->_on_error(1, "failed");
+    h->_on_progress(2, 30, "");
+
+    const ConverterEngine::TaskList tasks = h->_collect_tasks();
+    QList<int> rows;
+    for (const auto& pair : tasks)
+        rows << pair.first;
+    QCOMPARE(rows, (QList<int>{1, 2, 3}));
+    QCOMPARE(tasks[0].second.file_path, paths[1]);
+    // Every row going into the batch shows "待转换" again.
+    QCOMPARE(h.statuses(), (QStringList{"完成", "待转换", "待转换", "待转换"}));
+}
+
+QTEST_MAIN(TestSettings)
+#include "tst_ui_settings.moc"

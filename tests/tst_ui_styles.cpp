@@ -1,0 +1,167 @@
+// The look users see: the style sheet's rules on real widgets, and the running rows' bars.
+#include "ui_test_fixture.h"
+#include "ui/status_delegate.h"
+#include "ui/styles.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ui_test;
+
+namespace {
+
+QColor color(const char* name) { return QColor(QLatin1String(name)); }
+
+// Distance between two colours, per channel at most.
+int distance(const QColor& a, const QColor& b) {
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                     std::abs(a.blue() - b.blue())});
+}
+
+int pixels_near(const QImage& image, const QColor& wanted, int tolerance) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (distance(image.pixelColor(x, y), wanted) <= tolerance)
+                ++count;
+    return count;
+}
+
+} // namespace
+
+class TestStyles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void scales();
+    void sheet_has_every_rule_once();
+    void disabled_start_button_is_grey();
+    void output_folder_box_on_hover_and_focus();
+    void running_rows_show_a_filled_bar_data();
+    void running_rows_show_a_filled_bar();
+};
+
+void TestStyles::scales() {
+    QCOMPARE(QString(COLORS.primary), QStringLiteral("#2563EB"));
+    QCOMPARE(QString(COLORS.border), QStringLiteral("#E2E8F0"));
+    QCOMPARE(QString(COLORS.text_disabled), QStringLiteral("#94A3B8"));
+    QCOMPARE(SPACING.sm, 8);
+    QCOMPARE(SPACING.md, 16);
+    QCOMPARE(SPACING.lg, 24);
+    QCOMPARE(FONT_SIZES.md, 14);
+    QCOMPARE(FONT_SIZES.xl, 18);
+}
+
+void TestStyles::sheet_has_every_rule_once() {
+    const QString sheet = get_stylesheet();
+    // Braces balance and every rule has a selector: a typo here silently drops rules.
+    QCOMPARE(sheet.count('{'), 63);
+    QCOMPARE(sheet.count('}'), 63);
+    const QRegularExpression rule(QStringLiteral(R"(([^{}]+)\{[^{}]*\})"));
+    QStringList selectors;
+    for (auto it = rule.globalMatch(sheet); it.hasNext();)
+        selectors << it.next().captured(1).trimmed();
+    QCOMPARE(selectors.size(), 63);
+    QCOMPARE(selectors.first(), QStringLiteral("QWidget"));
+    QCOMPARE(selectors.last(), QStringLiteral("#outputPathInput:focus"));
+    QCOMPARE(selectors.removeDuplicates(), 0);
+    // The Chinese texts need a CJK face where the Windows ones are missing.
+    QVERIFY(sheet.contains(QStringLiteral("\"Noto Sans CJK SC\", sans-serif")));
+}
+
+void TestStyles::disabled_start_button_is_grey() {
+    Harness h;
+    h->resize(1100, 700);
+    h->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    QPushButton* start = h->btn_start;
+
+    const QImage enabled = start->grab().toImage();
+    const QPoint inside(start->width() / 8, start->height() / 2);
+    QVERIFY(distance(enabled.pixelColor(inside), color(COLORS.primary)) <= 2);
+
+    start->setEnabled(false);
+    const QImage disabled = start->grab().toImage();
+    QVERIFY(distance(disabled.pixelColor(inside), color(COLORS.border)) <= 2);
+    // Its text is drawn in the disabled text colour, and nothing is white any more.
+    QVERIFY(pixels_near(disabled, color(COLORS.text_disabled), 12) > 10);
+    QCOMPARE(pixels_near(disabled, color(COLORS.text_white), 8), 0);
+    QVERIFY(pixels_near(enabled, color(COLORS.text_white), 8) > 10);
+}
+
+void TestStyles::output_folder_box_on_hover_and_focus() {
+    Harness h;
+    h->resize(1100, 700);
+    h->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    QLineEdit* box = h->edit_output_dir;
+    const QPoint border(1, box->height() / 2);
+    const QPoint inside(box->width() / 2, box->height() - 5);
+
+    QImage plain = box->grab().toImage();
+    QVERIFY(distance(plain.pixelColor(border), color(COLORS.border)) <= 2);
+    QVERIFY(distance(plain.pixelColor(inside), color(COLORS.bg_main)) <= 1);
+
+    box->setAttribute(Qt::WA_UnderMouse, true);
+    QImage hovered = box->grab().toImage();
+    QVERIFY(distance(hovered.pixelColor(border), color(COLORS.primary)) <= 2);
+    QVERIFY(distance(hovered.pixelColor(inside), color(COLORS.bg_main)) <= 1);
+    box->setAttribute(Qt::WA_UnderMouse, false);
+
+    h->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    QImage focused = box->grab().toImage();
+    QVERIFY(distance(focused.pixelColor(border), color(COLORS.primary)) <= 2);
+    QVERIFY(distance(focused.pixelColor(inside), QColor(Qt::white)) <= 0);
+}
+
+void TestStyles::running_rows_show_a_filled_bar_data() {
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("left_filled");
+    QTest::addColumn<bool>("right_filled");
+    QTest::newRow("starting") << "5%" << false << false;
+    QTest::newRow("half way") << "50%" << true << false;
+    QTest::newRow("nearly done") << "99%" << true << true;
+    QTest::newRow("waiting shows no bar") << "待转换" << false << false;
+    QTest::newRow("done shows no bar") << "完成" << false << false;
+}
+
+void TestStyles::running_rows_show_a_filled_bar() {
+    QFETCH(QString, status);
+    QFETCH(bool, left_filled);
+    QFETCH(bool, right_filled);
+    Harness h;
+    QTemporaryDir dir;
+    QVERIFY(write_file(dir.filePath("a.mp4")));
+    h.add({dir.filePath("a.mp4")});
+    h->resize(1100, 700);
+    h->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    h->file_table->item(0, 3)->setText(status);
+
+    const QRect cell = h->file_table->visualRect(h->file_table->model()->index(0, 3));
+    const QImage image = h->file_table->viewport()->grab(cell).toImage();
+    // Probe above the centred text, in the bar's upper part.
+    const int y = image.height() / 2 - 5;
+    const QColor left = image.pixelColor(image.width() / 5, y);
+    const QColor right = image.pixelColor(image.width() * 9 / 10, y);
+    auto is_blue = [](const QColor& c) {
+        return distance(c, color(COLORS.primary)) <= 30 ||
+               distance(c, color(COLORS.primary_light)) <= 30;
+    };
+    QCOMPARE(is_blue(left), left_filled);
+    QCOMPARE(is_blue(right), right_filled);
+    const bool has_bar = StatusDelegate::percent_of(status) >= 0;
+    if (has_bar && !right_filled)
+        QVERIFY(distance(right, color(COLORS.border)) <= 2);
+    // The text stays the cell's own, as the statistics count it.
+    QCOMPARE(h.status(0), status);
+}
+
+QTEST_MAIN(TestStyles)
+#include "tst_ui_styles.moc"
