@@ -53,10 +53,11 @@ void TestFileList::adding_the_same_file_twice_lists_it_once() {
     const auto dialogs = h.dialogs->of_kind("open_files");
     QCOMPARE(dialogs.size(), 2);
     QCOMPARE(dialogs[0].title, QStringLiteral("选择视频文件"));
-    QCOMPARE(dialogs[0].text,
-             QStringLiteral("视频文件 (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm *.f4v *.ogv *.mpg "
-                            "*.mpeg *.ts *.mts *.m2ts *.vob *.rmvb *.rm *.asf *.m4v *.m2v *.dv "
-                            "*.mxf *.h264 *.h265 *.gif);;所有文件 (*.*)"));
+    QCOMPARE(
+        dialogs[0].text,
+        QStringLiteral("视频文件 (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm *.f4v *.ogv *.mpg "
+                       "*.mpeg *.ts *.mts *.m2ts *.vob *.rmvb *.rm *.asf *.m4v *.m2v *.dv "
+                       "*.mxf *.h264 *.h265 *.gif);;所有文件 (*.*)"));
 }
 
 void TestFileList::cancelled_dialogs_change_nothing() {
@@ -76,11 +77,16 @@ void TestFileList::added_row_shows_name_format_size_and_waiting_data() {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("size_text");
-    QTest::newRow("upper-case extension") << "Holiday.MP4" << qint64(512) << "MP4" << "512 B";
-    QTest::newRow("kilobytes") << "clip.mkv" << qint64(1536) << "MKV" << "1.5 KB";
-    QTest::newRow("megabytes") << "big.mov" << qint64(3 * 1024 * 1024) << "MOV" << "3.0 MB";
-    QTest::newRow("no extension") << "README" << qint64(0) << "" << "0 B";
-    QTest::newRow("dots in name") << "a.b.c.webm" << qint64(10) << "WEBM" << "10 B";
+    QTest::newRow("upper-case extension") << "Holiday.MP4" << qint64(512) << "MP4"
+                                          << "512 B";
+    QTest::newRow("kilobytes") << "clip.mkv" << qint64(1536) << "MKV"
+                               << "1.5 KB";
+    QTest::newRow("megabytes") << "big.mov" << qint64(3 * 1024 * 1024) << "MOV"
+                               << "3.0 MB";
+    QTest::newRow("no extension") << "README" << qint64(0) << ""
+                                  << "0 B";
+    QTest::newRow("dots in name") << "a.b.c.webm" << qint64(10) << "WEBM"
+                                  << "10 B";
 }
 
 void TestFileList::added_row_shows_name_format_size_and_waiting() {
@@ -185,7 +191,8 @@ void TestFileList::folder_of_ten_thousand_files_is_added_quickly() {
     QTemporaryDir dir;
     const QStringList extensions{"mp4", "mkv", "avi", "gif", "txt"};
     for (int i = 0; i < 10000; ++i) {
-        QFile file(dir.filePath(QStringLiteral("clip_%1.%2").arg(i, 5, 10, QLatin1Char('0'))
+        QFile file(dir.filePath(QStringLiteral("clip_%1.%2")
+                                    .arg(i, 5, 10, QLatin1Char('0'))
                                     .arg(extensions[i % extensions.size()])));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
@@ -335,9 +342,8 @@ void TestFileList::command_line_paths_are_added() {
     h->add_paths({"here.mp4", dir.filePath("missing.mp4"), dir.filePath("more")});
     QVERIFY(QDir::setCurrent(previous));
 
-    QCOMPARE(h->file_list,
-             (QStringList{QDir(dir.path()).absoluteFilePath("here.mp4"),
-                          QDir(dir.path()).absoluteFilePath("more/there.flv")}));
+    QCOMPARE(h->file_list, (QStringList{QDir(dir.path()).absoluteFilePath("here.mp4"),
+                                        QDir(dir.path()).absoluteFilePath("more/there.flv")}));
     QCOMPARE(h.console->messages("ERROR").size(), 1);
     QCOMPARE(h.console->messages("INFO").mid(2),
              (QStringList{"已添加 2 个文件", "已添加 1 个文件"}));

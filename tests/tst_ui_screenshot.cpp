@@ -5,8 +5,8 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
-#include <QPushButton>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,11 +21,13 @@ private slots:
 
 void TestScreenshot::window_during_a_batch() {
     QTemporaryDir dir;
-    const QList<QPair<QString, qint64>> files{
-        {"旅行记录_2024.mp4", 734003200}, {"family_dinner.mov", 215482368},
-        {"会议录像.mkv", 1288490188},    {"screen_capture.avi", 52428800},
-        {"猫咪.gif", 3355443},           {"lecture_week3.wmv", 402653184},
-        {"drone_footage.m2ts", 2147483648}};
+    const QList<QPair<QString, qint64>> files{{"旅行记录_2024.mp4", 734003200},
+                                              {"family_dinner.mov", 215482368},
+                                              {"会议录像.mkv", 1288490188},
+                                              {"screen_capture.avi", 52428800},
+                                              {"猫咪.gif", 3355443},
+                                              {"lecture_week3.wmv", 402653184},
+                                              {"drone_footage.m2ts", 2147483648}};
     QStringList paths;
     for (const auto& [name, size] : files) {
         paths << dir.filePath(name);

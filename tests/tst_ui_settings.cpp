@@ -8,10 +8,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace ui_test;
 
@@ -25,7 +29,7 @@ QStringList combo_entries(const QComboBox* combo) {
 }
 
 const QStringList VIDEO_LIST{"mp4", "asf", "avi", "f4v", "flv", "m2t", "m2ts", "m4v", "mkv",
-                             "mov", "mts", "mxf", "ogv", "ts",  "vob", "wmv", "wtv"};
+                             "mov", "mts", "mxf", "ogv", "ts",  "vob", "wmv",  "wtv"};
 
 } // namespace
 
@@ -40,6 +44,7 @@ private slots:
     void keep_codec_unchecks_and_disables_gpu_box();
     void volume_label_follows_slider_data();
     void volume_label_follows_slider();
+    void wheel_scrolls_the_panel_unless_the_control_has_focus();
     void browsing_sets_the_output_folder();
     void tasks_take_every_setting();
     void tasks_skip_done_rows_and_retry_failed_ones();
@@ -52,8 +57,8 @@ void TestSettings::mode_switch_data() {
     QTest::addColumn<bool>("audio_shown");
     QTest::newRow("video to video") << 0 << VIDEO_LIST << true << true;
     QTest::newRow("video to gif") << 1 << QStringList{"gif"} << false << false;
-    QTest::newRow("video to audio") << 2 << QStringList{"mp3", "flac", "m4a", "ogg", "wav", "wma"}
-                                    << false << true;
+    QTest::newRow("video to audio")
+        << 2 << QStringList{"mp3", "flac", "m4a", "ogg", "wav", "wma"} << false << true;
     QTest::newRow("gif to video") << 3 << VIDEO_LIST << true << false;
 }
 
@@ -139,6 +144,48 @@ void TestSettings::volume_label_follows_slider() {
     Harness h;
     h->slider_volume->setValue(value);
     QCOMPARE(h->lbl_volume->text(), label);
+}
+
+void TestSettings::wheel_scrolls_the_panel_unless_the_control_has_focus() {
+    Harness h;
+    h->resize(1100, 700);
+    h->show();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    auto* area = qobject_cast<QScrollArea*>(h->splitter->widget(1));
+    QVERIFY(area);
+    QScrollBar* bar = area->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0); // the panel is taller than the window at its smallest
+
+    auto turn_down = [](QWidget* target) {
+        const QPointF inside(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent wheel(inside, target->mapToGlobal(inside.toPoint()), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(target, &wheel);
+    };
+    const QList<QWidget*> controls{h->cmb_quality, h->cmb_speed, h->spin_width, h->slider_volume};
+    for (QWidget* control : controls) {
+        h->spin_width->setEnabled(true);
+        const int before = bar->value();
+        const QString quality = h->cmb_quality->currentText();
+        const QString speed = h->cmb_speed->currentText();
+        const int width = h->spin_width->value();
+        const int volume = h->slider_volume->value();
+        turn_down(control);
+        QCOMPARE(h->cmb_quality->currentText(), quality);
+        QCOMPARE(h->cmb_speed->currentText(), speed);
+        QCOMPARE(h->spin_width->value(), width);
+        QCOMPARE(h->slider_volume->value(), volume);
+        QVERIFY2(bar->value() > before || bar->value() == bar->maximum(),
+                 qPrintable(control->metaObject()->className()));
+        bar->setValue(0);
+    }
+
+    // Once the user has picked a control, the wheel is its own again.
+    h->cmb_quality->setCurrentText("低");
+    h->cmb_quality->setFocus();
+    QTRY_VERIFY(h->cmb_quality->hasFocus());
+    turn_down(h->cmb_quality);
+    QCOMPARE(h->cmb_quality->currentText(), QStringLiteral("中"));
 }
 
 void TestSettings::browsing_sets_the_output_folder() {

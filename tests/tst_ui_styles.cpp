@@ -1,7 +1,7 @@
 // The look users see: the style sheet's rules on real widgets, and the running rows' bars.
-#include "ui_test_fixture.h"
 #include "ui/status_delegate.h"
 #include "ui/styles.h"
+#include "ui_test_fixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,7 +13,9 @@ using namespace ui_test;
 
 namespace {
 
-QColor color(const char* name) { return QColor(QLatin1String(name)); }
+QColor color(const char* name) {
+    return QColor(QLatin1String(name));
+}
 
 // Distance between two colours, per channel at most.
 int distance(const QColor& a, const QColor& b) {

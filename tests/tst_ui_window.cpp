@@ -1,7 +1,7 @@
 // The window's frame: start-up, menus, toolbar, file table, settings panel layout, engine
 // start-up messages, the About box and closing while idle.
-#include "ui_test_fixture.h"
 #include "ui/data_folder.h"
+#include "ui_test_fixture.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -105,10 +105,18 @@ void TestWindow::menus_data() {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("shortcut");
-    QTest::newRow("add files") << "文件" << "添加文件" << "Ctrl+O";
-    QTest::newRow("add folder") << "文件" << "添加文件夹" << "";
-    QTest::newRow("quit") << "文件" << "退出" << "Ctrl+Q";
-    QTest::newRow("about") << "帮助" << "关于" << "";
+    QTest::newRow("add files") << "文件"
+                               << "添加文件"
+                               << "Ctrl+O";
+    QTest::newRow("add folder") << "文件"
+                                << "添加文件夹"
+                                << "";
+    QTest::newRow("quit") << "文件"
+                          << "退出"
+                          << "Ctrl+Q";
+    QTest::newRow("about") << "帮助"
+                           << "关于"
+                           << "";
 }
 
 void TestWindow::menus() {
@@ -139,8 +147,7 @@ void TestWindow::menu_entries_run_their_actions() {
     QCOMPARE(h.dialogs->of_kind("about").size(), 1);
 
     // The first separator separates the folder entry from the quit entry.
-    const QList<QAction*> file_entries =
-        h->menuBar()->actions().first()->menu()->actions();
+    const QList<QAction*> file_entries = h->menuBar()->actions().first()->menu()->actions();
     QCOMPARE(file_entries.size(), 4);
     QVERIFY(file_entries[2]->isSeparator());
 
@@ -182,31 +189,31 @@ void TestWindow::settings_controls_data() {
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QString>("initial");
     QTest::newRow("format") << "cmb_format"
-                            << QStringList{"mp4", "asf", "avi", "f4v", "flv", "m2t", "m2ts", "m4v",
-                                           "mkv", "mov", "mts", "mxf", "ogv", "ts", "vob", "wmv",
-                                           "wtv"}
+                            << QStringList{"mp4",  "asf", "avi", "f4v", "flv", "m2t",
+                                           "m2ts", "m4v", "mkv", "mov", "mts", "mxf",
+                                           "ogv",  "ts",  "vob", "wmv", "wtv"}
                             << "mp4";
-    QTest::newRow("video codec") << "cmb_video_codec"
-                                 << QStringList{"保持原编码", "H.264", "H.265", "VP8", "VP9", "MPEG4"}
+    QTest::newRow("video codec") << "cmb_video_codec" << QStringList{"保持原编码", "H.264", "H.265",
+                                                                     "VP8",        "VP9",   "MPEG4"}
                                  << "保持原编码";
     QTest::newRow("frame rate") << "cmb_frame_rate"
-                                << QStringList{"保持原帧率", "24", "25", "30", "60"} << "保持原帧率";
+                                << QStringList{"保持原帧率", "24", "25", "30", "60"}
+                                << "保持原帧率";
     QTest::newRow("quality") << "cmb_quality" << QStringList{"低", "中", "高", "最高"} << "最高";
     QTest::newRow("resolution") << "cmb_resolution"
                                 << QStringList{"保持原分辨率", "1920x1080", "1280x720", "854x480",
-                                               "640x360", "320x240", "160x120", "自定义"}
+                                               "640x360",      "320x240",   "160x120",  "自定义"}
                                 << "保持原分辨率";
-    QTest::newRow("audio codec") << "cmb_audio_codec"
-                                 << QStringList{"保持原编码", "AAC", "MP3", "Opus", "Vorbis", "FLAC"}
+    QTest::newRow("audio codec") << "cmb_audio_codec" << QStringList{"保持原编码", "AAC",    "MP3",
+                                                                     "Opus",       "Vorbis", "FLAC"}
                                  << "保持原编码";
     QTest::newRow("channels") << "cmb_channels" << QStringList{"保持原声道", "单声道", "立体声"}
                               << "保持原声道";
     QTest::newRow("sample rate") << "cmb_sample_rate"
                                  << QStringList{"保持原采样率", "16000", "22050", "44100", "48000"}
                                  << "保持原采样率";
-    QTest::newRow("bit rate") << "cmb_bitrate"
-                              << QStringList{"保持原比特率", "64k", "96k", "128k", "192k", "256k",
-                                             "320k"}
+    QTest::newRow("bit rate") << "cmb_bitrate" << QStringList{"保持原比特率", "64k",  "96k", "128k",
+                                                              "192k",         "256k", "320k"}
                               << "保持原比特率";
     QTest::newRow("speed") << "cmb_speed"
                            << QStringList{"0.5x", "0.75x", "1.0x", "1.25x", "1.5x", "2x"} << "1.0x";
@@ -219,11 +226,11 @@ void TestWindow::settings_controls() {
     QFETCH(QString, initial);
     Harness h;
     const QHash<QString, QComboBox*> combos{
-        {"cmb_format", h->cmb_format},           {"cmb_video_codec", h->cmb_video_codec},
-        {"cmb_frame_rate", h->cmb_frame_rate},   {"cmb_quality", h->cmb_quality},
-        {"cmb_resolution", h->cmb_resolution},   {"cmb_audio_codec", h->cmb_audio_codec},
-        {"cmb_channels", h->cmb_channels},       {"cmb_sample_rate", h->cmb_sample_rate},
-        {"cmb_bitrate", h->cmb_bitrate},         {"cmb_speed", h->cmb_speed},
+        {"cmb_format", h->cmb_format},         {"cmb_video_codec", h->cmb_video_codec},
+        {"cmb_frame_rate", h->cmb_frame_rate}, {"cmb_quality", h->cmb_quality},
+        {"cmb_resolution", h->cmb_resolution}, {"cmb_audio_codec", h->cmb_audio_codec},
+        {"cmb_channels", h->cmb_channels},     {"cmb_sample_rate", h->cmb_sample_rate},
+        {"cmb_bitrate", h->cmb_bitrate},       {"cmb_speed", h->cmb_speed},
         {"cmb_gif_fps", h->cmb_gif_fps}};
     QComboBox* combo = combos.value(field);
     QVERIFY(combo);
@@ -283,8 +290,8 @@ void TestWindow::settings_panel_layout() {
     QStringList group_titles;
     for (QGroupBox* group : h->findChildren<QGroupBox*>())
         group_titles << group->title();
-    QCOMPARE(group_titles, (QStringList{"转换模式", "输出格式", "视频设置", "音频设置",
-                                        "高级设置", "输出设置"}));
+    QCOMPARE(group_titles,
+             (QStringList{"转换模式", "输出格式", "视频设置", "音频设置", "高级设置", "输出设置"}));
     QCOMPARE(h->video_settings->title(), QStringLiteral("视频设置"));
     QCOMPARE(h->audio_settings->title(), QStringLiteral("音频设置"));
 
@@ -323,8 +330,8 @@ void TestWindow::engine_start_up_messages_data() {
     QTest::addColumn<QStringList>("errors");
     QTest::newRow("real tools") << 0 << QStringList{"转换引擎初始化完成", "FFmpeg可用: 是"}
                                 << QStringList{};
-    QTest::newRow("missing encoder") << 1 << QStringList{"转换引擎初始化完成", "FFmpeg可用: 否"}
-                                     << QStringList{};
+    QTest::newRow("missing encoder")
+        << 1 << QStringList{"转换引擎初始化完成", "FFmpeg可用: 否"} << QStringList{};
     QTest::newRow("engine creation fails")
         << 2 << QStringList{} << QStringList{"转换引擎初始化失败: no tools here"};
 }
@@ -367,12 +374,12 @@ void TestWindow::about_box() {
     // The rich text as a reader sees it, top to bottom.
     QTextDocument document;
     document.setHtml(shown[0].text);
-    const QStringList blocks =
-        document.toPlainText().split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(blocks, (QStringList{"Marlinto", "版本 1.0", "Pellwick出品", "软件介绍",
-                                  "一款功能强大的视频格式转换软件，支持批量转换、GPU加速、多种参数自定义。",
-                                  "支持视频格式互转、视频转音频、GIF转换等多种功能。", "联系我们",
-                                  "Pellwick官网：" + ABOUT_WEBSITE}));
+    const QStringList blocks = document.toPlainText().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(blocks,
+             (QStringList{"Marlinto", "版本 1.0", "Pellwick出品", "软件介绍",
+                          "一款功能强大的视频格式转换软件，支持批量转换、GPU加速、多种参数自定义。",
+                          "支持视频格式互转、视频转音频、GIF转换等多种功能。", "联系我们",
+                          "Pellwick官网：" + ABOUT_WEBSITE}));
     QVERIFY(shown[0].text.contains("<h2>Marlinto</h2>"));
     QVERIFY(shown[0].text.contains("<a href=\"" + ABOUT_WEBSITE + "\""));
     QCOMPARE(shown[0].text.count("<hr"), 2);

@@ -21,8 +21,8 @@ namespace ui_test {
 
 // What the dialogs answer and what the window showed.
 struct DialogScript {
-    QList<QStringList> open_files;   // next answers of the open-files dialog; none: cancel
-    QStringList directories;         // next answers of the folder dialog; none: cancel
+    QList<QStringList> open_files; // next answers of the open-files dialog; none: cancel
+    QStringList directories;       // next answers of the folder dialog; none: cancel
     QMessageBox::StandardButton question_answer = QMessageBox::No;
 
     struct Shown {

@@ -13,17 +13,17 @@ ConvertWorker::~ConvertWorker() {
 void ConvertWorker::run() {
     // The relays replace whatever handlers the engine had: only this batch reports now.
     // Signals may be emitted from any thread; Qt queues them to the receivers' threads.
-    engine_.set_callback(QStringLiteral("progress"),
-                         ConverterEngine::ProgressCallback(
-                             [this](int task_id, int percent, const QString& message) {
-                                 emit progress(task_id, percent, message);
-                             }));
-    engine_.set_callback(QStringLiteral("complete"),
-                         ConverterEngine::CompleteCallback(
-                             [this](int task_id, bool success, const QString& output_path,
-                                    const QString& message) {
-                                 emit complete(task_id, success, output_path, message);
-                             }));
+    engine_.set_callback(
+        QStringLiteral("progress"),
+        ConverterEngine::ProgressCallback([this](int task_id, int percent, const QString& message) {
+            emit progress(task_id, percent, message);
+        }));
+    engine_.set_callback(
+        QStringLiteral("complete"),
+        ConverterEngine::CompleteCallback(
+            [this](int task_id, bool success, const QString& output_path, const QString& message) {
+                emit complete(task_id, success, output_path, message);
+            }));
     engine_.set_callback(QStringLiteral("error"),
                          ConverterEngine::ErrorCallback([this](int task_id, const QString& text) {
                              emit error(task_id, text);

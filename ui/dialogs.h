@@ -37,8 +37,8 @@ public:
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void critical(QWidget* parent, const QString& title, const QString& text) override;
     void information(QWidget* parent, const QString& title, const QString& text) override;
-    QMessageBox::StandardButton question(QWidget* parent, const QString& title,
-                                         const QString& text, QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton default_button) override;
     void about(QWidget* parent, const QString& title, const QString& text) override;
 };

@@ -33,7 +33,9 @@ bool is_listed_extension(const QString& file_name) {
     return INPUT_FORMATS.contains(NAME_MATCHING_IGNORES_CASE ? extension.toLower() : extension);
 }
 
-QTableWidgetItem* cell(const QString& text) { return new QTableWidgetItem(text); }
+QTableWidgetItem* cell(const QString& text) {
+    return new QTableWidgetItem(text);
+}
 
 } // namespace
 

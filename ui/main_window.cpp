@@ -32,8 +32,8 @@ void write_to_stdout(const QString& line) {
     std::fflush(stdout); // the trace is read live while a batch runs
 }
 
-const QString ABOUT_RULE = QStringLiteral(
-    "<hr style=\"margin: 15px 0; border: none; border-top: 1px solid #ddd;\">");
+const QString ABOUT_RULE =
+    QStringLiteral("<hr style=\"margin: 15px 0; border: none; border-top: 1px solid #ddd;\">");
 
 } // namespace
 
@@ -185,12 +185,14 @@ QWidget* MainWindow::_build_file_panel() {
     return panel;
 }
 
-void MainWindow::apply_stylesheet() { setStyleSheet(get_stylesheet()); }
+void MainWindow::apply_stylesheet() {
+    setStyleSheet(get_stylesheet());
+}
 
 void MainWindow::log(const QString& level, const QString& message) {
-    services_.console(QStringLiteral("[%1] %2 - %3")
-                          .arg(level, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
-                               message));
+    services_.console(
+        QStringLiteral("[%1] %2 - %3")
+            .arg(level, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), message));
 }
 
 QString MainWindow::_format_size(qint64 bytes) {

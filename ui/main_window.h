@@ -57,9 +57,9 @@ public:
 
     // What the window talks to outside itself; tests replace any of them.
     struct Services {
-        std::unique_ptr<Dialogs> dialogs;  // default: the platform's dialogs
-        EngineFactory make_engine;         // default: an engine that locates the tools
-        ConsoleWriter console;             // default: standard output
+        std::unique_ptr<Dialogs> dialogs; // default: the platform's dialogs
+        EngineFactory make_engine;        // default: an engine that locates the tools
+        ConsoleWriter console;            // default: standard output
     };
 
     // How long closing during a batch waits for the cancelled encoders to end.
@@ -179,7 +179,7 @@ private:
     Services services_;
     QHash<int, quint64> batch_row_keys_; // task id -> key of the row it was taken from
     quint64 next_row_key_ = 1;
-    int batch_serial_ = 0;      // one number per started batch
-    int current_batch_ = 0;     // the batch whose events still reach the table
+    int batch_serial_ = 0;  // one number per started batch
+    int current_batch_ = 0; // the batch whose events still reach the table
     bool batch_stopped_ = false;
 };

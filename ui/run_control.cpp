@@ -20,13 +20,14 @@ namespace {
 const QString START_TEXT = QStringLiteral("开始转换");
 const QString CONVERTING_TEXT = QStringLiteral("正在转换中，请稍后...");
 
-bool is_percent(const QString& status) { return status.endsWith(QLatin1Char('%')); }
+bool is_percent(const QString& status) {
+    return status.endsWith(QLatin1Char('%'));
+}
 
 // Handlers run from the event loop; a failure in one must not take the window down.
 template <typename F> void guarded(F&& body) {
     try {
         body();
-    } catch (const std::exception&) {
     } catch (...) {
     }
 }
@@ -61,10 +62,10 @@ void MainWindow::_register_window_relays() {
         }));
     converter_engine->set_callback(
         QStringLiteral("complete"),
-        ConverterEngine::CompleteCallback([relay](int row, bool success, const QString& output,
-                                                  const QString& message) {
-            emit relay->complete(row, success, output, message);
-        }));
+        ConverterEngine::CompleteCallback(
+            [relay](int row, bool success, const QString& output, const QString& message) {
+                emit relay->complete(row, success, output, message);
+            }));
     converter_engine->set_callback(
         QStringLiteral("error"),
         ConverterEngine::ErrorCallback(

@@ -5,6 +5,7 @@
 #include "core/choice_texts.h"
 #include "core/formats.h"
 #include "ui/styles.h"
+#include "ui/wheel_guard.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -95,7 +96,8 @@ QWidget* MainWindow::_build_settings_panel() {
     cmb_format->setFixedHeight(36);
     cmb_format->setFixedWidth(150);
     QFont format_font(QStringLiteral("Microsoft YaHei"), 11);
-    format_font.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC")});
+    format_font.setFamilies(
+        {QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC")});
     cmb_format->setFont(format_font);
     format_layout->addWidget(cmb_format);
     layout->addWidget(format_box);
@@ -105,9 +107,9 @@ QWidget* MainWindow::_build_settings_panel() {
     video_settings = new QGroupBox(QStringLiteral("视频设置"), inner);
     auto* video_layout = new QVBoxLayout(video_settings);
     video_layout->setSpacing(SPACING.sm);
-    cmb_video_codec = make_combo(video_settings,
-                                 {choice::KEEP_CODEC, "H.264", "H.265", "VP8", "VP9", "MPEG4"},
-                                 choice::KEEP_CODEC);
+    cmb_video_codec =
+        make_combo(video_settings, {choice::KEEP_CODEC, "H.264", "H.265", "VP8", "VP9", "MPEG4"},
+                   choice::KEEP_CODEC);
     add_row(video_layout, video_settings, QStringLiteral("视频编码:"), {cmb_video_codec});
     cmb_frame_rate = make_combo(video_settings, {choice::KEEP_FRAME_RATE, "24", "25", "30", "60"},
                                 choice::KEEP_FRAME_RATE);
@@ -138,16 +140,16 @@ QWidget* MainWindow::_build_settings_panel() {
     audio_settings = new QGroupBox(QStringLiteral("音频设置"), inner);
     auto* audio_layout = new QVBoxLayout(audio_settings);
     audio_layout->setSpacing(SPACING.sm);
-    cmb_audio_codec = make_combo(audio_settings,
-                                 {choice::KEEP_CODEC, "AAC", "MP3", "Opus", "Vorbis", "FLAC"},
-                                 choice::KEEP_CODEC);
+    cmb_audio_codec =
+        make_combo(audio_settings, {choice::KEEP_CODEC, "AAC", "MP3", "Opus", "Vorbis", "FLAC"},
+                   choice::KEEP_CODEC);
     add_row(audio_layout, audio_settings, QStringLiteral("音频编码:"), {cmb_audio_codec});
     cmb_channels = make_combo(audio_settings, {choice::KEEP_CHANNELS, choice::MONO, choice::STEREO},
                               choice::KEEP_CHANNELS);
     add_row(audio_layout, audio_settings, QStringLiteral("声道:"), {cmb_channels});
-    cmb_sample_rate = make_combo(audio_settings,
-                                 {choice::KEEP_SAMPLE_RATE, "16000", "22050", "44100", "48000"},
-                                 choice::KEEP_SAMPLE_RATE);
+    cmb_sample_rate =
+        make_combo(audio_settings, {choice::KEEP_SAMPLE_RATE, "16000", "22050", "44100", "48000"},
+                   choice::KEEP_SAMPLE_RATE);
     add_row(audio_layout, audio_settings, QStringLiteral("采样率:"), {cmb_sample_rate});
     cmb_bitrate = make_combo(audio_settings,
                              {choice::KEEP_BITRATE, "64k", "96k", "128k", "192k", "256k", "320k"},
@@ -209,6 +211,12 @@ QWidget* MainWindow::_build_settings_panel() {
     layout->addStretch();
 
     scroll->setWidget(inner);
+
+    auto* wheel_guard = new WheelGuard(scroll);
+    for (QComboBox* combo : inner->findChildren<QComboBox*>())
+        wheel_guard->guard(combo);
+    wheel_guard->guard(spin_width);
+    wheel_guard->guard(slider_volume);
 
     // Connected last: the rules react to changes only, not to the initial values.
     connect(cmb_resolution, &QComboBox::currentTextChanged, this,

@@ -4,7 +4,9 @@
 
 namespace {
 
-QString px(int value) { return QString::number(value) + QStringLiteral("px"); }
+QString px(int value) {
+    return QString::number(value) + QStringLiteral("px");
+}
 
 QString gradient(const char* from, const char* to) {
     return QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2)")
@@ -25,7 +27,9 @@ private:
     QString text_;
 };
 
-QString c(const char* colour) { return QLatin1String(colour); }
+QString c(const char* colour) {
+    return QLatin1String(colour);
+}
 
 } // namespace
 
@@ -35,14 +39,13 @@ QString get_stylesheet() {
     SheetWriter s;
 
     // Base
-    s.rule("QWidget", {"font-family: " + QString::fromUtf8(FONT_FAMILIES),
-                       "font-size: " + px(f.md), "color: " + c(k.text_primary),
-                       "background-color: " + c(k.bg_main)});
+    s.rule("QWidget", {"font-family: " + QString::fromUtf8(FONT_FAMILIES), "font-size: " + px(f.md),
+                       "color: " + c(k.text_primary), "background-color: " + c(k.bg_main)});
     s.rule("QMainWindow", {"background-color: " + c(k.bg_main)});
 
     // Labels
-    s.rule("QLabel", {"background-color: transparent", "color: " + c(k.text_primary),
-                      "min-height: 28px"});
+    s.rule("QLabel",
+           {"background-color: transparent", "color: " + c(k.text_primary), "min-height: 28px"});
     s.rule("QLabel#TitleLabel",
            {"font-size: " + px(f.xl), "font-weight: bold", "color: " + c(k.primary)});
     s.rule("QLabel#SubtitleLabel", {"font-size: " + px(f.sm), "color: " + c(k.text_secondary)});
@@ -56,9 +59,9 @@ QString get_stylesheet() {
     s.rule("QPushButton:pressed", {"background-color: " + c(k.primary_dark)});
     s.rule("QPushButton:disabled",
            {"background-color: " + c(k.border), "color: " + c(k.text_disabled)});
-    s.rule("QPushButton#SecondaryButton", {"background-color: " + c(k.bg_card),
-                                           "color: " + c(k.primary),
-                                           "border: 2px solid " + c(k.primary)});
+    s.rule("QPushButton#SecondaryButton",
+           {"background-color: " + c(k.bg_card), "color: " + c(k.primary),
+            "border: 2px solid " + c(k.primary)});
     s.rule("QPushButton#SecondaryButton:hover", {"background-color: #EFF6FF"});
     s.rule("QPushButton#DangerButton", {"background-color: " + c(k.error)});
     s.rule("QPushButton#DangerButton:hover", {"background-color: " + c(k.error_light)});
@@ -68,8 +71,7 @@ QString get_stylesheet() {
     // Drop zone
     s.rule("QFrame#DropZone", {"background-color: " + c(k.bg_card),
                                "border: 2px dashed " + c(k.border_hover), "border-radius: 12px"});
-    s.rule("QFrame#DropZone:hover",
-           {"border-color: " + c(k.primary), "background-color: #EFF6FF"});
+    s.rule("QFrame#DropZone:hover", {"border-color: " + c(k.primary), "background-color: #EFF6FF"});
     s.rule("QFrame#DropZone[dragOver=\"true\"]",
            {"border-color: " + c(k.primary), "border-width: 3px", "background-color: #DBEAFE"});
 
@@ -77,8 +79,8 @@ QString get_stylesheet() {
     s.rule("QTableWidget",
            {"background-color: " + c(k.bg_card), "alternate-background-color: " + c(k.bg_hover),
             "border: 1px solid " + c(k.border), "border-radius: 4px",
-            "gridline-color: " + c(k.border),
-            "selection-background-color: " + c(k.primary_light), "font-size: 12px"});
+            "gridline-color: " + c(k.border), "selection-background-color: " + c(k.primary_light),
+            "font-size: 12px"});
     s.rule("QTableWidget::item",
            {"padding: 4px", "border-bottom: 1px solid " + c(k.border), "font-size: 12px"});
     s.rule("QTableWidget::item:selected",
@@ -99,16 +101,16 @@ QString get_stylesheet() {
            {"background: " + gradient(k.success, k.success_light)});
 
     // Group boxes: the general padding comes last and so wins over padding-top.
-    s.rule("QGroupBox", {"font-weight: bold", "font-size: 14px", "border: 1px solid #E2E8F0",
-                         "border-radius: 10px", "margin-top: 12px", "padding-top: 12px",
-                         "padding: 10px"});
+    s.rule("QGroupBox",
+           {"font-weight: bold", "font-size: 14px", "border: 1px solid #E2E8F0",
+            "border-radius: 10px", "margin-top: 12px", "padding-top: 12px", "padding: 10px"});
     s.rule("QGroupBox::title", {"subcontrol-origin: margin", "subcontrol-position: top left",
                                 "left: 10px", "padding: 0 5px", "color: " + c(k.text_primary)});
 
     // Combo boxes
-    s.rule("QComboBox", {"background-color: " + c(k.bg_card), "border: 1px solid " + c(k.border),
-                         "border-radius: 6px", "padding: 8px 12px", "min-height: 20px",
-                         "font-size: 13px"});
+    s.rule("QComboBox",
+           {"background-color: " + c(k.bg_card), "border: 1px solid " + c(k.border),
+            "border-radius: 6px", "padding: 8px 12px", "min-height: 20px", "font-size: 13px"});
     s.rule("QComboBox:hover", {"border-color: " + c(k.primary)});
     s.rule("QComboBox:focus", {"border-color: " + c(k.primary)});
     s.rule("QComboBox::drop-down", {"border: none", "width: 30px"});
@@ -142,14 +144,14 @@ QString get_stylesheet() {
     // Scroll bars
     s.rule("QScrollBar:vertical",
            {"background-color: " + c(k.bg_hover), "width: 10px", "border-radius: 5px"});
-    s.rule("QScrollBar::handle:vertical", {"background-color: " + c(k.border_hover),
-                                           "border-radius: 5px", "min-height: 30px"});
+    s.rule("QScrollBar::handle:vertical",
+           {"background-color: " + c(k.border_hover), "border-radius: 5px", "min-height: 30px"});
     s.rule("QScrollBar::handle:vertical:hover", {"background-color: " + c(k.text_disabled)});
     s.rule("QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical", {"height: 0px"});
     s.rule("QScrollBar:horizontal",
            {"background-color: " + c(k.bg_hover), "height: 10px", "border-radius: 5px"});
-    s.rule("QScrollBar::handle:horizontal", {"background-color: " + c(k.border_hover),
-                                             "border-radius: 5px", "min-width: 30px"});
+    s.rule("QScrollBar::handle:horizontal",
+           {"background-color: " + c(k.border_hover), "border-radius: 5px", "min-width: 30px"});
     s.rule("QScrollBar::handle:horizontal:hover", {"background-color: " + c(k.text_disabled)});
     s.rule("QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal", {"width: 0px"});
 
@@ -169,8 +171,8 @@ QString get_stylesheet() {
     s.rule("QMessageBox", {"background-color: " + c(k.bg_card)});
 
     // Cards and tool tips
-    s.rule("QFrame#Card", {"background-color: " + c(k.bg_card),
-                           "border: 1px solid " + c(k.border), "border-radius: 12px"});
+    s.rule("QFrame#Card", {"background-color: " + c(k.bg_card), "border: 1px solid " + c(k.border),
+                           "border-radius: 12px"});
     s.rule("QToolTip", {"background-color: " + c(k.text_primary), "color: " + c(k.text_white),
                         "border: none", "border-radius: 4px", "padding: 6px 10px"});
 
