@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <cerrno>
+#include <csignal>
 
 namespace test_support {
 
@@ -82,6 +84,28 @@ double probe_stream_duration(const QString& path, const QString& selector) {
     return to_seconds(run(ffprobe(), {"-v", "error", "-select_streams", selector, "-show_entries",
                                       "stream=duration", "-of",
                                       "default=noprint_wrappers=1:nokey=1", path}));
+}
+
+ConvertTask window_task(const QString& format, const TaskChange& change) {
+    ConvertTask task;
+    task.output_format = format;
+    task.video_codec = QStringLiteral("保持原编码");
+    task.frame_rate = QStringLiteral("保持原帧率");
+    task.quality = QStringLiteral("最高");
+    task.speed_change = QStringLiteral("1.0x");
+    task.audio_codec = QStringLiteral("保持原编码");
+    if (change)
+        change(task);
+    return task;
+}
+
+bool process_gone(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return ::kill(pid_t(pid), 0) == -1 && errno == ESRCH;
+    const QByteArray text = stat.readAll();
+    const qsizetype end_of_name = text.lastIndexOf(')');
+    return end_of_name >= 0 && text.mid(end_of_name + 2, 1) == "Z";
 }
 
 } // namespace test_support

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/convert_task.h"
+
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace test_support {
 
@@ -29,5 +32,13 @@ QStringList probe_streams(const QString& path);
 // Container duration in seconds (-1 on failure), and one stream's duration.
 double probe_duration(const QString& path);
 double probe_stream_duration(const QString& path, const QString& selector /* "v:0", "a:0" */);
+
+using TaskChange = std::function<void(ConvertTask&)>;
+// A task with the settings panel's opening choices for the given container, then change.
+ConvertTask window_task(const QString& format, const TaskChange& change = {});
+
+// True when the process is gone, or a zombie waiting for a parent that may never reap it
+// (a container's first process). Linux only.
+bool process_gone(qint64 pid);
 
 } // namespace test_support

@@ -45,15 +45,6 @@ QList<LogLine> engine_log() {
     return lines;
 }
 
-// Gone, or a zombie waiting for a parent that may never reap it.
-bool process_gone(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return ::kill(pid_t(pid), 0) == -1 && errno == ESRCH;
-    const QByteArray text = stat.readAll();
-    const qsizetype end_of_name = text.lastIndexOf(')');
-    return end_of_name >= 0 && text.mid(end_of_name + 2, 1) == "Z";
-}
 
 QList<qint64> read_pids(const QString& path) {
     QFile file(path);
@@ -436,7 +427,7 @@ void TestBatch::cancel_during_a_batch() {
     QCOMPARE(pids.size(), 3);
     QVERIFY2(took < 2000, qPrintable(QString::number(took)));
     for (qint64 pid : pids)
-        QVERIFY2(process_gone(pid), qPrintable(QString::number(pid)));
+        QVERIFY2(test_support::process_gone(pid), qPrintable(QString::number(pid)));
     QCOMPARE(read_pids(pid_file).size(), 3); // tasks 4 and 5 never started an encoder
     QVERIFY2(converted_files().isEmpty(), qPrintable(converted_files().join(' ')));
     for (int id = 0; id < 5; ++id) {
@@ -486,7 +477,7 @@ void TestBatch::destroying_the_engine_ends_its_encoders() {
 
     QCOMPARE(pids.size(), 3);
     for (qint64 pid : pids)
-        QVERIFY(process_gone(pid));
+        QVERIFY(test_support::process_gone(pid));
     QVERIFY(converted_files().isEmpty());
     for (int id = 0; id < 4; ++id)
         QCOMPARE(events.endings(id).size(), 1);

@@ -1,6 +1,7 @@
 // Exact argument vectors and diagnostic lines of the four command builders.
 
 #include "core/command_builder.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QTest>
@@ -15,19 +16,11 @@ const QString FFMPEG = QStringLiteral("/opt/tools/ffmpeg");
 const QString IN = QStringLiteral("/media/in/clip.avi");
 const QString OUT = QStringLiteral("/media/out/clip_converted.mkv");
 
-// The settings panel as it opens, for the given container.
+// The settings panel as it opens, reading the test's input.
 ConvertTask window_task(const QString& format = QStringLiteral("mp4"),
-                        const std::function<void(ConvertTask&)>& change = {}) {
-    ConvertTask task;
+                        const test_support::TaskChange& change = {}) {
+    ConvertTask task = test_support::window_task(format, change);
     task.file_path = IN;
-    task.output_format = format;
-    task.video_codec = QStringLiteral("保持原编码");
-    task.frame_rate = QStringLiteral("保持原帧率");
-    task.quality = QStringLiteral("最高");
-    task.speed_change = QStringLiteral("1.0x");
-    task.audio_codec = QStringLiteral("保持原编码");
-    if (change)
-        change(task);
     return task;
 }
 

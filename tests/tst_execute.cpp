@@ -23,15 +23,6 @@ namespace {
 // Every fake encoder knows its output: the last argument.
 const QString LAST_ARG_IS_OUTPUT = QStringLiteral("for out; do :; done\n");
 
-// Gone, or a zombie waiting for a parent that may never reap it (a container's first process).
-bool process_gone(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return ::kill(pid_t(pid), 0) == -1 && errno == ESRCH;
-    const QByteArray text = stat.readAll();
-    const qsizetype end_of_name = text.lastIndexOf(')');
-    return end_of_name >= 0 && text.mid(end_of_name + 2, 1) == "Z";
-}
 
 qint64 wait_for_pid_file(const QString& path, int limit_ms = 10000) {
     QElapsedTimer waited;
@@ -331,7 +322,7 @@ void TestExecute::cancel_stops_the_encoder() {
     QVERIFY(pid > 0);
     QVERIFY2(since_cancel.elapsed() < limit_ms, qPrintable(QString::number(since_cancel.elapsed())));
     QCOMPARE(result, std::make_pair(false, QStringLiteral("转换已取消")));
-    QVERIFY(process_gone(pid));
+    QVERIFY(test_support::process_gone(pid));
     QVERIFY(!QFile::exists(output));
     QVERIFY(!events.percents(4).contains(100));
 }
@@ -354,7 +345,7 @@ void TestExecute::encoder_dies_with_the_program() {
 
     program.kill(); // no destructor, no clean-up: only the kernel can end the encoder now
     QVERIFY(program.waitForFinished());
-    QTRY_VERIFY_WITH_TIMEOUT(process_gone(pid), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(test_support::process_gone(pid), 3000);
 #endif
 }
 

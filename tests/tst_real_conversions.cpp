@@ -15,21 +15,7 @@ Q_DECLARE_METATYPE(ConvertTask)
 
 namespace {
 
-using Change = std::function<void(ConvertTask&)>;
 
-// The settings panel as it opens, for the given container.
-ConvertTask window_task(const QString& format, const Change& change = {}) {
-    ConvertTask task;
-    task.output_format = format;
-    task.video_codec = QStringLiteral("保持原编码");
-    task.frame_rate = QStringLiteral("保持原帧率");
-    task.quality = QStringLiteral("最高");
-    task.speed_change = QStringLiteral("1.0x");
-    task.audio_codec = QStringLiteral("保持原编码");
-    if (change)
-        change(task);
-    return task;
-}
 
 // Runs a command vector directly; on failure returns the tail of ffmpeg's diagnostics.
 QString run(const QStringList& command) {
@@ -112,77 +98,77 @@ void TestRealConversions::conversion_data() {
 
     using T = ConvertTask;
     const QStringList h264_aac = {"video:h264", "audio:aac"};
-    QTest::newRow("mp4, window defaults") << "clip" << "video" << window_task("mp4")
+    QTest::newRow("mp4, window defaults") << "clip" << "video" << test_support::window_task("mp4")
         << h264_aac << 1.0;
     QTest::newRow("mkv, H.265") << "clip" << "video"
-        << window_task("mkv", [](T& t) { t.video_codec = "H.265"; })
+        << test_support::window_task("mkv", [](T& t) { t.video_codec = "H.265"; })
         << QStringList{"video:hevc", "audio:aac"} << 1.0;
     QTest::newRow("avi, MPEG4") << "clip" << "video"
-        << window_task("avi", [](T& t) { t.video_codec = "MPEG4"; })
+        << test_support::window_task("avi", [](T& t) { t.video_codec = "MPEG4"; })
         << QStringList{"video:mpeg4", "audio:aac"} << 1.0;
     QTest::newRow("mkv, VP9 with Opus") << "clip" << "video"
-        << window_task("mkv", [](T& t) { t.video_codec = "VP9"; t.audio_codec = "Opus"; })
+        << test_support::window_task("mkv", [](T& t) { t.video_codec = "VP9"; t.audio_codec = "Opus"; })
         << QStringList{"video:vp9", "audio:opus"} << 1.0;
     QTest::newRow("mxf, H.264") << "clip" << "video"
-        << window_task("mxf", [](T& t) { t.video_codec = "H.264"; })
+        << test_support::window_task("mxf", [](T& t) { t.video_codec = "H.264"; })
         << QStringList{"video:mpeg2video", "audio:pcm_s16le"} << 1.0;
-    QTest::newRow("ogv, window defaults") << "clip" << "video" << window_task("ogv")
+    QTest::newRow("ogv, window defaults") << "clip" << "video" << test_support::window_task("ogv")
         << QStringList{"video:theora", "audio:vorbis"} << 1.0;
     QTest::newRow("vob, H.265") << "clip" << "video"
-        << window_task("vob", [](T& t) { t.video_codec = "H.265"; })
+        << test_support::window_task("vob", [](T& t) { t.video_codec = "H.265"; })
         << QStringList{"video:mpeg2video", "audio:mp2"} << 1.0;
     QTest::newRow("vob, H.264") << "clip" << "video"
-        << window_task("vob", [](T& t) { t.video_codec = "H.264"; })
+        << test_support::window_task("vob", [](T& t) { t.video_codec = "H.264"; })
         << QStringList{"video:h264", "audio:mp2"} << 1.0;
-    QTest::newRow("flv, window defaults") << "clip" << "video" << window_task("flv")
+    QTest::newRow("flv, window defaults") << "clip" << "video" << test_support::window_task("flv")
         << h264_aac << 1.0;
-    QTest::newRow("ts, window defaults") << "clip" << "video" << window_task("ts")
+    QTest::newRow("ts, window defaults") << "clip" << "video" << test_support::window_task("ts")
         << h264_aac << 1.0;
     QTest::newRow("wmv, MPEG4 with MP3") << "clip" << "video"
-        << window_task("wmv", [](T& t) { t.video_codec = "MPEG4"; t.audio_codec = "MP3"; })
+        << test_support::window_task("wmv", [](T& t) { t.video_codec = "MPEG4"; t.audio_codec = "MP3"; })
         << QStringList{"video:mpeg4", "audio:mp3"} << 1.0;
     QTest::newRow("mov, 720p at 30 fps, mono 22050 Hz") << "clip" << "video"
-        << window_task("mov", [](T& t) { t.resolution = "720p"; t.frame_rate = "30";
+        << test_support::window_task("mov", [](T& t) { t.resolution = "720p"; t.frame_rate = "30";
                                          t.audio_channels = "单声道"; t.sample_rate = "22050"; })
         << h264_aac << 1.0;
 
     // Speed, reverse and volume.
     QTest::newRow("reverse and 2x with audio") << "clip" << "video"
-        << window_task("mp4", [](T& t) { t.reverse = true; t.speed_change = "2x"; })
+        << test_support::window_task("mp4", [](T& t) { t.reverse = true; t.speed_change = "2x"; })
         << h264_aac << 0.5;
     QTest::newRow("reverse and 2x on a silent clip") << "silent" << "video"
-        << window_task("mp4", [](T& t) { t.reverse = true; t.speed_change = "2x"; })
+        << test_support::window_task("mp4", [](T& t) { t.reverse = true; t.speed_change = "2x"; })
         << QStringList{"video:h264"} << 0.5;
     QTest::newRow("volume 150% on a silent clip") << "silent" << "video"
-        << window_task("mkv", [](T& t) { t.volume = 1.5; t.video_codec = "H.264"; })
+        << test_support::window_task("mkv", [](T& t) { t.volume = 1.5; t.video_codec = "H.264"; })
         << QStringList{"video:h264"} << 1.0;
     QTest::newRow("3x with audio") << "long" << "video"
-        << window_task("mp4", [](T& t) { t.speed_change = "3x"; }) << h264_aac << 1.0;
+        << test_support::window_task("mp4", [](T& t) { t.speed_change = "3x"; }) << h264_aac << 1.0;
     QTest::newRow("0.25x with audio") << "clip" << "video"
-        << window_task("mp4", [](T& t) { t.speed_change = "0.25x"; }) << h264_aac << 4.0;
+        << test_support::window_task("mp4", [](T& t) { t.speed_change = "0.25x"; }) << h264_aac << 4.0;
     QTest::newRow("H.264, keep audio, reverse") << "clip" << "video"
-        << window_task("mp4", [](T& t) { t.video_codec = "H.264"; t.reverse = true; })
+        << test_support::window_task("mp4", [](T& t) { t.video_codec = "H.264"; t.reverse = true; })
         << h264_aac << 1.0;
     QTest::newRow("H.264, keep audio, volume 150%") << "clip" << "video"
-        << window_task("mkv", [](T& t) { t.video_codec = "H.264"; t.volume = 1.5; })
+        << test_support::window_task("mkv", [](T& t) { t.video_codec = "H.264"; t.volume = 1.5; })
         << h264_aac << 1.0;
     QTest::newRow("AMR audio into mp4") << "amr" << "video"
-        << window_task("mp4", [](T& t) { t.video_codec = "H.264"; }) << h264_aac << 1.0;
+        << test_support::window_task("mp4", [](T& t) { t.video_codec = "H.264"; }) << h264_aac << 1.0;
 
     // The other three builders.
-    QTest::newRow("gif") << "clip" << "gif" << window_task("gif") << QStringList{"video:gif"} << 1.0;
-    QTest::newRow("mp3") << "clip" << "audio" << window_task("mp3") << QStringList{"audio:mp3"} << 1.0;
-    QTest::newRow("wav") << "clip" << "audio" << window_task("wav")
+    QTest::newRow("gif") << "clip" << "gif" << test_support::window_task("gif") << QStringList{"video:gif"} << 1.0;
+    QTest::newRow("mp3") << "clip" << "audio" << test_support::window_task("mp3") << QStringList{"audio:mp3"} << 1.0;
+    QTest::newRow("wav") << "clip" << "audio" << test_support::window_task("wav")
         << QStringList{"audio:pcm_s16le"} << 1.0;
-    QTest::newRow("flac") << "clip" << "audio" << window_task("flac") << QStringList{"audio:flac"} << 1.0;
-    QTest::newRow("m4a") << "clip" << "audio" << window_task("m4a") << QStringList{"audio:aac"} << 1.0;
-    QTest::newRow("ogg") << "clip" << "audio" << window_task("ogg") << QStringList{"audio:vorbis"} << 1.0;
-    QTest::newRow("wma copies the stream") << "clip" << "audio" << window_task("wma")
+    QTest::newRow("flac") << "clip" << "audio" << test_support::window_task("flac") << QStringList{"audio:flac"} << 1.0;
+    QTest::newRow("m4a") << "clip" << "audio" << test_support::window_task("m4a") << QStringList{"audio:aac"} << 1.0;
+    QTest::newRow("ogg") << "clip" << "audio" << test_support::window_task("ogg") << QStringList{"audio:vorbis"} << 1.0;
+    QTest::newRow("wma copies the stream") << "clip" << "audio" << test_support::window_task("wma")
         << QStringList{"audio:aac"} << 1.0;
-    QTest::newRow("GIF to mp4") << "gif" << "gif_to_video" << window_task("mp4")
+    QTest::newRow("GIF to mp4") << "gif" << "gif_to_video" << test_support::window_task("mp4")
         << QStringList{"video:h264"} << 1.0;
     QTest::newRow("GIF to mkv, H.265 at 25 fps") << "gif" << "gif_to_video"
-        << window_task("mkv", [](T& t) { t.video_codec = "H.265"; t.frame_rate = "25"; })
+        << test_support::window_task("mkv", [](T& t) { t.video_codec = "H.265"; t.frame_rate = "25"; })
         << QStringList{"video:hevc"} << 1.0;
 }
 
