@@ -13,6 +13,7 @@ public:
     explicit SettingError(const QString& message)
         : std::runtime_error(message.toStdString()), text(message) {}
     QString text;
+    QStringList log_lines; // the video builder's diagnostic lines up to the failure
 };
 
 // What the audio probe found. probed && codec.isEmpty() means the input has no audio.

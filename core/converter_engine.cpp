@@ -201,11 +201,14 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
 }
 
 void ConverterEngine::convert_batch(const TaskList& tasks) {
+    convert_batch(tasks, _run_epoch());
+}
+
+void ConverterEngine::convert_batch(const TaskList& tasks, quint64 epoch) {
     _begin_work();
     const ScopeExit work_ended([this] { _end_work(); });
     if (tasks.isEmpty())
         return;
-    const quint64 epoch = _run_epoch();
     const int total = int(tasks.size());
 
     // The pool's own threads, not the global pool's: the batch's limit is its own, and every

@@ -84,6 +84,11 @@ public:
     // Conversion. convert_single and convert_batch block the calling thread.
     ConvertResult convert_single(int task_id, const ConvertTask& task);
     void convert_batch(const TaskList& tasks);
+    // The cancellation point of this moment. A batch run with it counts as started now: a
+    // cancel() made after this call cancels it even when it comes before the batch is run
+    // on its thread.
+    quint64 cancellation_point() const { return cancel_epoch_.load(); }
+    void convert_batch(const TaskList& tasks, quint64 started_at);
     // Cancels every conversion started before this call: waiting tasks never start, running
     // encoders are stopped, and each cancelled task ends with the error "转换已取消".
     void cancel();

@@ -12,8 +12,14 @@ std::pair<bool, QString> ConverterEngine::_convert_video(const ConvertTask& task
                                                          int task_id) {
     // The probe gets the same absolute form as the encoder, so "-x" is never an option.
     const AudioFacts audio = _probe_input_audio(encoder_file_path(input_path));
-    const VideoCommand built =
-        build_video_command(task, ffmpeg_cmd_, input_path, output_path, audio);
+    VideoCommand built;
+    try {
+        built = build_video_command(task, ffmpeg_cmd_, input_path, output_path, audio);
+    } catch (const SettingError& error) {
+        for (const QString& line : error.log_lines)
+            qCInfo(lcEngine).noquote() << line;
+        throw;
+    }
     for (const QString& line : built.log_lines)
         qCInfo(lcEngine).noquote() << line;
     qCInfo(lcEngine).noquote() << QStringLiteral("[DEBUG] 生成的FFmpeg命令: ") +

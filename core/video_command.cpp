@@ -310,8 +310,14 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
     const QString factor =
         speed_condition ? ConverterEngine::_get_speed_factor(task.speed_change) : QString();
 
-    QStringList filters = size_filters(task, fam);
-    filters << frame_rate_filters(task, fam);
+    QStringList filters;
+    try {
+        filters = size_filters(task, fam);
+        filters << frame_rate_filters(task, fam);
+    } catch (SettingError& error) {
+        error.log_lines = log; // what was logged before the setting that cannot be read
+        throw;
+    }
     if (speed_condition) {
         log << QStringLiteral("[DEBUG] speed_factor=%1").arg(factor);
         if (!factor.isEmpty()) {

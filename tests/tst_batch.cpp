@@ -93,6 +93,7 @@ private slots:
     void cancel_during_a_batch_data();
     void cancel_during_a_batch();
     void batch_after_cancel_runs();
+    void cancel_before_a_prepared_batch_runs();
     void destroying_the_engine_ends_its_encoders();
 
 private:
@@ -455,6 +456,27 @@ void TestBatch::batch_after_cancel_runs() {
     QCOMPARE(events.endings(1).size(), 1);
     QCOMPARE(events.endings(1).first().kind, QStringLiteral("complete"));
     QCOMPARE(converted_files().size(), 2);
+}
+
+// Stop pressed after Start made its worker but before the worker's thread ran the batch.
+void TestBatch::cancel_before_a_prepared_batch_runs() {
+    const QString marker = dir_->filePath(QStringLiteral("encoder_ran"));
+    const QString encoder = fake("touch '" + marker + "'\nprintf data > \"$out\"");
+    ConverterEngine engine(encoder, test_support::ffprobe());
+    EventRecorder events(engine);
+    ConvertTask task;
+    task.file_path = clip("clip.mp4");
+
+    const quint64 prepared = engine.cancellation_point();
+    engine.cancel();
+    engine.convert_batch({{1, task}, {2, task}}, prepared);
+
+    for (int id : {1, 2}) {
+        QCOMPARE(events.endings(id).size(), 1);
+        QCOMPARE(events.endings(id).first().message, QStringLiteral("转换已取消"));
+    }
+    QVERIFY(!QFile::exists(marker));
+    QVERIFY(converted_files().isEmpty());
 }
 
 void TestBatch::destroying_the_engine_ends_its_encoders() {

@@ -148,6 +148,14 @@ void TestConverters::unreadable_setting_reaches_the_caller() {
     }
     QVERIFY(thrown);
     QVERIFY(!QFile::exists(dir_.filePath("ffmpeg.args"))); // nothing was run
+    // The lines logged before the size is read still reach the channel, and nothing after.
+    QCOMPARE(builder_lines(), (QStringList{QStringLiteral("[DEBUG] === 转换任务参数 ==="),
+                                           QStringLiteral("[DEBUG] speed_change='保持原速'"),
+                                           QStringLiteral("[DEBUG] video_codec='copy'"),
+                                           QStringLiteral("[DEBUG] output_format='mp4'"),
+                                           QStringLiteral("[DEBUG] ========================="),
+                                           QStringLiteral("输入文件使用 amr_nb 编码，自动切换到 AAC"),
+                                           QStringLiteral("[DEBUG] speed_change=保持原速")}));
 }
 
 void TestConverters::other_conversions_run_their_vector_silently_data() {

@@ -137,6 +137,11 @@ private slots:
         QVERIFY(temp.isValid());
         const QDir root(temp.path());
         QVERIFY(make_layout(root, fake_tool ? QStringList{"bin/" + FFMPEG} : QStringList{}));
+        // The fake leaves a mark if anything runs it: making an engine must not.
+        const QString mark = root.filePath(QStringLiteral("ran"));
+        if (fake_tool)
+            QVERIFY(test_support::write_script(root.filePath("bin/" + FFMPEG),
+                                               QStringLiteral("touch '%1'").arg(mark)));
         const QString copy = root.filePath(QStringLiteral("app/tool_location_copy"));
         QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
         QVERIFY(QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner));
@@ -156,6 +161,7 @@ private slots:
         QCOMPARE(lines.size(), 2);
         QCOMPARE(QDir::cleanPath(lines.at(0)), QDir::cleanPath(expected.at(0)));
         QCOMPARE(QDir::cleanPath(lines.at(1)), QDir::cleanPath(expected.at(1)));
+        QVERIFY2(!QFile::exists(mark), "making the engine ran the tool");
     }
 
     // Making an engine starts nothing: a fake ffmpeg that leaves a mark is never run.

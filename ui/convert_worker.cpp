@@ -2,7 +2,8 @@
 
 ConvertWorker::ConvertWorker(ConverterEngine& engine, ConverterEngine::TaskList tasks,
                              QObject* parent)
-    : QThread(parent), engine_(engine), tasks_(std::move(tasks)) {}
+    : QThread(parent), engine_(engine), tasks_(std::move(tasks)),
+      cancellation_point_(engine.cancellation_point()) {}
 
 ConvertWorker::~ConvertWorker() {
     // Destroying a running QThread aborts the program; the owner cancels first, so this
@@ -28,5 +29,5 @@ void ConvertWorker::run() {
                          ConverterEngine::ErrorCallback([this](int task_id, const QString& text) {
                              emit error(task_id, text);
                          }));
-    engine_.convert_batch(tasks_);
+    engine_.convert_batch(tasks_, cancellation_point_);
 }

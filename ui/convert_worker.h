@@ -41,4 +41,6 @@ protected:
 private:
     ConverterEngine& engine_;
     const ConverterEngine::TaskList tasks_;
+    // Taken when Start made the worker, so a Stop pressed before run() begins still counts.
+    const quint64 cancellation_point_;
 };
