@@ -138,6 +138,8 @@ private:
     // The epoch of the conversion running on the calling thread (the current one if none).
     quint64 _run_epoch() const;
     bool _is_cancelled(quint64 epoch) const { return cancel_epoch_.load() != epoch; }
+    // True once the conversion running on the calling thread is cancelled.
+    std::function<bool()> _cancelled_check() const;
 
     // Counts running convert_single / convert_batch calls so the destructor can wait for them.
     void _begin_work();

@@ -10,9 +10,11 @@ QString decode_tool_text(const QByteArray& bytes) {
     return text;
 }
 
-ToolRun run_tool(const QStringList& command, int time_limit_ms) {
+ToolRun run_tool(const QStringList& command, int time_limit_ms,
+                 const std::function<bool()>& stop_early) {
+    constexpr int CHECK_MS = 100;
     ToolRun run;
-    if (command.isEmpty())
+    if (command.isEmpty() || (stop_early && stop_early()))
         return run;
     QElapsedTimer clock;
     clock.start();
@@ -22,11 +24,17 @@ ToolRun run_tool(const QStringList& command, int time_limit_ms) {
     if (!process.waitForStarted(time_limit_ms))
         return run;
     // One limit for the whole run: a slow start leaves less time to finish.
-    const int remaining_ms = time_limit_ms < 0 ? -1 : qMax(0, time_limit_ms - int(clock.elapsed()));
-    if (!process.waitForFinished(remaining_ms)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return run;
+    for (;;) {
+        const qint64 remaining_ms = time_limit_ms < 0 ? CHECK_MS : time_limit_ms - clock.elapsed();
+        if (remaining_ms <= 0 || (stop_early && stop_early())) {
+            process.kill();
+            process.waitForFinished(1000);
+            return run;
+        }
+        if (process.waitForFinished(int(qMin<qint64>(remaining_ms, CHECK_MS))))
+            break;
+        if (process.state() == QProcess::NotRunning)
+            break;
     }
     run.finished = process.exitStatus() == QProcess::NormalExit;
     run.exit_code = process.exitCode();

@@ -66,10 +66,15 @@ bool ConverterEngine::is_available() const {
     return run.finished && run.exit_code == 0;
 }
 
+// Media probes run inside conversions: a cancel ends them at once instead of at their limit.
+std::function<bool()> ConverterEngine::_cancelled_check() const {
+    return [this, epoch = _run_epoch()] { return _is_cancelled(epoch); };
+}
+
 double ConverterEngine::_get_video_duration(const QString& path) const {
     const ToolRun run = run_tool({ffprobe_cmd_, "-v", "error", "-show_entries", "format=duration",
                                   "-of", "default=noprint_wrappers=1:nokey=1", path},
-                                 media_probe_limit_ms_);
+                                 media_probe_limit_ms_, _cancelled_check());
     if (!run.finished || run.exit_code != 0)
         return 0.0;
     bool ok = false;
@@ -81,7 +86,7 @@ AudioFacts ConverterEngine::_probe_input_audio(const QString& path) const {
     const ToolRun run =
         run_tool({ffprobe_cmd_, "-v", "error", "-select_streams", "a:0", "-show_entries",
                   "stream=codec_name", "-of", "default=noprint_wrappers=1:nokey=1", path},
-                 media_probe_limit_ms_);
+                 media_probe_limit_ms_, _cancelled_check());
     if (!run.finished || run.exit_code != 0)
         return {};
     return {true, decode_tool_text(run.standard_output).trimmed()};

@@ -397,17 +397,26 @@ void TestBatch::real_half_speed_stays_within_100() {
 
 void TestBatch::cancel_during_a_batch_data() {
     QTest::addColumn<QString>("prelude");
-    QTest::newRow("encoders stop when asked") << QString();
+    QTest::addColumn<bool>("probe_hangs"); // the hanging child is ffprobe, not the encoder
+    QTest::newRow("encoders stop when asked") << QString() << false;
     // An ignored signal stays ignored across exec: these must be killed.
-    QTest::newRow("encoders ignore the request") << QStringLiteral("trap '' TERM\n");
+    QTest::newRow("encoders ignore the request") << QStringLiteral("trap '' TERM\n") << false;
+    // A probe's own limit is 15 s; a cancel must not wait for it.
+    QTest::newRow("duration probes hang") << QString() << true;
 }
 
 void TestBatch::cancel_during_a_batch() {
     QFETCH(QString, prelude);
+    QFETCH(bool, probe_hangs);
     const QString pid_file = dir_->filePath("pids");
-    const QString encoder = fake(prelude + "printf partial > \"$out\"\necho $$ >> '" + pid_file +
-                                 "'\nexec sleep 30");
-    ConverterEngine engine(encoder, test_support::ffprobe());
+    const QString hang = "echo $$ >> '" + pid_file + "'\nexec sleep 30";
+    QString probe = test_support::ffprobe();
+    QString encoder = fake(prelude + "printf partial > \"$out\"\n" + hang);
+    if (probe_hangs) {
+        probe = dir_->filePath(QStringLiteral("fake_ffprobe"));
+        QVERIFY(test_support::write_script(probe, hang));
+    }
+    ConverterEngine engine(encoder, probe);
     EventRecorder events(engine);
     const QString input = clip("clip.mp4");
     ConverterEngine::TaskList tasks;

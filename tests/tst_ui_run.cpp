@@ -82,6 +82,7 @@ private slots:
     void real_batch_of_two_clips();
     void failed_row_is_converted_again_and_done_rows_are_skipped();
     void stop_cancels_the_batch();
+    void stop_before_the_worker_thread_runs_cancels_its_batch();
     void start_right_after_stop_ignores_the_stopped_batch();
     void rows_removed_during_a_batch_keep_their_events();
     void closing_while_converting_data();
@@ -308,6 +309,34 @@ void TestRun::stop_cancels_the_batch() {
     QCOMPARE(h.statuses(), (QStringList{"待转换", "待转换", "待转换"}));
     QVERIFY(h.console->messages("ERROR").isEmpty());
     QVERIFY(!h.console->messages("INFO").contains("转换任务已完成"));
+}
+
+// Stop pressed after Start made the worker but before its thread began the batch: the
+// batch is cancelled all the same, and no encoder starts.
+void TestRun::stop_before_the_worker_thread_runs_cancels_its_batch() {
+    QTemporaryDir dir;
+    const QString marker = dir.filePath("encoder_ran");
+    const QString encoder = dir.filePath("fake-ffmpeg");
+    QVERIFY(test_support::write_script(encoder, "touch '" + marker + "'\nexit 1\n"));
+    ConverterEngine engine(encoder, test_support::ffprobe());
+    ConverterEngine::TaskList tasks;
+    for (int row = 0; row < 2; ++row) {
+        ConvertTask task;
+        task.file_path = dir.filePath(QStringLiteral("clip%1.mp4").arg(row));
+        QVERIFY(write_file(task.file_path));
+        tasks.append({row, task});
+    }
+
+    QStringList errors;
+    ConvertWorker worker(engine, tasks);
+    QObject receiver;
+    connect(&worker, &ConvertWorker::error, &receiver,
+            [&errors](int, const QString& error) { errors << error; });
+    engine.cancel(); // Stop, before the worker's thread has run
+    worker.start();
+    QVERIFY(worker.wait(BATCH_TIMEOUT_MS));
+    QTRY_COMPARE(errors, (QStringList{"转换已取消", "转换已取消"}));
+    QVERIFY(!QFile::exists(marker));
 }
 
 void TestRun::start_right_after_stop_ignores_the_stopped_batch() {

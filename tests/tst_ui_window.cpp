@@ -22,7 +22,10 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <functional>
 
 using namespace ui_test;
 
@@ -60,10 +63,14 @@ private slots:
     void settings_controls_data();
     void settings_controls();
     void settings_panel_layout();
+    void sizes_and_gaps_data();
+    void sizes_and_gaps();
     void engine_start_up_messages_data();
     void engine_start_up_messages();
     void data_folder_of_installed_and_development_runs();
     void about_box();
+    void about_box_look_data();
+    void about_box_look();
     void closing_while_idle_asks_nothing();
 };
 
@@ -188,42 +195,47 @@ void TestWindow::settings_controls_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QString>("initial");
+    QTest::addColumn<int>("height");
     QTest::newRow("format") << "cmb_format"
                             << QStringList{"mp4",  "asf", "avi", "f4v", "flv", "m2t",
                                            "m2ts", "m4v", "mkv", "mov", "mts", "mxf",
                                            "ogv",  "ts",  "vob", "wmv", "wtv"}
-                            << "mp4";
+                            << "mp4" << 36;
     QTest::newRow("video codec") << "cmb_video_codec" << QStringList{"保持原编码", "H.264", "H.265",
                                                                      "VP8",        "VP9",   "MPEG4"}
-                                 << "保持原编码";
+                                 << "保持原编码" << 30;
     QTest::newRow("frame rate") << "cmb_frame_rate"
-                                << QStringList{"保持原帧率", "24", "25", "30", "60"}
-                                << "保持原帧率";
-    QTest::newRow("quality") << "cmb_quality" << QStringList{"低", "中", "高", "最高"} << "最高";
+                                << QStringList{"保持原帧率", "24", "25", "30", "60"} << "保持原帧率"
+                                << 30;
+    QTest::newRow("quality") << "cmb_quality" << QStringList{"低", "中", "高", "最高"} << "最高"
+                             << 30;
     QTest::newRow("resolution") << "cmb_resolution"
                                 << QStringList{"保持原分辨率", "1920x1080", "1280x720", "854x480",
                                                "640x360",      "320x240",   "160x120",  "自定义"}
-                                << "保持原分辨率";
+                                << "保持原分辨率" << 30;
     QTest::newRow("audio codec") << "cmb_audio_codec" << QStringList{"保持原编码", "AAC",    "MP3",
                                                                      "Opus",       "Vorbis", "FLAC"}
-                                 << "保持原编码";
+                                 << "保持原编码" << 30;
     QTest::newRow("channels") << "cmb_channels" << QStringList{"保持原声道", "单声道", "立体声"}
-                              << "保持原声道";
+                              << "保持原声道" << 30;
     QTest::newRow("sample rate") << "cmb_sample_rate"
                                  << QStringList{"保持原采样率", "16000", "22050", "44100", "48000"}
-                                 << "保持原采样率";
+                                 << "保持原采样率" << 30;
     QTest::newRow("bit rate") << "cmb_bitrate" << QStringList{"保持原比特率", "64k",  "96k", "128k",
                                                               "192k",         "256k", "320k"}
-                              << "保持原比特率";
+                              << "保持原比特率" << 30;
     QTest::newRow("speed") << "cmb_speed"
-                           << QStringList{"0.5x", "0.75x", "1.0x", "1.25x", "1.5x", "2x"} << "1.0x";
-    QTest::newRow("gif frame rate") << "cmb_gif_fps" << QStringList{"5", "10", "15", "20"} << "10";
+                           << QStringList{"0.5x", "0.75x", "1.0x", "1.25x", "1.5x", "2x"} << "1.0x"
+                           << 30;
+    QTest::newRow("gif frame rate")
+        << "cmb_gif_fps" << QStringList{"5", "10", "15", "20"} << "10" << 30;
 }
 
 void TestWindow::settings_controls() {
     QFETCH(QString, field);
     QFETCH(QStringList, entries);
     QFETCH(QString, initial);
+    QFETCH(int, height);
     Harness h;
     const QHash<QString, QComboBox*> combos{
         {"cmb_format", h->cmb_format},         {"cmb_video_codec", h->cmb_video_codec},
@@ -238,7 +250,8 @@ void TestWindow::settings_controls() {
     QCOMPARE(combo->currentText(), initial);
     // Only the speed box takes typed values.
     QCOMPARE(combo->isEditable(), field == "cmb_speed");
-    QCOMPARE(combo->height() >= 30, true);
+    // The height set on the box; the style sheet's padding may draw it taller.
+    QCOMPARE(combo->maximumHeight(), height);
 }
 
 void TestWindow::settings_panel_layout() {
@@ -251,7 +264,6 @@ void TestWindow::settings_panel_layout() {
     QVERIFY(h->mode_group->button(0)->isChecked());
     QCOMPARE(h->_get_current_mode(), QStringLiteral("视频转视频"));
 
-    QCOMPARE(h->cmb_format->maximumHeight(), 36);
     QCOMPARE(h->cmb_format->maximumWidth(), 150);
 
     QCOMPARE(h->spin_width->suffix(), QStringLiteral(" px"));
@@ -324,6 +336,87 @@ void TestWindow::settings_panel_layout() {
     QVERIFY(sizes[0] > 700);
 }
 
+namespace {
+
+QString margins_text(const QLayout* layout) {
+    const QMargins m = layout->contentsMargins();
+    return QStringLiteral("%1 %2 %3 %4").arg(m.left()).arg(m.top()).arg(m.right()).arg(m.bottom());
+}
+
+// The row layout of a group that holds the widget.
+QLayout* row_of(QWidget* widget) {
+    QLayout* group_layout = widget->parentWidget()->layout();
+    for (int i = 0; i < group_layout->count(); ++i)
+        if (QLayout* row = group_layout->itemAt(i)->layout(); row && row->indexOf(widget) >= 0)
+            return row;
+    return group_layout->indexOf(widget) >= 0 ? group_layout : nullptr;
+}
+
+} // namespace
+
+void TestWindow::sizes_and_gaps_data() {
+    // The row name says what is measured.
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("central margins") << QStringLiteral("16 16 16 16");
+    QTest::newRow("central spacing") << QStringLiteral("16");
+    QTest::newRow("file panel margins") << QStringLiteral("0 0 8 0");
+    QTest::newRow("file panel spacing") << QStringLiteral("0");
+    QTest::newRow("splitter stretch") << QStringLiteral("8 1");
+    QTest::newRow("video spacing") << QStringLiteral("8");
+    QTest::newRow("audio spacing") << QStringLiteral("8");
+    QTest::newRow("advanced spacing") << QStringLiteral("8");
+    QTest::newRow("reverse row spacing") << QStringLiteral("20");
+    QTest::newRow("width box width") << QStringLiteral("100");
+    QTest::newRow("volume slider width") << QStringLiteral("150");
+    QTest::newRow("output box height") << QStringLiteral("28");
+    QTest::newRow("browse gap") << QStringLiteral("15");
+}
+
+void TestWindow::sizes_and_gaps() {
+    QFETCH(QString, expected);
+    const QString metric = QString::fromUtf8(QTest::currentDataTag());
+    Harness h;
+    QWidget* file_panel = h->splitter->widget(0);
+    QGroupBox* advanced = nullptr;
+    for (QGroupBox* group : h->findChildren<QGroupBox*>())
+        if (group->title() == QStringLiteral("高级设置"))
+            advanced = group;
+    QVERIFY(advanced);
+    QLayout* output_row = h->edit_output_dir->parentWidget()->layout();
+    QLayout* reverse_row = row_of(h->chk_reverse);
+    QVERIFY(reverse_row);
+
+    // Sizes are the ones set on the widgets; the style sheet's padding may draw some taller.
+    const QHash<QString, std::function<QString()>> measure{
+        {"central margins", [&] { return margins_text(h->centralWidget()->layout()); }},
+        {"central spacing",
+         [&] { return QString::number(h->centralWidget()->layout()->spacing()); }},
+        {"file panel margins", [&] { return margins_text(file_panel->layout()); }},
+        {"file panel spacing", [&] { return QString::number(file_panel->layout()->spacing()); }},
+        {"splitter stretch",
+         [&] {
+             return QStringLiteral("%1 %2")
+                 .arg(file_panel->sizePolicy().horizontalStretch())
+                 .arg(h->splitter->widget(1)->sizePolicy().horizontalStretch());
+         }},
+        {"video spacing", [&] { return QString::number(h->video_settings->layout()->spacing()); }},
+        {"audio spacing", [&] { return QString::number(h->audio_settings->layout()->spacing()); }},
+        {"advanced spacing", [&] { return QString::number(advanced->layout()->spacing()); }},
+        {"reverse row spacing", [&] { return QString::number(reverse_row->spacing()); }},
+        {"width box width", [&] { return QString::number(h->spin_width->maximumWidth()); }},
+        {"volume slider width", [&] { return QString::number(h->slider_volume->maximumWidth()); }},
+        {"output box height", [&] { return QString::number(h->edit_output_dir->maximumHeight()); }},
+        {"browse gap",
+         [&] {
+             const int edit = output_row->indexOf(h->edit_output_dir);
+             QSpacerItem* gap = output_row->itemAt(edit + 1)->spacerItem();
+             return gap ? QString::number(gap->sizeHint().width()) : QStringLiteral("no gap");
+         }},
+    };
+    QVERIFY2(measure.contains(metric), qPrintable(metric));
+    QCOMPARE(measure.value(metric)(), expected);
+}
+
 void TestWindow::engine_start_up_messages_data() {
     QTest::addColumn<int>("engine");
     QTest::addColumn<QStringList>("info");
@@ -384,6 +477,62 @@ void TestWindow::about_box() {
     QVERIFY(shown[0].text.contains("<a href=\"" + ABOUT_WEBSITE + "\""));
     QCOMPARE(shown[0].text.count("<hr"), 2);
     QVERIFY(shown[0].text.contains("#1a73e8"));
+}
+
+void TestWindow::about_box_look_data() {
+    QTest::addColumn<int>("block");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("heading");
+    QTest::addColumn<QString>("colour"); // "" when the text keeps the box's own colour
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("rule"); // a horizontal rule with 15 pixels above and below
+    QTest::newRow("name") << 0 << "Marlinto" << 2 << "" << true << false;
+    QTest::newRow("version") << 1 << "版本 1.0" << 0 << "" << false << false;
+    QTest::newRow("maker") << 2 << "Pellwick出品" << 0 << "#666666" << false << false;
+    QTest::newRow("first rule") << 3 << "" << 0 << "" << false << true;
+    QTest::newRow("introduction heading") << 4 << "软件介绍" << 0 << "" << true << false;
+    QTest::newRow("introduction")
+        << 5 << "一款功能强大的视频格式转换软件，支持批量转换、GPU加速、多种参数自定义。" << 0
+        << "#555555" << false << false;
+    QTest::newRow("features") << 6 << "支持视频格式互转、视频转音频、GIF转换等多种功能。" << 0
+                              << "#555555" << false << false;
+    QTest::newRow("second rule") << 7 << "" << 0 << "" << false << true;
+    QTest::newRow("contact heading") << 8 << "联系我们" << 0 << "" << true << false;
+    QTest::newRow("link") << 9 << "Pellwick官网：" + ABOUT_WEBSITE << 0 << "#1a73e8" << false
+                          << false;
+}
+
+void TestWindow::about_box_look() {
+    QFETCH(int, block);
+    QFETCH(QString, text);
+    QFETCH(int, heading);
+    QFETCH(QString, colour);
+    QFETCH(bool, bold);
+    QFETCH(bool, rule);
+    Harness h;
+    h->show_about();
+    QTextDocument document;
+    document.setHtml(h.dialogs->of_kind("about").value(0).text);
+    QCOMPARE(document.blockCount(), 10);
+
+    const QTextBlock shown = document.findBlockByNumber(block);
+    QCOMPARE(shown.text(), text);
+    QCOMPARE(shown.blockFormat().headingLevel(), heading);
+    QCOMPARE(shown.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth), rule);
+    if (rule) {
+        QCOMPARE(shown.blockFormat().topMargin(), 15.0);
+        QCOMPARE(shown.blockFormat().bottomMargin(), 15.0);
+        return;
+    }
+    QTextCursor cursor(shown);
+    cursor.movePosition(QTextCursor::NextCharacter);
+    const QTextCharFormat format = cursor.charFormat();
+    QCOMPARE(format.foreground().style() == Qt::NoBrush ? QString()
+                                                        : format.foreground().color().name(),
+             colour);
+    QCOMPARE(format.fontWeight() >= QFont::Bold, bold);
+    // Only the last line links, to the address it shows.
+    QCOMPARE(format.anchorHref(), block == 9 ? ABOUT_WEBSITE : QString());
 }
 
 void TestWindow::closing_while_idle_asks_nothing() {
