@@ -89,11 +89,6 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
     std::pair<bool, QString> result;
     try {
         qCInfo(lcEngine).noquote() << QStringLiteral("[FFmpeg] 命令: ") + display_command(command);
-        // Percentages follow the expected output length: a speed change makes the output
-        // longer or shorter than the input.
-        double total = input.isEmpty() ? 0.0 : _get_video_duration(input);
-        if (std::isfinite(duration_scale) && duration_scale > 0.0)
-            total *= duration_scale;
         _emit_progress(task_id, 5, QStringLiteral("开始转换..."));
         if (_is_cancelled(epoch))
             return {false, CANCELLED};
@@ -119,6 +114,14 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
             qCInfo(lcEngine).noquote() << QStringLiteral("[FFmpeg] 返回码: ") + text;
             result = {false, text};
         } else {
+            // The duration probe runs while the encoder starts up rather than before it: the
+            // first progress poll is 0.3 s away, and a short file's whole conversion is only a
+            // few probe times long. The encoder's error pipe holds what it writes meanwhile.
+            // Percentages follow the expected output length: a speed change makes the output
+            // longer or shorter than the input.
+            double total = input.isEmpty() ? 0.0 : _get_video_duration(input);
+            if (std::isfinite(duration_scale) && duration_scale > 0.0)
+                total *= duration_scale;
             EncoderOutput output;
             QElapsedTimer since_poll;
             since_poll.start();
