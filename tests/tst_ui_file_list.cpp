@@ -119,6 +119,8 @@ void TestFileList::size_text_data() {
     QTest::newRow("one kilobyte") << qint64(1024) << "1.0 KB";
     QTest::newRow("just under a megabyte") << qint64(1048575) << "1024.0 KB";
     QTest::newRow("one megabyte") << qint64(1048576) << "1.0 MB";
+    // 2.25 is exact in binary: printf-style rounding gives the even digit, as the engine does.
+    QTest::newRow("exact tie in megabytes") << qint64(2359296) << "2.2 MB";
     QTest::newRow("one and a half gigabytes") << qint64(1610612736) << "1.50 GB";
     QTest::newRow("terabyte stays in gigabytes") << qint64(1099511627776) << "1024.00 GB";
 }

@@ -195,16 +195,9 @@ void MainWindow::log(const QString& level, const QString& message) {
             .arg(level, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), message));
 }
 
+// The same size text as the engine's "转换成功 (...)" messages.
 QString MainWindow::_format_size(qint64 bytes) {
-    constexpr double K = 1024.0;
-    const double size = static_cast<double>(bytes);
-    if (size < K)
-        return QString::number(bytes) + QStringLiteral(" B");
-    if (size < K * K)
-        return QString::number(size / K, 'f', 1) + QStringLiteral(" KB");
-    if (size < K * K * K)
-        return QString::number(size / (K * K), 'f', 1) + QStringLiteral(" MB");
-    return QString::number(size / (K * K * K), 'f', 2) + QStringLiteral(" GB");
+    return ConverterEngine::_format_size(bytes);
 }
 
 QString MainWindow::_status(int row) const {
