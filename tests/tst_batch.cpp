@@ -57,6 +57,16 @@ QList<qint64> read_pids(const QString& path) {
     return pids;
 }
 
+// count tasks converting the same input, with ids first_id, first_id + 1, ...
+ConverterEngine::TaskList same_input_tasks(const QString& input, int first_id, int count) {
+    ConvertTask task;
+    task.file_path = input;
+    ConverterEngine::TaskList tasks;
+    for (int id = first_id; id < first_id + count; ++id)
+        tasks << std::make_pair(id, task);
+    return tasks;
+}
+
 QList<qint64> wait_for_pids(const QString& path, int count) {
     QElapsedTimer waited;
     waited.start();
@@ -289,13 +299,7 @@ void TestBatch::batch_of_five_runs_three_at_a_time() {
     const QString encoder = fake("sleep 0.7\nprintf data > \"$out\"");
     ConverterEngine engine(encoder, test_support::ffprobe());
     EventRecorder events(engine);
-    const QString input = clip("clip.mp4");
-    ConverterEngine::TaskList tasks;
-    for (int id = 10; id < 15; ++id) {
-        ConvertTask task;
-        task.file_path = input;
-        tasks << std::make_pair(id, task);
-    }
+    const ConverterEngine::TaskList tasks = same_input_tasks(clip("clip.mp4"), 10, 5);
 
     engine.convert_batch(tasks);
 
@@ -418,13 +422,7 @@ void TestBatch::cancel_during_a_batch() {
     }
     ConverterEngine engine(encoder, probe);
     EventRecorder events(engine);
-    const QString input = clip("clip.mp4");
-    ConverterEngine::TaskList tasks;
-    for (int id = 0; id < 5; ++id) {
-        ConvertTask task;
-        task.file_path = input;
-        tasks << std::make_pair(id, task);
-    }
+    const ConverterEngine::TaskList tasks = same_input_tasks(clip("clip.mp4"), 0, 5);
 
     std::thread batch([&] { engine.convert_batch(tasks); });
     const QList<qint64> pids = wait_for_pids(pid_file, 3);
@@ -494,11 +492,7 @@ void TestBatch::destroying_the_engine_ends_its_encoders() {
         fake("printf partial > \"$out\"\necho $$ >> '" + pid_file + "'\nexec sleep 30");
     auto engine = std::make_unique<ConverterEngine>(encoder, test_support::ffprobe());
     EventRecorder events(*engine);
-    ConvertTask task;
-    task.file_path = clip("clip.mp4");
-    ConverterEngine::TaskList tasks;
-    for (int id = 0; id < 4; ++id)
-        tasks << std::make_pair(id, task);
+    const ConverterEngine::TaskList tasks = same_input_tasks(clip("clip.mp4"), 0, 4);
 
     ConverterEngine* running = engine.get();
     std::thread batch([running, tasks] { running->convert_batch(tasks); });
