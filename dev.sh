@@ -14,8 +14,13 @@ if [[ "${1:-}" == "--qt5" ]]; then
     shift
 fi
 
-packages=(cmake make g++ libspdlog-dev ffmpeg fonts-noto-cjk)
-if [[ $qt_major == 5 ]]; then packages+=(qtbase5-dev); else packages+=(qt6-base-dev); fi
+packages=(cmake make g++ pkg-config libspdlog-dev ffmpeg fonts-noto-cjk
+          libavformat-dev libavcodec-dev libavutil-dev)
+if [[ $qt_major == 5 ]]; then
+    packages+=(qtbase5-dev qttranslations5-l10n)
+else
+    packages+=(qt6-base-dev qt6-translations-l10n)
+fi
 
 install_missing() {
     local missing=()
@@ -41,6 +46,8 @@ install_missing() {
 build() {
     local dir=build
     local args=(-DCMAKE_BUILD_TYPE=Release)
+    # A compiler cache, when there is one, makes rebuilds of other folders cheap.
+    if command -v ccache >/dev/null; then args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
     if [[ $qt_major == 5 ]]; then
         dir=build-qt5
         args+=(-DMARLINTO_QT_MAJOR=5)

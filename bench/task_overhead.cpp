@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     task.output_dir = dir.path();
     task.video_codec = QStringLiteral("H.264");
     const QString output = dir.filePath(QStringLiteral("out.mp4"));
-    const AudioFacts audio = engine._probe_input_audio(input);
+    const MediaFacts audio = engine._probe_media(input);
     const QStringList command = build_video_command(task, ffmpeg, input, output, audio).command;
 
     run_directly(command); // warm the caches

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/convert_task.h"
+#include "core/media_facts.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,15 +30,19 @@ struct VideoCommand {
 };
 
 // Pure command builders: no process is started and nothing is logged.
+// facts is what the probe found of the input (MediaFacts{} when it could not be read).
 VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
                                  const QString& input_path, const QString& output_path,
-                                 const AudioFacts& audio);
+                                 const MediaFacts& facts);
 QStringList build_gif_command(const ConvertTask& task, const QString& ffmpeg,
-                              const QString& input_path, const QString& output_path);
+                              const QString& input_path, const QString& output_path,
+                              const MediaFacts& facts = {});
 QStringList build_audio_command(const ConvertTask& task, const QString& ffmpeg,
-                                const QString& input_path, const QString& output_path);
+                                const QString& input_path, const QString& output_path,
+                                const MediaFacts& facts = {});
 QStringList build_gif_to_video_command(const ConvertTask& task, const QString& ffmpeg,
-                                       const QString& input_path, const QString& output_path);
+                                       const QString& input_path, const QString& output_path,
+                                       const MediaFacts& facts = {});
 
 // Log form of a command: arguments joined by spaces, the tool and every file path (the
 // argument after each "-i" and the last one) in double quotes.

@@ -159,15 +159,17 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
                 _emit_progress(task_id, 5, QStringLiteral("准备转换..."));
                 const QString input_format = get_format(input_path);
                 const QString output_format = job.output_format;
+                // One probe serves the builder and the progress of the run.
+                const MediaFacts facts = _probe_media(input_path);
                 std::pair<bool, QString> outcome;
                 if (input_format == QLatin1String("gif") && VIDEO_FORMATS.contains(output_format))
-                    outcome = _convert_gif_to_video(job, input_path, output_path, task_id);
+                    outcome = _convert_gif_to_video(job, input_path, output_path, task_id, &facts);
                 else if (output_format == QLatin1String("gif"))
-                    outcome = _convert_to_gif(job, input_path, output_path, task_id);
+                    outcome = _convert_to_gif(job, input_path, output_path, task_id, &facts);
                 else if (AUDIO_FORMATS.contains(output_format))
-                    outcome = _convert_to_audio(job, input_path, output_path, task_id);
+                    outcome = _convert_to_audio(job, input_path, output_path, task_id, &facts);
                 else
-                    outcome = _convert_video(job, input_path, output_path, task_id);
+                    outcome = _convert_video(job, input_path, output_path, task_id, &facts);
 
                 const QFileInfo written(output_path);
                 if (!outcome.first)

@@ -3,6 +3,7 @@
 #include "core/command_builder.h"
 #include "core/convert_task.h"
 #include "core/formats.h"
+#include "core/media_facts.h"
 
 #include <QList>
 #include <QMap>
@@ -64,6 +65,9 @@ public:
     double _get_video_duration(const QString& path) const;
     QString _get_input_audio_codec(const QString& path) const;
     AudioFacts _probe_input_audio(const QString& path) const;
+    // Everything a conversion needs to know of its input, from one probe. Never throws;
+    // MediaFacts{} (probed false) when the file cannot be read. Ends early on a cancel.
+    MediaFacts _probe_media(const QString& path) const;
     QMap<QString, bool> _check_gpu_support() const;
     QString get_gpu_name() const;
     // Test seam: shorter probe limits so a hanging tool does not hold a test for 15 s.
@@ -93,20 +97,27 @@ public:
     // encoders are stopped, and each cancelled task ends with the error "转换已取消".
     void cancel();
 
-    // Builders: build the command, log it on the diagnostic channel and run it.
+    // Builders: build the command, log it on the diagnostic channel and run it. facts is the
+    // input's probe when the caller has it; without it the builder probes the input itself.
     std::pair<bool, QString> _convert_video(const ConvertTask& task, const QString& input_path,
-                                            const QString& output_path, int task_id);
+                                            const QString& output_path, int task_id,
+                                            const MediaFacts* facts = nullptr);
     std::pair<bool, QString> _convert_to_gif(const ConvertTask& task, const QString& input_path,
-                                             const QString& output_path, int task_id);
+                                             const QString& output_path, int task_id,
+                                             const MediaFacts* facts = nullptr);
     std::pair<bool, QString> _convert_to_audio(const ConvertTask& task, const QString& input_path,
-                                               const QString& output_path, int task_id);
+                                               const QString& output_path, int task_id,
+                                               const MediaFacts* facts = nullptr);
     std::pair<bool, QString> _convert_gif_to_video(const ConvertTask& task,
                                                    const QString& input_path,
-                                                   const QString& output_path, int task_id);
+                                                   const QString& output_path, int task_id,
+                                                   const MediaFacts* facts = nullptr);
     // Runs one encoder command with progress events. duration_scale is the expected output
     // length over the input length (speed changes), so percentages track the output.
+    // input_duration is the input's length when already known; below 0 the run probes it.
     std::pair<bool, QString> _execute(const QStringList& command, const QString& output_path,
-                                      int task_id, double duration_scale = 1.0);
+                                      int task_id, double duration_scale = 1.0,
+                                      double input_duration = -1.0);
 
     void _emit_progress(int task_id, int percent, const QString& message);
     void _emit_complete(int task_id, bool success, const QString& output_path,

@@ -6,15 +6,23 @@
 // channel and run it. A SettingError from a builder propagates to convert_single, which
 // reports it as the task's failure.
 
+namespace {
+// The caller's probe, or a new one of the input in the absolute form the encoder gets, so
+// that "-x" is never read as an option.
+MediaFacts facts_of(const ConverterEngine& engine, const QString& input_path,
+                    const MediaFacts* known) {
+    return known ? *known : engine._probe_media(encoder_file_path(input_path));
+}
+} // namespace
+
 std::pair<bool, QString> ConverterEngine::_convert_video(const ConvertTask& task,
                                                          const QString& input_path,
-                                                         const QString& output_path,
-                                                         int task_id) {
-    // The probe gets the same absolute form as the encoder, so "-x" is never an option.
-    const AudioFacts audio = _probe_input_audio(encoder_file_path(input_path));
+                                                         const QString& output_path, int task_id,
+                                                         const MediaFacts* known) {
+    const MediaFacts facts = facts_of(*this, input_path, known);
     VideoCommand built;
     try {
-        built = build_video_command(task, ffmpeg_cmd_, input_path, output_path, audio);
+        built = build_video_command(task, ffmpeg_cmd_, input_path, output_path, facts);
     } catch (const SettingError& error) {
         for (const QString& line : error.log_lines)
             qCInfo(lcEngine).noquote() << line;
@@ -24,29 +32,34 @@ std::pair<bool, QString> ConverterEngine::_convert_video(const ConvertTask& task
         qCInfo(lcEngine).noquote() << line;
     qCInfo(lcEngine).noquote() << QStringLiteral("[DEBUG] 生成的FFmpeg命令: ") +
                                       display_command(built.command);
-    return _execute(built.command, output_path, task_id, built.duration_scale);
+    return _execute(built.command, output_path, task_id, built.duration_scale,
+                    facts.probed ? facts.duration : 0.0);
 }
 
 std::pair<bool, QString> ConverterEngine::_convert_to_gif(const ConvertTask& task,
                                                           const QString& input_path,
-                                                          const QString& output_path,
-                                                          int task_id) {
-    return _execute(build_gif_command(task, ffmpeg_cmd_, input_path, output_path), output_path,
-                    task_id);
+                                                          const QString& output_path, int task_id,
+                                                          const MediaFacts* known) {
+    const MediaFacts facts = facts_of(*this, input_path, known);
+    return _execute(build_gif_command(task, ffmpeg_cmd_, input_path, output_path, facts),
+                    output_path, task_id, 1.0, facts.probed ? facts.duration : 0.0);
 }
 
 std::pair<bool, QString> ConverterEngine::_convert_to_audio(const ConvertTask& task,
                                                             const QString& input_path,
                                                             const QString& output_path,
-                                                            int task_id) {
-    return _execute(build_audio_command(task, ffmpeg_cmd_, input_path, output_path), output_path,
-                    task_id);
+                                                            int task_id, const MediaFacts* known) {
+    const MediaFacts facts = facts_of(*this, input_path, known);
+    return _execute(build_audio_command(task, ffmpeg_cmd_, input_path, output_path, facts),
+                    output_path, task_id, 1.0, facts.probed ? facts.duration : 0.0);
 }
 
 std::pair<bool, QString> ConverterEngine::_convert_gif_to_video(const ConvertTask& task,
                                                                 const QString& input_path,
                                                                 const QString& output_path,
-                                                                int task_id) {
-    return _execute(build_gif_to_video_command(task, ffmpeg_cmd_, input_path, output_path),
-                    output_path, task_id);
+                                                                int task_id,
+                                                                const MediaFacts* known) {
+    const MediaFacts facts = facts_of(*this, input_path, known);
+    return _execute(build_gif_to_video_command(task, ffmpeg_cmd_, input_path, output_path, facts),
+                    output_path, task_id, 1.0, facts.probed ? facts.duration : 0.0);
 }

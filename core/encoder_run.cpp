@@ -82,7 +82,8 @@ void remove_partial_output(const QString& output_path, const QString& input_path
 
 std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
                                                    const QString& output_path, int task_id,
-                                                   double duration_scale) {
+                                                   double duration_scale,
+                                                   double input_duration) {
     const quint64 epoch = _run_epoch();
     const QString input = input_of(command);
     const bool output_existed = QFileInfo::exists(output_path);
@@ -119,7 +120,9 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
             // few probe times long. The encoder's error pipe holds what it writes meanwhile.
             // Percentages follow the expected output length: a speed change makes the output
             // longer or shorter than the input.
-            double total = input.isEmpty() ? 0.0 : _get_video_duration(input);
+            double total = input_duration >= 0.0 ? input_duration
+                           : input.isEmpty()     ? 0.0
+                                                 : _get_video_duration(input);
             if (std::isfinite(duration_scale) && duration_scale > 0.0)
                 total *= duration_scale;
             EncoderOutput output;

@@ -19,7 +19,8 @@ QString or_default(const QString& text, const char* fallback) {
 } // namespace
 
 QStringList build_gif_command(const ConvertTask& task, const QString& ffmpeg,
-                              const QString& input_path, const QString& output_path) {
+                              const QString& input_path, const QString& output_path,
+                              const MediaFacts& /*facts*/) {
     QStringList command = command_start(ffmpeg, input_path);
     QStringList filters;
     if (task.resolution == choice::KEEP_RESOLUTION) {
@@ -37,7 +38,8 @@ QStringList build_gif_command(const ConvertTask& task, const QString& ffmpeg,
 }
 
 QStringList build_audio_command(const ConvertTask& task, const QString& ffmpeg,
-                                const QString& input_path, const QString& output_path) {
+                                const QString& input_path, const QString& output_path,
+                              const MediaFacts& /*facts*/) {
     QStringList command = command_start(ffmpeg, input_path);
     command << "-vn";
     const QString& format = task.output_format;
@@ -71,7 +73,8 @@ QStringList build_audio_command(const ConvertTask& task, const QString& ffmpeg,
 }
 
 QStringList build_gif_to_video_command(const ConvertTask& task, const QString& ffmpeg,
-                                       const QString& input_path, const QString& output_path) {
+                                       const QString& input_path, const QString& output_path,
+                              const MediaFacts& /*facts*/) {
     QStringList command = command_start(ffmpeg, input_path);
     const QString k = task.video_codec.toLower();
     if (k == choice::COPY || k == QLatin1String("h264") || k == QLatin1String("h.264"))

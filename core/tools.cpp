@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cmath>
 
 namespace {
@@ -90,6 +93,67 @@ AudioFacts ConverterEngine::_probe_input_audio(const QString& path) const {
     if (!run.finished || run.exit_code != 0)
         return {};
     return {true, decode_tool_text(run.standard_output).trimmed()};
+}
+
+namespace {
+// "30000/1001" and the like; 0 for "0/0" or anything unreadable.
+double rate_of(const QString& fraction) {
+    const QStringList parts = fraction.split(QLatin1Char('/'));
+    bool ok_num = false;
+    bool ok_den = parts.size() == 2;
+    const double num = parts.value(0).toDouble(&ok_num);
+    const double den = ok_den ? parts.value(1).toDouble(&ok_den) : 1.0;
+    if (!ok_num || !ok_den || den <= 0.0 || !(num > 0.0) || !std::isfinite(num / den))
+        return 0.0;
+    return num / den;
+}
+
+int int_of(const QJsonValue& value) {
+    return value.isString() ? value.toString().toInt() : value.toInt();
+}
+} // namespace
+
+MediaFacts ConverterEngine::_probe_media(const QString& path) const {
+    const ToolRun run = run_tool(
+        {ffprobe_cmd_, "-v", "error", "-show_entries",
+         "format=duration:stream=codec_type,codec_name,width,height,avg_frame_rate,r_frame_rate,"
+         "sample_rate,channels:stream_disposition=attached_pic",
+         "-of", "json", path},
+        media_probe_limit_ms_, _cancelled_check());
+    MediaFacts facts;
+    if (!run.finished || run.exit_code != 0)
+        return facts;
+    const QJsonDocument document = QJsonDocument::fromJson(run.standard_output);
+    if (!document.isObject())
+        return facts;
+    const QJsonObject root = document.object();
+    facts.probed = true;
+    bool ok = false;
+    const double duration =
+        root.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble(&ok);
+    facts.duration = ok && std::isfinite(duration) && duration > 0.0 ? duration : 0.0;
+    for (const QJsonValue& value : root.value(QStringLiteral("streams")).toArray()) {
+        const QJsonObject stream = value.toObject();
+        const QString type = stream.value(QStringLiteral("codec_type")).toString();
+        const bool cover = int_of(stream.value(QStringLiteral("disposition"))
+                                      .toObject()
+                                      .value(QStringLiteral("attached_pic"))) != 0;
+        if (type == QLatin1String("video") && !cover && !facts.has_video) {
+            facts.has_video = true;
+            facts.video_codec = stream.value(QStringLiteral("codec_name")).toString();
+            facts.width = int_of(stream.value(QStringLiteral("width")));
+            facts.height = int_of(stream.value(QStringLiteral("height")));
+            facts.frame_rate = rate_of(stream.value(QStringLiteral("avg_frame_rate")).toString());
+            if (facts.frame_rate <= 0.0)
+                facts.frame_rate = rate_of(stream.value(QStringLiteral("r_frame_rate")).toString());
+        } else if (type == QLatin1String("audio") && !facts.has_audio) {
+            facts.has_audio = true;
+            facts.audio_codec = stream.value(QStringLiteral("codec_name")).toString();
+            facts.sample_rate = int_of(stream.value(QStringLiteral("sample_rate")));
+            facts.channels = int_of(stream.value(QStringLiteral("channels")));
+        }
+    }
+    return facts;
 }
 
 QString ConverterEngine::_get_input_audio_codec(const QString& path) const {

@@ -276,7 +276,7 @@ QStringList trailing_options(const ConvertTask& task, const Families& fam) {
 
 VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
                                  const QString& input_path, const QString& output_path,
-                                 const AudioFacts& audio_facts) {
+                                 const MediaFacts& facts) {
     VideoCommand result;
     QStringList& log = result.log_lines;
     QStringList& command = result.command;
@@ -290,10 +290,10 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
     command << ffmpeg << "-y" << "-i" << encoder_file_path(input_path);
 
     AudioChoice audio;
-    audio.amr = is_amr(audio_facts.codec);
+    audio.amr = is_amr(facts.audio_codec);
     if (audio.amr) {
         audio.key = QStringLiteral("aac");
-        log << QStringLiteral("输入文件使用 %1 编码，自动切换到 AAC").arg(audio_facts.codec);
+        log << QStringLiteral("输入文件使用 %1 编码，自动切换到 AAC").arg(facts.audio_codec);
     } else if (task.audio_codec == choice::KEEP_CODEC) {
         audio.key = choice::COPY;
     } else {
@@ -363,7 +363,7 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
         QString graph = video_part;
         // "[0:a]" on an input without audio fails the whole run; a silent input only gets the
         // video part. When the probe failed we cannot know, so the audio part stays.
-        const bool has_audio = !(audio_facts.probed && audio_facts.codec.isEmpty());
+        const bool has_audio = !facts.probed || facts.has_audio;
         if (has_audio) {
             QStringList items;
             if (task.reverse)

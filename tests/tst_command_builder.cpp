@@ -8,7 +8,7 @@
 #include <functional>
 
 Q_DECLARE_METATYPE(ConvertTask)
-Q_DECLARE_METATYPE(AudioFacts)
+Q_DECLARE_METATYPE(MediaFacts)
 
 namespace {
 
@@ -24,10 +24,17 @@ ConvertTask window_task(const QString& format = QStringLiteral("mp4"),
     return task;
 }
 
-AudioFacts audio(const char* codec) { return {true, QString::fromUtf8(codec)}; }
-const AudioFacts AAC_AUDIO = audio("aac");
-const AudioFacts NO_AUDIO = audio("");
-const AudioFacts PROBE_FAILED = {};
+MediaFacts audio(const char* codec) {
+    MediaFacts facts;
+    facts.probed = true;
+    facts.has_video = true;
+    facts.audio_codec = QString::fromUtf8(codec);
+    facts.has_audio = !facts.audio_codec.isEmpty();
+    return facts;
+}
+const MediaFacts AAC_AUDIO = audio("aac");
+const MediaFacts NO_AUDIO = audio("");
+const MediaFacts PROBE_FAILED = {};
 
 QStringList full(const QStringList& middle) {
     return QStringList{FFMPEG, "-y", "-i", IN} + middle + QStringList{OUT};
@@ -83,7 +90,7 @@ private slots:
 
 void TestCommandBuilder::video_command_data() {
     QTest::addColumn<ConvertTask>("task");
-    QTest::addColumn<AudioFacts>("audio");
+    QTest::addColumn<MediaFacts>("audio");
     QTest::addColumn<QStringList>("expected");
 
     using T = ConvertTask;
@@ -350,14 +357,14 @@ void TestCommandBuilder::video_command_data() {
 
 void TestCommandBuilder::video_command() {
     QFETCH(ConvertTask, task);
-    QFETCH(AudioFacts, audio);
+    QFETCH(MediaFacts, audio);
     QFETCH(QStringList, expected);
     QCOMPARE(build_video_command(task, FFMPEG, IN, OUT, audio).command, expected);
 }
 
 void TestCommandBuilder::video_log_lines_data() {
     QTest::addColumn<ConvertTask>("task");
-    QTest::addColumn<AudioFacts>("audio");
+    QTest::addColumn<MediaFacts>("audio");
     QTest::addColumn<QStringList>("expected");
 
     using T = ConvertTask;
@@ -456,7 +463,7 @@ void TestCommandBuilder::video_log_lines_data() {
 
 void TestCommandBuilder::video_log_lines() {
     QFETCH(ConvertTask, task);
-    QFETCH(AudioFacts, audio);
+    QFETCH(MediaFacts, audio);
     QFETCH(QStringList, expected);
     QCOMPARE(build_video_command(task, FFMPEG, IN, OUT, audio).log_lines, expected);
 }

@@ -44,6 +44,18 @@ QStringList builder_lines() {
     return lines;
 }
 
+// What the fake probe reports: a one-second clip with AMR audio.
+MediaFacts amr_clip() {
+    MediaFacts facts;
+    facts.probed = true;
+    facts.duration = 1.0;
+    facts.has_video = true;
+    facts.video_codec = QStringLiteral("mpeg4");
+    facts.has_audio = true;
+    facts.audio_codec = QStringLiteral("amr_nb");
+    return facts;
+}
+
 } // namespace
 
 class TestConverters : public QObject {
@@ -79,7 +91,9 @@ void TestConverters::initTestCase() {
     // The probe reports AMR audio and a one-second duration, and keeps the path it was given.
     QVERIFY(test_support::write_script(
         ffprobe_, QStringLiteral("eval last=\\${$#}\nprintf '%s\\n' \"$last\" > '%1'\n"
-                                 "case \"$*\" in *codec_name*) echo amr_nb ;; *) echo 1.0 ;; esac")
+                                 "echo '{\"format\": {\"duration\": \"1.0\"}, \"streams\": ["
+                                 "{\"codec_type\": \"video\", \"codec_name\": \"mpeg4\"},"
+                                 "{\"codec_type\": \"audio\", \"codec_name\": \"amr_nb\"}]}'")
                       .arg(dir_.filePath("ffprobe.path"))));
     input_ = dir_.filePath("clip.avi");
     QFile input(input_);
@@ -116,7 +130,7 @@ void TestConverters::video_uses_the_probe_and_logs_its_lines() {
 
     // The probe said amr_nb: the builder must have seen it (AAC audio and its log line).
     const VideoCommand expected =
-        build_video_command(task, ffmpeg_, input_, output, AudioFacts{true, "amr_nb"});
+        build_video_command(task, ffmpeg_, input_, output, amr_clip());
     QVERIFY(expected.log_lines.contains(QStringLiteral("输入文件使用 amr_nb 编码，自动切换到 AAC")));
     QCOMPARE(read_lines(dir_.filePath("ffmpeg.args")), expected.command.mid(1));
     QCOMPARE(builder_lines(), expected.log_lines + QStringList{

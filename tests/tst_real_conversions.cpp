@@ -33,11 +33,17 @@ QString run(const QStringList& command) {
     return QStringLiteral("exit %1: ").arg(process.exitCode()) + lines.mid(lines.size() - 4).join('\n');
 }
 
-AudioFacts probe_audio(const QString& path) {
-    for (const QString& stream : test_support::probe_streams(path))
-        if (stream.startsWith(QLatin1String("audio:")))
-            return {true, stream.mid(6)};
-    return {true, QString()};
+MediaFacts probe_audio(const QString& path) {
+    MediaFacts facts;
+    facts.probed = true;
+    for (const QString& stream : test_support::probe_streams(path)) {
+        if (stream.startsWith(QLatin1String("audio:")) && !facts.has_audio) {
+            facts.has_audio = true;
+            facts.audio_codec = stream.mid(6);
+        }
+        facts.has_video = facts.has_video || stream.startsWith(QLatin1String("video:"));
+    }
+    return facts;
 }
 
 } // namespace
@@ -86,7 +92,7 @@ void TestRealConversions::initTestCase() {
              "testsrc=size=64x48:rate=25:duration=1", "-i", amr, "-c:v", "libx264", "-c:a",
              "copy", inputs_["amr"]});
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    QCOMPARE(probe_audio(inputs_["amr"]).codec, QStringLiteral("amr_nb"));
+    QCOMPARE(probe_audio(inputs_["amr"]).audio_codec, QStringLiteral("amr_nb"));
 }
 
 void TestRealConversions::conversion_data() {
