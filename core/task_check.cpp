@@ -1,0 +1,20 @@
+#include "core/task_check.h"
+
+#include "core/choice_texts.h"
+
+// Placeholder rules until the container table lands: nothing is refused.
+
+QString speed_refusal(const QString&) { return {}; }
+QString video_codec_refusal(const QString&, const QString&) { return {}; }
+QString audio_codec_refusal(const QString&, const QString&) { return {}; }
+QString default_video_codec_choice(const QString&) { return choice::KEEP_CODEC; }
+QString default_audio_codec_choice(const QString&) { return choice::KEEP_CODEC; }
+
+QString task_refusal(const ConvertTask& task) {
+    for (const QString& reason : {speed_refusal(task.speed_change),
+                                  video_codec_refusal(task.output_format, task.video_codec),
+                                  audio_codec_refusal(task.output_format, task.audio_codec)})
+        if (!reason.isEmpty())
+            return reason;
+    return {};
+}
