@@ -1,6 +1,7 @@
 #include "core/task_check.h"
 
 #include "core/choice_texts.h"
+#include "core/formats.h"
 
 // Placeholder rules until the container table lands: nothing is refused.
 
@@ -18,3 +19,15 @@ QString task_refusal(const ConvertTask& task) {
             return reason;
     return {};
 }
+
+Route route_of(const QString& input_format, const QString& output_format) {
+    if (input_format == QLatin1String("gif") && VIDEO_FORMATS.contains(output_format))
+        return Route::GifToVideo;
+    if (output_format == QLatin1String("gif"))
+        return Route::ToGif;
+    if (AUDIO_FORMATS.contains(output_format))
+        return Route::ToAudio;
+    return Route::Video;
+}
+
+SettingEffects setting_effects(Route, const ConvertTask&) { return {}; }

@@ -18,3 +18,17 @@ QString default_video_codec_choice(const QString& output_format);
 QString default_audio_codec_choice(const QString& output_format);
 // The first refusal of the task as a whole, or "".
 QString task_refusal(const ConvertTask& task);
+
+// How the engine converts a task: chosen by the input's and the output's formats.
+enum class Route { Video, ToGif, ToAudio, GifToVideo };
+Route route_of(const QString& input_format, const QString& output_format);
+
+// For each setting the window shows: "" when it changes the output on this route with these
+// choices, otherwise the Chinese reason it has no effect (shown as the control's tooltip
+// while the window disables it).
+struct SettingEffects {
+    QString video_codec, frame_rate, quality, resolution, custom_width, gpu_accel;
+    QString audio_codec, audio_channels, sample_rate, audio_bitrate, volume;
+    QString speed_change, reverse, gif_fps;
+};
+SettingEffects setting_effects(Route route, const ConvertTask& task);
