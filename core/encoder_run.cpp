@@ -91,7 +91,7 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
     try {
         qCInfo(lcEngine).noquote() << QStringLiteral("[FFmpeg] 命令: ") + display_command(command);
         _emit_progress(task_id, 5, QStringLiteral("开始转换..."));
-        if (_is_cancelled(epoch))
+        if (_run_cancelled(epoch))
             return {false, CANCELLED};
 
         EncoderProcess encoder;
@@ -134,7 +134,7 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
                 const qint64 to_poll = POLL_MS - since_poll.elapsed();
                 wait_for_encoder(process, int(std::clamp<qint64>(to_poll, 1, CHECK_MS)));
                 output.append(process.readAllStandardError());
-                if (_is_cancelled(epoch)) {
+                if (_run_cancelled(epoch)) {
                     cancelled = true;
                     stop_encoder(process);
                     break;

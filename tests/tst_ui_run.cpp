@@ -173,7 +173,7 @@ void TestRun::events_for_rows_that_are_gone() {
 
     h->_on_progress(7, 50, "转换中... 50%");
     QCOMPARE(h.console->lines.size(), lines); // only the statistics are refreshed
-    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 1 | 待转换: 0 | 成功: 1 | 失败: 0"));
+    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 1 | 待转换: 0 | 转换中: 0 | 成功: 1 | 失败: 0"));
     h->_on_complete(7, true, dir.filePath("x_converted.mp4"), "");
     QCOMPARE(h.statuses(), QStringList{"完成"});
     QCOMPARE(h.cell(0, 4), QString());
@@ -211,7 +211,8 @@ void TestRun::relayed_events_reach_the_table_later_on_the_window_thread() {
     std::thread other([&h] { emit h->convert_signals->error(0, "坏了"); });
     other.join();
     QTRY_COMPARE(h.status(0), QStringLiteral("失败"));
-    QCOMPARE(h.console->messages("ERROR"), QStringList{"坏了"});
+    // The line names the row's file.
+    QCOMPARE(h.console->messages("ERROR"), QStringList{"a.mp4: 坏了"});
 }
 
 void TestRun::real_batch_of_two_clips() {
@@ -236,7 +237,7 @@ void TestRun::real_batch_of_two_clips() {
     QCOMPARE(h.cell(1, 4), QStringLiteral("b_converted.mp4"));
     QCOMPARE(converted_files(dir.path()), (QStringList{"a_converted.mp4", "b_converted.mp4"}));
     QVERIFY(QFileInfo(dir.filePath("a_converted.mp4")).size() > 0);
-    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 2 | 待转换: 0 | 成功: 2 | 失败: 0"));
+    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 2 | 待转换: 0 | 转换中: 0 | 成功: 2 | 失败: 0"));
     QVERIFY(h->btn_start->isEnabled());
     QCOMPARE(h->btn_start->text(), QStringLiteral("开始转换"));
     QVERIFY(!h->btn_stop->isEnabled());
@@ -297,7 +298,7 @@ void TestRun::stop_cancels_the_batch() {
     QCOMPARE(h->btn_start->text(), QStringLiteral("开始转换"));
     QVERIFY(!h->btn_stop->isEnabled());
     QCOMPARE(h.statuses(), (QStringList{"待转换", "待转换", "待转换"}));
-    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 3 | 待转换: 3 | 成功: 0 | 失败: 0"));
+    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 3 | 待转换: 3 | 转换中: 0 | 成功: 0 | 失败: 0"));
     QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("正在停止转换..."));
 
     // The batch ends by itself, soon, leaving no encoder and no partial file.

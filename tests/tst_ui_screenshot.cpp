@@ -56,7 +56,7 @@ void TestScreenshot::window_during_a_batch() {
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
     const QImage image = h->grab().toImage();
     QCOMPARE(image.size(), QSize(1280, 800));
-    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 7 | 待转换: 1 | 成功: 2 | 失败: 1"));
+    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 7 | 待转换: 1 | 转换中: 3 | 成功: 2 | 失败: 1"));
 
     const QString target = qEnvironmentVariable("MARLINTO_SCREENSHOT");
     if (!target.isEmpty()) {

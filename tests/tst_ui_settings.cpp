@@ -151,7 +151,7 @@ void TestSettings::wheel_scrolls_the_panel_unless_the_control_has_focus() {
     h->resize(1100, 700);
     h->show();
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
-    auto* area = qobject_cast<QScrollArea*>(h->splitter->widget(1));
+    QScrollArea* area = h->settings_panel->scroll;
     QVERIFY(area);
     QScrollBar* bar = area->verticalScrollBar();
     QVERIFY(bar->maximum() > 0); // the panel is taller than the window at its smallest

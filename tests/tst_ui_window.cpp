@@ -89,12 +89,11 @@ void TestWindow::frame_and_file_table() {
     QTableWidget* table = h->file_table;
     QCOMPARE(table->columnCount(), 5);
     const QStringList headers{"文件名", "格式", "大小", "状态", "输出"};
-    const int widths[] = {300, 80, 100, 120, 200};
-    for (int column = 0; column < 5; ++column) {
+    for (int column = 0; column < 5; ++column)
         QCOMPARE(table->horizontalHeaderItem(column)->text(), headers[column]);
-        QCOMPARE(table->columnWidth(column), widths[column]);
-        QCOMPARE(table->horizontalHeader()->sectionResizeMode(column), QHeaderView::Interactive);
-    }
+    // The name column takes what the others leave; long names shorten in the middle.
+    QCOMPARE(table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+    QCOMPARE(table->textElideMode(), Qt::ElideMiddle);
     QVERIFY(!table->horizontalHeader()->stretchLastSection());
     QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(table->selectionMode(), QAbstractItemView::ExtendedSelection);
@@ -271,8 +270,11 @@ void TestWindow::settings_panel_layout() {
     QCOMPARE(h->spin_width->maximum(), 7680);
     QCOMPARE(h->spin_width->value(), 1280);
     QVERIFY(!h->spin_width->isEnabled());
-    QVERIFY(h->chk_gpu_accel->isEnabled()); // the codec rule runs on changes only
+    // "保持原编码" has no hardware encoder: the box starts disabled and says why.
+    QVERIFY(!h->chk_gpu_accel->isEnabled());
     QVERIFY(!h->chk_gpu_accel->isChecked());
+    QVERIFY(!h->chk_gpu_accel->toolTip().isEmpty());
+    h->cmb_video_codec->setCurrentText("H.264");
     QCOMPARE(h->chk_gpu_accel->text(), QStringLiteral("启用GPU加速"));
     QCOMPARE(h->chk_gpu_accel->toolTip(),
              QStringLiteral("使用NVIDIA/AMD显卡加速转换（仅H.264/H.265有效）"));
@@ -307,18 +309,22 @@ void TestWindow::settings_panel_layout() {
     QCOMPARE(h->video_settings->title(), QStringLiteral("视频设置"));
     QCOMPARE(h->audio_settings->title(), QStringLiteral("音频设置"));
 
-    // The panel sits in a frameless scroll area that is the splitter's right pane.
+    // The settings sit in a frameless scroll area inside the splitter's right pane, with
+    // Start and Stop under it, outside the scrolled part.
     auto* inner = h->findChild<QWidget*>("settings_inner");
     QVERIFY(inner);
-    auto* scroll = qobject_cast<QScrollArea*>(h->splitter->widget(1));
+    QCOMPARE(h->splitter->widget(1), static_cast<QWidget*>(h->settings_panel));
+    QScrollArea* scroll = h->settings_panel->scroll;
     QVERIFY(scroll);
+    QVERIFY(!inner->isAncestorOf(h->btn_start));
+    QVERIFY(!inner->isAncestorOf(h->btn_stop));
     QCOMPARE(scroll->widget(), inner);
     QVERIFY(scroll->widgetResizable());
     QCOMPARE(scroll->frameShape(), QFrame::NoFrame);
     QCOMPARE(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
-    QCOMPARE(scroll->minimumWidth(), 290);
-    QCOMPARE(scroll->maximumWidth(), 350);
+    QCOMPARE(h->settings_panel->minimumWidth(), 290);
+    QCOMPARE(h->settings_panel->maximumWidth(), 350);
     QCOMPARE(inner->layout()->contentsMargins(), QMargins(0, 0, 8, 8));
     QCOMPARE(inner->layout()->spacing(), 16);
     QCOMPARE(h->splitter->orientation(), Qt::Horizontal);
