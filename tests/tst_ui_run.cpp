@@ -3,7 +3,10 @@
 // then hangs, so there is always something running to stop.
 #include "ui_test_fixture.h"
 
+#include <QComboBox>
 #include <QDirIterator>
+#include <QLineEdit>
+#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -87,6 +90,7 @@ private slots:
     void rows_removed_during_a_batch_keep_their_events();
     void closing_while_converting_data();
     void closing_while_converting();
+    void closing_while_real_encoders_run();
 };
 
 void TestRun::initTestCase() {
@@ -422,6 +426,42 @@ void TestRun::closing_while_converting() {
         h->stop_convert();
         QTRY_VERIFY_WITH_TIMEOUT(!h->convert_worker->isRunning(), 5000);
     }
+}
+
+// The real encoder, busy on a slow encode, when the user closes and confirms: close returns
+// with no encoder left and no partial output. (How long it takes is measured, not asserted.)
+void TestRun::closing_while_real_encoders_run() {
+    QTemporaryDir dir;
+    QStringList clips;
+    for (int i = 0; i < 2; ++i) {
+        clips << dir.filePath(QStringLiteral("busy%1.mp4").arg(i));
+        QVERIFY(test_support::make_clip(clips.last(), {.seconds = 3, .audio = true,
+                                                       .size = QStringLiteral("320x240"),
+                                                       .rate = 25}));
+    }
+    const QString out = dir.filePath("out");
+    QVERIFY(QDir().mkpath(out));
+    Harness h;
+    h.add(clips);
+    // Large H.265 frames keep the encoders busy for many seconds.
+    h->cmb_video_codec->setCurrentText("H.265");
+    h->cmb_resolution->setCurrentText("1920x1080");
+    h->edit_output_dir->setText(out);
+    h->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    h->start_convert();
+    QTRY_COMPARE_WITH_TIMEOUT(child_processes().count("ffmpeg"), 2, 20000);
+    // Both encoders have begun writing.
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(out).entryList(QDir::Files).size(), 2, 20000);
+
+    h.dialogs->question_answer = QMessageBox::Yes;
+    QElapsedTimer closing;
+    closing.start();
+    QVERIFY(h->close());
+    const qint64 took = closing.elapsed();
+    QCOMPARE(child_processes(), QStringList());
+    QCOMPARE(QDir(out).entryList(QDir::Files), QStringList());
+    qInfo("closing during a batch took %lld ms", took);
 }
 
 QTEST_MAIN(TestRun)
