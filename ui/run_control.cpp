@@ -92,12 +92,6 @@ void MainWindow::_start_batch(const QList<int>& only_rows) {
                                    QStringLiteral("请先添加要转换的文件"));
         return;
     }
-    if (!converter_engine || !converter_engine->is_available()) {
-        services_.dialogs->critical(this, QStringLiteral("错误"),
-                                    QStringLiteral("未检测到 FFmpeg！"));
-        return;
-    }
-
     // Choices that cannot be converted are refused before anything starts.
     if (const QString problem = settings_panel->speed_problem(); !problem.isEmpty()) {
         services_.dialogs->warning(this, QStringLiteral("提示"), problem);
@@ -106,6 +100,12 @@ void MainWindow::_start_batch(const QList<int>& only_rows) {
     if (const QString problem = output_folder_problem(edit_output_dir->text());
         !problem.isEmpty()) {
         services_.dialogs->warning(this, QStringLiteral("提示"), problem);
+        return;
+    }
+
+    if (!converter_engine || !converter_engine->is_available()) {
+        services_.dialogs->critical(this, QStringLiteral("错误"),
+                                    QStringLiteral("未检测到 FFmpeg！"));
         return;
     }
 
