@@ -469,17 +469,20 @@ void SettingsPanel::apply_rules() {
     set_effect(cmb_gif_fps, effects.gif_fps);
 
     // GPU: the engine has a hardware encoder only for a chosen H.264 / H.265, and only when
-    // the machine's encoder passed its test encode.
-    QString gpu_reason = effects.gpu_accel;
+    // the machine's encoder passed its test encode. Without an encoder the box is also
+    // unchecked; a mode that ignores it only disables it, so the choice comes back.
+    QString gpu_reason;
     const QString codec = cmb_video_codec->currentText();
-    if (gpu_reason.isEmpty() && codec == choice::KEEP_CODEC)
+    if (codec == choice::KEEP_CODEC)
         gpu_reason = GPU_NEEDS_CODEC;
-    else if (gpu_reason.isEmpty() && !gpu_works_for(codec))
-        gpu_reason = gpu_known_ && (codec == QLatin1String("H.264") || codec == QLatin1String("H.265"))
+    else if (!gpu_works_for(codec))
+        gpu_reason = codec == QLatin1String("H.264") || codec == QLatin1String("H.265")
                          ? GPU_NOT_WORKING
                          : GPU_NEEDS_CODEC;
     if (!gpu_reason.isEmpty())
         chk_gpu_accel->setChecked(false);
+    else
+        gpu_reason = effects.gpu_accel;
     set_effect(chk_gpu_accel, gpu_reason, GPU_TOOLTIP);
     applying_rules_ = false;
 }
