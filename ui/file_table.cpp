@@ -14,6 +14,7 @@
 
 FileTable::FileTable(QWidget* parent) : QTableWidget(parent) {
     setObjectName(QStringLiteral("file_table"));
+    setAccessibleName(QStringLiteral("文件列表"));
     setColumnCount(5);
     setHorizontalHeaderLabels({QStringLiteral("文件名"), QStringLiteral("格式"),
                                QStringLiteral("大小"), QStringLiteral("状态"),

@@ -48,7 +48,11 @@ void add_row(QVBoxLayout* layout, QWidget* parent, const QString& label,
              std::initializer_list<QWidget*> controls) {
     auto* row = new QHBoxLayout();
     auto* text = new QLabel(label, parent);
-    text->setBuddy(*controls.begin());
+    QWidget* first = *controls.begin();
+    text->setBuddy(first);
+    // A combo box would be announced by its current item alone; its name is the label's.
+    if (first->accessibleName().isEmpty())
+        first->setAccessibleName(QString(label).remove(QLatin1Char(':')));
     row->addWidget(text);
     // Combo boxes take the row's width; fixed-size controls keep theirs.
     for (QWidget* control : controls)
@@ -152,6 +156,7 @@ QWidget* SettingsPanel::build_settings() {
     cmb_format = new QComboBox(format_box);
     cmb_format->setObjectName(QStringLiteral("cmb_format"));
     format_label->setBuddy(cmb_format);
+    cmb_format->setAccessibleName(QStringLiteral("输出格式"));
     cmb_format->setFixedHeight(36);
     cmb_format->setFixedWidth(150);
     QFont format_font(QStringLiteral("Microsoft YaHei"), 11);
