@@ -145,8 +145,9 @@ void TestSettings::keep_codec_unchecks_and_disables_gpu_box() {
     h->cmb_video_codec->setCurrentText("保持原编码");
     QVERIFY(!h->chk_gpu_accel->isChecked());
     QVERIFY(!h->chk_gpu_accel->isEnabled());
+    // A codec without a hardware encoder cannot use the box either.
     h->cmb_video_codec->setCurrentText("VP9");
-    QVERIFY(h->chk_gpu_accel->isEnabled());
+    QVERIFY(!h->chk_gpu_accel->isEnabled());
     QVERIFY(!h->chk_gpu_accel->isChecked());
 }
 
@@ -169,6 +170,7 @@ void TestSettings::volume_label_follows_slider() {
 
 void TestSettings::wheel_scrolls_the_panel_unless_the_control_has_focus() {
     Harness h;
+    h->cmb_video_codec->setCurrentText("H.264"); // quality takes effect, so it is enabled
     h->resize(1100, 700);
     h->show();
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));

@@ -656,7 +656,9 @@ void TestWindow::keyboard_reaches_every_control() {
     h->resize(1100, 700);
     h->show();
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
-    h->cmb_video_codec->setCurrentText("H.264"); // enables the GPU box
+    h->cmb_video_codec->setCurrentText("H.264"); // enables quality and the GPU box
+    h->cmb_audio_codec->setCurrentText("AAC");   // enables the bit rate
+    QVERIFY(h->cmb_bitrate->isEnabled());
     h->btn_add_files->setFocus();
     QTRY_VERIFY(h->btn_add_files->hasFocus());
     QSet<QWidget*> visited;
@@ -672,6 +674,8 @@ void TestWindow::keyboard_reaches_every_control() {
         h->cmb_bitrate,   h->slider_volume,   h->cmb_speed,      h->chk_reverse,
         h->edit_output_dir, h->btn_browse,    h->btn_start};
     for (QWidget* widget : expected) {
+        if (!widget->isEnabled())
+            continue; // a setting without effect in this mode is disabled, and skipped by Tab
         // An editable combo box takes focus through its line edit.
         QWidget* proxy = widget->focusProxy() ? widget->focusProxy() : widget;
         QVERIFY2(visited.contains(widget) || visited.contains(proxy) ||

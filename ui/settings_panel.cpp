@@ -484,6 +484,9 @@ void SettingsPanel::apply_rules() {
         gpu_reason = codec == QLatin1String("H.264") || codec == QLatin1String("H.265")
                          ? GPU_NOT_WORKING
                          : GPU_NEEDS_CODEC;
+    // On the video route the reason is the codec's too; elsewhere it is the mode's.
+    if (gpu_reason.isEmpty() && route == Route::Video)
+        gpu_reason = effects.gpu_accel;
     if (!gpu_reason.isEmpty())
         chk_gpu_accel->setChecked(false);
     else
