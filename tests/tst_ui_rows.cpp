@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QToolButton>
 
 using namespace ui_test;
 
@@ -94,6 +95,7 @@ private slots:
     void menu_entries_follow_the_row();
     void time_left_and_overall_progress();
     void stopped_batch_ends_with_one_line();
+    void log_pane_keeps_the_newest_lines();
 };
 
 void TestRows::initTestCase() {
@@ -322,6 +324,30 @@ void TestRows::stopped_batch_ends_with_one_line() {
     QCOMPARE(h.console->messages("INFO").count(QStringLiteral("转换已停止")), 1);
     QCOMPARE(h.console->messages("ERROR"), QStringList());
     QCOMPARE(setup.outputs(), QStringList());
+}
+
+// A long session does not grow the pane without end: the oldest lines go first.
+void TestRows::log_pane_keeps_the_newest_lines() {
+    Harness h(missing_engine());
+    const int total = LogPane::MAX_LINES + 250;
+    for (int i = 0; i < total; ++i)
+        h->log(i % 100 == 0 ? "ERROR" : "INFO", QStringLiteral("line %1").arg(i));
+    QPlainTextEdit* pane = h->log_pane->text();
+    QCOMPARE(pane->document()->blockCount(), LogPane::MAX_LINES);
+    QVERIFY(pane->document()->lastBlock().text().endsWith(QStringLiteral("line %1").arg(total - 1)));
+    QVERIFY(pane->document()->firstBlock().text().endsWith(
+        QStringLiteral("line %1").arg(total - LogPane::MAX_LINES)));
+    // The console keeps every line.
+    QCOMPARE(h.console->lines.size(), total + 2); // with the engine's two start-up lines
+
+    // Collapsing hides the text and keeps the title bar.
+    h->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    h->log_pane->toggle()->click();
+    QVERIFY(!pane->isVisible());
+    QVERIFY(h->log_pane->toggle()->isVisible());
+    h->log_pane->toggle()->click();
+    QVERIFY(pane->isVisible());
 }
 
 QTEST_MAIN(TestRows)

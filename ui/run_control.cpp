@@ -48,6 +48,9 @@ void MainWindow::init_converter_engine() {
             throw std::runtime_error("no engine");
         _register_window_relays();
         log(QStringLiteral("INFO"), QStringLiteral("转换引擎初始化完成"));
+        // GPU box: when the engine can tell which hardware encoders work (a slow test
+        // encode), ask it once off this thread and hand the answer to
+        // settings_panel->set_gpu_support(h264, hevc). Until then the box follows the codec.
         log(QStringLiteral("INFO"),
             QStringLiteral("FFmpeg可用: ") +
                 (converter_engine->is_available() ? QStringLiteral("是") : QStringLiteral("否")));
