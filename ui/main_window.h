@@ -211,7 +211,6 @@ private:
     QHash<quint64, int> batch_percent_;  // row key -> percent of each file in the batch
     QHash<quint64, TimeEstimate> row_estimates_; // row key -> its file's time left
     TimeEstimate batch_estimate_;
-    int batch_size_ = 0; // files in the running batch
     FileTable* files_ = nullptr; // file_table, with the table's own helpers
     quint64 next_row_key_ = 1;
     int batch_serial_ = 0;  // one number per started batch

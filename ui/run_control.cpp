@@ -136,7 +136,6 @@ void MainWindow::_start_batch(const QList<int>& only_rows) {
     const int serial = ++batch_serial_;
     current_batch_ = serial;
     batch_stopped_ = false;
-    batch_size_ = int(tasks.size());
     batch_estimate_ = TimeEstimate();
     batch_estimate_.add(0, services_.clock_ms());
     row_estimates_.clear();
