@@ -4,6 +4,7 @@
 #include "core/converter_engine.h"
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -37,6 +38,15 @@ bool same_facts(const MediaFacts& a, const MediaFacts& b) {
            a.video_codec == b.video_codec && a.audio_codec == b.audio_codec &&
            qAbs(a.frame_rate - b.frame_rate) < 1e-6 && a.width == b.width &&
            a.height == b.height && a.sample_rate == b.sample_rate && a.channels == b.channels;
+}
+
+// Run by the test's own executable in a child process: probes through a helper that hangs, so
+// that the parent can kill this process and see whether the helper goes with it.
+int run_killed_child() {
+    ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
+    engine.set_probe_helper(qEnvironmentVariable("TST_PROBE_HELPER_FAKE"));
+    engine._probe_media(qEnvironmentVariable("TST_PROBE_HELPER_FILE"));
+    return 0;
 }
 
 } // namespace
@@ -340,6 +350,31 @@ private slots:
         QVERIFY(test_support::process_gone(pid));
     }
 
+    void helper_dies_with_the_program() {
+#if !defined(Q_OS_LINUX) || QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+        QSKIP("needs Linux and Qt 6");
+#else
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString pid_file = dir.filePath("pids");
+        const QString flaky = write_flaky_helper(dir.path(), pid_file);
+        QVERIFY(QFile::copy(file("gif"), dir.filePath("hang.gif")));
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TST_PROBE_HELPER_FAKE", flaky);
+        environment.insert("TST_PROBE_HELPER_FILE", dir.filePath("hang.gif"));
+        program.setProcessEnvironment(environment);
+        program.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!pids_in(pid_file).isEmpty(), 10000);
+        const qint64 pid = pids_in(pid_file).first();
+
+        program.kill(); // no destructor runs: only the kernel can end the helper now
+        QVERIFY(program.waitForFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(test_support::process_gone(pid), 3000);
+#endif
+    }
+
     // No helper configured: the probe is ffprobe's, as before.
     void without_helper_ffprobe_answers() {
         ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
@@ -387,5 +422,11 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProbeHelper)
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet("TST_PROBE_HELPER_FAKE"))
+        return run_killed_child();
+    QCoreApplication app(argc, argv);
+    TestProbeHelper test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_probe_helper.moc"
