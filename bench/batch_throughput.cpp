@@ -117,9 +117,9 @@ int main(int argc, char** argv) {
 
             remove_outputs(folder);
             std::atomic<int> failed{0};
-            engine.set_callback(QStringLiteral("error"),
-                                ConverterEngine::ErrorCallback(
-                                    [&](int, const QString&) { ++failed; }));
+            engine.set_callback(
+                QStringLiteral("error"),
+                ConverterEngine::ErrorCallback([&](int, const QString&) { ++failed; }));
             clock.restart();
             engine.convert_batch(tasks);
             engine_s.push_back(clock.nsecsElapsed() / 1e9);

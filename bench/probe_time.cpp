@@ -16,7 +16,9 @@
 
 namespace {
 
-double seconds_of(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+double seconds_of(const timeval& t) {
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
 
 // CPU seconds of this process, and of its children that have ended.
 double own_cpu() {
@@ -37,7 +39,8 @@ double process_cpu(qint64 pid) {
     const QByteArray text = stat.readAll();
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     // utime and stime are fields 14 and 15 of the whole line, 12 and 13 after the name.
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) /
+           double(sysconf(_SC_CLK_TCK));
 }
 
 } // namespace
@@ -98,13 +101,15 @@ int main(int argc, char** argv) {
     const double ffprobe_engine = (own_cpu() - cpu) * 1e3 / probes;
     const double ffprobe_child = (ended_children_cpu() - children) * 1e3 / probes;
 
-    std::printf("%d probes (%d rounds of mp4, mkv, avi, ts, mov; 2 s 640x360 with audio)\n",
-                probes, rounds);
+    std::printf("%d probes (%d rounds of mp4, mkv, avi, ts, mov; 2 s 640x360 with audio)\n", probes,
+                rounds);
     std::printf("  helper start (first probe)  wall %7.2f ms   CPU %7.2f ms\n", start_wall,
                 start_cpu);
-    std::printf("  helper, per file            wall %7.2f ms   CPU %7.2f ms (helper %.2f + engine %.2f)\n",
-                helper_wall, helper_side + engine_side, helper_side, engine_side);
-    std::printf("  ffprobe, per file           wall %7.2f ms   CPU %7.2f ms (ffprobe %.2f + engine %.2f)\n",
-                ffprobe_wall, ffprobe_child + ffprobe_engine, ffprobe_child, ffprobe_engine);
+    std::printf(
+        "  helper, per file            wall %7.2f ms   CPU %7.2f ms (helper %.2f + engine %.2f)\n",
+        helper_wall, helper_side + engine_side, helper_side, engine_side);
+    std::printf(
+        "  ffprobe, per file           wall %7.2f ms   CPU %7.2f ms (ffprobe %.2f + engine %.2f)\n",
+        ffprobe_wall, ffprobe_child + ffprobe_engine, ffprobe_child, ffprobe_engine);
     return 0;
 }

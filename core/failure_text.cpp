@@ -30,10 +30,9 @@ const std::array<Phrase, 16> PHRASES = {{
 }};
 
 // Which to fix first: the earlier in this list.
-constexpr std::array<Cause, 7> PRIORITY = {Cause::GpuUnavailable,    Cause::EncoderMissing,
-                                           Cause::DiskFull,          Cause::OutputNotWritable,
-                                           Cause::InputMissing,      Cause::InputDamaged,
-                                           Cause::NothingToConvert};
+constexpr std::array<Cause, 7> PRIORITY = {
+    Cause::GpuUnavailable, Cause::EncoderMissing, Cause::DiskFull,        Cause::OutputNotWritable,
+    Cause::InputMissing,   Cause::InputDamaged,   Cause::NothingToConvert};
 
 const QString GPU_ADVICE =
     QStringLiteral("显卡编码器不可用（没有支持的 NVIDIA 显卡或驱动），请取消“启用GPU加速”后重试。");
@@ -73,19 +72,24 @@ Cause cause_of(const QStringList& lines, const QString& input_path) {
 QString advice(Cause cause) {
     switch (cause) {
     case Cause::InputMissing:
-        return QStringLiteral("找不到输入文件，它可能已被移动或删除，请确认文件还在原处后重新添加。");
+        return QStringLiteral(
+            "找不到输入文件，它可能已被移动或删除，请确认文件还在原处后重新添加。");
     case Cause::InputDamaged:
-        return QStringLiteral("输入文件已损坏或不是可识别的音视频文件，请换一个能正常播放的文件再试。");
+        return QStringLiteral(
+            "输入文件已损坏或不是可识别的音视频文件，请换一个能正常播放的文件再试。");
     case Cause::OutputNotWritable:
-        return QStringLiteral("无法写入输出文件夹（没有写入权限或为只读），请选择一个可写的输出目录。");
+        return QStringLiteral(
+            "无法写入输出文件夹（没有写入权限或为只读），请选择一个可写的输出目录。");
     case Cause::DiskFull:
         return QStringLiteral("磁盘空间不足，请清理磁盘或选择空间充足的输出目录后重试。");
     case Cause::EncoderMissing:
-        return QStringLiteral("当前的 FFmpeg 不含所需的编码器，请换一种编码格式，或安装完整版 FFmpeg。");
+        return QStringLiteral(
+            "当前的 FFmpeg 不含所需的编码器，请换一种编码格式，或安装完整版 FFmpeg。");
     case Cause::GpuUnavailable:
         return GPU_ADVICE;
     case Cause::NothingToConvert:
-        return QStringLiteral("输入文件中没有可转换的内容（缺少所需的视频或音频流），请换一个文件或换一种转换模式。");
+        return QStringLiteral(
+            "输入文件中没有可转换的内容（缺少所需的视频或音频流），请换一个文件或换一种转换模式。");
     case Cause::Other:
         break;
     }

@@ -113,12 +113,11 @@ void ProbeClient::work() {
         // A helper that died since the last file (or was killed from outside) is only noticed
         // once asked; its first failure then gets a fresh helper before the file is blamed.
         for (int attempt = 0; attempt < 2 && !must_stop(); ++attempt) {
-            const bool fresh = !helper || helper->state() == QProcess::NotRunning ||
-                               helper->waitForFinished(0);
+            const bool fresh =
+                !helper || helper->state() == QProcess::NotRunning || helper->waitForFinished(0);
             if (fresh) {
                 end_helper(helper);
-                helper = start_helper(helper_path_,
-                                      request.time_limit_ms - int(clock.elapsed()));
+                helper = start_helper(helper_path_, request.time_limit_ms - int(clock.elapsed()));
                 helper_pid_ = helper ? helper->processId() : 0;
                 if (!helper)
                     break;

@@ -47,7 +47,7 @@ private:
     std::atomic<qint64> helper_pid_{0};
     std::atomic<bool> stopping_{false};
 
-    QMutex mutex_; // guards busy_, request_, answer_ (the one request in flight)
+    QMutex mutex_;               // guards busy_, request_, answer_ (the one request in flight)
     QWaitCondition slot_free_;   // busy_ became false
     QWaitCondition has_request_; // request_ was set, or stopping_
     QWaitCondition has_answer_;  // answer_ was set

@@ -7,7 +7,9 @@
 namespace probe_protocol {
 
 namespace {
-double finite_or_zero(double value) { return std::isfinite(value) && value > 0.0 ? value : 0.0; }
+double finite_or_zero(double value) {
+    return std::isfinite(value) && value > 0.0 ? value : 0.0;
+}
 } // namespace
 
 QByteArray encode_facts(const MediaFacts& facts) {

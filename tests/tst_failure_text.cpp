@@ -22,7 +22,7 @@ const QString INPUT = QStringLiteral("/media/in put/clip.mp4");
 // The message _execute gives for this error output of a run that exited with status 1.
 struct Judged {
     Cause cause;
-    QString plain;   // what the message was before causes were named
+    QString plain; // what the message was before causes were named
     QString message;
 };
 
@@ -61,8 +61,7 @@ private slots:
                                    << Cause::InputDamaged << "";
         QTest::newRow("damaged mp4, moov line holds no error word")
             << QByteArray("[mov,mp4,m4a,3gp,3g2,mj2 @ 0x5581] moov atom not found\n")
-            << Cause::InputDamaged
-            << "";
+            << Cause::InputDamaged << "";
         QTest::newRow("input missing") << in + ": No such file or directory\n"
                                        << Cause::InputMissing << "";
         QTest::newRow("a missing output folder is not the input")
@@ -72,7 +71,8 @@ private slots:
             << QByteArray("/out/clip_converted.mp4: Permission denied\n")
             << Cause::OutputNotWritable << "";
         QTest::newRow("an unreadable input is not the output folder")
-            << in + ": Permission denied\n" << Cause::Other << "FFmpeg执行失败，返回码: 1";
+            << in + ": Permission denied\n"
+            << Cause::Other << "FFmpeg执行失败，返回码: 1";
         QTest::newRow("read-only file system")
             << QByteArray("[mp4 @ 0x1] Could not open '/mnt/ro/a.mp4': Read-only file system\n")
             << Cause::OutputNotWritable << "";
@@ -84,8 +84,8 @@ private slots:
             << QByteArray("/out/a.log: Permission denied\nav_interleaved_write_frame(): No "
                           "space left on device\n")
             << Cause::DiskFull << "";
-        QTest::newRow("unknown encoder") << QByteArray("Unknown encoder 'libfdk_aac'\n")
-                                         << Cause::EncoderMissing << "";
+        QTest::newRow("unknown encoder")
+            << QByteArray("Unknown encoder 'libfdk_aac'\n") << Cause::EncoderMissing << "";
         QTest::newRow("nvenc: no capable device")
             << QByteArray("[h264_nvenc @ 0x55] OpenEncodeSessionEx failed: unsupported device "
                           "(2): (no details)\n[h264_nvenc @ 0x55] No capable devices found\n"
@@ -93,15 +93,15 @@ private slots:
                           "for output stream #0:0\nConversion failed!\n")
             << Cause::GpuUnavailable << "";
         QTest::newRow("nvenc: no driver library")
-            << QByteArray("[h264_nvenc @ 0x55] Cannot load libcuda.so.1\n")
-            << Cause::GpuUnavailable << "";
+            << QByteArray("[h264_nvenc @ 0x55] Cannot load libcuda.so.1\n") << Cause::GpuUnavailable
+            << "";
         QTest::newRow("nvenc: driver too old")
             << QByteArray("[hevc_nvenc @ 0x55] Driver does not support the required nvenc API "
                           "version. Required: 12.0 Found: 11.1\n")
             << Cause::GpuUnavailable << "";
         QTest::newRow("nothing to convert")
-            << QByteArray("Output file #0 does not contain any stream\n")
-            << Cause::NothingToConvert << "";
+            << QByteArray("Output file #0 does not contain any stream\n") << Cause::NothingToConvert
+            << "";
         QTest::newRow("cause far behind three error lines")
             << QByteArray("Error a\nerror b\nfailed c\nerror d\n") + progress_lines(500) +
                    "Error writing trailer of /out/a.mp4: No space left on device\n"
@@ -109,8 +109,8 @@ private slots:
         QTest::newRow("other failure keeps its message")
             << QByteArray("Error while filtering: Invalid argument\nConversion failed!\n")
             << Cause::Other << "Error while filtering: Invalid argument";
-        QTest::newRow("no output at all") << QByteArray() << Cause::Other
-                                          << "FFmpeg执行失败，返回码: 1";
+        QTest::newRow("no output at all")
+            << QByteArray() << Cause::Other << "FFmpeg执行失败，返回码: 1";
     }
 
     void stderr_samples() {
@@ -128,17 +128,15 @@ private slots:
             QVERIFY(!sentence.isEmpty());
             QCOMPARE(judged.message, sentence + QLatin1Char('\n') + judged.plain);
         }
-        QCOMPARE(failure_text::is_gpu_unavailable(judged.message),
-                 cause == Cause::GpuUnavailable);
+        QCOMPARE(failure_text::is_gpu_unavailable(judged.message), cause == Cause::GpuUnavailable);
     }
 
     // Every cause has its own sentence, in Chinese, saying what to do.
     void sentences_are_distinct() {
         QSet<QString> seen;
-        for (const Cause cause : {Cause::InputMissing, Cause::InputDamaged,
-                                  Cause::OutputNotWritable, Cause::DiskFull,
-                                  Cause::EncoderMissing, Cause::GpuUnavailable,
-                                  Cause::NothingToConvert}) {
+        for (const Cause cause :
+             {Cause::InputMissing, Cause::InputDamaged, Cause::OutputNotWritable, Cause::DiskFull,
+              Cause::EncoderMissing, Cause::GpuUnavailable, Cause::NothingToConvert}) {
             const QString sentence = failure_text::advice(cause);
             QVERIFY(sentence.contains(QStringLiteral("请")));
             QVERIFY(!sentence.contains(QLatin1Char('\n')));
@@ -204,7 +202,8 @@ private slots:
         } else {
             QStringList command{test_support::ffmpeg(), "-y", "-i", silent};
             if (run == QLatin1String("unknown encoder"))
-                command << "-c:v" << "no_such_encoder_here";
+                command << "-c:v"
+                        << "no_such_encoder_here";
             else if (run == QLatin1String("no stream"))
                 command << "-vn";
             else

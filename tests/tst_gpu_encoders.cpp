@@ -86,8 +86,8 @@ private slots:
             << "case \"$*\" in *h264_nvenc*) exit 0 ;; esac\n"
                "echo '[hevc_nvenc @ 0x1] No capable devices found' >&2; exit 1"
             << true << false;
-        QTest::newRow("hevc only") << "case \"$*\" in *hevc_nvenc*) exit 0 ;; esac; exit 1"
-                                   << false << true;
+        QTest::newRow("hevc only")
+            << "case \"$*\" in *hevc_nvenc*) exit 0 ;; esac; exit 1" << false << true;
         QTest::newRow("crashes") << "kill -SEGV $$" << false << false;
         QTest::newRow("hangs") << "exec sleep 30" << false << false;
     }
@@ -145,13 +145,16 @@ private slots:
             << "[h264_nvenc @ 0x5] OpenEncodeSessionEx failed: unsupported device (2): (no details)"
             << false << QStringList{"h264_nvenc", "libx264"} << true;
         QTest::newRow("H.265: no driver library, the CPU converts")
-            << "H.265" << "[hevc_nvenc @ 0x5] Cannot load libcuda.so.1" << false
+            << "H.265"
+            << "[hevc_nvenc @ 0x5] Cannot load libcuda.so.1" << false
             << QStringList{"hevc_nvenc", "libx265"} << true;
         QTest::newRow("another cause is not retried")
-            << "H.264" << "clip.mp4: Invalid data found when processing input" << false
+            << "H.264"
+            << "clip.mp4: Invalid data found when processing input" << false
             << QStringList{"h264_nvenc"} << false;
         QTest::newRow("the CPU run fails too: one error")
-            << "H.264" << "[h264_nvenc @ 0x5] No capable devices found" << true
+            << "H.264"
+            << "[h264_nvenc @ 0x5] No capable devices found" << true
             << QStringList{"h264_nvenc", "libx264"} << false;
     }
 
@@ -169,15 +172,16 @@ private slots:
         // the CPU run starts from the beginning again.
         QVERIFY(test_support::write_script(
             fake, RECORD_RUN.arg(log) +
-                      QStringLiteral("case \"$*\" in\n"
-                                     "  *_nvenc*) echo partial > \"$out\"\n"
-                                     "    echo 'frame=5 time=00:00:01.00 speed=1x' >&2\n"
-                                     "    sleep 0.5; echo '%1' >&2; echo 'Conversion failed!' >&2; exit 1 ;;\n"
-                                     "esac\n"
-                                     "echo 'frame=1 time=00:00:00.20 speed=1x' >&2; sleep 0.5\n"
-                                     "%2\n"
-                                     "echo converted > \"$out\"\n"
-                                     "echo 'frame=9 time=00:00:02.00 speed=1x' >&2\n")
+                      QStringLiteral(
+                          "case \"$*\" in\n"
+                          "  *_nvenc*) echo partial > \"$out\"\n"
+                          "    echo 'frame=5 time=00:00:01.00 speed=1x' >&2\n"
+                          "    sleep 0.5; echo '%1' >&2; echo 'Conversion failed!' >&2; exit 1 ;;\n"
+                          "esac\n"
+                          "echo 'frame=1 time=00:00:00.20 speed=1x' >&2; sleep 0.5\n"
+                          "%2\n"
+                          "echo converted > \"$out\"\n"
+                          "echo 'frame=9 time=00:00:02.00 speed=1x' >&2\n")
                           .arg(gpu_failure, cpu_fails ? QStringLiteral("echo 'Error while "
                                                                        "filtering' >&2; exit 1")
                                                       : QString())));
@@ -225,8 +229,10 @@ private slots:
         const QList<int> percents = events.percents(7);
         QVERIFY(percents.contains(50));
         for (int i = 1; i < percents.size(); ++i)
-            QVERIFY2(percents.at(i) >= percents.at(i - 1),
-                     qPrintable(QStringLiteral("%1 after %2").arg(percents.at(i)).arg(percents.at(i - 1))));
+            QVERIFY2(
+                percents.at(i) >= percents.at(i - 1),
+                qPrintable(
+                    QStringLiteral("%1 after %2").arg(percents.at(i)).arg(percents.at(i - 1))));
         if (success) {
             QCOMPARE(percents.last(), 100);
             QVERIFY(QFile::exists(result.output_path));

@@ -36,8 +36,8 @@ bool same_facts(const MediaFacts& a, const MediaFacts& b) {
     return a.probed == b.probed && qAbs(a.duration - b.duration) < 1e-5 &&
            a.has_video == b.has_video && a.has_audio == b.has_audio &&
            a.video_codec == b.video_codec && a.audio_codec == b.audio_codec &&
-           qAbs(a.frame_rate - b.frame_rate) < 1e-6 && a.width == b.width &&
-           a.height == b.height && a.sample_rate == b.sample_rate && a.channels == b.channels;
+           qAbs(a.frame_rate - b.frame_rate) < 1e-6 && a.width == b.width && a.height == b.height &&
+           a.sample_rate == b.sample_rate && a.channels == b.channels;
 }
 
 // Run by the test's own executable in a child process: probes through a helper that hangs, so
@@ -107,24 +107,35 @@ private slots:
             test_support::ClipOptions options;
         };
         const std::vector<Clip> clips = {
-            {"mp4 h264 aac", "clip.mp4",
-             {.seconds = 2.0, .size = "320x240", .rate = 15,
+            {"mp4 h264 aac",
+             "clip.mp4",
+             {.seconds = 2.0,
+              .size = "320x240",
+              .rate = 15,
               .extra_output_args = {"-c:v", "libx264", "-c:a", "aac"}}},
-            {"mkv mpeg4 vorbis", "clip.mkv",
+            {"mkv mpeg4 vorbis",
+             "clip.mkv",
              {.seconds = 1.5, .extra_output_args = {"-c:v", "mpeg4", "-c:a", "libvorbis"}}},
-            {"avi mpeg4 mp3", "clip.avi",
-             {.seconds = 1.0, .rate = 25, .extra_output_args = {"-c:v", "mpeg4", "-c:a", "libmp3lame"}}},
+            {"avi mpeg4 mp3",
+             "clip.avi",
+             {.seconds = 1.0,
+              .rate = 25,
+              .extra_output_args = {"-c:v", "mpeg4", "-c:a", "libmp3lame"}}},
             {"ts mpeg2 mp2", "clip.ts", {.seconds = 1.0}},
             {"gif", "clip.gif", {.seconds = 1.0, .audio = false}},
-            {"raw m2v, no duration", "raw.m2v",
+            {"raw m2v, no duration",
+             "raw.m2v",
              {.audio = false, .extra_output_args = {"-c:v", "mpeg2video"}}},
-            {"mp4 without audio", "silent.mp4",
+            {"mp4 without audio",
+             "silent.mp4",
              {.audio = false, .rate = 24, .extra_output_args = {"-c:v", "libx264"}}},
             {"wav only audio", "tone.wav", {.extra_output_args = {"-map", "1"}}},
-            {"30000/1001 frame rate", "ntsc.mkv",
+            {"30000/1001 frame rate",
+             "ntsc.mkv",
              {.extra_output_args = {"-c:v", "mpeg4", "-r", "30000/1001"}}},
             {"leading dash", "-lead.mp4", {.extra_output_args = {"-c:v", "mpeg4"}}},
-            {"spaces and CJK", "带 空格 的 文件夹/视频 片段 #1.mkv",
+            {"spaces and CJK",
+             "带 空格 的 文件夹/视频 片段 #1.mkv",
              {.extra_output_args = {"-c:v", "mpeg4"}}},
         };
         for (const Clip& clip : clips) {
@@ -141,10 +152,26 @@ private slots:
                    {"-y", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=32x32:duration=1",
                     "-frames:v", "1", cover});
         QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
-        make.start(test_support::ffmpeg(),
-                   {"-y", "-v", "error", "-f", "lavfi", "-i", "sine=duration=1", "-i", cover,
-                    "-map", "0", "-map", "1", "-c:a", "libmp3lame", "-c:v", "png",
-                    "-disposition:v", "attached_pic", tone});
+        make.start(test_support::ffmpeg(), {"-y",
+                                            "-v",
+                                            "error",
+                                            "-f",
+                                            "lavfi",
+                                            "-i",
+                                            "sine=duration=1",
+                                            "-i",
+                                            cover,
+                                            "-map",
+                                            "0",
+                                            "-map",
+                                            "1",
+                                            "-c:a",
+                                            "libmp3lame",
+                                            "-c:v",
+                                            "png",
+                                            "-disposition:v",
+                                            "attached_pic",
+                                            tone});
         QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
         files_.insert("mp3 with cover picture", tone);
 
@@ -163,21 +190,51 @@ private slots:
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("expected_video");
         QTest::addColumn<QString>("expected_audio");
-        QTest::newRow("mp4 h264 aac") << "mp4 h264 aac" << "h264" << "aac";
-        QTest::newRow("mkv mpeg4 vorbis") << "mkv mpeg4 vorbis" << "mpeg4" << "vorbis";
-        QTest::newRow("avi mpeg4 mp3") << "avi mpeg4 mp3" << "mpeg4" << "mp3";
-        QTest::newRow("ts mpeg2 mp2") << "ts mpeg2 mp2" << "mpeg2video" << "mp2";
-        QTest::newRow("gif") << "gif" << "gif" << "";
-        QTest::newRow("raw m2v, no duration") << "raw m2v, no duration" << "mpeg2video" << "";
-        QTest::newRow("mp4 without audio") << "mp4 without audio" << "h264" << "";
-        QTest::newRow("wav only audio") << "wav only audio" << "" << "pcm_s16le";
-        QTest::newRow("mp3 with cover picture") << "mp3 with cover picture" << "" << "mp3";
-        QTest::newRow("30000/1001 frame rate") << "30000/1001 frame rate" << "mpeg4" << "vorbis";
-        QTest::newRow("leading dash") << "leading dash" << "mpeg4" << "aac";
-        QTest::newRow("spaces and CJK") << "spaces and CJK" << "mpeg4" << "vorbis";
-        QTest::newRow("text named .mp4") << "text named .mp4" << "" << "";
-        QTest::newRow("missing file") << "missing file" << "" << "";
-        QTest::newRow("a folder") << "a folder" << "" << "";
+        QTest::newRow("mp4 h264 aac") << "mp4 h264 aac"
+                                      << "h264"
+                                      << "aac";
+        QTest::newRow("mkv mpeg4 vorbis") << "mkv mpeg4 vorbis"
+                                          << "mpeg4"
+                                          << "vorbis";
+        QTest::newRow("avi mpeg4 mp3") << "avi mpeg4 mp3"
+                                       << "mpeg4"
+                                       << "mp3";
+        QTest::newRow("ts mpeg2 mp2") << "ts mpeg2 mp2"
+                                      << "mpeg2video"
+                                      << "mp2";
+        QTest::newRow("gif") << "gif"
+                             << "gif"
+                             << "";
+        QTest::newRow("raw m2v, no duration") << "raw m2v, no duration"
+                                              << "mpeg2video"
+                                              << "";
+        QTest::newRow("mp4 without audio") << "mp4 without audio"
+                                           << "h264"
+                                           << "";
+        QTest::newRow("wav only audio") << "wav only audio"
+                                        << ""
+                                        << "pcm_s16le";
+        QTest::newRow("mp3 with cover picture") << "mp3 with cover picture"
+                                                << ""
+                                                << "mp3";
+        QTest::newRow("30000/1001 frame rate") << "30000/1001 frame rate"
+                                               << "mpeg4"
+                                               << "vorbis";
+        QTest::newRow("leading dash") << "leading dash"
+                                      << "mpeg4"
+                                      << "aac";
+        QTest::newRow("spaces and CJK") << "spaces and CJK"
+                                        << "mpeg4"
+                                        << "vorbis";
+        QTest::newRow("text named .mp4") << "text named .mp4"
+                                         << ""
+                                         << "";
+        QTest::newRow("missing file") << "missing file"
+                                      << ""
+                                      << "";
+        QTest::newRow("a folder") << "a folder"
+                                  << ""
+                                  << "";
     }
 
     void same_facts_as_ffprobe() {
@@ -256,8 +313,8 @@ private slots:
             const char* name;
             QString path;
         };
-        for (const Step& step : {Step{"hang", dir.filePath("hang.gif")},
-                                 Step{"crash", dir.filePath("crash.gif")}}) {
+        for (const Step& step :
+             {Step{"hang", dir.filePath("hang.gif")}, Step{"crash", dir.filePath("crash.gif")}}) {
             const qint64 before = engine.probe_helper_pid();
             QVERIFY(before > 0);
             const MediaFacts failed = engine._probe_media(step.path);
@@ -315,8 +372,9 @@ private slots:
 
     // Three threads probe at once through the one helper; each gets its own file's facts.
     void three_threads_at_once() {
-        const QStringList rows = {"mp4 h264 aac", "mkv mpeg4 vorbis", "avi mpeg4 mp3",
-                                  "ts mpeg2 mp2", "gif", "text named .mp4"};
+        const QStringList rows = {"mp4 h264 aac",  "mkv mpeg4 vorbis",
+                                  "avi mpeg4 mp3", "ts mpeg2 mp2",
+                                  "gif",           "text named .mp4"};
         const ConverterEngine ffprobe(test_support::ffmpeg(), test_support::ffprobe());
         QMap<QString, MediaFacts> expected;
         for (const QString& row : rows)
@@ -389,16 +447,20 @@ private slots:
         QTest::addColumn<QString>("program_dir");
         QTest::addColumn<QString>("found");
         QTest::newRow("beside the program (build tree)")
-            << QStringList{"build/marlinto-probe"} << "build" << "build/marlinto-probe";
+            << QStringList{"build/marlinto-probe"} << "build"
+            << "build/marlinto-probe";
         QTest::newRow("installed under libexec")
             << QStringList{"usr/libexec/marlinto/marlinto-probe"} << "usr/bin"
             << "usr/libexec/marlinto/marlinto-probe";
         QTest::newRow("beside wins over libexec")
             << QStringList{"usr/bin/marlinto-probe", "usr/libexec/marlinto/marlinto-probe"}
-            << "usr/bin" << "usr/bin/marlinto-probe";
+            << "usr/bin"
+            << "usr/bin/marlinto-probe";
         QTest::newRow("a folder of that name is no helper")
-            << QStringList{"usr/bin/marlinto-probe/"} << "usr/bin" << "";
-        QTest::newRow("nowhere") << QStringList{} << "usr/bin" << "";
+            << QStringList{"usr/bin/marlinto-probe/"} << "usr/bin"
+            << "";
+        QTest::newRow("nowhere") << QStringList{} << "usr/bin"
+                                 << "";
     }
 
     void helper_location() {
