@@ -34,25 +34,9 @@ struct InputCloser {
     ~InputCloser() { avformat_close_input(&context); }
 };
 
-// The answer line for one path. Facts are read the way ffprobe reads them (open, then the
-// stream analysis), so that both name and measure the same things.
-QByteArray probe(const QString& path) {
-    // Only an absolute path, opened through the file protocol alone: "-x", "pipe:0" or
-    // "http://..." is never read as anything but a file name.
-    if (path.isEmpty() || !QFileInfo(path).isAbsolute())
-        return probe_protocol::encode_error(QStringLiteral("not an absolute path"));
-    const QByteArray url = "file:" + path.toUtf8();
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    InputCloser input;
-    const int opened = avformat_open_input(&input.context, url.constData(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0)
-        return probe_protocol::encode_error(QStringLiteral("cannot open"));
-    if (avformat_find_stream_info(input.context, nullptr) < 0)
-        return probe_protocol::encode_error(QStringLiteral("cannot read the streams"));
-
-    const AVFormatContext* context = input.context;
+// The first video stream (not a cover picture) and the first audio stream, as far as the
+// demuxer knows them so far.
+MediaFacts read_facts(const AVFormatContext* context) {
     MediaFacts facts;
     facts.probed = true;
     if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
@@ -76,7 +60,49 @@ QByteArray probe(const QString& path) {
             facts.channels = channels_of(par);
         }
     }
-    return probe_protocol::encode_facts(facts);
+    return facts;
+}
+
+// Whether the header alone gave every fact: then the stream analysis, which decodes frames
+// (tens of milliseconds for a large picture), would only confirm them. Formats whose streams
+// show up only while reading (MPEG-TS, raw streams) and files without a header duration
+// always get the analysis.
+bool header_suffices(const AVFormatContext* context, const MediaFacts& facts) {
+    if ((context->ctx_flags & AVFMTCTX_NOHEADER) || facts.duration <= 0.0 ||
+        (!facts.has_video && !facts.has_audio))
+        return false;
+    const QString unknown = QString::fromUtf8(avcodec_get_name(AV_CODEC_ID_NONE));
+    if (facts.has_video && (facts.video_codec == unknown || facts.width <= 0 || facts.height <= 0 ||
+                            facts.frame_rate <= 0.0))
+        return false;
+    if (facts.has_audio &&
+        (facts.audio_codec == unknown || facts.sample_rate <= 0 || facts.channels <= 0))
+        return false;
+    return true;
+}
+
+// The answer line for one path. Facts are read as ffprobe reads them (open, then the stream
+// analysis), so that both name and measure the same things; the analysis is skipped where
+// the header already says everything.
+QByteArray probe(const QString& path) {
+    // Only an absolute path, opened through the file protocol alone: "-x", "pipe:0" or
+    // "http://..." is never read as anything but a file name.
+    if (path.isEmpty() || !QFileInfo(path).isAbsolute())
+        return probe_protocol::encode_error(QStringLiteral("not an absolute path"));
+    const QByteArray url = "file:" + path.toUtf8();
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    InputCloser input;
+    const int opened = avformat_open_input(&input.context, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        return probe_protocol::encode_error(QStringLiteral("cannot open"));
+    const MediaFacts from_header = read_facts(input.context);
+    if (header_suffices(input.context, from_header))
+        return probe_protocol::encode_facts(from_header);
+    if (avformat_find_stream_info(input.context, nullptr) < 0)
+        return probe_protocol::encode_error(QStringLiteral("cannot read the streams"));
+    return probe_protocol::encode_facts(read_facts(input.context));
 }
 
 } // namespace

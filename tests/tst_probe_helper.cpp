@@ -122,6 +122,11 @@ private slots:
               .rate = 25,
               .extra_output_args = {"-c:v", "mpeg4", "-c:a", "libmp3lame"}}},
             {"ts mpeg2 mp2", "clip.ts", {.seconds = 1.0}},
+            {"mov h264 pcm",
+             "clip.mov",
+             {.seconds = 1.0,
+              .rate = 30,
+              .extra_output_args = {"-c:v", "libx264", "-c:a", "pcm_s16le"}}},
             {"gif", "clip.gif", {.seconds = 1.0, .audio = false}},
             {"raw m2v, no duration",
              "raw.m2v",
@@ -199,6 +204,9 @@ private slots:
         QTest::newRow("avi mpeg4 mp3") << "avi mpeg4 mp3"
                                        << "mpeg4"
                                        << "mp3";
+        QTest::newRow("mov h264 pcm") << "mov h264 pcm"
+                                      << "h264"
+                                      << "pcm_s16le";
         QTest::newRow("ts mpeg2 mp2") << "ts mpeg2 mp2"
                                       << "mpeg2video"
                                       << "mp2";
