@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QDir>
+#include <QSignalSpy>
 
 using namespace ui_test;
 
@@ -61,6 +62,8 @@ private slots:
     void output_folder();
     void gpu_box_follows_the_detected_encoders_data();
     void gpu_box_follows_the_detected_encoders();
+    void window_runs_the_gpu_test_encodes_data();
+    void window_runs_the_gpu_test_encodes();
 };
 
 void TestSettings::mode_switch_data() {
@@ -537,6 +540,41 @@ void TestSettings::gpu_box_follows_the_detected_encoders() {
         QVERIFY(!h->chk_gpu_accel->isChecked());
         QVERIFY(!h->chk_gpu_accel->toolTip().isEmpty());
     }
+}
+
+void TestSettings::window_runs_the_gpu_test_encodes_data() {
+    QTest::addColumn<QString>("working"); // the NVENC encoders whose test encode succeeds
+    QTest::addColumn<bool>("h264");
+    QTest::addColumn<bool>("hevc");
+    QTest::newRow("none") << "" << false << false;
+    QTest::newRow("h264 only") << "h264_nvenc" << true << false;
+    QTest::newRow("both") << "h264_nvenc|hevc_nvenc" << true << true;
+}
+
+// At start-up the window asks the engine's ffmpeg for a test encode with each NVENC encoder
+// (here a fake that succeeds for the given ones) and the GPU box follows the answer.
+void TestSettings::window_runs_the_gpu_test_encodes() {
+    QFETCH(QString, working);
+    QFETCH(bool, h264);
+    QFETCH(bool, hevc);
+    QTemporaryDir dir;
+    const QString fake = dir.filePath("ffmpeg");
+    QString body = "case \"$1\" in -version) echo 'ffmpeg version fake'; exit 0;; esac\n";
+    if (!working.isEmpty())
+        body += "case \"$*\" in *" + QString(working).replace("|", "*|*") + "*) exit 0;; esac\n";
+    body += "exit 1\n";
+    QVERIFY(test_support::write_script(fake, body));
+    Harness h([fake] { return std::make_unique<ConverterEngine>(fake, test_support::ffprobe()); },
+              true);
+    QSignalSpy known(h.window.get(), &MainWindow::gpu_support_known);
+    h->cmb_format->setCurrentText("mkv");
+    QVERIFY(known.wait(10000));
+    h->cmb_video_codec->setCurrentText("H.264");
+    QCOMPARE(h->chk_gpu_accel->isEnabled(), h264);
+    h->cmb_video_codec->setCurrentText("H.265");
+    QCOMPARE(h->chk_gpu_accel->isEnabled(), hevc);
+    if (!hevc)
+        QVERIFY(!h->chk_gpu_accel->toolTip().isEmpty());
 }
 
 QTEST_MAIN(TestSettings)

@@ -150,7 +150,9 @@ struct Harness {
     std::shared_ptr<qint64> now_ms = std::make_shared<qint64>(0);          // the window's clock
     std::unique_ptr<MainWindow> window;
 
-    explicit Harness(MainWindow::EngineFactory engine = real_engine()) {
+    // detect_gpu: whether the window runs its GPU test encodes (off by default: their answer
+    // arrives at an unknown moment and would change the GPU box under a test).
+    explicit Harness(MainWindow::EngineFactory engine = real_engine(), bool detect_gpu = false) {
         auto dialog_seam = std::make_unique<ScriptedDialogs>(dialogs);
         scripted = dialog_seam.get();
         MainWindow::Services services;
@@ -165,6 +167,7 @@ struct Harness {
         };
         auto clock = now_ms;
         services.clock_ms = [clock] { return *clock; };
+        services.detect_gpu = detect_gpu;
         window = std::make_unique<MainWindow>(std::move(services));
     }
 

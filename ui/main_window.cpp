@@ -80,6 +80,8 @@ MainWindow::MainWindow(Services services, QWidget* parent)
 MainWindow::~MainWindow() {
     // No encoder may outlive the window: cancel what still runs and wait for it.
     _cancel_running_batch(-1);
+    if (gpu_detection_)
+        gpu_detection_->wait();
     if (convert_worker) {
         _register_window_relays(); // the engine must not keep handlers into the worker
         convert_worker.reset();

@@ -64,6 +64,7 @@ public:
         ConsoleWriter console;            // default: standard output
         std::function<bool(const QUrl&)> open_url; // default: QDesktopServices::openUrl
         std::function<qint64()> clock_ms;          // default: a monotonic clock
+        bool detect_gpu = true; // run the GPU test encodes at start-up
     };
 
     // How long closing during a batch waits for the cancelled encoders to end.
@@ -168,6 +169,13 @@ public:
     std::unique_ptr<ConverterEngine> converter_engine;
     ConvertSignals* convert_signals = nullptr;
     std::unique_ptr<ConvertWorker> convert_worker;
+    // The GPU test encodes, run once off the window's thread; declared after the engine it
+    // uses, and waited for before the engine goes.
+    std::unique_ptr<QThread> gpu_detection_;
+
+signals:
+    // The GPU test encodes have answered and the GPU box follows them.
+    void gpu_support_known();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -180,6 +188,7 @@ private:
     SettingsPanel* _build_settings_panel();
     void apply_stylesheet();
     void init_converter_engine();
+    void _detect_gpu_encoders();
     void _register_window_relays();
 
     // Adds chosen files the way add_files does, logging the chosen count.

@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QThread>
 #include <QUrl>
 #include <exception>
 #include <functional>
@@ -48,9 +49,7 @@ void MainWindow::init_converter_engine() {
             throw std::runtime_error("no engine");
         _register_window_relays();
         log(QStringLiteral("INFO"), QStringLiteral("转换引擎初始化完成"));
-        // GPU box: when the engine can tell which hardware encoders work (a slow test
-        // encode), ask it once off this thread and hand the answer to
-        // settings_panel->set_gpu_support(h264, hevc). Until then the box follows the codec.
+        _detect_gpu_encoders();
         log(QStringLiteral("INFO"),
             QStringLiteral("FFmpeg可用: ") +
                 (converter_engine->is_available() ? QStringLiteral("是") : QStringLiteral("否")));
@@ -59,6 +58,26 @@ void MainWindow::init_converter_engine() {
         log(QStringLiteral("ERROR"),
             QStringLiteral("转换引擎初始化失败: %1").arg(QString::fromUtf8(failure.what())));
     }
+}
+
+void MainWindow::_detect_gpu_encoders() {
+    if (!services_.detect_gpu || !converter_engine || !converter_engine->is_available())
+        return;
+    // The test encodes take a while: they run on their own thread, once; until the answer
+    // comes the GPU box follows the codec alone. The engine outlives the thread (the
+    // destructor waits for it), and the answer is delivered on the window's thread.
+    const ConverterEngine* engine = converter_engine.get();
+    gpu_detection_.reset(QThread::create([this, engine] {
+        const GpuEncoders found = engine->detect_gpu_encoders();
+        QMetaObject::invokeMethod(
+            this,
+            [this, found] {
+                settings_panel->set_gpu_support(found.h264, found.hevc);
+                emit gpu_support_known();
+            },
+            Qt::QueuedConnection);
+    }));
+    gpu_detection_->start();
 }
 
 void MainWindow::_register_window_relays() {
