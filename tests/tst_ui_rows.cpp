@@ -229,13 +229,20 @@ void TestRows::done_and_failed_rows_show_why() {
     QCOMPARE(h->file_table->item(0, 4)->text(), QStringLiteral("good_converted.mp4"));
     QCOMPARE(h->file_table->item(0, 4)->toolTip(), output);
 
-    // The log pane holds the console's lines, newest last, the ERROR line in the error colour.
+    // The log pane holds the console's lines, newest last, the ERROR line (all of its text
+    // lines) in the error colour.
     QPlainTextEdit* pane = h->log_pane->text();
-    QCOMPARE(pane->toPlainText().split('\n'), h.console->lines);
-    const QString error_line = h.console->lines.filter("[ERROR]").first();
+    QCOMPARE(pane->toPlainText(), h.console->lines.join('\n'));
+    QList<bool> error_blocks;
+    for (const QString& line : h.console->lines)
+        for (qsizetype part = 0; part <= line.count('\n'); ++part)
+            error_blocks << line.startsWith("[ERROR]");
+    QCOMPARE(pane->document()->blockCount(), error_blocks.size());
+    int index = 0;
     for (QTextBlock block = pane->document()->begin(); block.isValid(); block = block.next()) {
         const QColor colour = block.begin().fragment().charFormat().foreground().color();
-        QCOMPARE(colour == error_colour, block.text() == error_line);
+        QVERIFY2((colour == error_colour) == error_blocks[index], qPrintable(block.text()));
+        ++index;
     }
 }
 

@@ -106,6 +106,7 @@ void MainWindow::init_ui() {
     layout->addWidget(_build_toolbar());
 
     splitter = new QSplitter(Qt::Horizontal, central);
+    splitter->setObjectName(QStringLiteral("splitter"));
     splitter->addWidget(_build_file_panel());
     layout->addWidget(splitter, 1);
 
