@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 // Reversing a long input in stretches: one run per stretch, last stretch first, each writing a
@@ -26,12 +27,12 @@ const QString LIST_NAME = QStringLiteral("segments.ffconcat");
 // however it ends. It goes beside the output: that disk was chosen to hold the result, while
 // the system's temporary folder is often in memory, which the stretches exist to spare. The
 // system folder serves only when the output's folder refuses.
-std::optional<QTemporaryDir> make_work_folder(const QString& output_path) {
-    std::optional<QTemporaryDir> folder;
-    folder.emplace(QFileInfo(output_path).absolutePath() +
-                   QStringLiteral("/.marlinto-reverse-XXXXXX"));
+std::unique_ptr<QTemporaryDir> make_work_folder(const QString& output_path) {
+    auto folder = std::make_unique<QTemporaryDir>(QFileInfo(output_path).absolutePath() +
+                                                  QStringLiteral("/.marlinto-reverse-XXXXXX"));
     if (!folder->isValid())
-        folder.emplace(QDir::tempPath() + QStringLiteral("/marlinto-reverse-XXXXXX"));
+        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                 QStringLiteral("/marlinto-reverse-XXXXXX"));
     if (!folder->isValid())
         folder.reset();
     return folder;
@@ -96,7 +97,7 @@ ConverterEngine::_reverse_in_segments(const ConvertTask& task, const QString& in
         return std::nullopt;
 
     const quint64 epoch = _run_epoch();
-    std::optional<QTemporaryDir> folder = make_work_folder(output_path);
+    const std::unique_ptr<QTemporaryDir> folder = make_work_folder(output_path);
     if (!folder)
         return std::pair<bool, QString>{
             false, QStringLiteral("无法创建倒放所需的临时文件夹，请检查输出目录是否可写: %1")

@@ -61,11 +61,9 @@ QByteArray audio_samples(const QString& path) {
 
 QByteArray reversed_samples(const QByteArray& samples) {
     QByteArray reversed(samples.size(), Qt::Uninitialized);
-    const qsizetype count = samples.size() / 2;
-    for (qsizetype i = 0; i < count; ++i) {
-        reversed[2 * i] = samples.at(2 * (count - 1 - i));
-        reversed[2 * i + 1] = samples.at(2 * (count - 1 - i) + 1);
-    }
+    const auto* from = reinterpret_cast<const qint16*>(samples.constData());
+    auto* to = reinterpret_cast<qint16*>(reversed.data());
+    std::reverse_copy(from, from + samples.size() / 2, to);
     return reversed;
 }
 
