@@ -159,9 +159,11 @@ void TestSegmentedReverse::initTestCase() {
     } clips[] = {
         {"pcm.mkv", {"-f", "lavfi", "-i", ramp, "-f", "lavfi", "-i", chirp, "-c:v", "libx264",
                      "-c:a", "pcm_s16le"}},
-        // AAC frames overlap their neighbours: a stretch must decode from before its start.
         {"aac.mp4", {"-f", "lavfi", "-i", ramp, "-f", "lavfi", "-i", chirp, "-c:v", "libx264",
                      "-c:a", "aac"}},
+        // AAC frames overlap their neighbours, and without video a seek lands on the frame
+        // that holds the stretch's start: the stretch must decode from before it.
+        {"chirp.m4a", {"-f", "lavfi", "-i", chirp, "-c:a", "aac"}},
         {"silent.mp4", {"-f", "lavfi", "-i", ramp, "-c:v", "libx264"}},
         {"ramp.gif", {"-f", "lavfi", "-i", ramp}},
     };
@@ -358,6 +360,8 @@ void TestSegmentedReverse::reversed_conversion_data() {
                                   << false << false;
     QTest::newRow("AAC video to WAV audio") << "aac.mp4" << reversed("wav")
                                             << ReverseStreams{false, true} << true << false;
+    QTest::newRow("AAC audio to WAV") << "chirp.m4a" << reversed("wav")
+                                      << ReverseStreams{false, true} << true << false;
     QTest::newRow("GIF to video") << "ramp.gif" << reversed("mp4") << ReverseStreams{true, false}
                                   << false << false;
 }
