@@ -18,9 +18,9 @@
 namespace {
 
 const QString CANCELLED = QStringLiteral("转换已取消");
-// The stretches take the progress from 5 to here, the final encode the rest: on 720p the
-// stretch runs (decode, reverse, lossless encode) take about as long as a fast final encode.
-constexpr int STRETCHES_END_PERCENT = 50;
+// The stretches take the progress from 5 to here, the final encode the rest: measured on
+// 360p and 720p clips of 30 s to 10 min, the stretch runs take 45 to 65 % of the task's time.
+constexpr int STRETCHES_END_PERCENT = 55;
 const QString LIST_NAME = QStringLiteral("segments.ffconcat");
 
 // A private folder for the intermediates, removed with everything in it when the task ends
