@@ -172,7 +172,8 @@ private:
     void _release_output_path(const QString& path);
 
     std::atomic<qint64> reverse_buffer_bytes_{DEFAULT_REVERSE_BUFFER_BYTES};
-    // The end of the first stream's content in an intermediate file, 0 when unreadable.
+    // The end of the first stream's content in an intermediate file: 0 when it holds no
+    // packet, below 0 when it cannot be read.
     double _content_end(const QString& path, ReverseStreams streams) const;
 
     // cancel() advances the epoch; a conversion is cancelled once the epoch differs from the

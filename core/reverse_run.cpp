@@ -68,6 +68,7 @@ double ConverterEngine::_content_end(const QString& path, ReverseStreams streams
         selectors << QStringLiteral("v:0");
     if (streams.audio)
         selectors << QStringLiteral("a:0");
+    bool read = false;
     for (const QString& selector : selectors) {
         const ToolRun run = run_tool({ffprobe_cmd_, "-v", "error", "-select_streams", selector,
                                       "-show_entries", "packet=pts_time,duration_time", "-of",
@@ -75,11 +76,12 @@ double ConverterEngine::_content_end(const QString& path, ReverseStreams streams
                                      media_probe_limit_ms_, _cancelled_check());
         if (!run.finished || run.exit_code != 0)
             continue;
+        read = true;
         const double end = content_end_seconds(decode_tool_text(run.standard_output));
         if (end > 0.0)
             return end;
     }
-    return 0.0;
+    return read ? 0.0 : -1.0;
 }
 
 std::optional<std::pair<bool, QString>>
@@ -142,9 +144,12 @@ ConverterEngine::_reverse_in_segments(const ConvertTask& task, const QString& in
         if (!step.first)
             return step;
         done += seconds;
-        // The stated length makes the next file start where this one's content ends.
+        // The stated length makes the next file start where this one's content ends. A
+        // stretch past the end of every stream (a container longer than its streams) holds
+        // nothing and is left out; when the file cannot be read, its planned length serves.
         const double end = _content_end(path, streams);
-        entries << ConcatEntry{name, end > 0.0 ? end : seconds};
+        if (end != 0.0)
+            entries << ConcatEntry{name, end > 0.0 ? end : seconds};
         if (span.to > shown) {
             shown = span.to;
             _emit_progress(task_id, shown, QStringLiteral("转换中... %1%").arg(shown));

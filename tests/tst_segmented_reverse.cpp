@@ -69,7 +69,11 @@ QByteArray reversed_samples(const QByteArray& samples) {
 
 // The source clips' frames grow brighter by one step per frame, so a reversed output must fall
 // by one step per frame: a repeated frame shows as a flat step, a lost one as a double step.
-QString reverse_order_fault(const QList<double>& levels, qsizetype expected_frames) {
+// A picture that starts after the sound (its source ended before the sound did) may hold its
+// first frame until it starts: such leading repeats are dropped when hold_first is set.
+QString reverse_order_fault(QList<double> levels, qsizetype expected_frames, bool hold_first) {
+    while (hold_first && levels.size() > 1 && std::abs(levels.at(1) - levels.at(0)) < 1.0)
+        levels.removeFirst();
     if (levels.size() != expected_frames)
         return QStringLiteral("%1 frames, expected %2").arg(levels.size()).arg(expected_frames);
     QList<double> steps;
@@ -165,6 +169,9 @@ void TestSegmentedReverse::initTestCase() {
         // that holds the stretch's start: the stretch must decode from before it.
         {"chirp.m4a", {"-f", "lavfi", "-i", chirp, "-c:a", "aac"}},
         {"silent.mp4", {"-f", "lavfi", "-i", ramp, "-c:v", "libx264"}},
+        // The last stretches hold sound only.
+        {"short_video.mkv", {"-f", "lavfi", "-i", QString(ramp).replace("d=3", "d=1.6"), "-f",
+                             "lavfi", "-i", chirp, "-c:v", "libx264", "-c:a", "pcm_s16le"}},
         {"ramp.gif", {"-f", "lavfi", "-i", ramp}},
     };
     for (const auto& clip : clips) {
@@ -328,6 +335,9 @@ void TestSegmentedReverse::reversed_conversion_data() {
     // reverse order), or, when speed changes the frames and samples, the same task run
     // through the single reverse filter.
     QTest::addColumn<bool>("against_single_filter");
+    // The source's picture ends before its sound: the reversed picture starts late and may
+    // hold its first frame until then.
+    QTest::addColumn<bool>("picture_starts_late");
 
     using test_support::window_task;
     const auto reversed = [](const QString& format, const test_support::TaskChange& more = {}) {
@@ -339,7 +349,7 @@ void TestSegmentedReverse::reversed_conversion_data() {
     };
     QTest::newRow("video to mkv, PCM audio")
         << "pcm.mkv" << reversed("mkv", [](ConvertTask& t) { t.audio_codec = "wav"; })
-        << ReverseStreams{true, true} << true << false;
+        << ReverseStreams{true, true} << true << false << false;
     QTest::newRow("video to mkv at 2x and half volume")
         << "pcm.mkv"
         << reversed("mkv",
@@ -348,22 +358,25 @@ void TestSegmentedReverse::reversed_conversion_data() {
                         t.speed_change = "2x";
                         t.volume = 0.5;
                     })
-        << ReverseStreams{true, true} << true << true;
+        << ReverseStreams{true, true} << true << true << false;
+    QTest::newRow("sound longer than the picture")
+        << "short_video.mkv" << reversed("mkv", [](ConvertTask& t) { t.audio_codec = "wav"; })
+        << ReverseStreams{true, true} << true << false << true;
     QTest::newRow("video to mp4 at 0.5x, AAC audio")
         << "aac.mp4" << reversed("mp4", [](ConvertTask& t) { t.speed_change = "0.5x"; })
-        << ReverseStreams{true, true} << false << true;
+        << ReverseStreams{true, true} << false << true << false;
     QTest::newRow("video to mp4, AAC audio") << "aac.mp4" << reversed("mp4")
-                                             << ReverseStreams{true, true} << false << false;
+                                             << ReverseStreams{true, true} << false << false << false;
     QTest::newRow("video without audio") << "silent.mp4" << reversed("mp4")
-                                         << ReverseStreams{true, false} << false << false;
+                                         << ReverseStreams{true, false} << false << false << false;
     QTest::newRow("video to GIF") << "aac.mp4" << reversed("gif") << ReverseStreams{true, false}
-                                  << false << false;
+                                  << false << false << false;
     QTest::newRow("AAC video to WAV audio") << "aac.mp4" << reversed("wav")
-                                            << ReverseStreams{false, true} << true << false;
+                                            << ReverseStreams{false, true} << true << false << false;
     QTest::newRow("AAC audio to WAV") << "chirp.m4a" << reversed("wav")
-                                      << ReverseStreams{false, true} << true << false;
+                                      << ReverseStreams{false, true} << true << false << false;
     QTest::newRow("GIF to video") << "ramp.gif" << reversed("mp4") << ReverseStreams{true, false}
-                                  << false << false;
+                                  << false << false << false;
 }
 
 // Runs the task; in stretches when buffer > 0. Checks what every reversed task must show:
@@ -411,6 +424,7 @@ void TestSegmentedReverse::reversed_conversion() {
     QFETCH(ReverseStreams, streams);
     QFETCH(bool, pcm_audio);
     QFETCH(bool, against_single_filter);
+    QFETCH(bool, picture_starts_late);
 
     const QString stretched = convert(input, task, streams, TINY_BUFFER);
     QVERIFY(!stretched.isEmpty());
@@ -436,7 +450,8 @@ void TestSegmentedReverse::reversed_conversion() {
                                         .arg(levels.at(i))
                                         .arg(expected.at(i))));
         } else {
-            const QString fault = reverse_order_fault(levels, frame_levels(source(input)).size());
+            const QString fault = reverse_order_fault(
+                levels, frame_levels(source(input)).size(), picture_starts_late);
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
         }
     }
