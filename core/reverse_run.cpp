@@ -44,19 +44,22 @@ double stretch_seconds(const ReverseSegment& segment, double input_seconds) {
     return std::max(0.0, end - start);
 }
 
-// What the final command reads: the input's pictures and sounds, in the intermediates' codecs.
+// What the final command reads: the input's streams that the stretches carry. The codec
+// names stay the input's, so the route decides everything (pixel format for a GIF source,
+// re-encoding filtered audio) exactly as it does for the same task in one run.
 MediaFacts reversed_facts(const MediaFacts& facts, ReverseStreams streams) {
     MediaFacts reversed = facts;
-    reversed.has_video = streams.video && facts.has_video;
-    reversed.has_audio = streams.audio && facts.has_audio;
-    reversed.video_codec = reversed.has_video ? QStringLiteral("h264") : QString();
-    reversed.audio_codec = reversed.has_audio ? QStringLiteral("pcm_f32le") : QString();
-    if (!reversed.has_video) {
+    if (!streams.video) {
+        reversed.has_video = false;
+        reversed.video_codec.clear();
         reversed.width = reversed.height = 0;
         reversed.frame_rate = 0.0;
     }
-    if (!reversed.has_audio)
+    if (!streams.audio) {
+        reversed.has_audio = false;
+        reversed.audio_codec.clear();
         reversed.sample_rate = reversed.channels = 0;
+    }
     return reversed;
 }
 

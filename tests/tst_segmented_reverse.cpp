@@ -410,7 +410,10 @@ QString TestSegmentedReverse::convert(const QString& input, const ConvertTask& t
         return {};
     }
     const QList<int> percents = events.percents(1);
-    if (percents.isEmpty() || percents.last() != 100 || percents.count(100) != 1 ||
+    const QList<EventRecorder::Event> all = events.of(1);
+    const bool closes_with_done = all.size() >= 2 && all.at(all.size() - 2).percent == 100 &&
+                                  all.at(all.size() - 2).message == QStringLiteral("转换完成");
+    if (!closes_with_done || percents.last() != 100 || percents.count(100) != 1 ||
         !std::is_sorted(percents.begin(), percents.end()) || (buffer > 0 && percents.size() < 4)) {
         qWarning() << "progress:" << percents;
         return {};
