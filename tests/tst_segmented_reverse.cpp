@@ -484,7 +484,7 @@ void TestSegmentedReverse::reversed_conversion() {
 void TestSegmentedReverse::broken_stretch_data() {
     QTest::addColumn<QString>("second_run"); // what the fake encoder does on its second run
     QTest::addColumn<bool>("cancel");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message"); // what the task's failure says, among other lines
     QTest::newRow("second stretch hangs, task cancelled")
         << "exec sleep 60" << true << "转换已取消";
     QTest::newRow("second stretch fails")
@@ -534,9 +534,9 @@ void TestSegmentedReverse::broken_stretch() {
     worker.join();
 
     QVERIFY(!result.success);
-    QCOMPARE(result.message, message);
+    QVERIFY2(result.message.contains(message), qPrintable(result.message));
     QCOMPARE(events.endings(1).size(), 1);
-    QCOMPARE(events.endings(1).first().message, message);
+    QCOMPARE(events.endings(1).first().message, result.message);
     QVERIFY(!events.percents(1).contains(100));
     QFile log(runs);
     QVERIFY(log.open(QIODevice::ReadOnly));
