@@ -149,9 +149,10 @@ int main(int argc, char** argv) {
         QFile script(wrapper);
         if (!script.open(QIODevice::WriteOnly))
             return 1;
-        script.write(QStringLiteral("#!/bin/sh\nexec /usr/bin/time -a -o '%1' -f '%M %e' '%2' \"$@\"\n")
-                         .arg(log, ffmpeg)
-                         .toUtf8());
+        script.write(
+            QStringLiteral("#!/bin/sh\nexec /usr/bin/time -a -o '%1' -f '%M %e' '%2' \"$@\"\n")
+                .arg(log, ffmpeg)
+                .toUtf8());
         script.close();
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     }
@@ -162,17 +163,34 @@ int main(int argc, char** argv) {
         if (parts.size() != 3)
             continue;
         clip = {parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2).toInt()};
-        const QString input = dir.filePath(QStringLiteral("clip_%1.mp4").arg(arg).replace(':', '_'));
-        if (!run(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i",
+        const QString input =
+            dir.filePath(QStringLiteral("clip_%1.mp4").arg(arg).replace(':', '_'));
+        if (!run(ffmpeg, {"-v",
+                          "error",
+                          "-y",
+                          "-f",
+                          "lavfi",
+                          "-i",
                           QStringLiteral("testsrc=size=%1x%2:rate=30:duration=%3")
                               .arg(clip.width)
                               .arg(clip.height)
                               .arg(clip.seconds),
-                          "-f", "lavfi", "-i",
+                          "-f",
+                          "lavfi",
+                          "-i",
                           QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1")
                               .arg(clip.seconds),
-                          "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
-                          "yuv420p", "-c:a", "aac", input}))
+                          "-ac",
+                          "2",
+                          "-c:v",
+                          "libx264",
+                          "-preset",
+                          "ultrafast",
+                          "-pix_fmt",
+                          "yuv420p",
+                          "-c:a",
+                          "aac",
+                          input}))
             return 1;
         const QString folder = dir.filePath(QStringLiteral("out"));
         QDir().mkpath(folder);
@@ -181,8 +199,9 @@ int main(int argc, char** argv) {
               reverse(wrapper, log, ffprobe, input, folder, DEFAULT_REVERSE_BUFFER_BYTES));
         const double single_mb = clip.width * clip.height * 1.5 * 30 * clip.seconds / 1048576.0;
         if (single_mb <= single_limit_mb)
-            print("single", clip,
-                  reverse(wrapper, log, ffprobe, input, folder, std::numeric_limits<qint64>::max()));
+            print(
+                "single", clip,
+                reverse(wrapper, log, ffprobe, input, folder, std::numeric_limits<qint64>::max()));
         else
             std::printf("single  %4dx%-4d %4d s  skipped: about %.0f MB of decoded frames\n",
                         clip.width, clip.height, clip.seconds, single_mb);

@@ -73,10 +73,10 @@ double ConverterEngine::_content_end(const QString& path, ReverseStreams streams
         selectors << QStringLiteral("a:0");
     bool read = false;
     for (const QString& selector : selectors) {
-        const ToolRun run = run_tool({ffprobe_cmd_, "-v", "error", "-select_streams", selector,
-                                      "-show_entries", "packet=pts_time,duration_time", "-of",
-                                      "csv=p=0", path},
-                                     media_probe_limit_ms_, _cancelled_check());
+        const ToolRun run =
+            run_tool({ffprobe_cmd_, "-v", "error", "-select_streams", selector, "-show_entries",
+                      "packet=pts_time,duration_time", "-of", "csv=p=0", path},
+                     media_probe_limit_ms_, _cancelled_check());
         if (!run.finished || run.exit_code != 0)
             continue;
         read = true;
@@ -87,11 +87,9 @@ double ConverterEngine::_content_end(const QString& path, ReverseStreams streams
     return read ? 0.0 : -1.0;
 }
 
-std::optional<std::pair<bool, QString>>
-ConverterEngine::_reverse_in_segments(const ConvertTask& task, const QString& input_path,
-                                      const QString& output_path, int task_id,
-                                      const MediaFacts& facts, ReverseStreams streams,
-                                      const RouteBuilder& build) {
+std::optional<std::pair<bool, QString>> ConverterEngine::_reverse_in_segments(
+    const ConvertTask& task, const QString& input_path, const QString& output_path, int task_id,
+    const MediaFacts& facts, ReverseStreams streams, const RouteBuilder& build) {
     if (!task.reverse)
         return std::nullopt;
     streams.video = streams.video && facts.has_video;
@@ -122,8 +120,9 @@ ConverterEngine::_reverse_in_segments(const ConvertTask& task, const QString& in
     for (const QString& line : final_command.log_lines)
         qCInfo(lcEngine).noquote() << line;
     const QStringList command = without_reverse_filters(final_command.command);
-    qCInfo(lcEngine).noquote()
-        << QStringLiteral("[DEBUG] 分段倒放: %1 段, 临时目录 %2").arg(segments.size()).arg(folder->path());
+    qCInfo(lcEngine).noquote() << QStringLiteral("[DEBUG] 分段倒放: %1 段, 临时目录 %2")
+                                      .arg(segments.size())
+                                      .arg(folder->path());
 
     const double total = std::max(facts.duration, 1e-6);
     double done = 0.0;
@@ -141,9 +140,9 @@ ConverterEngine::_reverse_in_segments(const ConvertTask& task, const QString& in
         span.to = 5 + int((STRETCHES_END_PERCENT - 5) * std::min(1.0, (done + seconds) / total));
         span.opens = i == segments.size() - 1;
         span.closes = false;
-        const std::pair<bool, QString> step = _execute(
-            build_reverse_segment_command(ffmpeg_cmd_, input_path, segment, streams, path), path,
-            task_id, 1.0, seconds, span);
+        const std::pair<bool, QString> step =
+            _execute(build_reverse_segment_command(ffmpeg_cmd_, input_path, segment, streams, path),
+                     path, task_id, 1.0, seconds, span);
         if (!step.first)
             return step;
         done += seconds;

@@ -22,9 +22,13 @@ constexpr qint64 PRE_ROLL_US = 1000000;
 // Without a frame rate, stretches shorter than this would only add runs.
 constexpr double SHORTEST_STRETCH_SECONDS = 0.5;
 
-bool usable_rate(double rate) { return std::isfinite(rate) && rate > 0.0 && rate <= 1000.0; }
+bool usable_rate(double rate) {
+    return std::isfinite(rate) && rate > 0.0 && rate <= 1000.0;
+}
 
-QString microseconds(qint64 us) { return QString::number(us) + QStringLiteral("us"); }
+QString microseconds(qint64 us) {
+    return QString::number(us) + QStringLiteral("us");
+}
 
 // The trim options that keep [start, end) of the stretch; "" when it is the whole input.
 QString trim_options(const ReverseSegment& segment) {
@@ -105,21 +109,30 @@ QStringList build_reverse_segment_command(const QString& ffmpeg, const QString& 
         graph << QStringLiteral("[0:v]") +
                      (trim.isEmpty() ? QString() : QStringLiteral("trim=") + trim + ',') +
                      QStringLiteral("reverse,setpts=PTS-STARTPTS[v]");
-        maps << "-map" << "[v]";
+        maps << "-map"
+             << "[v]";
     }
     if (streams.audio) {
         graph << QStringLiteral("[0:a]") +
                      (trim.isEmpty() ? QString() : QStringLiteral("atrim=") + trim + ',') +
                      QStringLiteral("areverse,asetpts=PTS-STARTPTS[a]");
-        maps << "-map" << "[a]";
+        maps << "-map"
+             << "[a]";
     }
     command << "-filter_complex" << graph.join(QLatin1Char(';')) << maps;
     // Lossless and fast: the final encode sees the same pictures and samples as the input's.
     if (streams.video)
-        command << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-qp" << "0";
+        command << "-c:v"
+                << "libx264"
+                << "-preset"
+                << "ultrafast"
+                << "-qp"
+                << "0";
     if (streams.audio)
-        command << "-c:a" << "pcm_f32le";
-    command << "-f" << "nut" << encoder_file_path(output_path);
+        command << "-c:a"
+                << "pcm_f32le";
+    command << "-f"
+            << "nut" << encoder_file_path(output_path);
     return command;
 }
 
@@ -134,12 +147,11 @@ QString concat_list_text(const QList<ConcatEntry>& entries) {
 }
 
 QStringList without_reverse_filters(const QStringList& command) {
-    static const QSet<QString> filter_options = {"-vf", "-af", "-filter_complex", "-lavfi",
-                                                 "-filter:v", "-filter:a"};
+    static const QSet<QString> filter_options = {"-vf",    "-af",       "-filter_complex",
+                                                 "-lavfi", "-filter:v", "-filter:a"};
     // A filter name stands between separators: the start, ',', ';' or a label's ']' before
     // it, and the end, ',', ';', '[' or '=' after it.
-    static const QRegularExpression reverse(
-        QStringLiteral("(^|[,;\\]])(a?)reverse(?=$|[,;\\[=])"));
+    static const QRegularExpression reverse(QStringLiteral("(^|[,;\\]])(a?)reverse(?=$|[,;\\[=])"));
     QStringList result = command;
     for (qsizetype i = 1; i < result.size(); ++i)
         if (filter_options.contains(result.at(i - 1)))

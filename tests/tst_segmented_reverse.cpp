@@ -55,8 +55,8 @@ QList<double> frame_levels(const QString& path) {
 
 // Every audio sample, mono 16-bit.
 QByteArray audio_samples(const QString& path) {
-    return run_output({"-i", path, "-map", "0:a:0", "-ac", "1", "-f", "s16le", "-c:a",
-                       "pcm_s16le", "-"});
+    return run_output(
+        {"-i", path, "-map", "0:a:0", "-ac", "1", "-f", "s16le", "-c:a", "pcm_s16le", "-"});
 }
 
 QByteArray reversed_samples(const QByteArray& samples) {
@@ -97,7 +97,8 @@ QString reverse_order_fault(QList<double> levels, qsizetype expected_frames, boo
 // Files and folders left in dir besides the expected ones (hidden ones included).
 QStringList leftovers(const QString& dir, const QStringList& expected) {
     QStringList left;
-    const auto entries = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const auto entries =
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& entry : entries)
         if (!expected.contains(entry))
             left << entry;
@@ -161,23 +162,26 @@ void TestSegmentedReverse::initTestCase() {
         const char* name;
         QStringList args;
     } clips[] = {
-        {"pcm.mkv", {"-f", "lavfi", "-i", ramp, "-f", "lavfi", "-i", chirp, "-c:v", "libx264",
-                     "-c:a", "pcm_s16le"}},
-        {"aac.mp4", {"-f", "lavfi", "-i", ramp, "-f", "lavfi", "-i", chirp, "-c:v", "libx264",
-                     "-c:a", "aac"}},
+        {"pcm.mkv",
+         {"-f", "lavfi", "-i", ramp, "-f", "lavfi", "-i", chirp, "-c:v", "libx264", "-c:a",
+          "pcm_s16le"}},
+        {"aac.mp4",
+         {"-f", "lavfi", "-i", ramp, "-f", "lavfi", "-i", chirp, "-c:v", "libx264", "-c:a", "aac"}},
         // AAC frames overlap their neighbours, and without video a seek lands on the frame
         // that holds the stretch's start: the stretch must decode from before it.
         {"chirp.m4a", {"-f", "lavfi", "-i", chirp, "-c:a", "aac"}},
         {"silent.mp4", {"-f", "lavfi", "-i", ramp, "-c:v", "libx264"}},
         // The last stretches hold sound only.
-        {"short_video.mkv", {"-f", "lavfi", "-i", QString(ramp).replace("d=3", "d=1.6"), "-f",
-                             "lavfi", "-i", chirp, "-c:v", "libx264", "-c:a", "pcm_s16le"}},
+        {"short_video.mkv",
+         {"-f", "lavfi", "-i", QString(ramp).replace("d=3", "d=1.6"), "-f", "lavfi", "-i", chirp,
+          "-c:v", "libx264", "-c:a", "pcm_s16le"}},
         {"ramp.gif", {"-f", "lavfi", "-i", ramp}},
     };
     for (const auto& clip : clips) {
         const QString path = dir_.filePath(QString::fromLatin1(clip.name));
         QProcess process;
-        process.start(test_support::ffmpeg(), QStringList{"-v", "error", "-y"} + clip.args + QStringList{path});
+        process.start(test_support::ffmpeg(),
+                      QStringList{"-v", "error", "-y"} + clip.args + QStringList{path});
         QVERIFY(process.waitForFinished(60000));
         QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
         inputs_.insert(QString::fromLatin1(clip.name), path);
@@ -192,25 +196,25 @@ void TestSegmentedReverse::plan_data() {
     QTest::addColumn<qint64>("buffer");
 
     const ReverseStreams both{true, true};
-    QTest::newRow("640x360 30fps 10 min") << facts_for(600, 640, 360, 30, 48000, 2) << both
-                                          << DEFAULT_REVERSE_BUFFER_BYTES;
+    QTest::newRow("640x360 30fps 10 min")
+        << facts_for(600, 640, 360, 30, 48000, 2) << both << DEFAULT_REVERSE_BUFFER_BYTES;
     QTest::newRow("720p 29.97fps 2 min") << facts_for(120, 1280, 720, 30000.0 / 1001, 48000, 2)
                                          << both << DEFAULT_REVERSE_BUFFER_BYTES;
-    QTest::newRow("4K 60fps 30 s, video only") << facts_for(30, 3840, 2160, 60, 0, 0)
-                                              << ReverseStreams{true, false}
-                                              << DEFAULT_REVERSE_BUFFER_BYTES;
-    QTest::newRow("audio only, 1 hour") << facts_for(3600, 0, 0, 0, 48000, 2)
-                                        << ReverseStreams{false, true}
-                                        << DEFAULT_REVERSE_BUFFER_BYTES;
+    QTest::newRow("4K 60fps 30 s, video only")
+        << facts_for(30, 3840, 2160, 60, 0, 0) << ReverseStreams{true, false}
+        << DEFAULT_REVERSE_BUFFER_BYTES;
+    QTest::newRow("audio only, 1 hour")
+        << facts_for(3600, 0, 0, 0, 48000, 2) << ReverseStreams{false, true}
+        << DEFAULT_REVERSE_BUFFER_BYTES;
     QTest::newRow("video stream unused by an audio task")
         << facts_for(3600, 1920, 1080, 25, 44100, 2) << ReverseStreams{false, true}
         << DEFAULT_REVERSE_BUFFER_BYTES;
-    QTest::newRow("unknown frame rate") << facts_for(95.5, 1920, 1080, 0, 48000, 2) << both
-                                        << DEFAULT_REVERSE_BUFFER_BYTES;
-    QTest::newRow("tiny buffer: one frame a stretch") << facts_for(2, 64, 48, 10, 0, 0)
-                                                      << ReverseStreams{true, false} << qint64(100);
-    QTest::newRow("duration just past a boundary") << facts_for(3.01, 64, 48, 10, 8000, 1) << both
-                                                   << TINY_BUFFER;
+    QTest::newRow("unknown frame rate")
+        << facts_for(95.5, 1920, 1080, 0, 48000, 2) << both << DEFAULT_REVERSE_BUFFER_BYTES;
+    QTest::newRow("tiny buffer: one frame a stretch")
+        << facts_for(2, 64, 48, 10, 0, 0) << ReverseStreams{true, false} << qint64(100);
+    QTest::newRow("duration just past a boundary")
+        << facts_for(3.01, 64, 48, 10, 8000, 1) << both << TINY_BUFFER;
 }
 
 // Stretches follow each other without gap or overlap, open at both ends, hold at most the
@@ -245,8 +249,9 @@ void TestSegmentedReverse::plan() {
         if (video && facts.frame_rate > 0) {
             const double frames_before = s.end_us / 1e6 * facts.frame_rate;
             const double fraction = frames_before - std::floor(frames_before);
-            QVERIFY2(std::abs(fraction - 0.5) < 0.01,
-                     qPrintable(QStringLiteral("boundary %1 us is not between frames").arg(s.end_us)));
+            QVERIFY2(
+                std::abs(fraction - 0.5) < 0.01,
+                qPrintable(QStringLiteral("boundary %1 us is not between frames").arg(s.end_us)));
         }
     }
     // The last stretch is not empty: it starts before the input ends.
@@ -268,8 +273,8 @@ void TestSegmentedReverse::single_stretch_data() {
     MediaFacts unread = facts_for(600, 640, 360, 30, 48000, 2);
     unread.probed = false;
     QTest::newRow("input not probed") << unread << both;
-    QTest::newRow("no stream the task uses") << facts_for(600, 640, 360, 30, 0, 0)
-                                             << ReverseStreams{false, true};
+    QTest::newRow("no stream the task uses")
+        << facts_for(600, 640, 360, 30, 0, 0) << ReverseStreams{false, true};
     MediaFacts nan = facts_for(600, 640, 360, 30, 48000, 2);
     nan.duration = std::nan("");
     QTest::newRow("duration not a number") << nan << both;
@@ -286,27 +291,52 @@ void TestSegmentedReverse::without_reverse_filters_data() {
     QTest::addColumn<QStringList>("command");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("filter graph with speed and volume")
-        << QStringList{"ffmpeg", "-y", "-i", "/in/reverse.mp4", "-filter_complex",
+        << QStringList{"ffmpeg",
+                       "-y",
+                       "-i",
+                       "/in/reverse.mp4",
+                       "-filter_complex",
                        "[0:v]scale=1280:-2,setpts=0.5*PTS,reverse[vout];[0:a]areverse,atempo=2.0,"
                        "volume=0.5[aout]",
-                       "-map", "[vout]", "-map", "[aout]", "/out/reverse.mp4"}
-        << QStringList{"ffmpeg", "-y", "-i", "/in/reverse.mp4", "-filter_complex",
+                       "-map",
+                       "[vout]",
+                       "-map",
+                       "[aout]",
+                       "/out/reverse.mp4"}
+        << QStringList{"ffmpeg",
+                       "-y",
+                       "-i",
+                       "/in/reverse.mp4",
+                       "-filter_complex",
                        "[0:v]scale=1280:-2,setpts=0.5*PTS,null[vout];[0:a]anull,atempo=2.0,"
                        "volume=0.5[aout]",
-                       "-map", "[vout]", "-map", "[aout]", "/out/reverse.mp4"};
+                       "-map",
+                       "[vout]",
+                       "-map",
+                       "[aout]",
+                       "/out/reverse.mp4"};
     QTest::newRow("simple filters")
         << QStringList{"ffmpeg", "-i", "in", "-vf", "reverse", "-af", "areverse,volume=2.0", "out"}
         << QStringList{"ffmpeg", "-i", "in", "-vf", "null", "-af", "anull,volume=2.0", "out"};
     QTest::newRow("palette graph")
-        << QStringList{"ffmpeg", "-i", "in", "-lavfi",
-                       "fps=10,reverse,split[a][b];[a]palettegen[p];[b][p]paletteuse", "o.gif"}
-        << QStringList{"ffmpeg", "-i", "in", "-lavfi",
-                       "fps=10,null,split[a][b];[a]palettegen[p];[b][p]paletteuse", "o.gif"};
+        << QStringList{"ffmpeg",
+                       "-i",
+                       "in",
+                       "-lavfi",
+                       "fps=10,reverse,split[a][b];[a]palettegen[p];[b][p]paletteuse",
+                       "o.gif"}
+        << QStringList{"ffmpeg",
+                       "-i",
+                       "in",
+                       "-lavfi",
+                       "fps=10,null,split[a][b];[a]palettegen[p];[b][p]paletteuse",
+                       "o.gif"};
     QTest::newRow("labelled input of the filter")
         << QStringList{"ffmpeg", "-filter_complex", "[0:v]reverse[v]"}
         << QStringList{"ffmpeg", "-filter_complex", "[0:v]null[v]"};
-    const QStringList untouched{"ffmpeg", "-i", "reverse", "-metadata", "title=reverse",
-                                "-vf", "myreverse,reverser", "reverse"};
+    const QStringList untouched{
+        "ffmpeg", "-i", "reverse", "-metadata", "title=reverse", "-vf", "myreverse,reverser",
+        "reverse"};
     QTest::newRow("names that only contain the word") << untouched << untouched;
 }
 
@@ -365,16 +395,16 @@ void TestSegmentedReverse::reversed_conversion_data() {
     QTest::newRow("video to mp4 at 0.5x, AAC audio")
         << "aac.mp4" << reversed("mp4", [](ConvertTask& t) { t.speed_change = "0.5x"; })
         << ReverseStreams{true, true} << false << true << false;
-    QTest::newRow("video to mp4, AAC audio") << "aac.mp4" << reversed("mp4")
-                                             << ReverseStreams{true, true} << false << false << false;
+    QTest::newRow("video to mp4, AAC audio")
+        << "aac.mp4" << reversed("mp4") << ReverseStreams{true, true} << false << false << false;
     QTest::newRow("video without audio") << "silent.mp4" << reversed("mp4")
                                          << ReverseStreams{true, false} << false << false << false;
     QTest::newRow("video to GIF") << "aac.mp4" << reversed("gif") << ReverseStreams{true, false}
                                   << false << false << false;
-    QTest::newRow("AAC video to WAV audio") << "aac.mp4" << reversed("wav")
-                                            << ReverseStreams{false, true} << true << false << false;
-    QTest::newRow("AAC audio to WAV") << "chirp.m4a" << reversed("wav")
-                                      << ReverseStreams{false, true} << true << false << false;
+    QTest::newRow("AAC video to WAV audio")
+        << "aac.mp4" << reversed("wav") << ReverseStreams{false, true} << true << false << false;
+    QTest::newRow("AAC audio to WAV")
+        << "chirp.m4a" << reversed("wav") << ReverseStreams{false, true} << true << false << false;
     QTest::newRow("GIF to video") << "ramp.gif" << reversed("mp4") << ReverseStreams{true, false}
                                   << false << false << false;
 }
@@ -453,15 +483,16 @@ void TestSegmentedReverse::reversed_conversion() {
                                         .arg(levels.at(i))
                                         .arg(expected.at(i))));
         } else {
-            const QString fault = reverse_order_fault(
-                levels, frame_levels(source(input)).size(), picture_starts_late);
+            const QString fault = reverse_order_fault(levels, frame_levels(source(input)).size(),
+                                                      picture_starts_late);
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
         }
     }
     if (streams.audio) {
         const QByteArray samples = audio_samples(stretched);
-        const QByteArray expected = against_single_filter ? audio_samples(single)
-                                                          : reversed_samples(audio_samples(source(input)));
+        const QByteArray expected = against_single_filter
+                                        ? audio_samples(single)
+                                        : reversed_samples(audio_samples(source(input)));
         QVERIFY(!samples.isEmpty());
         if (pcm_audio && !against_single_filter) {
             QVERIFY2(samples == expected, "samples are not the source's in reverse order");
@@ -471,8 +502,10 @@ void TestSegmentedReverse::reversed_conversion() {
             const auto* a = reinterpret_cast<const qint16*>(samples.constData());
             const auto* b = reinterpret_cast<const qint16*>(expected.constData());
             for (qsizetype i = 0; i < samples.size() / 2; ++i)
-                QVERIFY2(std::abs(a[i] - b[i]) <= 1,
-                         qPrintable(QStringLiteral("sample %1: %2 against %3").arg(i).arg(a[i]).arg(b[i])));
+                QVERIFY2(
+                    std::abs(a[i] - b[i]) <= 1,
+                    qPrintable(
+                        QStringLiteral("sample %1: %2 against %3").arg(i).arg(a[i]).arg(b[i])));
         } else {
             QVERIFY(std::abs(samples.size() - expected.size()) <= expected.size() / 50);
         }
@@ -506,11 +539,10 @@ void TestSegmentedReverse::broken_stretch() {
     const QString runs = tools + "/runs";
     // The real encoder, except on its second run.
     QVERIFY(test_support::write_script(
-        tools + "/ffmpeg",
-        QStringLiteral("echo run >> '%1'\n"
-                       "if [ \"$(wc -l < '%1')\" -eq 2 ]; then %2; fi\n"
-                       "exec '%3' \"$@\"")
-            .arg(runs, second_run, test_support::ffmpeg())));
+        tools + "/ffmpeg", QStringLiteral("echo run >> '%1'\n"
+                                          "if [ \"$(wc -l < '%1')\" -eq 2 ]; then %2; fi\n"
+                                          "exec '%3' \"$@\"")
+                               .arg(runs, second_run, test_support::ffmpeg())));
 
     ConverterEngine engine(tools + "/ffmpeg", test_support::ffprobe());
     engine.set_reverse_buffer_limit(TINY_BUFFER);
