@@ -3,7 +3,9 @@
 // its peak resident size is exact; a task runs one encoder at a time, so the task's peak is the
 // largest of its runs. The intermediates' disk use is sampled every 100 ms.
 //
-//   reverse_memory [--single-limit-mb N] [WxH:seconds ...]
+//   reverse_memory [--single-limit-mb N] [--busy] [WxH:seconds ...]
+//   --busy adds moving noise to the test pattern, so the lossless intermediates are as large
+//   as a camera's footage makes them.
 //   default clips: 640x360:120 640x360:600 1280x720:30 1280x720:120 1280x720:600
 #include "core/converter_engine.h"
 #include "core/segmented_reverse.h"
@@ -131,6 +133,7 @@ int main(int argc, char** argv) {
         single_limit_mb = args.at(1).toLongLong();
         args = args.mid(2);
     }
+    const bool busy = args.removeAll(QStringLiteral("--busy")) > 0;
     if (args.isEmpty())
         args = QStringList{"640x360:120", "640x360:600", "1280x720:30", "1280x720:120",
                            "1280x720:600"};
@@ -171,10 +174,11 @@ int main(int argc, char** argv) {
                           "-f",
                           "lavfi",
                           "-i",
-                          QStringLiteral("testsrc=size=%1x%2:rate=30:duration=%3")
+                          QStringLiteral("testsrc=size=%1x%2:rate=30:duration=%3%4")
                               .arg(clip.width)
                               .arg(clip.height)
-                              .arg(clip.seconds),
+                              .arg(clip.seconds)
+                              .arg(busy ? QStringLiteral(",noise=alls=20:allf=t") : QString()),
                           "-f",
                           "lavfi",
                           "-i",
