@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -557,10 +558,20 @@ void TestSegmentedReverse::broken_stretch() {
 
     ConvertResult result;
     std::thread worker([&] { result = engine.convert_single(1, task); });
+    // Whatever a check below does, the task ends before the test goes on.
+    const auto finish = qScopeGuard([&] {
+        if (worker.joinable()) {
+            engine.cancel();
+            worker.join();
+        }
+    });
     if (cancel) {
         // Cancel once the hanging run has started.
         QTRY_VERIFY_WITH_TIMEOUT(QFile(runs).size() >= 8, 30000);
         QTest::qWait(300);
+        // Meanwhile the intermediates sit beside the output, not in the system's folder.
+        QCOMPARE(QDir(folder).entryList({".marlinto-reverse-*"}, QDir::Dirs | QDir::Hidden).size(),
+                 1);
         engine.cancel();
     }
     worker.join();
