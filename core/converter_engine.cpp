@@ -234,7 +234,7 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
                 std::pair<bool, QString> outcome = convert(job);
                 // A GPU encoder the machine cannot run is no reason to fail the file: the
                 // CPU encoder converts it again (the failed run's output is already gone).
-                if (!outcome.first && job.gpu_accel && !_is_cancelled(epoch) &&
+                if (!outcome.first && job.gpu_accel && !_run_cancelled(epoch) &&
                     failure_text::is_gpu_unavailable(outcome.second)) {
                     qCInfo(lcEngine).noquote()
                         << QStringLiteral("[GPU] 显卡编码失败，改用CPU重新转换: ") +
