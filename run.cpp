@@ -1,4 +1,5 @@
 #include "ui/main_window.h"
+#include "ui/translations.h"
 #include "utils/logger.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Marlinto"));
     QApplication::setOrganizationName(QStringLiteral("Ostrelin"));
+    install_qt_chinese(app); // without the catalogue Qt's own texts stay English
 
     MainWindow window;
     // Files and folders named on the command line ("Open with" from a file manager).
