@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -211,6 +212,18 @@ QWidget* MainWindow::_build_settings_panel() {
     layout->addStretch();
 
     scroll->setWidget(inner);
+
+    // The remembered settings and the tests find each control by its field's name.
+    const std::pair<QWidget*, const char*> names[] = {
+        {cmb_format, "cmb_format"},         {cmb_video_codec, "cmb_video_codec"},
+        {cmb_frame_rate, "cmb_frame_rate"}, {cmb_quality, "cmb_quality"},
+        {cmb_resolution, "cmb_resolution"}, {spin_width, "spin_width"},
+        {chk_gpu_accel, "chk_gpu_accel"},   {cmb_audio_codec, "cmb_audio_codec"},
+        {cmb_channels, "cmb_channels"},     {cmb_sample_rate, "cmb_sample_rate"},
+        {cmb_bitrate, "cmb_bitrate"},       {cmb_speed, "cmb_speed"},
+        {cmb_gif_fps, "cmb_gif_fps"},       {chk_reverse, "chk_reverse"}};
+    for (const auto& [control, name] : names)
+        control->setObjectName(QLatin1String(name));
 
     auto* wheel_guard = new WheelGuard(scroll);
     for (QComboBox* combo : inner->findChildren<QComboBox*>())
