@@ -12,6 +12,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QTableWidget>
@@ -147,7 +148,12 @@ struct Harness {
     ScriptedDialogs* scripted = nullptr; // owned by the window
     std::unique_ptr<MainWindow> window;
 
-    explicit Harness(MainWindow::EngineFactory engine = real_engine()) {
+    // Desktop notifications the window sent: {title, text} each.
+    std::shared_ptr<QList<QStringList>> notifications = std::make_shared<QList<QStringList>>();
+
+    // settings: where the window remembers itself; none (the default) remembers nothing.
+    explicit Harness(MainWindow::EngineFactory engine = real_engine(),
+                     std::shared_ptr<QSettings> settings = nullptr) {
         auto dialog_seam = std::make_unique<ScriptedDialogs>(dialogs);
         scripted = dialog_seam.get();
         MainWindow::Services services;
@@ -155,6 +161,11 @@ struct Harness {
         services.make_engine = std::move(engine);
         auto sink = console;
         services.console = [sink](const QString& line) { sink->write(line); };
+        services.settings = std::move(settings);
+        auto notes = notifications;
+        services.notify = [notes](const QString& title, const QString& text) {
+            notes->append({title, text});
+        };
         window = std::make_unique<MainWindow>(std::move(services));
     }
 

@@ -146,6 +146,7 @@ void MainWindow::remove_selected() {
 void MainWindow::clear_list() {
     file_list.clear();
     file_table->setRowCount(0);
+    _forget_unfinished();
     update_stats();
     log(QStringLiteral("INFO"), QStringLiteral("列表已清空"));
 }

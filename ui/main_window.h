@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/converter_engine.h"
+#include "ui/batch_notifier.h"
 #include "ui/convert_worker.h"
 #include "ui/dialogs.h"
 
@@ -20,11 +21,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSettings;
 class QSlider;
 class QSpinBox;
 class QSplitter;
 class QTableWidget;
 class QWidget;
+class SettingsStore;
 namespace spdlog {
 class logger;
 }
@@ -60,6 +63,9 @@ public:
         std::unique_ptr<Dialogs> dialogs; // default: the platform's dialogs
         EngineFactory make_engine;        // default: an engine that locates the tools
         ConsoleWriter console;            // default: standard output
+        // Where the window remembers its settings and unfinished files; none: nothing is.
+        std::shared_ptr<QSettings> settings;
+        BatchNotifier::Delivery notify; // default: the desktop's notifications
     };
 
     // How long closing during a batch waits for the cancelled encoders to end.
@@ -175,6 +181,11 @@ private:
     int _row_of_task(int task_id) const;
     void _wait_for_previous_batch();
     void _cancel_running_batch(int wait_ms);
+    // Remembered between runs, and the note when a batch ends in the background.
+    void _restore_remembered();
+    void _remember();
+    void _forget_unfinished();
+    void _notify_batch_end();
 
     Services services_;
     QHash<int, quint64> batch_row_keys_; // task id -> key of the row it was taken from
@@ -182,4 +193,6 @@ private:
     int batch_serial_ = 0;  // one number per started batch
     int current_batch_ = 0; // the batch whose events still reach the table
     bool batch_stopped_ = false;
+    std::unique_ptr<SettingsStore> settings_store_; // none when nothing is remembered
+    BatchNotifier* batch_notifier_ = nullptr;
 };
