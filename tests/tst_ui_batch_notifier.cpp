@@ -100,7 +100,9 @@ void TestBatchNotifier::initTestCase() {
     const QString config = bus_dir_.filePath("bus.conf");
     QFile file(config);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+    file.write(
+        QStringLiteral(
+            R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
@@ -113,8 +115,8 @@ void TestBatchNotifier::initTestCase() {
   </policy>
 </busconfig>
 )")
-                   .arg(bus_dir_.path())
-                   .toUtf8());
+            .arg(bus_dir_.path())
+            .toUtf8());
     file.close();
     bus_.start(daemon, {"--config-file=" + config, "--nofork", "--print-address=1"});
     if (!bus_.waitForStarted() || !bus_.waitForReadyRead(5000))
@@ -175,9 +177,8 @@ case "$1" in -version) echo "ffmpeg version fake"; exit 0;; esac
 echo "frame=5 fps=0 q=0.0 size=1kB time=00:00:00.30 bitrate=1.0kbits/s speed=1x" >&2
 exec sleep 60
 )")));
-    Harness h([encoder] {
-        return std::make_unique<ConverterEngine>(encoder, test_support::ffprobe());
-    });
+    Harness h(
+        [encoder] { return std::make_unique<ConverterEngine>(encoder, test_support::ffprobe()); });
     QVERIFY(list_files(h, dir, 2, 0));
     h->start_convert();
     QTRY_COMPARE_WITH_TIMEOUT(h.status(0), QStringLiteral("30%"), BATCH_TIMEOUT_MS);
@@ -206,8 +207,8 @@ void TestBatchNotifier::desktop_service_receives_it() {
     QDBusConnection service_side = QDBusConnection::connectToBus(
         QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("service"));
     QVERIFY(service_side.isConnected());
-    QVERIFY(service_side.registerObject(QStringLiteral("/org/freedesktop/Notifications"),
-                                        &service, QDBusConnection::ExportAllSlots));
+    QVERIFY(service_side.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
+                                        QDBusConnection::ExportAllSlots));
     QVERIFY(service_side.registerService(QStringLiteral("org.freedesktop.Notifications")));
 
     QVERIFY(notifier.batch_ended(4, 2));

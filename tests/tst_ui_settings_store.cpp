@@ -103,22 +103,14 @@ void TestSettingsStore::settings_come_back_data() {
     QTest::addColumn<QVariantMap>("values");
     QTest::newRow("video to video, every setting changed")
         << MODE_VIDEO_TO_VIDEO
-        << QVariantMap{{"cmb_format", "mkv"},
-                       {"cmb_video_codec", "H.265"},
-                       {"cmb_frame_rate", "30"},
-                       {"cmb_quality", "中"},
-                       {"cmb_resolution", "自定义"},
-                       {"spin_width", 640},
-                       {"chk_gpu_accel", true},
-                       {"cmb_audio_codec", "Opus"},
-                       {"cmb_channels", "单声道"},
-                       {"cmb_sample_rate", "48000"},
-                       {"cmb_bitrate", "192k"},
-                       {"volumeSlider", 150},
-                       {"cmb_speed", "1.8x"},
-                       {"cmb_gif_fps", "15"},
-                       {"chk_reverse", true},
-                       {"outputPathInput", "/tmp/输出 文件夹"}};
+        << QVariantMap{{"cmb_format", "mkv"},        {"cmb_video_codec", "H.265"},
+                       {"cmb_frame_rate", "30"},     {"cmb_quality", "中"},
+                       {"cmb_resolution", "自定义"}, {"spin_width", 640},
+                       {"chk_gpu_accel", true},      {"cmb_audio_codec", "Opus"},
+                       {"cmb_channels", "单声道"},   {"cmb_sample_rate", "48000"},
+                       {"cmb_bitrate", "192k"},      {"volumeSlider", 150},
+                       {"cmb_speed", "1.8x"},        {"cmb_gif_fps", "15"},
+                       {"chk_reverse", true},        {"outputPathInput", "/tmp/输出 文件夹"}};
     // The format list is the mode's: restoring it before the mode would lose it.
     QTest::newRow("video to audio, a format of the audio list")
         << MODE_VIDEO_TO_AUDIO
@@ -131,11 +123,10 @@ void TestSettingsStore::settings_come_back_data() {
                                                  {"cmb_gif_fps", "5"},
                                                  {"cmb_speed", "2x"},
                                                  {"chk_reverse", true}};
-    QTest::newRow("GIF to video")
-        << MODE_GIF_TO_VIDEO
-        << QVariantMap{{"cmb_format", "mov"},
-                       {"cmb_video_codec", "VP9"},
-                       {"cmb_resolution", "640x360"}};
+    QTest::newRow("GIF to video") << MODE_GIF_TO_VIDEO
+                                  << QVariantMap{{"cmb_format", "mov"},
+                                                 {"cmb_video_codec", "VP9"},
+                                                 {"cmb_resolution", "640x360"}};
 }
 
 void TestSettingsStore::settings_come_back() {
@@ -202,16 +193,19 @@ void TestSettingsStore::stored_values_the_panel_does_not_offer_are_ignored_data(
     QTest::newRow("codec the list lacks")
         << QVariantMap{{"settings/controls/cmb_video_codec", "AV2"}} << "cmb_video_codec"
         << "保持原编码";
-    QTest::newRow("format of another mode")
-        << QVariantMap{{"settings/mode", MODE_VIDEO_TO_AUDIO},
-                       {"settings/controls/cmb_format", "mkv"}}
-        << "cmb_format" << "mp3";
+    QTest::newRow("format of another mode") << QVariantMap{{"settings/mode", MODE_VIDEO_TO_AUDIO},
+                                                           {"settings/controls/cmb_format", "mkv"}}
+                                            << "cmb_format"
+                                            << "mp3";
     QTest::newRow("width out of range")
-        << QVariantMap{{"settings/controls/spin_width", 99999}} << "spin_width" << "1280";
+        << QVariantMap{{"settings/controls/spin_width", 99999}} << "spin_width"
+        << "1280";
     QTest::newRow("volume not a number")
-        << QVariantMap{{"settings/controls/volumeSlider", "loud"}} << "volumeSlider" << "100";
+        << QVariantMap{{"settings/controls/volumeSlider", "loud"}} << "volumeSlider"
+        << "100";
     QTest::newRow("quality the list lacks")
-        << QVariantMap{{"settings/controls/cmb_quality", "超高"}} << "cmb_quality" << "最高";
+        << QVariantMap{{"settings/controls/cmb_quality", "超高"}} << "cmb_quality"
+        << "最高";
 }
 
 void TestSettingsStore::stored_values_the_panel_does_not_offer_are_ignored() {

@@ -65,13 +65,20 @@ void TestTranslations::installs_chinese_catalogue() {
 void TestTranslations::qt_texts_are_chinese_data() {
     QTest::addColumn<QString>("context");
     QTest::addColumn<QString>("source");
-    QTest::newRow("OK button") << "QPlatformTheme" << "OK";
-    QTest::newRow("Cancel button") << "QPlatformTheme" << "Cancel";
-    QTest::newRow("Yes button") << "QPlatformTheme" << "&Yes";
-    QTest::newRow("No button") << "QPlatformTheme" << "&No";
-    QTest::newRow("file dialog folder label") << "QFileDialog" << "Look in:";
-    QTest::newRow("file dialog type label") << "QFileDialog" << "Files of type:";
-    QTest::newRow("text field menu") << "QLineEdit" << "&Copy";
+    QTest::newRow("OK button") << "QPlatformTheme"
+                               << "OK";
+    QTest::newRow("Cancel button") << "QPlatformTheme"
+                                   << "Cancel";
+    QTest::newRow("Yes button") << "QPlatformTheme"
+                                << "&Yes";
+    QTest::newRow("No button") << "QPlatformTheme"
+                               << "&No";
+    QTest::newRow("file dialog folder label") << "QFileDialog"
+                                              << "Look in:";
+    QTest::newRow("file dialog type label") << "QFileDialog"
+                                            << "Files of type:";
+    QTest::newRow("text field menu") << "QLineEdit"
+                                     << "&Copy";
 }
 
 void TestTranslations::qt_texts_are_chinese() {
@@ -79,8 +86,8 @@ void TestTranslations::qt_texts_are_chinese() {
         QSKIP("Qt's Chinese catalogue is not installed");
     QFETCH(QString, context);
     QFETCH(QString, source);
-    const QString text = QCoreApplication::translate(context.toUtf8().constData(),
-                                                     source.toUtf8().constData());
+    const QString text =
+        QCoreApplication::translate(context.toUtf8().constData(), source.toUtf8().constData());
     QVERIFY2(has_chinese(text), qPrintable(source + " -> " + text));
 }
 

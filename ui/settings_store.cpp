@@ -32,7 +32,8 @@ bool is_remembered(const QWidget* widget) {
     if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
         return false;
     const QObject* parent = widget->parent();
-    return !qobject_cast<const QComboBox*>(parent) && !qobject_cast<const QAbstractSpinBox*>(parent);
+    return !qobject_cast<const QComboBox*>(parent) &&
+           !qobject_cast<const QAbstractSpinBox*>(parent);
 }
 
 template <typename T> QList<T*> remembered(const QWidget& root) {
@@ -94,6 +95,7 @@ void SettingsStore::restore_controls(QWidget& root, QButtonGroup& modes) {
     for (QComboBox* combo : combos)
         if (const QVariant value = stored(combo); value.isValid())
             restore_combo(combo, value.toString());
+    // A box the restored lists left disabled keeps the state the panel gave it.
     for (QCheckBox* box : remembered<QCheckBox>(root))
         if (const QVariant value = stored(box); value.isValid() && box->isEnabled())
             box->setChecked(value.toBool());
