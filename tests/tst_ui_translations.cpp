@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -52,6 +53,8 @@ void TestTranslations::missing_catalogue_leaves_english() {
     QVERIFY(!install_qt_chinese(*qApp, empty.path()));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
     QCOMPARE(qApp->findChildren<QTranslator*>().size(), 0);
+    // Dates and numbers are Chinese all the same.
+    QCOMPARE(QLocale().language(), QLocale::Chinese);
 }
 
 void TestTranslations::installs_chinese_catalogue() {

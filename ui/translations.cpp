@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 QString qt_translations_folder() {
@@ -13,6 +14,8 @@ QString qt_translations_folder() {
 }
 
 bool install_qt_chinese(QCoreApplication& app, const QString& folder) {
+    // Dates and sizes in Qt's dialogs follow the default locale, not the catalogue.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     // qtbase holds the widgets' texts; the "qt_" catalogue only points at the modules.
     auto* translator = new QTranslator(&app);
     if (!translator->load(QStringLiteral("qtbase_zh_CN"), folder) ||

@@ -10,6 +10,7 @@ class QCoreApplication;
 // Where Qt's translation catalogues are installed.
 QString qt_translations_folder();
 
-// Installs Qt's Chinese catalogue from folder on app (which owns the translator). False,
-// leaving Qt's English texts, when the catalogue is missing or unreadable.
+// Makes Chinese the default locale and installs Qt's Chinese catalogue from folder on app
+// (which owns the translator). False, leaving Qt's English texts, when the catalogue is
+// missing or unreadable.
 bool install_qt_chinese(QCoreApplication& app, const QString& folder = qt_translations_folder());
