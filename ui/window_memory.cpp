@@ -4,6 +4,7 @@
 
 #include "ui/settings_store.h"
 
+#include <QSet>
 #include <QSplitter>
 #include <QTableWidget>
 
@@ -16,10 +17,12 @@ void MainWindow::_restore_remembered() {
 
     int missing = 0;
     const QStringList files = settings_store_->unfinished(&missing);
+    QSet<QString> known(file_list.cbegin(), file_list.cend());
     int listed = 0;
     for (const QString& path : files) {
-        if (!file_list.contains(path) && _add_file_to_table(path)) {
+        if (!known.contains(path) && _add_file_to_table(path)) {
             file_list.append(path);
+            known.insert(path);
             ++listed;
         }
     }
