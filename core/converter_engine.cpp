@@ -1,5 +1,6 @@
 #include "core/converter_engine.h"
 #include "core/engine_log.h"
+#include "core/task_check.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -144,6 +145,9 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
             result.message = CANCELLED;
         } else if (!QFileInfo::exists(input_path)) {
             result.message = QStringLiteral("输入文件不存在");
+        } else if (const QString refusal = task_refusal(task); !refusal.isEmpty()) {
+            // Refused before any name is reserved or any encoder starts.
+            result.message = refusal;
         } else {
             ConvertTask job = task;
             job.file_path = input_path;
@@ -162,14 +166,20 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
                 // One probe serves the builder and the progress of the run.
                 const MediaFacts facts = _probe_media(input_path);
                 std::pair<bool, QString> outcome;
-                if (input_format == QLatin1String("gif") && VIDEO_FORMATS.contains(output_format))
+                switch (route_of(input_format, output_format)) {
+                case Route::GifToVideo:
                     outcome = _convert_gif_to_video(job, input_path, output_path, task_id, &facts);
-                else if (output_format == QLatin1String("gif"))
+                    break;
+                case Route::ToGif:
                     outcome = _convert_to_gif(job, input_path, output_path, task_id, &facts);
-                else if (AUDIO_FORMATS.contains(output_format))
+                    break;
+                case Route::ToAudio:
                     outcome = _convert_to_audio(job, input_path, output_path, task_id, &facts);
-                else
+                    break;
+                case Route::Video:
                     outcome = _convert_video(job, input_path, output_path, task_id, &facts);
+                    break;
+                }
 
                 const QFileInfo written(output_path);
                 if (!outcome.first)
