@@ -220,6 +220,18 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
         if (!crf || (route == Route::Video && task.video_codec == choice::KEEP_CODEC))
             e.quality = QStringLiteral("仅 H.264、H.265、VP8、VP9 重新编码时有效（%1 格式下当前编码不使用质量）")
                             .arg(upper);
+        if (route == Route::GifToVideo) {
+            // A container with one encoder for GIF input (ogv, mxf) takes it whatever is chosen.
+            QSet<QString> encoders;
+            for (const QString& item : QStringList{choice::KEEP_CODEC} + VIDEO_CHOICES) {
+                ConvertTask other = task;
+                other.video_codec = item;
+                if (video_refusal(other, route).isEmpty())
+                    encoders << built_encoder(other, route, QStringLiteral("-c:v"));
+            }
+            if (encoders.size() <= 1)
+                e.video_codec = QStringLiteral("%1 格式固定使用 %2 编码").arg(upper, encoder);
+        }
         if (route == Route::Video) {
             ConvertTask gpu = task;
             gpu.gpu_accel = true;
@@ -230,10 +242,19 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
 
     if (route == Route::Video) {
         const QString audio = built_encoder(task, route, QStringLiteral("-c:a"));
-        if (format == QLatin1String("mxf")) {
-            e.audio_codec = QStringLiteral("MXF 格式的音频固定为 PCM");
-            e.sample_rate = QStringLiteral("MXF 格式的音频固定为 48000 Hz");
+        // Some containers (mxf, vob) take one audio encoder whatever is chosen.
+        QSet<QString> encoders;
+        for (const QString& item : QStringList{choice::KEEP_CODEC} + AUDIO_CHOICES) {
+            ConvertTask other = task;
+            other.audio_codec = item;
+            if (audio_refusal(other).isEmpty())
+                encoders << built_encoder(other, route, QStringLiteral("-c:a"));
         }
+        if (encoders.size() <= 1)
+            e.audio_codec = QStringLiteral("%1 格式的音频固定使用 %2 编码")
+                                .arg(upper, encoders.isEmpty() ? QString() : *encoders.begin());
+        if (format == QLatin1String("mxf"))
+            e.sample_rate = QStringLiteral("MXF 格式的音频固定为 48000 Hz");
         const QString key = task.audio_codec.toLower();
         const bool takes_bitrate = (key == QLatin1String("aac") || key == QLatin1String("mp3")) &&
                                    (audio == QLatin1String("aac") || audio == QLatin1String("libmp3lame"));
