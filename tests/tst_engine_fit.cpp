@@ -82,8 +82,8 @@ double mean_difference(const QByteArray& a, const QByteArray& b) {
     if (a.size() != b.size() || a.isEmpty())
         return 255.0;
     double sum = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        sum += std::abs(int(uchar(a[i])) - int(uchar(b[i])));
+    for (int i = 0; i < int(a.size()); ++i)
+        sum += std::abs(int(uchar(a.at(i))) - int(uchar(b.at(i))));
     return sum / double(a.size());
 }
 
