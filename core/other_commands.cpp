@@ -34,11 +34,12 @@ bool keeps_frame_rate(const QString& rate) {
 
 // Sizes the palette GIF keeps when no resolution is chosen: up to 480 wide, never enlarged.
 const QString GIF_KEEP_SCALE = QStringLiteral("scale='min(480,trunc(iw/2)*2)':-2:flags=lanczos");
-// Chosen by measurement on a colour gradient and a test pattern (bench/gif_quality):
-// per-clip palette statistics with ordered dither give the best quality for the size.
+// Chosen by measurement on a colour gradient and a test pattern (bench/gif_quality): statistics
+// over whole frames without dithering gave the highest SSIM and the smallest files (dither
+// noise costs bytes and, at 256 colours per clip, buys no measured quality).
 const QString GIF_PALETTE = QStringLiteral(
     "split[frames][stats];[stats]palettegen=stats_mode=full[palette];"
-    "[frames][palette]paletteuse=dither=bayer:bayer_scale=5");
+    "[frames][palette]paletteuse=dither=none");
 // 4:2:0 encoders need even sizes; a GIF may have any.
 const QString EVEN_SIZE = QStringLiteral("scale=trunc(iw/2)*2:trunc(ih/2)*2");
 

@@ -573,7 +573,7 @@ void TestCommandBuilder::gif_command_data() {
     const auto gif = [](const QString& filters, const char* loop = "0") {
         return full({"-vf",
                      filters + ",split[frames][stats];[stats]palettegen=stats_mode=full[palette];"
-                               "[frames][palette]paletteuse=dither=bayer:bayer_scale=5",
+                               "[frames][palette]paletteuse=dither=none",
                      "-loop", loop});
     };
     const QString keep_size = "scale='min(480,trunc(iw/2)*2)':-2:flags=lanczos";
