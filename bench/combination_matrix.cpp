@@ -16,8 +16,9 @@
 
 namespace {
 
-const QStringList VIDEO_CONTAINERS = {"mp4", "asf", "avi", "f4v", "flv", "m2t", "m2ts", "m4v", "mkv",
-                                      "mov", "mts", "mxf", "ogv", "ts",  "vob", "wmv",  "wtv"};
+const QStringList VIDEO_CONTAINERS = {"mp4",  "asf", "avi", "f4v", "flv", "m2t",
+                                      "m2ts", "m4v", "mkv", "mov", "mts", "mxf",
+                                      "ogv",  "ts",  "vob", "wmv", "wtv"};
 const QStringList VIDEO_ITEMS = {"保持原编码", "H.264", "H.265", "VP8", "VP9", "MPEG4"};
 const QStringList AUDIO_ITEMS = {"保持原编码", "AAC", "MP3", "Opus", "Vorbis", "FLAC"};
 const QStringList AUDIO_OUTPUTS = {"mp3", "flac", "m4a", "ogg", "wav", "wma"};
@@ -64,8 +65,10 @@ int main(int argc, char** argv) {
     if (!make(ffmpeg, {"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i",
                        "sine=sample_rate=44100:duration=" + seconds, "-c:v", "libx264", "-pix_fmt",
                        "yuv420p", "-c:a", "aac", clip}) ||
-        !make(ffmpeg, {"-f", "lavfi", "-i", picture, "-c:v", "libx264", "-pix_fmt", "yuv420p", silent}) ||
-        !make(ffmpeg, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=10:duration=" + seconds, gif}))
+        !make(ffmpeg,
+              {"-f", "lavfi", "-i", picture, "-c:v", "libx264", "-pix_fmt", "yuv420p", silent}) ||
+        !make(ffmpeg,
+              {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=10:duration=" + seconds, gif}))
         return 1;
 
     QList<Row> rows;
@@ -116,13 +119,15 @@ int main(int argc, char** argv) {
     QMutex mutex; // guards messages
     QMap<int, QString> messages;
     QMap<int, bool> succeeded;
-    engine.set_callback("complete", ConverterEngine::CompleteCallback(
-                                        [&](int id, bool ok, const QString&, const QString& message) {
-                                            QMutexLocker lock(&mutex);
-                                            succeeded[id] = ok;
-                                            messages[id] = message;
-                                        }));
-    engine.set_callback("error", ConverterEngine::ErrorCallback([&](int id, const QString& message) {
+    engine.set_callback("complete",
+                        ConverterEngine::CompleteCallback(
+                            [&](int id, bool ok, const QString&, const QString& message) {
+                                QMutexLocker lock(&mutex);
+                                succeeded[id] = ok;
+                                messages[id] = message;
+                            }));
+    engine.set_callback("error",
+                        ConverterEngine::ErrorCallback([&](int id, const QString& message) {
                             QMutexLocker lock(&mutex);
                             succeeded[id] = false;
                             messages[id] = message;

@@ -7,14 +7,14 @@
 // What each output format holds with the ffmpeg we ship against (5.1), measured with tiny
 // encodes (tests/tst_containers.cpp checks it again on every run). Codec names are ffprobe's.
 struct Container {
-    QString format;             // the extension
-    QStringList video_codecs;   // empty for audio-only formats
+    QString format;           // the extension
+    QStringList video_codecs; // empty for audio-only formats
     QStringList audio_codecs;
     bool holds_unlisted = false; // also takes codecs beyond the lists (mkv, avi, mpeg-ts, ...)
-    QString video_encoder;      // the encoder used when a stream must be re-encoded to fit
-    QStringList audio_options;  // the same for audio: "-c:a" and its options
-    QList<double> frame_rates;  // empty: any rate
-    QList<int> sample_rates;    // empty: any rate
+    QString video_encoder;       // the encoder used when a stream must be re-encoded to fit
+    QStringList audio_options;   // the same for audio: "-c:a" and its options
+    QList<double> frame_rates;   // empty: any rate
+    QList<int> sample_rates;     // empty: any rate
 };
 
 // nullptr for a format the table does not know.

@@ -37,9 +37,9 @@ const QString GIF_KEEP_SCALE = QStringLiteral("scale='min(480,trunc(iw/2)*2)':-2
 // Chosen by measurement on a colour gradient and a test pattern (bench/gif_quality): statistics
 // over whole frames without dithering gave the highest SSIM and the smallest files (dither
 // noise costs bytes and, at 256 colours per clip, buys no measured quality).
-const QString GIF_PALETTE = QStringLiteral(
-    "split[frames][stats];[stats]palettegen=stats_mode=full[palette];"
-    "[frames][palette]paletteuse=dither=none");
+const QString GIF_PALETTE =
+    QStringLiteral("split[frames][stats];[stats]palettegen=stats_mode=full[palette];"
+                   "[frames][palette]paletteuse=dither=none");
 // 4:2:0 encoders need even sizes; a GIF may have any.
 const QString EVEN_SIZE = QStringLiteral("scale=trunc(iw/2)*2:trunc(ih/2)*2");
 
@@ -129,31 +129,49 @@ QStringList build_audio_command(const ConvertTask& task, const QString& ffmpeg,
     const QString bitrate = ConverterEngine::_get_audio_bitrate(task.audio_bitrate);
     const bool bitrate_chosen = task.audio_bitrate != choice::KEEP_BITRATE;
     if (format == QLatin1String("mp3"))
-        command << "-c:a" << "libmp3lame" << "-b:a" << bitrate;
+        command << "-c:a"
+                << "libmp3lame"
+                << "-b:a" << bitrate;
     else if (format == QLatin1String("aac"))
-        command << "-c:a" << "aac" << "-b:a" << bitrate;
+        command << "-c:a"
+                << "aac"
+                << "-b:a" << bitrate;
     else if (format == QLatin1String("wav"))
-        command << "-c:a" << "pcm_s16le";
+        command << "-c:a"
+                << "pcm_s16le";
     else if (format == QLatin1String("ogg"))
-        command << "-c:a" << "libvorbis"
+        command << "-c:a"
+                << "libvorbis"
                 << (bitrate_chosen ? QStringList{"-b:a", bitrate} : QStringList{"-q:a", "4"});
     else if (format == QLatin1String("flac"))
-        command << "-c:a" << "flac";
+        command << "-c:a"
+                << "flac";
     else if (format == QLatin1String("opus"))
-        command << "-c:a" << "libopus" << "-b:a" << (bitrate_chosen ? bitrate : "128k");
+        command << "-c:a"
+                << "libopus"
+                << "-b:a" << (bitrate_chosen ? bitrate : "128k");
     else if (format == QLatin1String("m4a"))
-        command << "-c:a" << "aac" << "-b:a" << (bitrate_chosen ? bitrate : "192k");
+        command << "-c:a"
+                << "aac"
+                << "-b:a" << (bitrate_chosen ? bitrate : "192k");
     else if (format == QLatin1String("ac3"))
-        command << "-c:a" << "ac3" << "-b:a" << bitrate;
+        command << "-c:a"
+                << "ac3"
+                << "-b:a" << bitrate;
     else if (format == QLatin1String("wma"))
         // An ASF file named .wma holds WMA audio, whatever the input carried.
-        command << "-c:a" << "wmav2" << "-b:a" << (bitrate_chosen ? bitrate : "192k");
+        command << "-c:a"
+                << "wmav2"
+                << "-b:a" << (bitrate_chosen ? bitrate : "192k");
     else
-        command << "-c:a" << "copy";
+        command << "-c:a"
+                << "copy";
     if (task.audio_channels == choice::MONO)
-        command << "-ac" << "1";
+        command << "-ac"
+                << "1";
     else if (task.audio_channels == choice::STEREO)
-        command << "-ac" << "2";
+        command << "-ac"
+                << "2";
     if (task.sample_rate != choice::KEEP_SAMPLE_RATE)
         command << "-ar" << task.sample_rate;
     command << encoder_file_path(output_path);
@@ -178,7 +196,8 @@ QStringList build_gif_to_video_command(const ConvertTask& task, const QString& f
     const QString crf = QString::number(ConverterEngine::_get_quality_crf(task.quality));
     command << gif_video_options(gif_video_encoder(task), crf);
     // GIF frames are palette RGB; players want 4:2:0.
-    command << "-pix_fmt" << "yuv420p";
+    command << "-pix_fmt"
+            << "yuv420p";
 
     QString rate = keeps_frame_rate(task.frame_rate) ? QString() : task.frame_rate;
     if (const Container* container = container_of(task.output_format);

@@ -135,7 +135,7 @@ QStringList frame_rate_filters(const ConvertTask& task, const Families& fam,
         const double fitted = fitting_frame_rate(mxf, wanted);
         if (wanted > 0.0 && std::abs(fitted - wanted) > 0.001) {
             log << QStringLiteral("[DEBUG] MXF 不接受帧率 %1，改用 %2")
-                       .arg(real_number_text(wanted), frame_rate_text(fitted));
+                       .arg(QString::number(wanted, 'g', 6), frame_rate_text(fitted));
             return {QStringLiteral("fps=") + frame_rate_text(fitted)};
         }
     }

@@ -497,6 +497,21 @@ void TestCommandBuilder::video_log_lines_data() {
     QTest::newRow("AMR input")
         << window_task("mp4", [](T& t) { t.speed_change = "保持原速"; t.video_codec = "H.264"; })
         << audio("amr_nb") << amr + QStringList{"[DEBUG] speed_change条件不满足，不添加音频滤镜"};
+    QTest::newRow("kept audio the container cannot hold")
+        << window_task("mov", [](T& t) { t.speed_change = "保持原速"; t.video_codec = "H.264"; })
+        << audio("opus")
+        << header("保持原速", "H.264", "mov") + QStringList{
+               "[DEBUG] speed_change条件不满足，不添加音频滤镜",
+               "[DEBUG] MOV 格式不能容纳 opus 音频，改用 aac 重新编码"};
+    MediaFacts fifteen = AAC_AUDIO;
+    fifteen.frame_rate = 15.0;
+    QTest::newRow("frame rate the container refuses")
+        << window_task("mxf", [](T& t) { t.speed_change = "保持原速"; }) << fifteen
+        << header("保持原速", keep, "mxf") + QStringList{
+               "[DEBUG] MXF 不接受帧率 15，改用 24000/1001",
+               "[DEBUG] speed_change条件不满足，不添加音频滤镜",
+               "[DEBUG] filters列表: ['fps=24000/1001']",
+               "[DEBUG] 添加 -vf 参数: fps=24000/1001"};
     QTest::newRow("silent input with reverse")
         << window_task("mp4", [](T& t) { t.speed_change = "保持原速"; t.reverse = true; })
         << NO_AUDIO

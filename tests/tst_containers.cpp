@@ -12,10 +12,11 @@
 
 namespace {
 
-const QStringList VIDEO_CONTAINERS = {"mp4", "asf", "avi", "f4v", "flv", "m2t", "m2ts", "m4v", "mkv",
-                                      "mov", "mts", "mxf", "ogv", "ts",  "vob", "wmv",  "wtv"};
+const QStringList VIDEO_CONTAINERS = {"mp4",  "asf", "avi", "f4v", "flv", "m2t",
+                                      "m2ts", "m4v", "mkv", "mov", "mts", "mxf",
+                                      "ogv",  "ts",  "vob", "wmv", "wtv"};
 // The encoders behind the window's codec items, and those the engine falls back to.
-const QStringList VIDEO_ENCODERS = {"libx264", "libx265", "libvpx", "libvpx-vp9",
+const QStringList VIDEO_ENCODERS = {"libx264", "libx265",    "libvpx",   "libvpx-vp9",
                                     "mpeg4",   "mpeg2video", "libtheora"};
 const QStringList AUDIO_ENCODERS = {"aac",       "libmp3lame", "libopus", "libvorbis", "flac",
                                     "pcm_s16le", "ac3",        "mp2",     "wmav2"};
@@ -79,7 +80,10 @@ void TestContainers::initTestCase() {
     QVERIFY(dir_.isValid());
     // Raw frames and PCM at 25 fps and 48 kHz: nothing in the source limits the containers.
     source_ = dir_.filePath("source.nut");
-    QVERIFY(test_support::make_clip(source_, {0.2, true, "64x48", 25,
+    QVERIFY(test_support::make_clip(source_, {0.2,
+                                              true,
+                                              "64x48",
+                                              25,
                                               {"-c:v", "rawvideo", "-pix_fmt", "yuv420p", "-c:a",
                                                "pcm_s16le", "-ar", "48000"}}));
 }
@@ -88,10 +92,11 @@ void TestContainers::video_codecs_per_container() {
     std::vector<Job> jobs;
     for (const QString& format : VIDEO_CONTAINERS)
         for (const QString& encoder : VIDEO_ENCODERS)
-            jobs.push_back({format + " " + encoder,
-                            {"-y", "-v", "quiet", "-threads", "1", "-i", source_, "-an", "-c:v", encoder,
-                             "-frames:v", "3", out(QStringLiteral("v_%1.%2").arg(encoder, format))},
-                            holds_video(format, codec_of_encoder(encoder))});
+            jobs.push_back(
+                {format + " " + encoder,
+                 {"-y", "-v", "quiet", "-threads", "1", "-i", source_, "-an", "-c:v", encoder,
+                  "-frames:v", "3", out(QStringLiteral("v_%1.%2").arg(encoder, format))},
+                 holds_video(format, codec_of_encoder(encoder))});
     const QStringList wrong = mismatches(jobs);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
 }
@@ -107,14 +112,16 @@ void TestContainers::audio_codecs_per_container() {
                                         : QStringList{"-vn"};
         for (const QString& encoder : AUDIO_ENCODERS)
             jobs.push_back({format + " " + encoder,
-                            QStringList{"-y", "-v", "quiet", "-threads", "1", "-i", source_} + picture +
+                            QStringList{"-y", "-v", "quiet", "-threads", "1", "-i", source_} +
+                                picture +
                                 QStringList{"-c:a", encoder, "-t", "0.2",
                                             out(QStringLiteral("a_%1.%2").arg(encoder, format))},
                             holds_audio(format, codec_of_encoder(encoder))});
         // The fallback the engine uses when a kept stream does not fit must fit itself.
         QVERIFY2(holds_audio(format, codec_of_encoder(container->audio_options.value(1))),
                  qPrintable(format));
-        QVERIFY2(holds_video(format, codec_of_encoder(container->video_encoder)), qPrintable(format));
+        QVERIFY2(holds_video(format, codec_of_encoder(container->video_encoder)),
+                 qPrintable(format));
     }
     const QStringList wrong = mismatches(jobs);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
@@ -128,8 +135,8 @@ void TestContainers::mxf_rates() {
                               50.0, 60000.0 / 1001, 60.0}) {
         const QString text = QString::number(rate, 'f', 6);
         jobs.push_back({"mxf at " + text + " fps",
-                        {"-y", "-v", "quiet", "-i", source_, "-an", "-r", text, "-c:v", "mpeg2video",
-                         "-frames:v", "3", out("rate.mxf")},
+                        {"-y", "-v", "quiet", "-i", source_, "-an", "-r", text, "-c:v",
+                         "mpeg2video", "-frames:v", "3", out("rate.mxf")},
                         qAbs(fitting_frame_rate(*mxf, rate) - rate) < 0.001});
     }
     for (const int rate : {22050, 44100, 48000})

@@ -13,8 +13,9 @@ Q_DECLARE_METATYPE(Route)
 
 namespace {
 
-const QStringList VIDEO_CONTAINERS = {"mp4", "asf", "avi", "f4v", "flv", "m2t", "m2ts", "m4v", "mkv",
-                                      "mov", "mts", "mxf", "ogv", "ts",  "vob", "wmv",  "wtv"};
+const QStringList VIDEO_CONTAINERS = {"mp4",  "asf", "avi", "f4v", "flv", "m2t",
+                                      "m2ts", "m4v", "mkv", "mov", "mts", "mxf",
+                                      "ogv",  "ts",  "vob", "wmv", "wtv"};
 const QStringList VIDEO_ITEMS = {"保持原编码", "H.264", "H.265", "VP8", "VP9", "MPEG4"};
 const QStringList AUDIO_ITEMS = {"保持原编码", "AAC", "MP3", "Opus", "Vorbis", "FLAC"};
 
@@ -92,8 +93,8 @@ const QList<Setting>& settings() {
         {"quality", [](const E& e) { return e.quality; },
          each<QString>(&ConvertTask::quality, {"低", "中", "高", "最高"})},
         {"resolution", [](const E& e) { return e.resolution; },
-         each<QString>(&ConvertTask::resolution, {"保持原分辨率", "1920x1080", "1280x720", "854x480",
-                                                  "640x360", "320x240", "160x120"})},
+         each<QString>(&ConvertTask::resolution, {"保持原分辨率", "1920x1080", "1280x720",
+                                                  "854x480", "640x360", "320x240", "160x120"})},
         {"custom_width", [](const E& e) { return e.custom_width; },
          each<int>(&ConvertTask::custom_width, {640, 1000, 1280})},
         {"gpu_accel", [](const E& e) { return e.gpu_accel; },
@@ -103,14 +104,16 @@ const QList<Setting>& settings() {
         {"audio_channels", [](const E& e) { return e.audio_channels; },
          each<QString>(&ConvertTask::audio_channels, {"保持原声道", "单声道", "立体声"})},
         {"sample_rate", [](const E& e) { return e.sample_rate; },
-         each<QString>(&ConvertTask::sample_rate, {"保持原采样率", "16000", "22050", "44100", "48000"})},
+         each<QString>(&ConvertTask::sample_rate,
+                       {"保持原采样率", "16000", "22050", "44100", "48000"})},
         {"audio_bitrate", [](const E& e) { return e.audio_bitrate; },
          each<QString>(&ConvertTask::audio_bitrate,
                        {"保持原比特率", "64k", "96k", "128k", "192k", "256k", "320k"})},
         {"volume", [](const E& e) { return e.volume; },
          each<double>(&ConvertTask::volume, {0.0, 0.5, 1.0, 1.5, 2.0})},
         {"speed_change", [](const E& e) { return e.speed_change; },
-         each<QString>(&ConvertTask::speed_change, {"0.5x", "0.75x", "1.0x", "1.25x", "1.5x", "2x"})},
+         each<QString>(&ConvertTask::speed_change,
+                       {"0.5x", "0.75x", "1.0x", "1.25x", "1.5x", "2x"})},
         {"reverse", [](const E& e) { return e.reverse; },
          each<bool>(&ConvertTask::reverse, {false, true})},
         {"gif_fps", [](const E& e) { return e.gif_fps; },
@@ -119,7 +122,8 @@ const QList<Setting>& settings() {
     return all;
 }
 
-ConvertTask routed(const QString& format, Route route, const test_support::TaskChange& change = {}) {
+ConvertTask routed(const QString& format, Route route,
+                   const test_support::TaskChange& change = {}) {
     ConvertTask task = test_support::window_task(format, change);
     task.file_path = route == Route::GifToVideo ? GIF_IN : IN;
     return task;
@@ -148,14 +152,14 @@ void TestTaskCheck::refusals_match_the_measured_failures() {
         for (const QString& codec : VIDEO_ITEMS) {
             const bool refused = !video_codec_refusal(format, codec).isEmpty();
             QVERIFY2(refused == FAILED_VIDEO.value(codec).contains(format),
-                     qPrintable(QStringLiteral("%1 in %2: %3").arg(codec, format,
-                                                                   video_codec_refusal(format, codec))));
+                     qPrintable(QStringLiteral("%1 in %2: %3")
+                                    .arg(codec, format, video_codec_refusal(format, codec))));
         }
         for (const QString& codec : AUDIO_ITEMS) {
             const bool refused = !audio_codec_refusal(format, codec).isEmpty();
             QVERIFY2(refused == FAILED_AUDIO.value(codec).contains(format),
-                     qPrintable(QStringLiteral("%1 in %2: %3").arg(codec, format,
-                                                                   audio_codec_refusal(format, codec))));
+                     qPrintable(QStringLiteral("%1 in %2: %3")
+                                    .arg(codec, format, audio_codec_refusal(format, codec))));
         }
     }
 }
@@ -165,17 +169,21 @@ void TestTaskCheck::refusal_names_what_works_data() {
     QTest::addColumn<QString>("codec");
     QTest::addColumn<bool>("video");
     QTest::addColumn<QString>("message");
-    QTest::newRow("H.265 in flv") << "flv" << "H.265" << true
-                                  << "FLV 格式不支持 H.265 编码，可选: H.264";
-    QTest::newRow("VP8 in mp4") << "mp4" << "VP8" << true
+    QTest::newRow("H.265 in flv") << "flv"
+                                  << "H.265" << true << "FLV 格式不支持 H.265 编码，可选: H.264";
+    QTest::newRow("VP8 in mp4") << "mp4"
+                                << "VP8" << true
                                 << "MP4 格式不支持 VP8 编码，可选: H.264、H.265、VP9、MPEG4";
-    QTest::newRow("VP9 in m4v") << "m4v" << "VP9" << true
-                                << "M4V 格式不支持 VP9 编码，可选: H.264、MPEG4";
-    QTest::newRow("Opus in wmv") << "wmv" << "Opus" << false
+    QTest::newRow("VP9 in m4v") << "m4v"
+                                << "VP9" << true << "M4V 格式不支持 VP9 编码，可选: H.264、MPEG4";
+    QTest::newRow("Opus in wmv") << "wmv"
+                                 << "Opus" << false
                                  << "WMV 格式不支持 Opus 编码，可选: AAC、MP3、Vorbis、FLAC";
-    QTest::newRow("MP3 in m4v") << "m4v" << "MP3" << false << "M4V 格式不支持 MP3 编码，可选: AAC";
+    QTest::newRow("MP3 in m4v") << "m4v"
+                                << "MP3" << false << "M4V 格式不支持 MP3 编码，可选: AAC";
     QTest::newRow("FLAC in mxf: the PCM it gets instead")
-        << "mxf" << "FLAC" << false << "MXF 格式不支持 FLAC 编码，可选: AAC、MP3、Opus、Vorbis";
+        << "mxf"
+        << "FLAC" << false << "MXF 格式不支持 FLAC 编码，可选: AAC、MP3、Opus、Vorbis";
 }
 
 void TestTaskCheck::refusal_names_what_works() {
@@ -183,10 +191,13 @@ void TestTaskCheck::refusal_names_what_works() {
     QFETCH(QString, codec);
     QFETCH(bool, video);
     QFETCH(QString, message);
-    QCOMPARE(video ? video_codec_refusal(format, codec) : audio_codec_refusal(format, codec), message);
+    QCOMPARE(video ? video_codec_refusal(format, codec) : audio_codec_refusal(format, codec),
+             message);
     // Every alternative offered is itself accepted.
-    for (const QString& item : message.section(QStringLiteral("可选: "), 1).split(QStringLiteral("、")))
-        QVERIFY2((video ? video_codec_refusal(format, item) : audio_codec_refusal(format, item)).isEmpty(),
+    for (const QString& item :
+         message.section(QStringLiteral("可选: "), 1).split(QStringLiteral("、")))
+        QVERIFY2((video ? video_codec_refusal(format, item) : audio_codec_refusal(format, item))
+                     .isEmpty(),
                  qPrintable(item));
 }
 
@@ -247,22 +258,27 @@ void TestTaskCheck::task_refusal_per_route_data() {
     QTest::newRow("video: VP8 into mp4")
         << routed("mp4", Route::Video, [](T& t) { t.video_codec = "VP8"; }) << "MP4 格式不支持 VP8";
     QTest::newRow("video: Opus into avi")
-        << routed("avi", Route::Video, [](T& t) { t.audio_codec = "Opus"; }) << "AVI 格式不支持 Opus";
-    QTest::newRow("video: bad speed first")
-        << routed("mp4", Route::Video, [](T& t) { t.speed_change = "fast"; t.video_codec = "VP8"; })
-        << "无法识别的速度: fast";
-    QTest::newRow("to audio: the codec box is not used")
-        << routed("mp3", Route::ToAudio, [](T& t) { t.audio_codec = "FLAC"; t.video_codec = "VP8"; })
-        << "";
+        << routed("avi", Route::Video, [](T& t) { t.audio_codec = "Opus"; })
+        << "AVI 格式不支持 Opus";
+    QTest::newRow("video: bad speed first") << routed("mp4", Route::Video, [](T& t) {
+        t.speed_change = "fast";
+        t.video_codec = "VP8";
+    }) << "无法识别的速度: fast";
+    QTest::newRow("to audio: the codec box is not used") << routed("mp3", Route::ToAudio, [](T& t) {
+        t.audio_codec = "FLAC";
+        t.video_codec = "VP8";
+    }) << "";
     QTest::newRow("to audio: bad speed")
         << routed("wav", Route::ToAudio, [](T& t) { t.speed_change = "0"; }) << "无法识别的速度: 0";
     QTest::newRow("GIF to video: VP8 into mov")
-        << routed("mov", Route::GifToVideo, [](T& t) { t.video_codec = "VP8"; }) << "MOV 格式不支持 VP8";
+        << routed("mov", Route::GifToVideo, [](T& t) { t.video_codec = "VP8"; })
+        << "MOV 格式不支持 VP8";
     QTest::newRow("GIF to video: audio choices do not matter")
         << routed("mp4", Route::GifToVideo, [](T& t) { t.audio_codec = "FLAC"; }) << "";
-    QTest::newRow("to GIF: codecs do not matter")
-        << routed("gif", Route::ToGif, [](T& t) { t.video_codec = "VP8"; t.audio_codec = "FLAC"; })
-        << "";
+    QTest::newRow("to GIF: codecs do not matter") << routed("gif", Route::ToGif, [](T& t) {
+        t.video_codec = "VP8";
+        t.audio_codec = "FLAC";
+    }) << "";
 }
 
 void TestTaskCheck::task_refusal_per_route() {
@@ -282,28 +298,48 @@ void TestTaskCheck::settings_reach_the_command_data() {
     QTest::addColumn<ConvertTask>("base");
     using T = ConvertTask;
     QTest::newRow("video: mp4 defaults") << Route::Video << routed("mp4", Route::Video);
-    QTest::newRow("video: mkv H.264 AAC")
-        << Route::Video << routed("mkv", Route::Video, [](T& t) { t.video_codec = "H.264"; t.audio_codec = "AAC"; });
+    QTest::newRow("video: mkv H.264 AAC") << Route::Video << routed("mkv", Route::Video, [](T& t) {
+        t.video_codec = "H.264";
+        t.audio_codec = "AAC";
+    });
     QTest::newRow("video: mov H.265 MP3 custom size")
-        << Route::Video << routed("mov", Route::Video, [](T& t) { t.video_codec = "H.265"; t.audio_codec = "MP3";
-                                                                  t.resolution = "自定义"; });
-    QTest::newRow("video: mxf H.265") << Route::Video << routed("mxf", Route::Video, [](T& t) { t.video_codec = "H.265"; });
-    QTest::newRow("video: ogv VP8 Opus")
-        << Route::Video << routed("ogv", Route::Video, [](T& t) { t.video_codec = "VP8"; t.audio_codec = "Opus"; });
-    QTest::newRow("video: vob MPEG4") << Route::Video << routed("vob", Route::Video, [](T& t) { t.video_codec = "MPEG4"; });
+        << Route::Video << routed("mov", Route::Video, [](T& t) {
+               t.video_codec = "H.265";
+               t.audio_codec = "MP3";
+               t.resolution = "自定义";
+           });
+    QTest::newRow("video: mxf H.265")
+        << Route::Video << routed("mxf", Route::Video, [](T& t) { t.video_codec = "H.265"; });
+    QTest::newRow("video: ogv VP8 Opus") << Route::Video << routed("ogv", Route::Video, [](T& t) {
+        t.video_codec = "VP8";
+        t.audio_codec = "Opus";
+    });
+    QTest::newRow("video: vob MPEG4")
+        << Route::Video << routed("vob", Route::Video, [](T& t) { t.video_codec = "MPEG4"; });
     QTest::newRow("video: webm-less wmv MPEG4 Vorbis")
-        << Route::Video << routed("wmv", Route::Video, [](T& t) { t.video_codec = "MPEG4"; t.audio_codec = "Vorbis"; });
+        << Route::Video << routed("wmv", Route::Video, [](T& t) {
+               t.video_codec = "MPEG4";
+               t.audio_codec = "Vorbis";
+           });
     QTest::newRow("video: flv H.264 with GPU")
-        << Route::Video << routed("flv", Route::Video, [](T& t) { t.video_codec = "H.264"; t.gpu_accel = true; });
+        << Route::Video << routed("flv", Route::Video, [](T& t) {
+               t.video_codec = "H.264";
+               t.gpu_accel = true;
+           });
     QTest::newRow("to GIF") << Route::ToGif << routed("gif", Route::ToGif);
-    QTest::newRow("to GIF, custom size") << Route::ToGif << routed("gif", Route::ToGif, [](T& t) { t.resolution = "自定义"; });
+    QTest::newRow("to GIF, custom size")
+        << Route::ToGif << routed("gif", Route::ToGif, [](T& t) { t.resolution = "自定义"; });
     for (const char* format : {"mp3", "wav", "flac", "ogg", "m4a", "wma"})
         QTest::addRow("to audio: %s", format) << Route::ToAudio << routed(format, Route::ToAudio);
     QTest::newRow("GIF to mp4") << Route::GifToVideo << routed("mp4", Route::GifToVideo);
-    QTest::newRow("GIF to mkv VP9") << Route::GifToVideo << routed("mkv", Route::GifToVideo, [](T& t) { t.video_codec = "VP9"; });
+    QTest::newRow("GIF to mkv VP9")
+        << Route::GifToVideo
+        << routed("mkv", Route::GifToVideo, [](T& t) { t.video_codec = "VP9"; });
     QTest::newRow("GIF to ogv") << Route::GifToVideo << routed("ogv", Route::GifToVideo);
     QTest::newRow("GIF to mxf") << Route::GifToVideo << routed("mxf", Route::GifToVideo);
-    QTest::newRow("GIF to avi MPEG4") << Route::GifToVideo << routed("avi", Route::GifToVideo, [](T& t) { t.video_codec = "MPEG4"; });
+    QTest::newRow("GIF to avi MPEG4")
+        << Route::GifToVideo
+        << routed("avi", Route::GifToVideo, [](T& t) { t.video_codec = "MPEG4"; });
 }
 
 void TestTaskCheck::settings_reach_the_command() {
@@ -318,9 +354,10 @@ void TestTaskCheck::settings_reach_the_command() {
             if (task_refusal(variant).isEmpty() && command_for(route, variant) != base_command)
                 changes = true;
         const QString reason = setting.reason(effects);
-        QVERIFY2(changes == reason.isEmpty(),
-                 qPrintable(QStringLiteral("%1: %2 the command, reason '%3'")
-                                .arg(setting.name, changes ? "changes" : "does not change", reason)));
+        QVERIFY2(
+            changes == reason.isEmpty(),
+            qPrintable(QStringLiteral("%1: %2 the command, reason '%3'")
+                           .arg(setting.name, changes ? "changes" : "does not change", reason)));
     }
 }
 
