@@ -256,6 +256,9 @@ void TestCommandBuilder::video_command_data() {
     QTest::newRow("kept FLAC audio stays a copy in asf")
         << window_task("asf", [](T& t) { t.video_codec = "H.264"; }) << audio("flac")
         << full(DEFAULT_VF + X264_18 + COPY_AUDIO);
+    QTest::newRow("kept audio of a codec never measured stays a copy")
+        << window_task("mov", [](T& t) { t.video_codec = "H.264"; }) << audio("alac")
+        << full(DEFAULT_VF + X264_18 + COPY_AUDIO);
     QTest::newRow("kept Opus audio re-encoded to WMA to fit asf")
         << window_task("asf", [](T& t) { t.video_codec = "H.264"; }) << audio("opus")
         << full(DEFAULT_VF + X264_18 + QStringList{"-c:a", "wmav2", "-b:a", "192k"});
