@@ -217,11 +217,11 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
     if (route == Route::Video || route == Route::GifToVideo) {
         const QString encoder = built_encoder(task, route, QStringLiteral("-c:v"));
         const bool crf = CRF_ENCODERS.contains(encoder);
-        if (!crf || (route == Route::Video && task.video_codec == choice::KEEP_CODEC))
-            e.quality =
-                QStringLiteral(
-                    "仅 H.264、H.265、VP8、VP9 重新编码时有效（%1 格式下当前编码不使用质量）")
-                    .arg(upper);
+        if (route == Route::Video && task.video_codec == choice::KEEP_CODEC)
+            e.quality = QStringLiteral("“保持原编码”使用固定质量；要调整质量请选择 H.264、H.265、"
+                                       "VP8 或 VP9");
+        else if (!crf)
+            e.quality = QStringLiteral("%1 格式下当前视频编码使用固定质量").arg(upper);
         if (route == Route::GifToVideo) {
             // A container with one encoder for GIF input (ogv, mxf) takes it whatever is chosen.
             QSet<QString> encoders;
@@ -240,7 +240,8 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
             if (!built_encoder(gpu, route, QStringLiteral("-c:v"))
                      .endsWith(QLatin1String("_nvenc")))
                 e.gpu_accel =
-                    QStringLiteral("仅 H.264/H.265 编码可用GPU加速（%1 格式下不可用）").arg(upper);
+                    QStringLiteral("GPU加速仅用于 H.264/H.265 编码（%1 格式下当前选择不使用）")
+                        .arg(upper);
         }
     }
 
@@ -265,7 +266,8 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
             (audio == QLatin1String("aac") || audio == QLatin1String("libmp3lame"));
         if (!takes_bitrate)
             e.audio_bitrate =
-                QStringLiteral("仅 AAC、MP3 编码使用比特率设置（%1 格式）").arg(upper);
+                QStringLiteral("比特率仅对 AAC、MP3 编码有效（%1 格式下当前选择不使用）")
+                    .arg(upper);
     }
     return e;
 }
