@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <exception>
 
 #if defined(Q_OS_LINUX) && QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
@@ -76,6 +77,36 @@ void remove_partial_output(const QString& output_path, const QString& input_path
     if (input.exists() && input.canonicalFilePath() == output.canonicalFilePath())
         return;
     QFile::remove(output_path);
+}
+
+// What the user is told when the encoder did not exit but was ended by a signal: ffmpeg's own
+// lines say nothing then, and the likeliest cause differs by signal.
+QString killed_text(int signal_number) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(signal_number);
+    return QStringLiteral("编码器异常终止。请重试；如仍失败，请更换编码或更新 FFmpeg。");
+#else
+    static const QList<std::pair<int, const char*>> names = {
+        {SIGKILL, "SIGKILL"}, {SIGSEGV, "SIGSEGV"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},
+        {SIGFPE, "SIGFPE"},   {SIGILL, "SIGILL"},   {SIGTERM, "SIGTERM"}, {SIGXFSZ, "SIGXFSZ"},
+        {SIGXCPU, "SIGXCPU"}, {SIGPIPE, "SIGPIPE"}, {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"}};
+    QString name = QStringLiteral("%1").arg(signal_number);
+    for (const auto& [number, text] : names)
+        if (number == signal_number)
+            name = QString::fromLatin1(text);
+    if (signal_number == SIGKILL || signal_number == SIGTERM || signal_number == SIGHUP ||
+        signal_number == SIGINT)
+        // The kernel's out-of-memory killer sends SIGKILL; the others come from outside too.
+        return QStringLiteral("编码器被系统终止（信号 %1），可能是内存不足。"
+                              "请关闭其他程序或减少同时转换的文件后重试。")
+            .arg(name);
+    if (signal_number == SIGXFSZ)
+        return QStringLiteral("编码器被系统终止（信号 %1）：输出文件超过了系统允许的大小。"
+                              "请解除文件大小限制或换用其他输出位置后重试。")
+            .arg(name);
+    return QStringLiteral("编码器异常终止（信号 %1）。请重试；如仍失败，请更换编码或更新 FFmpeg。")
+        .arg(name);
+#endif
 }
 
 } // namespace
@@ -167,6 +198,8 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
             } else if (status == 0 && written.exists() && written.size() > 0) {
                 _emit_progress(task_id, 100, QStringLiteral("转换完成"));
                 result = {true, output_path};
+            } else if (crashed) {
+                result = {false, killed_text(-status)};
             } else if (status != 0) {
                 const QStringList lines = output.error_lines();
                 result = {false, lines.isEmpty()

@@ -137,7 +137,8 @@ void TestExecute::failures_data() {
         << "Error writing trailer";
     QTest::newRow("partial output, then killed")
         << "printf 'half a file' > \"$out\"\nkill -9 $$"
-        << QString::fromUtf8("FFmpeg执行失败，返回码: -9");
+        << QString::fromUtf8("编码器被系统终止（信号 SIGKILL），可能是内存不足。"
+                             "请关闭其他程序或减少同时转换的文件后重试。");
     QTest::newRow("exit 3 with a complete-looking output")
         << "printf 'whole file' > \"$out\"\nexit 3" << QString::fromUtf8("FFmpeg执行失败，返回码: 3");
 }
