@@ -8,6 +8,7 @@
 #   ./dev.sh fuzz [SECONDS]   build the libFuzzer targets with clang, run each SECONDS (10)
 set -euo pipefail
 cd "$(dirname "$0")"
+source_dir=$PWD
 
 action=${1:-}
 shift || true
@@ -83,12 +84,14 @@ build() {
 # The tests that run the engine on several threads: batch pool, cancellation, the fault table.
 tsan_tests=(tst_batch tst_execute tst_faults)
 sanitizer_env() {
-    local supp=$PWD/.ci/sanitizer-suppressions
+    local supp=$source_dir/.ci/sanitizer-suppressions
     # Leak checks stay on; the suppressions cover only libraries outside this project.
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
     export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     # The encoder is started from a multi-threaded process: a fork must not end the child.
+    # Fewer Start/Stop cycles: the sanitizers look for the fault in each, not for slow growth.
+    export MARLINTO_STRESS_CYCLES=30
     export TSAN_OPTIONS=die_after_fork=0:halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp
 }
 

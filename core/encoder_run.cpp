@@ -109,6 +109,39 @@ QString killed_text(int signal_number) {
 #endif
 }
 
+// Why nothing could be written, when the output folder is the cause: ffmpeg's own line for it
+// ("out.mkv: Operation not permitted") names no cause a user can act on. "" otherwise.
+QString folder_failure(const QString& output_path) {
+    const QString path = QFileInfo(output_path).absolutePath();
+    const QFileInfo folder(path);
+    if (!folder.isDir())
+        return QStringLiteral("输出目录已不存在（%1），请重新选择输出目录后重试。").arg(path);
+    if (!folder.isWritable())
+        return QStringLiteral("无法写入输出目录（%1），请检查该目录的写入权限或换用其他目录后重试。")
+            .arg(path);
+    return {};
+}
+
+// ffmpeg exits with 0 even when it could not finish writing its output (a full disk, a file
+// size limit): its lines then say so, and the truncated file must not pass for a result.
+// The message for such a run, or "" when the output was written whole.
+QString write_failure(const QStringList& error_lines) {
+    bool failed = false, no_space = false;
+    for (const QString& line : error_lines) {
+        failed = failed || line.startsWith(QLatin1String("Error writing trailer")) ||
+                 line.startsWith(QLatin1String("Error closing file")) ||
+                 line.contains(QLatin1String("No space left on device")) ||
+                 line.contains(QLatin1String("File too large"));
+        no_space = no_space || line.contains(QLatin1String("No space left on device"));
+    }
+    if (!failed)
+        return {};
+    const QString cause =
+        no_space ? QStringLiteral("磁盘空间不足，输出文件没有写完。请清理磁盘空间或换用其他输出目录后重试。")
+                 : QStringLiteral("输出文件没有写完。请检查输出位置能否写入足够大的文件后重试。");
+    return cause + QLatin1Char('\n') + error_lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
@@ -195,11 +228,17 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
             const QFileInfo written(output_path);
             if (cancelled) {
                 result = {false, CANCELLED};
+            } else if (const QString unfinished = status == 0 ? write_failure(output.error_lines())
+                                                              : QString();
+                       !unfinished.isEmpty()) {
+                result = {false, unfinished};
             } else if (status == 0 && written.exists() && written.size() > 0) {
                 _emit_progress(task_id, 100, QStringLiteral("转换完成"));
                 result = {true, output_path};
             } else if (crashed) {
                 result = {false, killed_text(-status)};
+            } else if (const QString folder = folder_failure(output_path); !folder.isEmpty()) {
+                result = {false, folder};
             } else if (status != 0) {
                 const QStringList lines = output.error_lines();
                 result = {false, lines.isEmpty()
