@@ -11,7 +11,7 @@
 #include <csignal>
 #include <exception>
 
-#if defined(Q_OS_LINUX) && QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+#ifdef Q_OS_LINUX
 #define MARLINTO_CHILD_DIES_WITH_PARENT 1
 #include <csignal>
 #include <sys/prctl.h>
@@ -45,9 +45,31 @@ void stop_encoder(QProcess& process) {
     process.waitForFinished(-1);
 }
 
+#ifdef MARLINTO_CHILD_DIES_WITH_PARENT
+// In the child between fork and exec: if the program itself is killed, its encoders go with it.
+void die_with(pid_t parent) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) // the parent died before prctl took effect
+        _exit(127);
+}
+#endif
+
+#if defined(MARLINTO_CHILD_DIES_WITH_PARENT) && QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+// Qt 5 has no child process modifier; its hook is this virtual function.
+class ChildProcess : public QProcess {
+protected:
+    void setupChildProcess() override { die_with(parent_); }
+
+private:
+    const pid_t parent_ = getpid();
+};
+#else
+using ChildProcess = QProcess;
+#endif
+
 // The encoder's process; whatever way _execute is left, no encoder is left running.
 struct EncoderProcess {
-    QProcess process;
+    ChildProcess process;
     EncoderProcess() = default;
     EncoderProcess(const EncoderProcess&) = delete;
     EncoderProcess& operator=(const EncoderProcess&) = delete;
@@ -164,14 +186,9 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
         process.setArguments(command.mid(1));
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setReadChannel(QProcess::StandardError);
-#ifdef MARLINTO_CHILD_DIES_WITH_PARENT
-        // If the program itself is killed, its encoders go with it.
+#if defined(MARLINTO_CHILD_DIES_WITH_PARENT) && QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
         const pid_t parent = getpid();
-        process.setChildProcessModifier([parent] {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != parent) // the parent died before prctl took effect
-                _exit(127);
-        });
+        process.setChildProcessModifier([parent] { die_with(parent); });
 #endif
         process.start();
         if (!process.waitForStarted(-1)) {

@@ -1,5 +1,6 @@
 // The window's editable boxes send any text to the engine. Every translation must either
 // give a value an encoder accepts or say the text is not usable; nothing else may happen.
+#include "core/choice_texts.h"
 #include "core/command_builder.h"
 #include "core/converter_engine.h"
 #include "core/task_check.h"
@@ -27,6 +28,11 @@ void check_text(const QString& text) {
         if (!ok || !std::isfinite(value) || !(value > 0.0))
             fail("speed factor is not a positive number", text, factor);
     }
+    // A speed the check lets through must be one the builder can translate: otherwise the
+    // task would start and then fail, or silently keep the original speed.
+    if (speed_refusal(text).isEmpty() && !text.isEmpty() && text != choice::KEEP_SPEED &&
+        factor.isEmpty())
+        fail("speed accepted by the check but not translated", text, factor);
 
     try {
         static const QRegularExpression scale(QStringLiteral("\\A(-?\\d+):-1\\z"));

@@ -329,8 +329,8 @@ void TestExecute::cancel_stops_the_encoder() {
 }
 
 void TestExecute::encoder_dies_with_the_program() {
-#if !defined(Q_OS_LINUX) || QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    QSKIP("needs Linux and Qt 6");
+#if !defined(Q_OS_LINUX)
+    QSKIP("needs Linux");
 #else
     const QString pid_file = dir_->filePath("pid");
     const QString encoder = fake("encoder", "echo $$ > '" + pid_file + "'\nexec sleep 30");

@@ -427,9 +427,6 @@ void TestFaults::probe_fails_on_one_file() {
 
 // The program is killed (SIGKILL, no clean-up of its own) in the middle of a batch.
 void TestFaults::program_killed_during_a_batch() {
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    QSKIP("the encoders' tie to the program's life needs Qt 6's child process hook");
-#endif
     const QString out = folder(QStringLiteral("out"));
     QStringList inputs;
     for (int i = 1; i <= 4; ++i)
