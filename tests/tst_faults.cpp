@@ -427,6 +427,12 @@ void TestFaults::probe_fails_on_one_file() {
 
 // The program is killed (SIGKILL, no clean-up of its own) in the middle of a batch.
 void TestFaults::program_killed_during_a_batch() {
+#ifdef __SANITIZE_THREAD__
+    // The child's batch starts encoders from three threads at once, which ThreadSanitizer's
+    // runtime does not survive (it stops on an internal check). tst_batch covers that batch's
+    // threading under ThreadSanitizer; this case needs no sanitizer.
+    QSKIP("the child's concurrent forks stop ThreadSanitizer's runtime");
+#endif
     const QString out = folder(QStringLiteral("out"));
     QStringList inputs;
     for (int i = 1; i <= 4; ++i)
@@ -437,6 +443,7 @@ void TestFaults::program_killed_during_a_batch() {
     environment.insert(QStringLiteral("TST_FAULTS_ENCODER"), paced_encoder());
     environment.insert(QStringLiteral("TST_FAULTS_INPUTS"), inputs.join(QLatin1Char(';')));
     program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels); // a sanitizer report shows
     program.start(QCoreApplication::applicationFilePath(), QStringList());
     QVERIFY(program.waitForStarted());
 
