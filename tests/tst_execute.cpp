@@ -228,7 +228,11 @@ void TestExecute::progress_from_time_stamps() {
     EventRecorder events(engine);
     const QString output = dir_->filePath("out.mp4");
 
-    const auto result = engine._execute({encoder, "-y", "-i", clip(10), output}, output, 3, scale);
+    // The length is probed before the run: a probe slowed down (a loaded machine, a sanitizer
+    // build) would otherwise hold the first poll back past the first stamps.
+    const double length = probe_works ? test_support::probe_duration(clip(10)) : -1.0;
+    const auto result =
+        engine._execute({encoder, "-y", "-i", clip(10), output}, output, 3, scale, length);
 
     QVERIFY2(result.first, qPrintable(result.second));
     QList<int> collapsed;
@@ -339,7 +343,7 @@ void TestExecute::encoder_dies_with_the_program() {
     environment.insert("TST_EXECUTE_FAKE", encoder);
     environment.insert("TST_EXECUTE_OUTPUT", dir_->filePath("out.mp4"));
     program.setProcessEnvironment(environment);
-    program.start(QCoreApplication::applicationFilePath(), {});
+    program.start(QCoreApplication::applicationFilePath(), QStringList());
     QVERIFY(program.waitForStarted());
     const qint64 pid = wait_for_pid_file(pid_file);
     QVERIFY(pid > 0);
