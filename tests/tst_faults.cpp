@@ -418,6 +418,9 @@ void TestFaults::probe_fails_on_one_file() {
                  qPrintable(endings.first().message));
         QVERIFY(is_complete_output(endings.first().output_path, 1));
     }
+    // Without the length there is no percentage between the start and the end.
+    for (int percent : events.percents(2))
+        QVERIFY2(percent == 0 || percent == 5 || percent == 100, qPrintable(QString::number(percent)));
     QFile pids(pid_file);
     QVERIFY(pids.open(QIODevice::ReadOnly)); // the bad file was probed
     for (const QByteArray& pid : pids.readAll().split('\n'))
