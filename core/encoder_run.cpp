@@ -13,7 +13,6 @@
 
 #ifdef Q_OS_LINUX
 #define MARLINTO_CHILD_DIES_WITH_PARENT 1
-#include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
 #endif
