@@ -138,7 +138,8 @@ QString folder_failure(const QString& output_path) {
     if (!folder.isDir())
         return QStringLiteral("输出目录已不存在（%1），请重新选择输出目录后重试。").arg(path);
     if (!folder.isWritable())
-        return QStringLiteral("无法写入输出目录（%1），请检查该目录的写入权限或换用其他目录后重试。")
+        return QStringLiteral(
+                   "无法写入输出目录（%1），请检查该目录的写入权限或换用其他目录后重试。")
             .arg(path);
     return {};
 }
@@ -158,7 +159,8 @@ QString write_failure(const QStringList& error_lines) {
     if (!failed)
         return {};
     const QString cause =
-        no_space ? QStringLiteral("磁盘空间不足，输出文件没有写完。请清理磁盘空间或换用其他输出目录后重试。")
+        no_space ? QStringLiteral(
+                       "磁盘空间不足，输出文件没有写完。请清理磁盘空间或换用其他输出目录后重试。")
                  : QStringLiteral("输出文件没有写完。请检查输出位置能否写入足够大的文件后重试。");
     return cause + QLatin1Char('\n') + error_lines.join(QLatin1Char('\n'));
 }
@@ -244,8 +246,8 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
             const QFileInfo written(output_path);
             if (cancelled) {
                 result = {false, CANCELLED};
-            } else if (const QString unfinished = status == 0 ? write_failure(output.error_lines())
-                                                              : QString();
+            } else if (const QString unfinished =
+                           status == 0 ? write_failure(output.error_lines()) : QString();
                        !unfinished.isEmpty()) {
                 result = {false, unfinished};
             } else if (status == 0 && written.exists() && written.size() > 0) {

@@ -21,10 +21,9 @@ QStringList scan_error_lines(const QByteArray& text) {
     for (const QByteArray& piece : pieces) {
         const QString decoded = decode_tool_text(piece);
         const QString lower = decoded.toLower();
-        const bool keyword = lower.contains(QLatin1String("error")) ||
-                             lower.contains(QLatin1String("invalid")) ||
-                             lower.contains(QLatin1String("cannot")) ||
-                             lower.contains(QLatin1String("failed"));
+        const bool keyword =
+            lower.contains(QLatin1String("error")) || lower.contains(QLatin1String("invalid")) ||
+            lower.contains(QLatin1String("cannot")) || lower.contains(QLatin1String("failed"));
         if (!keyword || lower.contains(QLatin1String("ffmpeg version")))
             continue;
         const QString trimmed = decoded.trimmed();

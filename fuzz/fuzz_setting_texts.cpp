@@ -15,8 +15,8 @@
 namespace {
 
 [[noreturn]] void fail(const char* what, const QString& text, const QString& result) {
-    std::fprintf(stderr, "%s: text \"%s\" gave \"%s\"\n", what, text.toUtf8().toPercentEncoding().constData(),
-                 result.toUtf8().constData());
+    std::fprintf(stderr, "%s: text \"%s\" gave \"%s\"\n", what,
+                 text.toUtf8().toPercentEncoding().constData(), result.toUtf8().constData());
     std::abort();
 }
 

@@ -169,7 +169,8 @@ void TestFaults::encoder_killed_by_a_signal_data() {
                           "请关闭其他程序或减少同时转换的文件后重试。");
     QTest::newRow("SIGSEGV, a crash")
         << int(SIGSEGV)
-        << QStringLiteral("编码器异常终止（信号 SIGSEGV）。请重试；如仍失败，请更换编码或更新 FFmpeg。");
+        << QStringLiteral(
+               "编码器异常终止（信号 SIGSEGV）。请重试；如仍失败，请更换编码或更新 FFmpeg。");
 }
 
 void TestFaults::encoder_killed_by_a_signal() {
@@ -181,9 +182,9 @@ void TestFaults::encoder_killed_by_a_signal() {
 
     std::pair<bool, QString> outcome;
     std::thread run([&] {
-        outcome = engine._execute({engine.ffmpeg_cmd(), "-y", "-i", input, "-c", "copy",
-                                   "-flush_packets", "1", output},
-                                  output, 1);
+        outcome = engine._execute(
+            {engine.ffmpeg_cmd(), "-y", "-i", input, "-c", "copy", "-flush_packets", "1", output},
+            output, 1);
     });
     // Killed once it has written part of its output.
     QList<qint64> encoders;
@@ -216,8 +217,8 @@ void TestFaults::input_changes_while_converting() {
     const QString input = clip(QStringLiteral("in.mkv"), 3);
     ConverterEngine engine(paced_encoder(), ffprobe());
     EventRecorder events(engine);
-    const ConvertTask task = test_support::window_task(QStringLiteral("mp4"),
-                                                       [&](ConvertTask& t) { t.file_path = input; });
+    const ConvertTask task = test_support::window_task(
+        QStringLiteral("mp4"), [&](ConvertTask& t) { t.file_path = input; });
     const QString output = dir_->filePath(QStringLiteral("in_converted.mp4"));
 
     ConvertResult result;
@@ -306,9 +307,10 @@ void TestFaults::output_folder_changes_during_a_batch() {
             if (removed)
                 QVERIFY(!end.message.isEmpty());
             else
-                QCOMPARE(end.message, QStringLiteral("无法写入输出目录（%1），请检查该目录的写入权限"
-                                                     "或换用其他目录后重试。")
-                                          .arg(out));
+                QCOMPARE(end.message,
+                         QStringLiteral("无法写入输出目录（%1），请检查该目录的写入权限"
+                                        "或换用其他目录后重试。")
+                             .arg(out));
         }
     }
     // The files written when the folder went away are lost with it and must say so; the two
@@ -420,7 +422,8 @@ void TestFaults::probe_fails_on_one_file() {
     }
     // Without the length there is no percentage between the start and the end.
     for (int percent : events.percents(2))
-        QVERIFY2(percent == 0 || percent == 5 || percent == 100, qPrintable(QString::number(percent)));
+        QVERIFY2(percent == 0 || percent == 5 || percent == 100,
+                 qPrintable(QString::number(percent)));
     QFile pids(pid_file);
     QVERIFY(pids.open(QIODevice::ReadOnly)); // the bad file was probed
     for (const QByteArray& pid : pids.readAll().split('\n'))
