@@ -30,17 +30,38 @@ seed() {
             i=$((i + 1))
         done
         ;;
+    probe)
+        # Tiny real media, one per container; the first byte picks the extension the probe's
+        # file gets (the order of the list in fuzz_probe.cpp).
+        local i=0 extension
+        for extension in mp4 mkv avi gif wav ts mp3 webm; do
+            local media=$dir/media.$extension args=()
+            case $extension in
+            gif) args=(-f lavfi -i testsrc=size=16x12:rate=5:duration=0.4) ;;
+            wav|mp3) args=(-f lavfi -i sine=sample_rate=8000:duration=0.2) ;;
+            *) args=(-f lavfi -i testsrc=size=16x12:rate=5:duration=0.4
+                     -f lavfi -i sine=sample_rate=8000:duration=0.4) ;;
+            esac
+            if ffmpeg -v error -nostdin -y "${args[@]}" "$media"; then
+                { printf "\\$(printf '%03o' $i)"; cat "$media"; } >"$dir/seed.$extension"
+            fi
+            rm -f "$media"
+            i=$((i + 1))
+        done
+        ;;
     esac
 }
 
 status=0
-for target in encoder_output setting_texts; do
+for target in encoder_output setting_texts probe; do
     seed "$target"
     corpus=$build/corpus/$target
     mkdir -p "$corpus" "$build/crashes"
     log=$build/fuzz_$target.log
+    max_len=4096
+    [[ $target == probe ]] && max_len=16384 # a seed is a whole tiny media file
     if ! "$build/fuzz_$target" "$corpus" "$build/seeds/$target" -max_total_time="$seconds" \
-        -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        -max_len=$max_len -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$build/crashes/$target-" >"$log" 2>&1; then
         echo "fuzz_$target FOUND A FAULT; log: $log"
         grep -E "Test unit written|ERROR|differs" "$log" | head -5

@@ -384,22 +384,38 @@ void TestFaults::full_disk() {
 }
 
 void TestFaults::probe_fails_on_one_file_data() {
+    QTest::addColumn<bool>("helper"); // marlinto-probe, else ffprobe
     QTest::addColumn<QString>("behaviour");
-    QTest::newRow("crashes") << QStringLiteral("kill -SEGV $$");
-    QTest::newRow("hangs") << QStringLiteral("exec sleep 60");
-    // (Each writes its pid first, so the test can see that no probe is left.)
+    // Each fake writes its pid first, so the test can see that no probe is left.
+    QTest::newRow("ffprobe crashes") << false << QStringLiteral("kill -SEGV $$");
+    QTest::newRow("ffprobe hangs") << false << QStringLiteral("exec sleep 60");
+    QTest::newRow("probe helper crashes") << true << QStringLiteral("kill -SEGV $$");
+    QTest::newRow("probe helper hangs") << true << QStringLiteral("exec sleep 60");
 }
 
 // Without its probe the file still converts, only without a percentage: the encoder needs
-// none of the probe's facts for a stream copy. The other files are not held up.
+// none of the probe's facts for these settings. The other files are not held up.
 void TestFaults::probe_fails_on_one_file() {
+    QFETCH(bool, helper);
     QFETCH(QString, behaviour);
     const QString pid_file = dir_->filePath(QStringLiteral("probe.pids"));
-    const QString probe = dir_->filePath(QStringLiteral("ffprobe"));
+    const QString probe = dir_->filePath(QStringLiteral("probe"));
+    // ffprobe is run once per probe with the path among its arguments; the helper reads one
+    // path per line and hands the good ones to the real helper.
     QVERIFY(test_support::write_script(
-        probe, QStringLiteral("case \"$*\" in *bad*) echo $$ >> '%1'; %2 ;; esac\nexec '%3' \"$@\"")
-                   .arg(pid_file, behaviour, ffprobe())));
-    ConverterEngine engine(ffmpeg(), probe);
+        probe, helper ? QStringLiteral("while IFS= read -r p; do\n"
+                                       "  case \"$p\" in\n"
+                                       "    *bad*) echo $$ >> '%1'; %2 ;;\n"
+                                       "    *) printf '%s\\n' \"$p\" | '%3' ;;\n"
+                                       "  esac\n"
+                                       "done")
+                            .arg(pid_file, behaviour, test_support::probe_helper())
+                      : QStringLiteral("case \"$*\" in *bad*) echo $$ >> '%1'; %2 ;; esac\n"
+                                       "exec '%3' \"$@\"")
+                            .arg(pid_file, behaviour, ffprobe())));
+    ConverterEngine engine(ffmpeg(), helper ? ffprobe() : probe);
+    if (helper)
+        engine.set_probe_helper(probe);
     engine.set_probe_time_limits(1000, 1000);
     EventRecorder events(engine);
     ConverterEngine::TaskList tasks;
@@ -466,12 +482,15 @@ void TestFaults::program_killed_during_a_batch() {
              "an encoder outlived the program");
 
     // What the next start sees in the folder: no final name may hold a partial file.
+    QStringList partial;
     for (const QString& input : std::as_const(inputs)) {
         const QString final_name =
             QDir(out).filePath(QFileInfo(input).completeBaseName() + "_converted.mkv");
-        QVERIFY2(!QFile::exists(final_name) || is_complete_output(final_name, 3),
-                 qPrintable(final_name + " is a partial output under its final name"));
+        if (QFile::exists(final_name) && !is_complete_output(final_name, 3))
+            partial << QFileInfo(final_name).fileName();
     }
+    QVERIFY2(partial.isEmpty(),
+             qPrintable("partial output under its final name: " + partial.join(QLatin1Char(' '))));
 }
 
 // Start and Stop pressed again and again on a batch of short clips: whatever the moment of
