@@ -171,14 +171,16 @@ QString write_failure(const QStringList& error_lines) {
 std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
                                                    const QString& output_path, int task_id,
                                                    double duration_scale,
-                                                   double input_duration) {
+                                                   double input_duration,
+                                                   const ProgressSpan& span) {
     const quint64 epoch = _run_epoch();
     const QString input = input_of(command);
     const bool output_existed = QFileInfo::exists(output_path);
     std::pair<bool, QString> result;
     try {
         qCInfo(lcEngine).noquote() << QStringLiteral("[FFmpeg] 命令: ") + display_command(command);
-        _emit_progress(task_id, 5, QStringLiteral("开始转换..."));
+        if (span.opens)
+            _emit_progress(task_id, 5, QStringLiteral("开始转换..."));
         if (_is_cancelled(epoch))
             return {false, CANCELLED};
 
@@ -211,7 +213,7 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
             EncoderOutput output;
             QElapsedTimer since_poll;
             since_poll.start();
-            int last_reported = 5;
+            int last_reported = std::max(5, span.from);
             bool cancelled = false;
             while (process.state() != QProcess::NotRunning) {
                 const qint64 to_poll = POLL_MS - since_poll.elapsed();
@@ -229,7 +231,7 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
                 if (total <= 0.0 || !now)
                     continue;
                 // 100 belongs to "转换完成"; while the encoder runs the value stays below it.
-                const double percent = *now / total * 100.0;
+                const double percent = span.from + *now / total * (span.to - span.from);
                 const int progress = percent >= 99.0 ? 99 : int(percent);
                 if (progress >= last_reported && (progress >= last_reported + 10 || progress >= 95)) {
                     _emit_progress(task_id, progress, QStringLiteral("转换中... %1%").arg(progress));
@@ -252,7 +254,8 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
                        !unfinished.isEmpty()) {
                 result = {false, unfinished};
             } else if (status == 0 && written.exists() && written.size() > 0) {
-                _emit_progress(task_id, 100, QStringLiteral("转换完成"));
+                if (span.closes)
+                    _emit_progress(task_id, 100, QStringLiteral("转换完成"));
                 result = {true, output_path};
             } else if (crashed) {
                 result = {false, killed_text(-status)};
