@@ -147,23 +147,25 @@ QString folder_failure(const QString& output_path) {
 
 // ffmpeg exits with 0 even when it could not finish writing its output (a full disk, a file
 // size limit): its lines then say so, and the truncated file must not pass for a result.
-// The message for such a run, or "" when the output was written whole.
-QString write_failure(const QStringList& error_lines) {
-    bool failed = false, no_space = false;
-    for (const QString& line : error_lines) {
-        failed = failed || line.startsWith(QLatin1String("Error writing trailer")) ||
-                 line.startsWith(QLatin1String("Error closing file")) ||
-                 line.contains(QLatin1String("No space left on device")) ||
-                 line.contains(QLatin1String("File too large"));
-        no_space = no_space || line.contains(QLatin1String("No space left on device"));
-    }
-    if (!failed)
-        return {};
-    const QString cause =
-        no_space ? QStringLiteral(
-                       "磁盘空间不足，输出文件没有写完。请清理磁盘空间或换用其他输出目录后重试。")
-                 : QStringLiteral("输出文件没有写完。请检查输出位置能否写入足够大的文件后重试。");
-    return cause + QLatin1Char('\n') + error_lines.join(QLatin1Char('\n'));
+bool output_unfinished(const EncoderOutput& output) {
+    for (const QStringList& lines : {output.error_lines(), output.cause_lines()})
+        for (const QString& line : lines)
+            if (line.startsWith(QLatin1String("Error writing trailer")) ||
+                line.startsWith(QLatin1String("Error closing file")) ||
+                line.contains(QLatin1String("No space left on device")) ||
+                line.contains(QLatin1String("File too large")))
+                return true;
+    return false;
+}
+
+// The message for such a run: the cause's sentence when one is known (a full disk), else one
+// saying the file was cut short; then ffmpeg's lines.
+QString unfinished_text(const EncoderOutput& output, const QString& input) {
+    const QString plain = output.error_lines().join(QLatin1Char('\n'));
+    const QString message = failure_text::failure_message(output.cause_lines(), plain, input);
+    if (message != plain)
+        return message;
+    return QStringLiteral("输出文件没有写完。请检查输出位置能否写入足够大的文件后重试。\n") + plain;
 }
 
 } // namespace
@@ -249,10 +251,8 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
             const QFileInfo written(output_path);
             if (cancelled) {
                 result = {false, CANCELLED};
-            } else if (const QString unfinished =
-                           status == 0 ? write_failure(output.error_lines()) : QString();
-                       !unfinished.isEmpty()) {
-                result = {false, unfinished};
+            } else if (status == 0 && output_unfinished(output)) {
+                result = {false, unfinished_text(output, input)};
             } else if (status == 0 && written.exists() && written.size() > 0) {
                 if (span.closes)
                     _emit_progress(task_id, 100, QStringLiteral("转换完成"));
