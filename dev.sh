@@ -3,16 +3,22 @@
 #   ./dev.sh run [FILES...]   install what is missing, build, start the program
 #   ./dev.sh test             install what is missing, build, run every test
 #   ./dev.sh test --qt5       the same against Qt 5.15 (separate build folder)
+#   ./dev.sh test --sanitize  every test under AddressSanitizer + UndefinedBehaviorSanitizer
+#   ./dev.sh test --tsan      the engine's threading tests under ThreadSanitizer
+#   ./dev.sh fuzz [SECONDS]   build the libFuzzer targets with clang, run each SECONDS (10)
 set -euo pipefail
 cd "$(dirname "$0")"
+source_dir=$PWD
 
 action=${1:-}
 shift || true
 qt_major=6
-if [[ "${1:-}" == "--qt5" ]]; then
-    qt_major=5
-    shift
-fi
+variant=plain
+case "${1:-}" in
+--qt5) qt_major=5; shift ;;
+--sanitize) variant=asan; shift ;;
+--tsan) variant=tsan; shift ;;
+esac
 
 packages=(cmake make g++ pkg-config libspdlog-dev ffmpeg fonts-noto-cjk
           libavformat-dev libavcodec-dev libavutil-dev
@@ -21,6 +27,9 @@ if [[ $qt_major == 5 ]]; then
     packages+=(qtbase5-dev qttranslations5-l10n)
 else
     packages+=(qt6-base-dev qt6-translations-l10n)
+fi
+if [[ $action == fuzz ]]; then
+    packages+=(clang-14 libclang-rt-14-dev)
 fi
 
 install_missing() {
@@ -53,9 +62,47 @@ build() {
         dir=build-qt5
         args+=(-DMARLINTO_QT_MAJOR=5)
     fi
+    local targets=()
+    case $variant in
+    asan)
+        dir=build-asan
+        args=(-DCMAKE_BUILD_TYPE=Debug -DMARLINTO_BUILD_BENCH=OFF
+              "-DCMAKE_CXX_FLAGS=-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined"
+              "${args[@]:1}")
+        ;;
+    tsan)
+        dir=build-tsan
+        args=(-DCMAKE_BUILD_TYPE=Debug -DMARLINTO_BUILD_BENCH=OFF
+              "-DCMAKE_CXX_FLAGS=-O1 -g -fsanitize=thread" "${args[@]:1}")
+        targets=(--target "${tsan_tests[@]}")
+        ;;
+    esac
     cmake -S . -B "$dir" "${args[@]}" >/dev/null
-    cmake --build "$dir" -j"$(nproc)"
+    cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
     build_dir=$dir
+}
+
+# The tests that run the engine on several threads: batch pool, cancellation, the fault table.
+tsan_tests=(tst_batch tst_execute tst_faults)
+sanitizer_env() {
+    local supp=$source_dir/.ci/sanitizer-suppressions
+    # Leak checks stay on; the suppressions cover only libraries outside this project.
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+    export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    # The encoder is started from a multi-threaded process: a fork must not end the child.
+    # Fewer Start/Stop cycles: the sanitizers look for the fault in each, not for slow growth.
+    export MARLINTO_STRESS_CYCLES=30
+    export TSAN_OPTIONS=die_after_fork=0:halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp
+}
+
+fuzz() {
+    local seconds=${1:-10}
+    local args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14)
+    if command -v ccache >/dev/null; then args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+    cmake -S fuzz -B build-fuzz "${args[@]}" >/dev/null
+    cmake --build build-fuzz -j"$(nproc)"
+    fuzz/run_fuzzers.sh build-fuzz "$seconds"
 }
 
 case "$action" in
@@ -68,10 +115,18 @@ test)
     install_missing
     build
     cd "$build_dir"
-    ctest --output-on-failure
+    case $variant in
+    asan) sanitizer_env; ctest --output-on-failure -j"$(nproc)" ;;
+    tsan) sanitizer_env; ctest --output-on-failure -R "^($(IFS='|'; echo "${tsan_tests[*]}"))\$" ;;
+    *) ctest --output-on-failure ;;
+    esac
+    ;;
+fuzz)
+    install_missing
+    fuzz "$@"
     ;;
 *)
-    sed -n '2,5p' "$0"
+    sed -n '2,8p' "$0"
     exit 2
     ;;
 esac

@@ -9,11 +9,11 @@
 #include <QProcess>
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <exception>
 
-#if defined(Q_OS_LINUX) && QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+#ifdef Q_OS_LINUX
 #define MARLINTO_CHILD_DIES_WITH_PARENT 1
-#include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
 #endif
@@ -40,9 +40,31 @@ void stop_encoder(QProcess& process) {
     process.waitForFinished(-1);
 }
 
+#ifdef MARLINTO_CHILD_DIES_WITH_PARENT
+// In the child between fork and exec: if the program itself is killed, its encoders go with it.
+void die_with(pid_t parent) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) // the parent died before prctl took effect
+        _exit(127);
+}
+#endif
+
+#if defined(MARLINTO_CHILD_DIES_WITH_PARENT) && QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+// Qt 5 has no child process modifier; its hook is this virtual function.
+class ChildProcess : public QProcess {
+protected:
+    void setupChildProcess() override { die_with(parent_); }
+
+private:
+    const pid_t parent_ = getpid();
+};
+#else
+using ChildProcess = QProcess;
+#endif
+
 // The encoder's process; whatever way _execute is left, no encoder is left running.
 struct EncoderProcess {
-    QProcess process;
+    ChildProcess process;
     EncoderProcess() = default;
     EncoderProcess(const EncoderProcess&) = delete;
     EncoderProcess& operator=(const EncoderProcess&) = delete;
@@ -74,6 +96,73 @@ void remove_partial_output(const QString& output_path, const QString& input_path
     QFile::remove(output_path);
 }
 
+// What the user is told when the encoder did not exit but was ended by a signal: ffmpeg's own
+// lines say nothing then, and the likeliest cause differs by signal.
+QString killed_text(int signal_number) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(signal_number);
+    return QStringLiteral("编码器异常终止。请重试；如仍失败，请更换编码或更新 FFmpeg。");
+#else
+    static const QList<std::pair<int, const char*>> names = {
+        {SIGKILL, "SIGKILL"}, {SIGSEGV, "SIGSEGV"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},
+        {SIGFPE, "SIGFPE"},   {SIGILL, "SIGILL"},   {SIGTERM, "SIGTERM"}, {SIGXFSZ, "SIGXFSZ"},
+        {SIGXCPU, "SIGXCPU"}, {SIGPIPE, "SIGPIPE"}, {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"}};
+    QString name = QStringLiteral("%1").arg(signal_number);
+    for (const auto& [number, text] : names)
+        if (number == signal_number)
+            name = QString::fromLatin1(text);
+    if (signal_number == SIGKILL || signal_number == SIGTERM || signal_number == SIGHUP ||
+        signal_number == SIGINT)
+        // The kernel's out-of-memory killer sends SIGKILL; the others come from outside too.
+        return QStringLiteral("编码器被系统终止（信号 %1），可能是内存不足。"
+                              "请关闭其他程序或减少同时转换的文件后重试。")
+            .arg(name);
+    if (signal_number == SIGXFSZ)
+        return QStringLiteral("编码器被系统终止（信号 %1）：输出文件超过了系统允许的大小。"
+                              "请解除文件大小限制或换用其他输出位置后重试。")
+            .arg(name);
+    return QStringLiteral("编码器异常终止（信号 %1）。请重试；如仍失败，请更换编码或更新 FFmpeg。")
+        .arg(name);
+#endif
+}
+
+// Why nothing could be written, when the output folder is the cause: ffmpeg's own line for it
+// ("out.mkv: Operation not permitted") names no cause a user can act on. "" otherwise.
+QString folder_failure(const QString& output_path) {
+    const QString path = QFileInfo(output_path).absolutePath();
+    const QFileInfo folder(path);
+    if (!folder.isDir())
+        return QStringLiteral("输出目录已不存在（%1），请重新选择输出目录后重试。").arg(path);
+    if (!folder.isWritable())
+        return QStringLiteral(
+                   "无法写入输出目录（%1），请检查该目录的写入权限或换用其他目录后重试。")
+            .arg(path);
+    return {};
+}
+
+// ffmpeg exits with 0 even when it could not finish writing its output (a full disk, a file
+// size limit): its lines then say so, and the truncated file must not pass for a result.
+bool output_unfinished(const EncoderOutput& output) {
+    for (const QStringList& lines : {output.error_lines(), output.cause_lines()})
+        for (const QString& line : lines)
+            if (line.startsWith(QLatin1String("Error writing trailer")) ||
+                line.startsWith(QLatin1String("Error closing file")) ||
+                line.contains(QLatin1String("No space left on device")) ||
+                line.contains(QLatin1String("File too large")))
+                return true;
+    return false;
+}
+
+// The message for such a run: the cause's sentence when one is known (a full disk), else one
+// saying the file was cut short; then ffmpeg's lines.
+QString unfinished_text(const EncoderOutput& output, const QString& input) {
+    const QString plain = output.error_lines().join(QLatin1Char('\n'));
+    const QString message = failure_text::failure_message(output.cause_lines(), plain, input);
+    if (message != plain)
+        return message;
+    return QStringLiteral("输出文件没有写完。请检查输出位置能否写入足够大的文件后重试。\n") + plain;
+}
+
 } // namespace
 
 std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
@@ -98,14 +187,9 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
         process.setArguments(command.mid(1));
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setReadChannel(QProcess::StandardError);
-#ifdef MARLINTO_CHILD_DIES_WITH_PARENT
-        // If the program itself is killed, its encoders go with it.
+#if defined(MARLINTO_CHILD_DIES_WITH_PARENT) && QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
         const pid_t parent = getpid();
-        process.setChildProcessModifier([parent] {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != parent) // the parent died before prctl took effect
-                _exit(127);
-        });
+        process.setChildProcessModifier([parent] { die_with(parent); });
 #endif
         process.start();
         if (!process.waitForStarted(-1)) {
@@ -162,10 +246,16 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
             const QFileInfo written(output_path);
             if (cancelled) {
                 result = {false, CANCELLED};
+            } else if (status == 0 && output_unfinished(output)) {
+                result = {false, unfinished_text(output, input)};
             } else if (status == 0 && written.exists() && written.size() > 0) {
                 if (span.closes)
                     _emit_progress(task_id, 100, QStringLiteral("转换完成"));
                 result = {true, output_path};
+            } else if (crashed) {
+                result = {false, killed_text(-status)};
+            } else if (const QString folder = folder_failure(output_path); !folder.isEmpty()) {
+                result = {false, folder};
             } else if (status != 0) {
                 const QStringList lines = output.error_lines();
                 const QString plain = lines.isEmpty()

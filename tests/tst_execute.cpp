@@ -137,7 +137,8 @@ void TestExecute::failures_data() {
         << "Error writing trailer";
     QTest::newRow("partial output, then killed")
         << "printf 'half a file' > \"$out\"\nkill -9 $$"
-        << QString::fromUtf8("FFmpeg执行失败，返回码: -9");
+        << QString::fromUtf8("编码器被系统终止（信号 SIGKILL），可能是内存不足。"
+                             "请关闭其他程序或减少同时转换的文件后重试。");
     QTest::newRow("exit 3 with a complete-looking output")
         << "printf 'whole file' > \"$out\"\nexit 3" << QString::fromUtf8("FFmpeg执行失败，返回码: 3");
 }
@@ -331,8 +332,8 @@ void TestExecute::cancel_stops_the_encoder() {
 }
 
 void TestExecute::encoder_dies_with_the_program() {
-#if !defined(Q_OS_LINUX) || QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    QSKIP("needs Linux and Qt 6");
+#if !defined(Q_OS_LINUX)
+    QSKIP("needs Linux");
 #else
     const QString pid_file = dir_->filePath("pid");
     const QString encoder = fake("encoder", "echo $$ > '" + pid_file + "'\nexec sleep 30");
@@ -341,7 +342,7 @@ void TestExecute::encoder_dies_with_the_program() {
     environment.insert("TST_EXECUTE_FAKE", encoder);
     environment.insert("TST_EXECUTE_OUTPUT", dir_->filePath("out.mp4"));
     program.setProcessEnvironment(environment);
-    program.start(QCoreApplication::applicationFilePath(), {});
+    program.start(QCoreApplication::applicationFilePath(), QStringList());
     QVERIFY(program.waitForStarted());
     const qint64 pid = wait_for_pid_file(pid_file);
     QVERIFY(pid > 0);

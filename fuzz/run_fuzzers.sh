@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer target of a fuzz build for the given seconds each, on a corpus kept in
+# the build folder (so longer runs build on shorter ones), seeded with tiny real ffmpeg output
+# and the window's own setting texts. Prints executions and corpus size per target; stops
+# with the crashing input's path when a target finds a fault.
+#   fuzz/run_fuzzers.sh BUILD_DIR [SECONDS]
+set -euo pipefail
+build=$(cd "${1:?build folder}" && pwd)
+seconds=${2:-10}
+here=$(cd "$(dirname "$0")" && pwd)
+
+seed() {
+    local dir=$build/seeds/$1
+    [[ -d $dir ]] && return 0
+    mkdir -p "$dir"
+    case $1 in
+    encoder_output)
+        # The error stream of real runs: a short encode, and one that fails on a missing input.
+        ffmpeg -hide_banner -nostdin -f lavfi -i testsrc=size=32x24:rate=5:duration=1 \
+            -f null - 2>"$dir/encode.txt" || true
+        ffmpeg -nostdin -i "$dir/missing.mp4" -f null - 2>"$dir/missing.txt" || true
+        printf 'frame=1 time=00:00:01.50 bitrate=N/A\rframe=2 time=N/A\n[x] Error here\n' \
+            >"$dir/mixed.txt"
+        ;;
+    setting_texts)
+        local i=0
+        for text in 0.5x 2x 3x " 2 " 0.25x 1e308x 1280x720 720p 1081x1 abcx 128k 320k 中 最高; do
+            # Eight bytes of size first, then the text.
+            { printf '\x00\x04\x00\x00\x00\x00\x00\x00'; printf '%s' "$text"; } >"$dir/seed$i"
+            i=$((i + 1))
+        done
+        ;;
+    probe)
+        # Tiny real media, one per container; the first byte picks the extension the probe's
+        # file gets (the order of the list in fuzz_probe.cpp).
+        local i=0 extension
+        for extension in mp4 mkv avi gif wav ts mp3 webm; do
+            local media=$dir/media.$extension args=()
+            case $extension in
+            gif) args=(-f lavfi -i testsrc=size=16x12:rate=5:duration=0.4) ;;
+            wav|mp3) args=(-f lavfi -i sine=sample_rate=8000:duration=0.2) ;;
+            *) args=(-f lavfi -i testsrc=size=16x12:rate=5:duration=0.4
+                     -f lavfi -i sine=sample_rate=8000:duration=0.4) ;;
+            esac
+            if ffmpeg -v error -nostdin -y "${args[@]}" "$media"; then
+                { printf "\\$(printf '%03o' $i)"; cat "$media"; } >"$dir/seed.$extension"
+            fi
+            rm -f "$media"
+            i=$((i + 1))
+        done
+        ;;
+    esac
+}
+
+status=0
+for target in encoder_output setting_texts probe; do
+    seed "$target"
+    corpus=$build/corpus/$target
+    mkdir -p "$corpus" "$build/crashes"
+    log=$build/fuzz_$target.log
+    max_len=4096
+    [[ $target == probe ]] && max_len=16384 # a seed is a whole tiny media file
+    if ! "$build/fuzz_$target" "$corpus" "$build/seeds/$target" -max_total_time="$seconds" \
+        -max_len=$max_len -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$build/crashes/$target-" >"$log" 2>&1; then
+        echo "fuzz_$target FOUND A FAULT; log: $log"
+        grep -E "Test unit written|ERROR|differs" "$log" | head -5
+        status=1
+        continue
+    fi
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
+    echo "fuzz_$target: $runs executions in ${seconds} s, corpus $(ls "$corpus" | wc -l) files"
+done
+exit $status

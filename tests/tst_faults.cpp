@@ -1,0 +1,568 @@
+// What the user is left with when the world misbehaves during a conversion: the encoder killed,
+// the input or the output folder changing under it, a full disk, a probe that crashes or
+// hangs, the program itself killed, and many Start/Stop cycles. Each case ends with a clear
+// message, nothing lost and nothing left behind.
+//
+// The encoders are the real ffmpeg, paced at playback speed by a one-line wrapper (-re) so a
+// tiny clip takes seconds and the fault can strike mid-run.
+#include "core/converter_engine.h"
+#include "event_recorder.h"
+#include "test_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using test_support::ffmpeg;
+using test_support::ffprobe;
+
+// Waits until condition holds or limit_ms passes; true when it held.
+bool wait_until(const std::function<bool()>& condition, int limit_ms = 10000) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.elapsed() > limit_ms)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// Live processes (not zombies) whose command line mentions marker, this process excepted.
+QList<qint64> processes_mentioning(const QString& marker) {
+    QList<qint64> found;
+    const QByteArray wanted = marker.toUtf8();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric || pid == qint64(getpid()))
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(wanted) &&
+            !test_support::process_gone(pid))
+            found << pid;
+    }
+    return found;
+}
+
+qint64 resident_kib() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// A real result: ffprobe reads it and it lasts nearly as long as its input.
+bool is_complete_output(const QString& path, double input_seconds) {
+    return QFile::exists(path) && test_support::probe_duration(path) >= 0.9 * input_seconds;
+}
+
+// The run of the child process in program_killed_during_a_batch: a batch that the parent kills.
+int run_batch_child() {
+    const QString out = qEnvironmentVariable("TST_FAULTS_OUT");
+    ConverterEngine engine(qEnvironmentVariable("TST_FAULTS_ENCODER"), ffprobe());
+    ConverterEngine::TaskList tasks;
+    int id = 0;
+    for (const QString& input : qEnvironmentVariable("TST_FAULTS_INPUTS").split(QLatin1Char(';')))
+        tasks.append({++id, test_support::window_task(QStringLiteral("mkv"), [&](ConvertTask& t) {
+                          t.file_path = input;
+                          t.output_dir = out;
+                      })});
+    engine.convert_batch(tasks);
+    return 0;
+}
+
+} // namespace
+
+class TestFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void encoder_killed_by_a_signal_data();
+    void encoder_killed_by_a_signal();
+    void input_changes_while_converting_data();
+    void input_changes_while_converting();
+    void output_folder_changes_during_a_batch_data();
+    void output_folder_changes_during_a_batch();
+    void full_disk_data();
+    void full_disk();
+    void probe_fails_on_one_file_data();
+    void probe_fails_on_one_file();
+    void program_killed_during_a_batch();
+    void start_stop_cycles();
+
+private:
+    // A clip of the given length, made once per test directory.
+    QString clip(const QString& name, double seconds, const QStringList& extra = {},
+                 const QString& size = QStringLiteral("64x48")) {
+        const QString path = dir_->filePath(name);
+        if (!QFile::exists(path) &&
+            !test_support::make_clip(path, {seconds, true, size, 10, extra}))
+            return {};
+        return path;
+    }
+    // The real ffmpeg reading its input at playback speed.
+    QString paced_encoder() {
+        const QString path = dir_->filePath(QStringLiteral("paced-ffmpeg"));
+        test_support::write_script(path, QStringLiteral("exec '%1' -re \"$@\"").arg(ffmpeg()));
+        return path;
+    }
+    QString folder(const QString& name) {
+        QDir(dir_->path()).mkpath(name);
+        return dir_->filePath(name);
+    }
+    // Files left in a folder, by name.
+    static QStringList files_in(const QString& path) {
+        return QDir(path).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QStringList undo_; // shell commands that put the machine back after a test
+};
+
+void TestFaults::initTestCase() {
+    if (ffmpeg().isEmpty() || ffprobe().isEmpty())
+        QSKIP("ffmpeg and ffprobe are needed");
+    // Encoders ended by SIGSEGV must not leave core files behind.
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+}
+
+void TestFaults::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void TestFaults::cleanup() {
+    for (const QString& command : std::as_const(undo_))
+        QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    undo_.clear();
+    dir_.reset();
+}
+
+void TestFaults::encoder_killed_by_a_signal_data() {
+    QTest::addColumn<int>("signal_number");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("SIGKILL, as the out-of-memory killer sends")
+        << int(SIGKILL)
+        << QStringLiteral("编码器被系统终止（信号 SIGKILL），可能是内存不足。"
+                          "请关闭其他程序或减少同时转换的文件后重试。");
+    QTest::newRow("SIGSEGV, a crash")
+        << int(SIGSEGV)
+        << QStringLiteral(
+               "编码器异常终止（信号 SIGSEGV）。请重试；如仍失败，请更换编码或更新 FFmpeg。");
+}
+
+void TestFaults::encoder_killed_by_a_signal() {
+    QFETCH(int, signal_number);
+    QFETCH(QString, expected);
+    const QString input = clip(QStringLiteral("in.mp4"), 3);
+    const QString output = dir_->filePath(QStringLiteral("out.mkv"));
+    ConverterEngine engine(paced_encoder(), ffprobe());
+
+    std::pair<bool, QString> outcome;
+    std::thread run([&] {
+        outcome = engine._execute(
+            {engine.ffmpeg_cmd(), "-y", "-i", input, "-c", "copy", "-flush_packets", "1", output},
+            output, 1);
+    });
+    // Killed once it has written part of its output.
+    QList<qint64> encoders;
+    const bool writing = wait_until([&] {
+        encoders = processes_mentioning(output);
+        return !encoders.isEmpty() && QFileInfo(output).size() > 0;
+    });
+    for (qint64 pid : encoders)
+        ::kill(pid_t(pid), signal_number);
+    run.join();
+
+    QVERIFY(writing);
+    QCOMPARE(encoders.size(), 1);
+    QVERIFY(!outcome.first);
+    QCOMPARE(outcome.second, expected);
+    QVERIFY2(!QFile::exists(output), "the partial output is removed");
+    QVERIFY(is_complete_output(input, 3));
+}
+
+void TestFaults::input_changes_while_converting_data() {
+    QTest::addColumn<bool>("deleted");
+    // The encoder holds the file open: it reads the whole clip, and the result is complete.
+    QTest::newRow("deleted") << true;
+    // Cut to a tenth: the encoder meets the end early.
+    QTest::newRow("truncated") << false;
+}
+
+void TestFaults::input_changes_while_converting() {
+    QFETCH(bool, deleted);
+    const QString input = clip(QStringLiteral("in.mkv"), 3);
+    ConverterEngine engine(paced_encoder(), ffprobe());
+    EventRecorder events(engine);
+    const ConvertTask task = test_support::window_task(
+        QStringLiteral("mp4"), [&](ConvertTask& t) { t.file_path = input; });
+    const QString output = dir_->filePath(QStringLiteral("in_converted.mp4"));
+
+    ConvertResult result;
+    std::thread run([&] { result = engine.convert_single(1, task); });
+    QVERIFY(wait_until([&] { return !processes_mentioning(output).isEmpty(); }));
+    QThread::msleep(500);
+    const qint64 size = QFileInfo(input).size();
+    if (deleted)
+        QVERIFY(QFile::remove(input));
+    else
+        QVERIFY(QFile(input).resize(size / 10));
+    run.join();
+
+    QCOMPARE(events.endings(1).size(), 1);
+    if (deleted) {
+        QVERIFY2(result.success, qPrintable(result.message));
+        QVERIFY(is_complete_output(output, 3));
+        return;
+    }
+    // A cut input must never be passed off as a whole conversion: either a clear failure with
+    // nothing left, or a result that holds what the input still had.
+    qInfo().noquote() << "truncated input:" << (result.success ? "converted" : "failed")
+                      << result.message;
+    if (result.success) {
+        QVERIFY(QFile::exists(output));
+        QVERIFY(test_support::probe_duration(output) > 0);
+    } else {
+        QVERIFY(!result.message.isEmpty());
+        QVERIFY2(!QFile::exists(output), "the partial output is removed");
+    }
+}
+
+void TestFaults::output_folder_changes_during_a_batch_data() {
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("removed") << true;
+    QTest::newRow("made read-only") << false;
+}
+
+// Five files, three at a time: the fault strikes while three encoders write and two wait.
+void TestFaults::output_folder_changes_during_a_batch() {
+    QFETCH(bool, removed);
+    const QString out = folder(QStringLiteral("out"));
+    if (!removed) {
+        // Permission bits do not stop root; an immutable folder stops everyone.
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), out}) != 0)
+            QSKIP("chattr +i is not possible here (file system or rights); a read-only folder "
+                  "cannot be made while the batch runs");
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), out});
+        undo_ << QStringLiteral("chattr -i '%1'").arg(out);
+    }
+    ConverterEngine engine(paced_encoder(), ffprobe());
+    EventRecorder events(engine);
+    ConverterEngine::TaskList tasks;
+    for (int id = 1; id <= 5; ++id) {
+        const QString input = clip(QStringLiteral("in%1.mkv").arg(id), 2);
+        tasks.append({id, test_support::window_task(QStringLiteral("mkv"), [&](ConvertTask& t) {
+                          t.file_path = input;
+                          t.output_dir = out;
+                      })});
+    }
+
+    std::thread batch([&] { engine.convert_batch(tasks); });
+    // The fault strikes once three encoders run and have made their files.
+    const bool writing = wait_until(
+        [&] { return processes_mentioning(out).size() == 3 && files_in(out).size() == 3; });
+    if (removed)
+        QDir(out).removeRecursively();
+    else
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), out});
+    batch.join();
+    QVERIFY(writing);
+
+    QStringList outputs;
+    int failures = 0;
+    for (int id = 1; id <= 5; ++id) {
+        const QList<EventRecorder::Event> endings = events.endings(id);
+        QCOMPARE(endings.size(), 1);
+        const EventRecorder::Event& end = endings.first();
+        if (end.kind == QLatin1String("complete")) {
+            QVERIFY2(is_complete_output(end.output_path, 2), qPrintable(end.output_path));
+            outputs << QFileInfo(end.output_path).fileName();
+        } else {
+            ++failures;
+            qInfo().noquote() << "task" << id << "failed:" << end.message;
+            // Removed: a waiting task may have made the folder again before a running one ends.
+            if (removed)
+                QVERIFY(!end.message.isEmpty());
+            else
+                QCOMPARE(end.message,
+                         QStringLiteral("无法写入输出目录（%1），请检查该目录的写入权限"
+                                        "或换用其他目录后重试。")
+                             .arg(out));
+        }
+    }
+    // The files written when the folder went away are lost with it and must say so; the two
+    // waiting ones recreate the folder (removed) or cannot write there (read-only).
+    QVERIFY2(failures >= (removed ? 3 : 2), qPrintable(QString::number(failures)));
+    outputs.sort();
+    QStringList left = files_in(out);
+    left.sort();
+    QCOMPARE(left, outputs); // nothing but finished results
+    QVERIFY(processes_mentioning(out).isEmpty());
+}
+
+void TestFaults::full_disk_data() {
+    QTest::addColumn<bool>("small_filesystem");
+    QTest::newRow("small file system full") << true;
+    QTest::newRow("file size limit on the encoder") << false;
+}
+
+// The first file does not fit; once its partial output is gone the next, small one does.
+void TestFaults::full_disk() {
+    QFETCH(bool, small_filesystem);
+    const int limit_kib = 128;
+    // Noise does not compress: the clip stays larger than the space.
+    const QString big = dir_->filePath(QStringLiteral("big.mkv"));
+    QCOMPARE(QProcess::execute(ffmpeg(), {"-v", "error", "-f", "lavfi", "-i",
+                                          "testsrc=size=320x240:rate=10:duration=2,"
+                                          "noise=alls=100:allf=t",
+                                          "-c:v", "mpeg4", "-q:v", "1", big}),
+             0);
+    const QString small = clip(QStringLiteral("small.mkv"), 1);
+    QVERIFY(QFileInfo(big).size() > 3 * limit_kib * 1024);
+    QVERIFY(QFileInfo(small).size() < limit_kib * 1024 / 3);
+    const QString out = folder(QStringLiteral("out"));
+
+    QString encoder = ffmpeg();
+    if (small_filesystem) {
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {"-t", "tmpfs", "-o", QStringLiteral("size=%1k").arg(limit_kib),
+                               "tmpfs", out}) != 0)
+            QSKIP("mounting a small file system is not allowed here; the file size limit row "
+                  "shows the same failure");
+        undo_ << QStringLiteral("umount '%1'").arg(out);
+    } else {
+        // The write fails with an error, as on a full disk, instead of the signal ending ffmpeg.
+        encoder = dir_->filePath(QStringLiteral("limited-ffmpeg"));
+        QVERIFY(test_support::write_script(
+            encoder, QStringLiteral("ulimit -f %1\ntrap '' XFSZ\nexec '%2' \"$@\"")
+                         .arg(limit_kib * 2)
+                         .arg(ffmpeg())));
+    }
+    ConverterEngine engine(encoder, ffprobe());
+    const auto task = [&](const QString& input) {
+        return test_support::window_task(QStringLiteral("mkv"), [&](ConvertTask& t) {
+            t.file_path = input;
+            t.output_dir = out;
+        });
+    };
+
+    const ConvertResult failed = engine.convert_single(1, task(big));
+    QVERIFY2(!failed.success, qPrintable(QString::number(failed.output_size)));
+    qInfo().noquote() << "full disk message:" << failed.message;
+    const QString cause = small_filesystem ? QStringLiteral("No space left on device")
+                                           : QStringLiteral("File too large");
+    QVERIFY2(failed.message.contains(cause), qPrintable(failed.message));
+    QVERIFY2(files_in(out).isEmpty(), qPrintable(files_in(out).join(' ')));
+
+    const ConvertResult next = engine.convert_single(2, task(small));
+    QVERIFY2(next.success, qPrintable(next.message));
+    QVERIFY(is_complete_output(next.output_path, 1));
+    QVERIFY(is_complete_output(big, 2)); // the input is untouched
+}
+
+void TestFaults::probe_fails_on_one_file_data() {
+    QTest::addColumn<bool>("helper"); // marlinto-probe, else ffprobe
+    QTest::addColumn<QString>("behaviour");
+    // Each fake writes its pid first, so the test can see that no probe is left.
+    QTest::newRow("ffprobe crashes") << false << QStringLiteral("kill -SEGV $$");
+    QTest::newRow("ffprobe hangs") << false << QStringLiteral("exec sleep 60");
+    QTest::newRow("probe helper crashes") << true << QStringLiteral("kill -SEGV $$");
+    QTest::newRow("probe helper hangs") << true << QStringLiteral("exec sleep 60");
+}
+
+// Without its probe the file still converts, only without a percentage: the encoder needs
+// none of the probe's facts for these settings. The other files are not held up.
+void TestFaults::probe_fails_on_one_file() {
+    QFETCH(bool, helper);
+    QFETCH(QString, behaviour);
+    const QString pid_file = dir_->filePath(QStringLiteral("probe.pids"));
+    const QString probe = dir_->filePath(QStringLiteral("probe"));
+    // ffprobe is run once per probe with the path among its arguments; the helper reads one
+    // path per line and hands the good ones to the real helper.
+    QVERIFY(test_support::write_script(
+        probe, helper ? QStringLiteral("while IFS= read -r p; do\n"
+                                       "  case \"$p\" in\n"
+                                       "    *bad*) echo $$ >> '%1'; %2 ;;\n"
+                                       "    *) printf '%s\\n' \"$p\" | '%3' ;;\n"
+                                       "  esac\n"
+                                       "done")
+                            .arg(pid_file, behaviour, test_support::probe_helper())
+                      : QStringLiteral("case \"$*\" in *bad*) echo $$ >> '%1'; %2 ;; esac\n"
+                                       "exec '%3' \"$@\"")
+                            .arg(pid_file, behaviour, ffprobe())));
+    ConverterEngine engine(ffmpeg(), helper ? ffprobe() : probe);
+    if (helper)
+        engine.set_probe_helper(probe);
+    engine.set_probe_time_limits(1000, 1000);
+    EventRecorder events(engine);
+    ConverterEngine::TaskList tasks;
+    const QStringList names{"good1.mkv", "bad.mkv", "good2.mkv"};
+    for (int i = 0; i < names.size(); ++i) {
+        const QString input = clip(names.at(i), 1);
+        tasks.append({i + 1, test_support::window_task(QStringLiteral("mp4"), [&](ConvertTask& t) {
+                          t.file_path = input;
+                      })});
+    }
+
+    engine.convert_batch(tasks);
+
+    for (int id = 1; id <= 3; ++id) {
+        const QList<EventRecorder::Event> endings = events.endings(id);
+        QCOMPARE(endings.size(), 1);
+        QVERIFY2(endings.first().kind == QLatin1String("complete"),
+                 qPrintable(endings.first().message));
+        QVERIFY(is_complete_output(endings.first().output_path, 1));
+    }
+    // Without the length there is no percentage between the start and the end.
+    for (int percent : events.percents(2))
+        QVERIFY2(percent == 0 || percent == 5 || percent == 100,
+                 qPrintable(QString::number(percent)));
+    QFile pids(pid_file);
+    QVERIFY(pids.open(QIODevice::ReadOnly)); // the bad file was probed
+    for (const QByteArray& pid : pids.readAll().split('\n'))
+        if (!pid.isEmpty())
+            QVERIFY2(test_support::process_gone(pid.toLongLong()), "a probe was left running");
+}
+
+// The program is killed (SIGKILL, no clean-up of its own) in the middle of a batch.
+void TestFaults::program_killed_during_a_batch() {
+#ifdef __SANITIZE_THREAD__
+    // The child's batch starts encoders from three threads at once, which ThreadSanitizer's
+    // runtime does not survive (it stops on an internal check). tst_batch covers that batch's
+    // threading under ThreadSanitizer; this case needs no sanitizer.
+    QSKIP("the child's concurrent forks stop ThreadSanitizer's runtime");
+#endif
+    const QString out = folder(QStringLiteral("out"));
+    QStringList inputs;
+    for (int i = 1; i <= 4; ++i)
+        inputs << clip(QStringLiteral("in%1.mkv").arg(i), 3);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TST_FAULTS_OUT"), out);
+    environment.insert(QStringLiteral("TST_FAULTS_ENCODER"), paced_encoder());
+    environment.insert(QStringLiteral("TST_FAULTS_INPUTS"), inputs.join(QLatin1Char(';')));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels); // a sanitizer report shows
+    program.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(program.waitForStarted());
+
+    QList<qint64> encoders;
+    const bool writing = wait_until([&] {
+        encoders = processes_mentioning(out);
+        return encoders.size() == 3 && !files_in(out).isEmpty();
+    });
+    QThread::msleep(300); // every encoder has written part of its output
+    program.kill();
+    program.waitForFinished();
+    QVERIFY(writing);
+    QVERIFY2(wait_until([&] { return processes_mentioning(out).isEmpty(); }, 5000),
+             "an encoder outlived the program");
+
+    // What the next start sees in the folder: no final name may hold a partial file.
+    QStringList partial;
+    for (const QString& input : std::as_const(inputs)) {
+        const QString final_name =
+            QDir(out).filePath(QFileInfo(input).completeBaseName() + "_converted.mkv");
+        if (QFile::exists(final_name) && !is_complete_output(final_name, 3))
+            partial << QFileInfo(final_name).fileName();
+    }
+    // The engine still writes straight to the final name; once it writes to a temporary name
+    // and renames on success, this passes and the expectation below must go.
+    QEXPECT_FAIL("",
+                 "outputs are written under their final names until the rename on success "
+                 "lands",
+                 Abort);
+    QVERIFY2(partial.isEmpty(),
+             qPrintable("partial output under its final name: " + partial.join(QLatin1Char(' '))));
+}
+
+// Start and Stop pressed again and again on a batch of short clips: whatever the moment of
+// the Stop, no encoder is left running, no partial file stays, and memory does not grow with
+// the cycles.
+void TestFaults::start_stop_cycles() {
+    const int cycles = qEnvironmentVariableIntValue("MARLINTO_STRESS_CYCLES") > 0
+                           ? qEnvironmentVariableIntValue("MARLINTO_STRESS_CYCLES")
+                           : 200;
+    const QString out = folder(QStringLiteral("out"));
+    ConverterEngine engine(paced_encoder(), ffprobe());
+    ConverterEngine::TaskList tasks;
+    for (int id = 1; id <= 3; ++id) {
+        const QString input = clip(QStringLiteral("in%1.mkv").arg(id), 1);
+        tasks.append({id, test_support::window_task(QStringLiteral("mp4"), [&](ConvertTask& t) {
+                          t.file_path = input;
+                          t.output_dir = out;
+                      })});
+    }
+    std::atomic<int> started{0};
+    engine.set_callback(QStringLiteral("progress"),
+                        ConverterEngine::ProgressCallback([&](int, int percent, const QString&) {
+                            if (percent == 5)
+                                ++started;
+                        }));
+
+    qint64 warm_kib = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        started = 0;
+        // As the window does: the batch counts as started when Start is pressed.
+        const quint64 pressed = engine.cancellation_point();
+        std::thread batch([&] { engine.convert_batch(tasks, pressed); });
+        // Stop at different moments: at once, while tasks prepare, while encoders run.
+        if (cycle % 3 == 1)
+            wait_until([&] { return started.load() > 0; }, 5000);
+        else if (cycle % 3 == 2)
+            wait_until([&] { return !processes_mentioning(out).isEmpty(); }, 5000);
+        engine.cancel();
+        batch.join();
+        if (cycle == 9)
+            warm_kib = resident_kib();
+    }
+    const qint64 end_kib = resident_kib();
+    qInfo().noquote() << QStringLiteral("%1 Start/Stop cycles in %2 ms; resident memory after 10: "
+                                        "%3 KiB, after %1: %4 KiB")
+                             .arg(cycles)
+                             .arg(clock.elapsed())
+                             .arg(warm_kib)
+                             .arg(end_kib);
+
+    QVERIFY(processes_mentioning(out).isEmpty());
+    QVERIFY2(files_in(out).isEmpty(), qPrintable(files_in(out).join(' ')));
+    // A generous bound: a leak of a few KiB per cycle would still pass, a leaked encoder
+    // output buffer per run would not.
+    if (cycles >= 50)
+        QVERIFY2(end_kib - warm_kib < 32 * 1024, qPrintable(QString::number(end_kib - warm_kib)));
+}
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet("TST_FAULTS_OUT"))
+        return run_batch_child();
+    QCoreApplication app(argc, argv);
+    TestFaults test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_faults.moc"
