@@ -2,6 +2,7 @@
 #include "core/engine_log.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QThreadPool>
@@ -132,11 +133,13 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
     const QString input_path =
         task.file_path.isEmpty() ? QString() : QFileInfo(task.file_path).absoluteFilePath();
     ConvertResult result{false, input_path, {}, {}, 0};
-    QString output_path;
     QString reserved;
+    // Whatever way the conversion ends, a partial file never stays behind.
     const ScopeExit release([this, &reserved] {
-        if (!reserved.isEmpty())
-            _release_output_path(reserved);
+        if (reserved.isEmpty())
+            return;
+        QFile::remove(partial_output_path(reserved));
+        _release_output_path(reserved);
     });
 
     try {
@@ -149,13 +152,20 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
             job.file_path = input_path;
             if (!job.output_dir.isEmpty())
                 job.output_dir = QFileInfo(job.output_dir).absoluteFilePath();
-            output_path = reserved = _reserve_output_path(job);
 
-            const QString folder = QFileInfo(output_path).absolutePath();
-            const QString reason = QFileInfo(folder).isDir() ? QString() : create_folder(folder);
+            const QString folder =
+                job.output_dir.isEmpty() ? QFileInfo(input_path).absolutePath() : job.output_dir;
+            QString reason = QFileInfo(folder).isDir() ? QString() : create_folder(folder);
             if (!reason.isEmpty()) {
                 result.message = QStringLiteral("无法创建输出目录: ") + reason;
+            } else if (reserved = _reserve_output_path(job, &reason); reserved.isEmpty()) {
+                result.message =
+                    QStringLiteral("无法在输出目录中创建文件，请检查该目录能否写入: %1 (%2)")
+                        .arg(folder, reason);
             } else {
+                const QString output_path = reserved;
+                // The encoder writes the partial file; only a finished one takes the name.
+                const QString partial = partial_output_path(output_path);
                 _emit_progress(task_id, 5, QStringLiteral("准备转换..."));
                 const QString input_format = get_format(input_path);
                 const QString output_format = job.output_format;
@@ -163,22 +173,24 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
                 const MediaFacts facts = _probe_media(input_path);
                 std::pair<bool, QString> outcome;
                 if (input_format == QLatin1String("gif") && VIDEO_FORMATS.contains(output_format))
-                    outcome = _convert_gif_to_video(job, input_path, output_path, task_id, &facts);
+                    outcome = _convert_gif_to_video(job, input_path, partial, task_id, &facts);
                 else if (output_format == QLatin1String("gif"))
-                    outcome = _convert_to_gif(job, input_path, output_path, task_id, &facts);
+                    outcome = _convert_to_gif(job, input_path, partial, task_id, &facts);
                 else if (AUDIO_FORMATS.contains(output_format))
-                    outcome = _convert_to_audio(job, input_path, output_path, task_id, &facts);
+                    outcome = _convert_to_audio(job, input_path, partial, task_id, &facts);
                 else
-                    outcome = _convert_video(job, input_path, output_path, task_id, &facts);
+                    outcome = _convert_video(job, input_path, partial, task_id, &facts);
 
-                const QFileInfo written(output_path);
+                const QFileInfo written(partial);
                 if (!outcome.first)
                     result.message = outcome.second;
                 else if (!written.exists())
                     result.message = QStringLiteral("未生成输出文件");
+                else if (!QFile::rename(partial, output_path)) // never replaces a file
+                    result.message = QStringLiteral("无法保存输出文件: %1").arg(output_path);
                 else
                     result = {true, input_path, output_path, QStringLiteral("转换成功"),
-                              written.size()};
+                              QFileInfo(output_path).size()};
             }
         }
     } catch (const std::exception& e) {
@@ -207,6 +219,10 @@ void ConverterEngine::convert_batch(const TaskList& tasks) {
 }
 
 void ConverterEngine::convert_batch(const TaskList& tasks, quint64 epoch) {
+    convert_batch(tasks, epoch, MAX_PARALLEL);
+}
+
+void ConverterEngine::convert_batch(const TaskList& tasks, quint64 epoch, int max_parallel) {
     _begin_work();
     const ScopeExit work_ended([this] { _end_work(); });
     if (tasks.isEmpty())
@@ -216,7 +232,7 @@ void ConverterEngine::convert_batch(const TaskList& tasks, quint64 epoch) {
     // The pool's own threads, not the global pool's: the batch's limit is its own, and every
     // thread has ended when the pool goes out of scope.
     QThreadPool pool;
-    pool.setMaxThreadCount(std::min(MAX_PARALLEL, total));
+    pool.setMaxThreadCount(std::clamp(max_parallel, 1, total));
     for (int i = 0; i < total; ++i) {
         const int task_id = tasks.at(i).first;
         const ConvertTask task = tasks.at(i).second;

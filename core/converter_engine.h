@@ -82,8 +82,12 @@ public:
     static QString _format_size(qint64 bytes);
 
     // First free "<stem>_converted[_n].<format>" in the destination folder; names reserved by
-    // running tasks count as taken.
+    // running tasks, and names whose partial file exists (another program's conversion),
+    // count as taken.
     QString _generate_output_path(const ConvertTask& task) const;
+    // Where the encoder writes until the conversion succeeds: a hidden name beside the output
+    // (".<name>.partial.<ext>"), renamed to output_path only once the encoder has finished.
+    static QString partial_output_path(const QString& output_path);
 
     // Conversion. convert_single and convert_batch block the calling thread.
     ConvertResult convert_single(int task_id, const ConvertTask& task);
@@ -93,6 +97,8 @@ public:
     // on its thread.
     quint64 cancellation_point() const { return cancel_epoch_.load(); }
     void convert_batch(const TaskList& tasks, quint64 started_at);
+    // The same with up to max_parallel files converting at once (at least one).
+    void convert_batch(const TaskList& tasks, quint64 started_at, int max_parallel);
     // Cancels every conversion started before this call: waiting tasks never start, running
     // encoders are stopped, and each cancelled task ends with the error "转换已取消".
     void cancel();
@@ -139,8 +145,10 @@ private:
     QSet<QString> reserved_outputs_;
     // Picks the first free name; the caller holds reserved_mutex_.
     QString _pick_output_path(const ConvertTask& task) const;
-    // Picks a name and reserves it in one step, so no running task is given the same path.
-    QString _reserve_output_path(const ConvertTask& task);
+    // Picks a name and reserves it in one step, so no running task is given the same path,
+    // and claims it on disk by creating its partial file exclusively, so no other program is
+    // either. On failure returns "" and sets error.
+    QString _reserve_output_path(const ConvertTask& task, QString* error);
     void _release_output_path(const QString& path);
 
     // cancel() advances the epoch; a conversion is cancelled once the epoch differs from the

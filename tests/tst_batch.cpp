@@ -98,6 +98,8 @@ private slots:
     void failures();
     void batch_of_five_runs_three_at_a_time();
     void same_stem_inputs_get_distinct_names();
+    void output_name_appears_only_when_finished_data();
+    void output_name_appears_only_when_finished();
     void progress_follows_the_output_length();
     void real_half_speed_stays_within_100();
     void cancel_during_a_batch_data();
@@ -120,7 +122,8 @@ private:
         return path;
     }
     QStringList converted_files() const {
-        return QDir(dir_->path()).entryList({"*_converted*"}, QDir::Files);
+        // Hidden included: a partial file left behind is a fault too.
+        return QDir(dir_->path()).entryList({"*_converted*"}, QDir::Files | QDir::Hidden);
     }
 
     std::unique_ptr<QTemporaryDir> dir_;
@@ -194,7 +197,10 @@ void TestBatch::events_of_one_video_task() {
     QCOMPARE(commands.size(), 1);
     QVERIFY(commands.first().startsWith(
         QStringLiteral("[FFmpeg] 命令: \"%1\" -y -i \"%2\"").arg(test_support::ffmpeg(), input)));
-    QVERIFY(commands.first().endsWith(QLatin1Char('"') + output + QLatin1Char('"')));
+    // The encoder writes the hidden partial name; the result is renamed into place.
+    QVERIFY(commands.first().endsWith(
+        QLatin1Char('"') + ConverterEngine::partial_output_path(output) + QLatin1Char('"')));
+    QCOMPARE(converted_files(), QStringList{"clip_converted.mkv"});
 }
 
 void TestBatch::result_fields() {
@@ -283,7 +289,8 @@ void TestBatch::failures() {
     QCOMPARE(events.percents(9).contains(5), prepared);
     QVERIFY(converted_files().isEmpty());
     if (!output_dir.isEmpty() && QFileInfo(dir_->filePath(output_dir)).isDir())
-        QVERIFY(QDir(dir_->filePath(output_dir)).isEmpty());
+        QVERIFY(QDir(dir_->filePath(output_dir))
+                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 
     bool found = false;
     for (const LogLine& line : engine_log())
@@ -329,6 +336,47 @@ void TestBatch::batch_of_five_runs_three_at_a_time() {
         else if (event.kind != "progress")
             --running;
         QVERIFY(running <= 3);
+    }
+}
+
+void TestBatch::output_name_appears_only_when_finished_data() {
+    QTest::addColumn<QString>("encoder_body"); // a fake encoder; $out is its output argument
+    QTest::addColumn<bool>("success");
+    // While the encoder runs it records the folder's listing beside itself.
+    const QString record = QStringLiteral("ls -a \"$(dirname \"$out\")\" > \"$0.listing\"\n");
+    QTest::newRow("finished") << record + "printf data > \"$out\"" << true;
+    QTest::newRow("failed after writing")
+        << record + "printf half > \"$out\"\necho 'Error: broken' >&2\nexit 1" << false;
+    QTest::newRow("killed by a signal after writing")
+        << record + "printf half > \"$out\"\nkill -9 $$" << false;
+    QTest::newRow("exit 0 without writing") << record + "exit 0" << false;
+}
+
+// Until the encoder has finished, the output's own name does not exist: the encoder writes a
+// hidden partial file that takes the name only on success, and is removed otherwise.
+void TestBatch::output_name_appears_only_when_finished() {
+    QFETCH(QString, encoder_body);
+    QFETCH(bool, success);
+    const QString input = clip("clip.mp4");
+    const QString encoder = fake(encoder_body);
+    ConverterEngine engine(encoder, test_support::ffprobe());
+    const ConvertResult result = engine.convert_single(1, same_input_tasks(input, 1, 1)[0].second);
+
+    QFile listing(encoder + ".listing");
+    QVERIFY(listing.open(QIODevice::ReadOnly));
+    const QStringList seen = QString::fromUtf8(listing.readAll()).split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(seen.contains(".clip_converted.partial.mp4"), qPrintable(seen.join(' ')));
+    QVERIFY(!seen.contains("clip_converted.mp4"));
+
+    QCOMPARE(result.success, success);
+    if (success) {
+        QCOMPARE(result.output_path, dir_->filePath("clip_converted.mp4"));
+        QCOMPARE(converted_files(), QStringList{"clip_converted.mp4"});
+        QFile output(result.output_path);
+        QVERIFY(output.open(QIODevice::ReadOnly));
+        QCOMPARE(output.readAll(), QByteArray("data"));
+    } else {
+        QCOMPARE(converted_files(), QStringList{});
     }
 }
 
