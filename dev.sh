@@ -15,7 +15,8 @@ if [[ "${1:-}" == "--qt5" ]]; then
 fi
 
 packages=(cmake make g++ pkg-config libspdlog-dev ffmpeg fonts-noto-cjk
-          libavformat-dev libavcodec-dev libavutil-dev)
+          libavformat-dev libavcodec-dev libavutil-dev
+          desktop-file-utils appstream parallel dpkg-dev)
 if [[ $qt_major == 5 ]]; then
     packages+=(qtbase5-dev qttranslations5-l10n)
 else
