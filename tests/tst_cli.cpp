@@ -467,9 +467,9 @@ void TestCli::gnu_parallel_recipe() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QStringList files;
-    for (const QString& name : {"p1.mp4", "p2.avi", "p3.mov"}) {
+    for (const char* name : {"p1.mp4", "p2.avi", "p3.mov"}) {
         QVERIFY(test_support::make_clip(folder.filePath(name)));
-        files << folder.filePath(name);
+        files << folder.filePath(QString::fromLatin1(name));
     }
     QProcess process;
     process.setWorkingDirectory(folder.path());

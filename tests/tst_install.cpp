@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,7 +91,7 @@ private slots:
         QVERIFY(lines.contains("Icon=marlinto"));
         const QStringList types =
             lines.filter(QRegularExpression("^MimeType=")).value(0).mid(9).split(';', Qt::SkipEmptyParts);
-        for (const QString& type : {"video/mp4", "video/x-matroska", "video/x-msvideo", "video/quicktime",
+        for (const char* type : {"video/mp4", "video/x-matroska", "video/x-msvideo", "video/quicktime",
                                     "video/webm", "image/gif", "audio/mpeg", "audio/flac"})
             QVERIFY2(types.contains(type), qPrintable(type));
         QVERIFY(!lines.filter(QRegularExpression("^Name\\[zh_CN\\]=")).isEmpty());
@@ -143,7 +144,7 @@ private slots:
         QStringList names;
         for (const QString& item : depends.output.trimmed().split(','))
             names << item.trimmed().section(' ', 0, 0);
-        for (const QString& needed : {"ffmpeg", "fonts-noto-cjk", "libspdlog1.10-fmt9"})
+        for (const char* needed : {"ffmpeg", "fonts-noto-cjk", "libspdlog1.10-fmt9"})
             QVERIFY2(names.contains(needed), qPrintable(depends.output));
         const QString qt_core = QT_VERSION_MAJOR == 6 ? "libqt6core6" : "libqt5core5a";
         QVERIFY2(names.contains(qt_core), qPrintable(depends.output));
