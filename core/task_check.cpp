@@ -1,22 +1,176 @@
 #include "core/task_check.h"
 
 #include "core/choice_texts.h"
+#include "core/command_builder.h"
+#include "core/containers.h"
+#include "core/converter_engine.h"
 #include "core/formats.h"
 
-// Placeholder rules until the container table lands: nothing is refused.
+#include <QRegularExpression>
 
-QString speed_refusal(const QString&) { return {}; }
-QString video_codec_refusal(const QString&, const QString&) { return {}; }
-QString audio_codec_refusal(const QString&, const QString&) { return {}; }
-QString default_video_codec_choice(const QString&) { return choice::KEEP_CODEC; }
-QString default_audio_codec_choice(const QString&) { return choice::KEEP_CODEC; }
+// The checks ask the builders which encoder a choice ends in and the container table whether
+// the container holds it, so the refusals and the commands follow one rule.
+
+namespace {
+
+const QStringList VIDEO_CHOICES = {"H.264", "H.265", "VP8", "VP9", "MPEG4"};
+const QStringList AUDIO_CHOICES = {"AAC", "MP3", "Opus", "Vorbis", "FLAC"};
+const QStringList WINDOW_SPEEDS = {"0.5x", "0.75x", "1.0x", "1.25x", "1.5x", "2x"};
+const QString PLACEHOLDER_INPUT = QStringLiteral("/marlinto-check/input.mp4");
+const QString PLACEHOLDER_GIF = QStringLiteral("/marlinto-check/input.gif");
+
+bool keeps(const QString& codec) {
+    return codec.isEmpty() || codec == choice::KEEP_CODEC || codec.toLower() == choice::COPY;
+}
+
+// The value after the last occurrence of option ("-c:v"), or "".
+QString option_value(const QStringList& command, const QString& option) {
+    const qsizetype at = command.lastIndexOf(option);
+    return at >= 0 && at + 1 < command.size() ? command.at(at + 1) : QString();
+}
+
+QString output_path_for(const QString& format) {
+    return QStringLiteral("/marlinto-check/output.") + format;
+}
+
+// The encoder the command for this task runs for the stream, or "" (none named: copy or the
+// container's default).
+QString built_encoder(const ConvertTask& task, Route route, const QString& option) {
+    try {
+        if (route == Route::GifToVideo)
+            return option_value(build_gif_to_video_command(task, "ffmpeg", PLACEHOLDER_GIF,
+                                                           output_path_for(task.output_format)),
+                                option);
+        return option_value(build_video_command(task, "ffmpeg", PLACEHOLDER_INPUT,
+                                                output_path_for(task.output_format), {})
+                                .command,
+                            option);
+    } catch (const SettingError&) {
+        return {}; // an unreadable setting is reported by the conversion itself
+    }
+}
+
+ConvertTask task_for(const QString& format) {
+    ConvertTask task;
+    task.output_format = format.toLower();
+    task.video_codec = choice::KEEP_CODEC;
+    task.audio_codec = choice::KEEP_CODEC;
+    return task;
+}
+
+bool video_fits(ConvertTask task, Route route, const QString& codec) {
+    task.video_codec = codec;
+    const QString encoder = built_encoder(task, route, QStringLiteral("-c:v"));
+    return encoder.isEmpty() || encoder == choice::COPY ||
+           holds_video(task.output_format, codec_of_encoder(encoder));
+}
+
+bool audio_fits(ConvertTask task, const QString& codec) {
+    task.audio_codec = codec;
+    const QString encoder = built_encoder(task, Route::Video, QStringLiteral("-c:a"));
+    return encoder.isEmpty() || encoder == choice::COPY ||
+           holds_audio(task.output_format, codec_of_encoder(encoder));
+}
+
+QString refusal_text(const QString& format, const QString& codec, const QStringList& usable) {
+    QString text = QStringLiteral("%1 格式不支持 %2 编码").arg(format.toUpper(), codec);
+    if (usable.isEmpty())
+        return text + QStringLiteral("，请选择“保持原编码”");
+    return text + QStringLiteral("，可选: ") + usable.join(QStringLiteral("、"));
+}
+
+QString video_refusal(const ConvertTask& task, Route route) {
+    if (keeps(task.video_codec) || !container_of(task.output_format) ||
+        video_fits(task, route, task.video_codec))
+        return {};
+    QStringList usable;
+    for (const QString& item : VIDEO_CHOICES)
+        if (video_fits(task, route, item))
+            usable << item;
+    return refusal_text(task.output_format, task.video_codec, usable);
+}
+
+QString audio_refusal(const ConvertTask& task) {
+    if (keeps(task.audio_codec) || !container_of(task.output_format) ||
+        audio_fits(task, task.audio_codec))
+        return {};
+    QStringList usable;
+    for (const QString& item : AUDIO_CHOICES)
+        if (audio_fits(task, item))
+            usable << item;
+    return refusal_text(task.output_format, task.audio_codec, usable);
+}
+
+QString window_choice_of(const QString& encoder, const QStringList& choices, bool video) {
+    const QString codec = codec_of_encoder(encoder);
+    for (const QString& item : choices) {
+        ConvertTask task = task_for(QStringLiteral("mkv"));
+        const QString option = video ? QStringLiteral("-c:v") : QStringLiteral("-c:a");
+        (video ? task.video_codec : task.audio_codec) = item;
+        if (codec_of_encoder(built_encoder(task, Route::Video, option)) == codec)
+            return item;
+    }
+    return choice::KEEP_CODEC;
+}
+
+const QSet<QString> CRF_ENCODERS = {"libx264", "libx265", "libvpx", "libvpx-vp9", "h264_nvenc",
+                                    "hevc_nvenc"};
+
+} // namespace
+
+QString speed_refusal(const QString& speed_change) {
+    if (speed_change.isEmpty() || speed_change == choice::KEEP_SPEED ||
+        WINDOW_SPEEDS.contains(speed_change))
+        return {};
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*(\\d+(?:\\.\\d*)?|\\.\\d+)x?\\s*$"));
+    const QRegularExpressionMatch match = number.match(speed_change);
+    if (match.hasMatch()) {
+        const double value = match.captured(1).toDouble();
+        if (value >= 0.1 && value <= 100.0)
+            return {};
+    }
+    return QStringLiteral("无法识别的速度: %1（请输入 0.1x 到 100x 之间的倍数，如 1.5x）")
+        .arg(speed_change);
+}
+
+QString video_codec_refusal(const QString& output_format, const QString& video_codec) {
+    ConvertTask task = task_for(output_format);
+    task.video_codec = video_codec;
+    return video_refusal(task, Route::Video);
+}
+
+QString audio_codec_refusal(const QString& output_format, const QString& audio_codec) {
+    ConvertTask task = task_for(output_format);
+    task.audio_codec = audio_codec;
+    return audio_refusal(task);
+}
+
+QString default_video_codec_choice(const QString& output_format) {
+    const Container* c = container_of(output_format);
+    if (!c || c->video_encoder.isEmpty())
+        return choice::KEEP_CODEC;
+    return window_choice_of(c->video_encoder, VIDEO_CHOICES, true);
+}
+
+QString default_audio_codec_choice(const QString& output_format) {
+    const Container* c = container_of(output_format);
+    if (!c || c->audio_options.size() < 2)
+        return choice::KEEP_CODEC;
+    const QString chosen = window_choice_of(c->audio_options.at(1), AUDIO_CHOICES, false);
+    return audio_codec_refusal(output_format, chosen).isEmpty() ? chosen : choice::KEEP_CODEC;
+}
 
 QString task_refusal(const ConvertTask& task) {
-    for (const QString& reason : {speed_refusal(task.speed_change),
-                                  video_codec_refusal(task.output_format, task.video_codec),
-                                  audio_codec_refusal(task.output_format, task.audio_codec)})
-        if (!reason.isEmpty())
-            return reason;
+    if (const QString speed = speed_refusal(task.speed_change); !speed.isEmpty())
+        return speed;
+    const Route route =
+        route_of(ConverterEngine::get_format(task.file_path), task.output_format);
+    if (route == Route::Video || route == Route::GifToVideo)
+        if (const QString video = video_refusal(task, route); !video.isEmpty())
+            return video;
+    if (route == Route::Video)
+        return audio_refusal(task);
     return {};
 }
 
@@ -30,4 +184,61 @@ Route route_of(const QString& input_format, const QString& output_format) {
     return Route::Video;
 }
 
-SettingEffects setting_effects(Route, const ConvertTask&) { return {}; }
+SettingEffects setting_effects(Route route, const ConvertTask& task) {
+    SettingEffects e;
+    const QString format = task.output_format.toLower();
+    const QString upper = format.toUpper();
+    const QString custom_only = QStringLiteral("仅在分辨率选择“自定义”时有效");
+    const QString gif_only = QStringLiteral("仅在输出GIF时有效");
+    e.gif_fps = route == Route::ToGif ? QString() : gif_only;
+    if (task.resolution != choice::CUSTOM)
+        e.custom_width = custom_only;
+
+    if (route == Route::ToAudio || route == Route::ToGif) {
+        const QString reason = route == Route::ToAudio ? QStringLiteral("输出音频时没有画面")
+                                                       : QStringLiteral("GIF 输出由“GIF帧率”和分辨率决定");
+        e.video_codec = e.frame_rate = e.quality = e.gpu_accel = reason;
+        if (route == Route::ToAudio)
+            e.resolution = e.custom_width = reason;
+    }
+    if (route == Route::ToGif || route == Route::GifToVideo) {
+        const QString silent = QStringLiteral("GIF 没有声音");
+        e.audio_codec = e.audio_channels = e.sample_rate = e.audio_bitrate = e.volume = silent;
+    }
+    if (route == Route::GifToVideo)
+        e.gpu_accel = QStringLiteral("GIF 输入不使用GPU加速");
+
+    if (route == Route::ToAudio) {
+        e.audio_codec = QStringLiteral("音频编码由输出格式决定");
+        if (format == QLatin1String("wav") || format == QLatin1String("flac"))
+            e.audio_bitrate = QStringLiteral("%1 为无损格式，不使用比特率").arg(upper);
+    }
+
+    if (route == Route::Video || route == Route::GifToVideo) {
+        const QString encoder = built_encoder(task, route, QStringLiteral("-c:v"));
+        const bool crf = CRF_ENCODERS.contains(encoder);
+        if (!crf || (route == Route::Video && task.video_codec == choice::KEEP_CODEC))
+            e.quality = QStringLiteral("仅 H.264、H.265、VP8、VP9 重新编码时有效（%1 格式下当前编码不使用质量）")
+                            .arg(upper);
+        if (route == Route::Video) {
+            ConvertTask gpu = task;
+            gpu.gpu_accel = true;
+            if (!built_encoder(gpu, route, QStringLiteral("-c:v")).endsWith(QLatin1String("_nvenc")))
+                e.gpu_accel = QStringLiteral("仅 H.264/H.265 编码可用GPU加速（%1 格式下不可用）").arg(upper);
+        }
+    }
+
+    if (route == Route::Video) {
+        const QString audio = built_encoder(task, route, QStringLiteral("-c:a"));
+        if (format == QLatin1String("mxf")) {
+            e.audio_codec = QStringLiteral("MXF 格式的音频固定为 PCM");
+            e.sample_rate = QStringLiteral("MXF 格式的音频固定为 48000 Hz");
+        }
+        const QString key = task.audio_codec.toLower();
+        const bool takes_bitrate = (key == QLatin1String("aac") || key == QLatin1String("mp3")) &&
+                                   (audio == QLatin1String("aac") || audio == QLatin1String("libmp3lame"));
+        if (!takes_bitrate)
+            e.audio_bitrate = QStringLiteral("仅 AAC、MP3 编码使用比特率设置（%1 格式）").arg(upper);
+    }
+    return e;
+}
