@@ -294,6 +294,15 @@ void TestCli::bad_values_exit_2_naming_the_option_data() {
     QTest::newRow("sample rate not offered") << QStringList{"--sample-rate", "8000", "clip.mp4"} << "--sample-rate";
     QTest::newRow("option given twice")
         << QStringList{"--format", "mkv", "--format", "avi", "clip.mp4"} << "--format";
+    // The window's own refusal of a codec the container cannot hold.
+    QTest::newRow("video codec the container cannot hold")
+        << QStringList{"--format", "flv", "--video-codec", "vp9", "clip.mp4"}
+        << video_codec_refusal("flv", "VP9");
+    QTest::newRow("audio codec the container cannot hold")
+        << QStringList{"--format", "flv", "--audio-codec", "opus", "clip.mp4"}
+        << audio_codec_refusal("flv", "Opus");
+    QTest::newRow("speed out of range") << QStringList{"--speed", "500x", "clip.mp4"}
+                                        << speed_refusal("500x");
     QTest::newRow("unknown option") << QStringList{"--colour", "red", "clip.mp4"} << "colour";
     QTest::newRow("value missing") << QStringList{"clip.mp4", "--volume"} << "--volume";
     QTest::newRow("no input") << QStringList{"--format", "mkv"} << QStringLiteral("没有输入文件");
@@ -306,6 +315,7 @@ void TestCli::bad_values_exit_2_naming_the_option_data() {
 void TestCli::bad_values_exit_2_naming_the_option() {
     QFETCH(QStringList, args);
     QFETCH(QString, named);
+    QVERIFY(!named.isEmpty());
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QVERIFY(test_support::make_clip(folder.filePath("clip.mp4")));
