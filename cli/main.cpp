@@ -56,7 +56,9 @@ QStringList planned_command(const ConverterEngine& engine, ConvertTask job, QStr
 
 #ifdef MARLINTO_CLI_SIGNALS
 // SIGINT and SIGTERM write a byte here; the main thread reads it and cancels through the
-// engine, outside the signal handler.
+// engine, outside the signal handler. A closed terminal (SIGHUP) or a reader of our output
+// that went away (SIGPIPE, e.g. "| head") stops the batch the same clean way instead of
+// killing the program with its partial files in place.
 int signal_pipe[2] = {-1, -1};
 
 extern "C" void on_stop_signal(int) {
@@ -73,7 +75,10 @@ bool install_stop_signals() {
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        if (::sigaction(signal_number, &action, nullptr) != 0)
+            return false;
+    return true;
 }
 #endif
 

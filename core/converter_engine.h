@@ -5,6 +5,7 @@
 #include "core/formats.h"
 #include "core/media_facts.h"
 
+#include <QFile>
 #include <QList>
 #include <QMap>
 #include <QMutex>
@@ -14,6 +15,8 @@
 #include <QWaitCondition>
 #include <atomic>
 #include <functional>
+#include <map>
+#include <memory>
 #include <utility>
 #include <variant>
 
@@ -141,8 +144,11 @@ private:
     mutable QMutex callbacks_mutex_; // guards _callbacks
     QMap<QString, Callback> _callbacks;
 
-    mutable QMutex reserved_mutex_; // guards reserved_outputs_
+    mutable QMutex reserved_mutex_; // guards reserved_outputs_ and claims_
     QSet<QString> reserved_outputs_;
+    // The open partial file of each reserved name: its lock tells other programs that the
+    // name is in use, and ends with this program however it ends.
+    std::map<QString, std::unique_ptr<QFile>> claims_;
     // Picks the first free name; the caller holds reserved_mutex_.
     QString _pick_output_path(const ConvertTask& task) const;
     // Picks a name and reserves it in one step, so no running task is given the same path,

@@ -13,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QDateTime>
 #include <cerrno>
+#include <sys/file.h>
 #include <csignal>
 #include <memory>
 #include <thread>
@@ -100,6 +102,8 @@ private slots:
     void same_stem_inputs_get_distinct_names();
     void output_name_appears_only_when_finished_data();
     void output_name_appears_only_when_finished();
+    void partial_file_of_another_program_data();
+    void partial_file_of_another_program();
     void progress_follows_the_output_length();
     void real_half_speed_stays_within_100();
     void cancel_during_a_batch_data();
@@ -343,7 +347,10 @@ void TestBatch::output_name_appears_only_when_finished_data() {
     QTest::addColumn<QString>("encoder_body"); // a fake encoder; $out is its output argument
     QTest::addColumn<bool>("success");
     // While the encoder runs it records the folder's listing beside itself.
-    const QString record = QStringLiteral("ls -a \"$(dirname \"$out\")\" > \"$0.listing\"\n");
+    // and whether its partial file is locked (flock -n fails on a held lock).
+    const QString record = QStringLiteral(
+        "ls -a \"$(dirname \"$out\")\" > \"$0.listing\"\n"
+        "flock -n \"$out\" true; echo $? > \"$0.locked\"\n");
     QTest::newRow("finished") << record + "printf data > \"$out\"" << true;
     QTest::newRow("failed after writing")
         << record + "printf half > \"$out\"\necho 'Error: broken' >&2\nexit 1" << false;
@@ -367,6 +374,10 @@ void TestBatch::output_name_appears_only_when_finished() {
     const QStringList seen = QString::fromUtf8(listing.readAll()).split('\n', Qt::SkipEmptyParts);
     QVERIFY2(seen.contains(".clip_converted.partial.mp4"), qPrintable(seen.join(' ')));
     QVERIFY(!seen.contains("clip_converted.mp4"));
+    // Other programs can tell the partial file is in use.
+    QFile locked(encoder + ".locked");
+    QVERIFY(locked.open(QIODevice::ReadOnly));
+    QCOMPARE(locked.readAll().trimmed(), QByteArray("1"));
 
     QCOMPARE(result.success, success);
     if (success) {
@@ -378,6 +389,53 @@ void TestBatch::output_name_appears_only_when_finished() {
     } else {
         QCOMPARE(converted_files(), QStringList{});
     }
+}
+
+void TestBatch::partial_file_of_another_program_data() {
+    QTest::addColumn<int>("age_s");      // how long ago the partial file last changed
+    QTest::addColumn<bool>("locked");    // its program still runs (holds its lock)
+    QTest::addColumn<QString>("output"); // the name this conversion gets
+    QTest::addColumn<bool>("kept");      // the other partial file is still there afterwards
+
+    QTest::newRow("left by a killed program") << 60 << false << "clip_converted.mp4" << false;
+    QTest::newRow("just created, not locked yet") << 0 << false << "clip_converted_1.mp4" << true;
+    QTest::newRow("another program converting for long")
+        << 600 << true << "clip_converted_1.mp4" << true;
+}
+
+// A partial file in the way is another program's running conversion, or the leftover of one
+// that was killed: a running one keeps its name; a leftover is removed and its name reused.
+void TestBatch::partial_file_of_another_program() {
+    QFETCH(int, age_s);
+    QFETCH(bool, locked);
+    QFETCH(QString, output);
+    QFETCH(bool, kept);
+    const QString input = clip("clip.mp4");
+    const QString other = dir_->filePath(".clip_converted.partial.mp4");
+    QFile partial(other);
+    QVERIFY(partial.open(QIODevice::ReadWrite | QIODevice::NewOnly));
+    partial.write("half");
+    partial.flush();
+    QVERIFY(partial.setFileTime(QDateTime::currentDateTime().addSecs(-age_s),
+                                QFileDevice::FileModificationTime));
+    // An open file description of its own: the lock conflicts as another program's would.
+    if (locked)
+        QCOMPARE(::flock(partial.handle(), LOCK_EX | LOCK_NB), 0);
+    else
+        partial.close();
+
+    ConverterEngine engine(fake("printf data > \"$out\""), test_support::ffprobe());
+    const ConvertResult result = engine.convert_single(1, same_input_tasks(input, 1, 1)[0].second);
+
+    QVERIFY2(result.success, qPrintable(result.message));
+    QCOMPARE(result.output_path, dir_->filePath(output));
+    QCOMPARE(QFile::exists(other), kept);
+    QStringList expected{output};
+    if (kept)
+        expected << ".clip_converted.partial.mp4";
+    QCOMPARE(converted_files().size(), expected.size());
+    for (const QString& name : expected)
+        QVERIFY2(converted_files().contains(name), qPrintable(name));
 }
 
 // Three tasks that run at once would all pick clip_converted.mp4 without the reservation.

@@ -348,6 +348,7 @@ void TestCli::stop_signal_cancels_the_batch_data() {
     QTest::addColumn<int>("signal_number");
     QTest::newRow("Ctrl+C") << int(SIGINT);
     QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("terminal closed (SIGHUP)") << int(SIGHUP);
 }
 
 // A stand-in encoder that writes part of its output and hangs: what a long conversion looks
