@@ -99,6 +99,8 @@ private slots:
     void failures_data();
     void failures();
     void batch_of_five_runs_three_at_a_time();
+    void files_at_once_follow_the_batch_limit_data();
+    void files_at_once_follow_the_batch_limit();
     void same_stem_inputs_get_distinct_names();
     void output_name_appears_only_when_finished_data();
     void output_name_appears_only_when_finished();
@@ -436,6 +438,41 @@ void TestBatch::partial_file_of_another_program() {
     QCOMPARE(converted_files().size(), expected.size());
     for (const QString& name : expected)
         QVERIFY2(converted_files().contains(name), qPrintable(name));
+}
+
+void TestBatch::files_at_once_follow_the_batch_limit_data() {
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("most"); // the most files converting at one time
+    QTest::newRow("one at a time") << 1 << 1;
+    QTest::newRow("two") << 2 << 2;
+    QTest::newRow("more than the files") << 8 << 4;
+    QTest::newRow("zero means one") << 0 << 1;
+}
+
+// Counted by the encoders themselves: each notes its start and end in a shared file.
+void TestBatch::files_at_once_follow_the_batch_limit() {
+    QFETCH(int, limit);
+    QFETCH(int, most);
+    const QString journal = dir_->filePath("journal");
+    ConverterEngine engine(fake(QStringLiteral("echo start >> '%1'\nsleep 0.6\n"
+                                               "echo end >> '%1'\nprintf data > \"$out\"")
+                                    .arg(journal)),
+                           test_support::ffprobe());
+    EventRecorder events(engine);
+    engine.convert_batch(same_input_tasks(clip("clip.mp4"), 1, 4), engine.cancellation_point(),
+                         limit);
+
+    for (int id = 1; id <= 4; ++id)
+        QCOMPARE(events.endings(id).value(0).kind, QStringLiteral("complete"));
+    QFile file(journal);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    int running = 0;
+    int highest = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        running += line == "start" ? 1 : line == "end" ? -1 : 0;
+        highest = std::max(highest, running);
+    }
+    QCOMPARE(highest, most);
 }
 
 // Three tasks that run at once would all pick clip_converted.mp4 without the reservation.
