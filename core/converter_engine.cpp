@@ -1,5 +1,6 @@
 #include "core/converter_engine.h"
 #include "core/engine_log.h"
+#include "core/failure_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +47,31 @@ public:
 
 private:
     RunContext saved_;
+};
+
+// The highest percentage a conversion on this thread has reported. While a GPU-failed file
+// converts again on the CPU, lower values are held back so its progress never goes backwards.
+struct ProgressTrack {
+    int task_id = 0;
+    int highest = -1;
+    bool hold_lower = false;
+};
+thread_local ProgressTrack* progress_track = nullptr;
+
+class ProgressScope {
+public:
+    explicit ProgressScope(int task_id) : saved_(progress_track) {
+        track_.task_id = task_id;
+        progress_track = &track_;
+    }
+    ~ProgressScope() { progress_track = saved_; }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+    void hold_lower() { track_.hold_lower = true; }
+
+private:
+    ProgressTrack track_;
+    ProgressTrack* saved_;
 };
 
 QString exception_text(const std::exception& e) {
@@ -107,6 +133,11 @@ template <typename F> F ConverterEngine::_callback(const QString& event) const {
 
 // Handlers are copied out and called without the lock: a handler may register another one.
 void ConverterEngine::_emit_progress(int task_id, int percent, const QString& message) {
+    if (ProgressTrack* track = progress_track; track && track->task_id == task_id) {
+        if (track->hold_lower && percent < track->highest)
+            return;
+        track->highest = std::max(track->highest, percent);
+    }
     if (const auto handler = _callback<ProgressCallback>(QStringLiteral("progress")))
         handler(task_id, percent, message);
 }
@@ -171,15 +202,29 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
                 const QString output_format = job.output_format;
                 // One probe serves the builder and the progress of the run.
                 const MediaFacts facts = _probe_media(input_path);
-                std::pair<bool, QString> outcome;
-                if (input_format == QLatin1String("gif") && VIDEO_FORMATS.contains(output_format))
-                    outcome = _convert_gif_to_video(job, input_path, partial, task_id, &facts);
-                else if (output_format == QLatin1String("gif"))
-                    outcome = _convert_to_gif(job, input_path, partial, task_id, &facts);
-                else if (AUDIO_FORMATS.contains(output_format))
-                    outcome = _convert_to_audio(job, input_path, partial, task_id, &facts);
-                else
-                    outcome = _convert_video(job, input_path, partial, task_id, &facts);
+                const auto convert = [&](const ConvertTask& t) -> std::pair<bool, QString> {
+                    if (input_format == QLatin1String("gif") &&
+                        VIDEO_FORMATS.contains(output_format))
+                        return _convert_gif_to_video(t, input_path, partial, task_id, &facts);
+                    if (output_format == QLatin1String("gif"))
+                        return _convert_to_gif(t, input_path, partial, task_id, &facts);
+                    if (AUDIO_FORMATS.contains(output_format))
+                        return _convert_to_audio(t, input_path, partial, task_id, &facts);
+                    return _convert_video(t, input_path, partial, task_id, &facts);
+                };
+                ProgressScope progress(task_id);
+                std::pair<bool, QString> outcome = convert(job);
+                // A GPU encoder the machine cannot run is no reason to fail the file: the
+                // CPU encoder converts it again, over the failed run's partial file.
+                if (!outcome.first && job.gpu_accel && !_is_cancelled(epoch) &&
+                    failure_text::is_gpu_unavailable(outcome.second)) {
+                    qCInfo(lcEngine).noquote()
+                        << QStringLiteral("[GPU] 显卡编码失败，改用CPU重新转换: ") +
+                               outcome.second.section(QLatin1Char('\n'), 1).simplified();
+                    job.gpu_accel = false;
+                    progress.hold_lower();
+                    outcome = convert(job);
+                }
 
                 const QFileInfo written(partial);
                 if (!outcome.first)

@@ -4,6 +4,7 @@
 #include "core/convert_task.h"
 #include "core/formats.h"
 #include "core/media_facts.h"
+#include "core/probe_client.h"
 
 #include <QFile>
 #include <QList>
@@ -17,8 +18,15 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <variant>
+
+// What a GPU test encode showed the engine's ffmpeg can do.
+struct GpuEncoders {
+    bool h264 = false; // h264_nvenc encoded a few frames
+    bool hevc = false; // hevc_nvenc did
+};
 
 // Drives ffmpeg and ffprobe to convert files. Never throws to its caller: every conversion
 // ends in a ConvertResult and exactly one "complete" or "error" event.
@@ -35,9 +43,11 @@ public:
     static constexpr int SHORT_PROBE_LIMIT_MS = 10000; // -version, -hwaccels, nvidia-smi
     static constexpr int MEDIA_PROBE_LIMIT_MS = 15000; // ffprobe duration and audio codec
 
-    // Locates the tools beside the program (see _find_ffmpeg_tools); runs nothing.
+    // Locates the tools and the probe helper beside the program (see _find_ffmpeg_tools and
+    // _find_probe_helper); runs nothing.
     ConverterEngine();
-    // Uses the given tools as they are (tests, or a caller that knows where they live).
+    // Uses the given tools as they are (tests, or a caller that knows where they live); media
+    // probes run ffprobe unless a helper is given with set_probe_helper.
     ConverterEngine(QString ffmpeg_cmd, QString ffprobe_cmd);
     // Cancels whatever still runs and waits for it: no encoder outlives the engine.
     ~ConverterEngine();
@@ -64,15 +74,29 @@ public:
         QString ffprobe;
     };
     static ToolPaths _find_ffmpeg_tools(const QString& application_dir);
+    // marlinto-probe beside the program (the build tree) or in ../libexec/marlinto (installed);
+    // "" when neither has it.
+    static QString _find_probe_helper(const QString& application_dir);
+    // The helper media probes use; "" makes them run ffprobe. Set it before probing starts.
+    void set_probe_helper(const QString& helper_path);
+    QString probe_helper() const;
+    // Process id of the running probe helper, 0 when none.
+    qint64 probe_helper_pid() const;
     bool is_available() const;
     double _get_video_duration(const QString& path) const;
     QString _get_input_audio_codec(const QString& path) const;
     AudioFacts _probe_input_audio(const QString& path) const;
-    // Everything a conversion needs to know of its input, from one probe. Never throws;
-    // MediaFacts{} (probed false) when the file cannot be read. Ends early on a cancel.
+    // Everything a conversion needs to know of its input, from one probe: the probe helper's
+    // when there is one, else ffprobe's. Never throws; MediaFacts{} (probed false) when the
+    // file cannot be read or the probe passes its limit. Ends early on a cancel.
+    // _get_video_duration and _probe_input_audio take the same route.
     MediaFacts _probe_media(const QString& path) const;
     QMap<QString, bool> _check_gpu_support() const;
     QString get_gpu_name() const;
+    // Whether h264_nvenc and hevc_nvenc really encode with this ffmpeg: a test encode of a few
+    // frames each. Takes up to seconds on its first call, so a window calls it off its own
+    // thread; the answer is kept for the engine's life. Safe from any thread.
+    GpuEncoders detect_gpu_encoders() const;
     // Test seam: shorter probe limits so a hanging tool does not hold a test for 15 s.
     void set_probe_time_limits(int short_limit_ms, int media_limit_ms);
 
@@ -140,6 +164,16 @@ private:
     QString ffprobe_cmd_;
     int short_probe_limit_ms_ = SHORT_PROBE_LIMIT_MS;
     int media_probe_limit_ms_ = MEDIA_PROBE_LIMIT_MS;
+
+    mutable QMutex probe_client_mutex_; // guards probe_helper_ and probe_client_
+    QString probe_helper_;
+    // Made on the first probe; its destruction ends the helper process.
+    mutable std::unique_ptr<ProbeClient> probe_client_;
+    // The helper's client, made on first use; nullptr when probes run ffprobe.
+    ProbeClient* _probe_client() const;
+
+    mutable QMutex gpu_mutex_; // guards gpu_encoders_; held through the test encodes
+    mutable std::optional<GpuEncoders> gpu_encoders_;
 
     mutable QMutex callbacks_mutex_; // guards _callbacks
     QMap<QString, Callback> _callbacks;

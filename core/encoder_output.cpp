@@ -1,4 +1,5 @@
 #include "core/encoder_output.h"
+#include "core/failure_text.h"
 #include "core/tool_runner.h"
 
 #include <QRegularExpression>
@@ -102,10 +103,10 @@ void EncoderOutput::append(const QByteArray& bytes) {
     if (tail_.size() > TAIL_KEEP)
         tail_.remove(0, tail_.size() - TAIL_KEEP);
 
-    // Once three error lines are known, nothing later can change the result.
+    // Once both lists are full, nothing later can change the result.
     const char* data = bytes.constData();
     const char* const end = data + bytes.size();
-    while (data < end && error_lines_.size() < MAX_ERROR_LINES) {
+    while (data < end && wants_lines()) {
         const auto* line_feed = static_cast<const char*>(std::memchr(data, '\n', end - data));
         if (!line_feed) {
             add_to_line(data, end - data);
@@ -132,7 +133,7 @@ void EncoderOutput::finish() {
 std::optional<double> EncoderOutput::newest_time() const { return newest_time_; }
 
 void EncoderOutput::add_to_line(const char* data, qsizetype size) {
-    if (error_lines_.size() >= MAX_ERROR_LINES)
+    if (!wants_lines())
         return;
     if (!line_overflow_) {
         const qsizetype room = MAX_LINE_BYTES - partial_line_.size();
@@ -161,11 +162,13 @@ void EncoderOutput::take_line(const char* data, qsizetype size) {
         found = scan_decoded(line);
     found.keyword = found.keyword || overflow_keyword_;
     found.banner = found.banner || overflow_banner_;
-    if (found.keyword && !found.banner) {
+    if (found.keyword && !found.banner && error_lines_.size() < MAX_ERROR_LINES) {
         const QString text = decode_tool_text(line).trimmed();
         if (!text.isEmpty())
             error_lines_ << text;
     }
+    if (cause_lines_.size() < MAX_CAUSE_LINES && failure_text::is_cause_line(line))
+        cause_lines_ << decode_tool_text(line).trimmed();
     partial_line_.clear();
     line_overflow_ = overflow_keyword_ = overflow_banner_ = false;
     overflow_carry_.clear();

@@ -1,6 +1,7 @@
 #include "core/converter_engine.h"
 #include "core/encoder_output.h"
 #include "core/engine_log.h"
+#include "core/failure_text.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -169,9 +170,12 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
                 result = {true, output_path};
             } else if (status != 0) {
                 const QStringList lines = output.error_lines();
-                result = {false, lines.isEmpty()
-                                     ? QStringLiteral("FFmpeg执行失败，返回码: %1").arg(status)
-                                     : lines.join(QLatin1Char('\n'))};
+                const QString plain = lines.isEmpty()
+                                          ? QStringLiteral("FFmpeg执行失败，返回码: %1").arg(status)
+                                          : lines.join(QLatin1Char('\n'));
+                // A cause the user can act on goes first, in a sentence saying what to do.
+                result = {false,
+                          failure_text::failure_message(output.cause_lines(), plain, input)};
             } else {
                 result = {false, QStringLiteral("未生成输出文件")};
             }

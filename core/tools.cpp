@@ -1,4 +1,5 @@
 #include "core/converter_engine.h"
+#include "core/media_path.h"
 #include "core/tool_runner.h"
 
 #include <QCoreApplication>
@@ -7,15 +8,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutexLocker>
 #include <cmath>
 
 namespace {
 #ifdef Q_OS_WIN
 const QString FFMPEG_NAME = QStringLiteral("ffmpeg.exe");
 const QString FFPROBE_NAME = QStringLiteral("ffprobe.exe");
+const QString PROBE_HELPER_NAME = QStringLiteral("marlinto-probe.exe");
 #else
 const QString FFMPEG_NAME = QStringLiteral("ffmpeg");
 const QString FFPROBE_NAME = QStringLiteral("ffprobe");
+const QString PROBE_HELPER_NAME = QStringLiteral("marlinto-probe");
 #endif
 
 // The folder of the running executable. Qt knows it only once an application object exists;
@@ -50,10 +54,51 @@ ConverterEngine::ToolPaths ConverterEngine::_find_ffmpeg_tools(const QString& ap
     return {QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")};
 }
 
+QString ConverterEngine::_find_probe_helper(const QString& app_dir) {
+    if (app_dir.isEmpty())
+        return {};
+    const QDir dir(app_dir);
+    for (const QString& candidate :
+         {dir.filePath(PROBE_HELPER_NAME),
+          dir.filePath(QStringLiteral("../libexec/marlinto/") + PROBE_HELPER_NAME)}) {
+        const QFileInfo helper(candidate);
+        if (helper.isFile() && helper.isExecutable())
+            return QDir::cleanPath(helper.absoluteFilePath());
+    }
+    return {};
+}
+
 ConverterEngine::ConverterEngine() {
-    const ToolPaths tools = _find_ffmpeg_tools(application_dir());
+    const QString app_dir = application_dir();
+    const ToolPaths tools = _find_ffmpeg_tools(app_dir);
     ffmpeg_cmd_ = tools.ffmpeg;
     ffprobe_cmd_ = tools.ffprobe;
+    probe_helper_ = _find_probe_helper(app_dir);
+}
+
+void ConverterEngine::set_probe_helper(const QString& helper_path) {
+    QMutexLocker lock(&probe_client_mutex_);
+    probe_helper_ = helper_path;
+    probe_client_.reset();
+}
+
+QString ConverterEngine::probe_helper() const {
+    QMutexLocker lock(&probe_client_mutex_);
+    return probe_helper_;
+}
+
+qint64 ConverterEngine::probe_helper_pid() const {
+    QMutexLocker lock(&probe_client_mutex_);
+    return probe_client_ ? probe_client_->helper_pid() : 0;
+}
+
+ProbeClient* ConverterEngine::_probe_client() const {
+    QMutexLocker lock(&probe_client_mutex_);
+    if (probe_helper_.isEmpty())
+        return nullptr;
+    if (!probe_client_)
+        probe_client_ = std::make_unique<ProbeClient>(probe_helper_);
+    return probe_client_.get();
 }
 
 ConverterEngine::ConverterEngine(QString ffmpeg_cmd, QString ffprobe_cmd)
@@ -74,7 +119,17 @@ std::function<bool()> ConverterEngine::_cancelled_check() const {
     return [this, epoch = _run_epoch()] { return _is_cancelled(epoch); };
 }
 
+namespace {
+// The helper reads one path per line: a name with a line break goes to ffprobe instead.
+bool helper_can_take(const QString& path) {
+    return !path.isEmpty() && !path.contains(QLatin1Char('\n')) &&
+           !path.contains(QLatin1Char('\r'));
+}
+} // namespace
+
 double ConverterEngine::_get_video_duration(const QString& path) const {
+    if (_probe_client() && helper_can_take(path))
+        return _probe_media(path).duration;
     const ToolRun run = run_tool({ffprobe_cmd_, "-v", "error", "-show_entries", "format=duration",
                                   "-of", "default=noprint_wrappers=1:nokey=1", path},
                                  media_probe_limit_ms_, _cancelled_check());
@@ -86,6 +141,10 @@ double ConverterEngine::_get_video_duration(const QString& path) const {
 }
 
 AudioFacts ConverterEngine::_probe_input_audio(const QString& path) const {
+    if (_probe_client() && helper_can_take(path)) {
+        const MediaFacts facts = _probe_media(path);
+        return {facts.probed, facts.audio_codec};
+    }
     const ToolRun run =
         run_tool({ffprobe_cmd_, "-v", "error", "-select_streams", "a:0", "-show_entries",
                   "stream=codec_name", "-of", "default=noprint_wrappers=1:nokey=1", path},
@@ -114,6 +173,10 @@ int int_of(const QJsonValue& value) {
 } // namespace
 
 MediaFacts ConverterEngine::_probe_media(const QString& path) const {
+    if (ProbeClient* client = _probe_client(); client && helper_can_take(path)) {
+        const QString file = QFileInfo(encoder_file_path(path)).absoluteFilePath();
+        return client->probe(file, media_probe_limit_ms_, _cancelled_check());
+    }
     const ToolRun run = run_tool(
         {ffprobe_cmd_, "-v", "error", "-show_entries",
          "format=duration:stream=codec_type,codec_name,width,height,avg_frame_rate,r_frame_rate,"

@@ -14,6 +14,7 @@ namespace test_support {
 
 QString ffmpeg() { return QStandardPaths::findExecutable(QStringLiteral("ffmpeg")); }
 QString ffprobe() { return QStandardPaths::findExecutable(QStringLiteral("ffprobe")); }
+QString probe_helper() { return QStringLiteral(MARLINTO_PROBE_HELPER); }
 
 static QString run(const QString& program, const QStringList& args, int* exit_code = nullptr) {
     QProcess process;

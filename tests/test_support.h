@@ -11,6 +11,8 @@ namespace test_support {
 // Path of the real ffmpeg / ffprobe on PATH ("" when missing).
 QString ffmpeg();
 QString ffprobe();
+// The marlinto-probe helper built with the tests.
+QString probe_helper();
 
 struct ClipOptions {
     double seconds = 1.0;

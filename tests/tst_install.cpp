@@ -42,7 +42,8 @@ QStringList expected_files() {
                       "share/metainfo/" + APP_ID + ".metainfo.xml",
                       "share/icons/hicolor/scalable/apps/marlinto.svg",
                       "share/man/man1/marlinto-cli.1",
-                      "share/marlinto/icon.ico"};
+                      "share/marlinto/icon.ico",
+                      "libexec/marlinto/marlinto-probe"};
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         files << QStringLiteral("share/icons/hicolor/%1x%1/apps/marlinto.png").arg(size);
     return files;
@@ -70,7 +71,7 @@ private slots:
         QFETCH(QString, file);
         const QFileInfo info(QDir(prefix_.path()).filePath(file));
         QVERIFY2(info.isFile() && info.size() > 0, qPrintable(info.filePath()));
-        if (file.startsWith("bin/"))
+        if (file.startsWith("bin/") || file.startsWith("libexec/"))
             QVERIFY(info.isExecutable());
     }
 
@@ -78,6 +79,17 @@ private slots:
         const Run version = run(QDir(prefix_.path()).filePath("bin/marlinto-cli"), {"--version"});
         QCOMPARE(version.exit_code, 0);
         QCOMPARE(version.output.trimmed(), QStringLiteral("marlinto-cli %1").arg(MARLINTO_VERSION));
+        // An installed command line converts, with its probe helper where it installed it.
+        QTemporaryDir media;
+        QVERIFY(media.isValid());
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1",
+                                QDir(media.path()).filePath("in.mp4")});
+        QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+        const Run convert = run(QDir(prefix_.path()).filePath("bin/marlinto-cli"),
+                                {"-v", "--format", "mkv", QDir(media.path()).filePath("in.mp4")});
+        QVERIFY2(convert.exit_code == 0, qPrintable(convert.output));
+        QVERIFY(QFileInfo(QDir(media.path()).filePath("in_converted.mkv")).size() > 0);
         // The window loads its icon from the installation's data folder.
         QCOMPARE(QDir(data_folder_for(QDir(prefix_.path()).filePath("bin"))).canonicalPath(),
                  QDir(prefix_.path()).filePath("share/marlinto"));
@@ -144,7 +156,8 @@ private slots:
         QStringList names;
         for (const QString& item : depends.output.trimmed().split(','))
             names << item.trimmed().section(' ', 0, 0);
-        for (const char* needed : {"ffmpeg", "fonts-noto-cjk", "libspdlog1.10-fmt9"})
+        // The probe helper links FFmpeg's libraries.
+        for (const char* needed : {"ffmpeg", "fonts-noto-cjk", "libspdlog1.10-fmt9", "libavformat59"})
             QVERIFY2(names.contains(needed), qPrintable(depends.output));
         const QString qt_core = QT_VERSION_MAJOR == 6 ? "libqt6core6" : "libqt5core5a";
         QVERIFY2(names.contains(qt_core), qPrintable(depends.output));

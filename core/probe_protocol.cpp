@@ -1,0 +1,55 @@
+#include "core/probe_protocol.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+
+namespace probe_protocol {
+
+namespace {
+double finite_or_zero(double value) {
+    return std::isfinite(value) && value > 0.0 ? value : 0.0;
+}
+} // namespace
+
+QByteArray encode_facts(const MediaFacts& facts) {
+    QJsonObject object{{"duration", finite_or_zero(facts.duration)},
+                       {"has_video", facts.has_video},
+                       {"has_audio", facts.has_audio},
+                       {"video_codec", facts.video_codec},
+                       {"audio_codec", facts.audio_codec},
+                       {"frame_rate", finite_or_zero(facts.frame_rate)},
+                       {"width", facts.width},
+                       {"height", facts.height},
+                       {"sample_rate", facts.sample_rate},
+                       {"channels", facts.channels}};
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QByteArray encode_error(const QString& reason) {
+    return QJsonDocument(QJsonObject{{"error", reason}}).toJson(QJsonDocument::Compact);
+}
+
+MediaFacts decode_answer(const QByteArray& line) {
+    MediaFacts facts;
+    const QJsonDocument document = QJsonDocument::fromJson(line);
+    if (!document.isObject())
+        return facts;
+    const QJsonObject object = document.object();
+    if (object.contains(QLatin1String("error")) || !object.contains(QLatin1String("duration")))
+        return facts;
+    facts.probed = true;
+    facts.duration = finite_or_zero(object.value(QLatin1String("duration")).toDouble());
+    facts.has_video = object.value(QLatin1String("has_video")).toBool();
+    facts.has_audio = object.value(QLatin1String("has_audio")).toBool();
+    facts.video_codec = object.value(QLatin1String("video_codec")).toString();
+    facts.audio_codec = object.value(QLatin1String("audio_codec")).toString();
+    facts.frame_rate = finite_or_zero(object.value(QLatin1String("frame_rate")).toDouble());
+    facts.width = object.value(QLatin1String("width")).toInt();
+    facts.height = object.value(QLatin1String("height")).toInt();
+    facts.sample_rate = object.value(QLatin1String("sample_rate")).toInt();
+    facts.channels = object.value(QLatin1String("channels")).toInt();
+    return facts;
+}
+
+} // namespace probe_protocol

@@ -1,0 +1,123 @@
+// marlinto-probe: reads input paths from standard input, one per line (UTF-8), and answers
+// each with one line of facts (see core/probe_protocol.h). It runs as a child of the engine
+// so that a file that crashes or hangs the demuxer takes down only this process.
+#include "core/probe_protocol.h"
+
+#include <QFileInfo>
+#include <QString>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+}
+
+namespace {
+
+double rate_of(AVRational rate) {
+    return rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
+}
+
+int channels_of(const AVCodecParameters* par) {
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 24, 100)
+    return par->ch_layout.nb_channels;
+#else
+    return par->channels;
+#endif
+}
+
+struct InputCloser {
+    AVFormatContext* context = nullptr;
+    ~InputCloser() { avformat_close_input(&context); }
+};
+
+// The first video stream (not a cover picture) and the first audio stream, as far as the
+// demuxer knows them so far.
+MediaFacts read_facts(const AVFormatContext* context) {
+    MediaFacts facts;
+    facts.probed = true;
+    if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
+        facts.duration = double(context->duration) / AV_TIME_BASE;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        const AVCodecParameters* par = stream->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO && !facts.has_video &&
+            !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            facts.has_video = true;
+            facts.video_codec = QString::fromUtf8(avcodec_get_name(par->codec_id));
+            facts.width = par->width;
+            facts.height = par->height;
+            facts.frame_rate = rate_of(stream->avg_frame_rate);
+            if (facts.frame_rate <= 0.0)
+                facts.frame_rate = rate_of(stream->r_frame_rate);
+        } else if (par->codec_type == AVMEDIA_TYPE_AUDIO && !facts.has_audio) {
+            facts.has_audio = true;
+            facts.audio_codec = QString::fromUtf8(avcodec_get_name(par->codec_id));
+            facts.sample_rate = par->sample_rate;
+            facts.channels = channels_of(par);
+        }
+    }
+    return facts;
+}
+
+// Whether the header alone gave every fact: then the stream analysis, which decodes frames
+// (tens of milliseconds for a large picture), would only confirm them. Formats whose streams
+// show up only while reading (MPEG-TS, raw streams) and files without a header duration
+// always get the analysis.
+bool header_suffices(const AVFormatContext* context, const MediaFacts& facts) {
+    if ((context->ctx_flags & AVFMTCTX_NOHEADER) || facts.duration <= 0.0 ||
+        (!facts.has_video && !facts.has_audio))
+        return false;
+    const QString unknown = QString::fromUtf8(avcodec_get_name(AV_CODEC_ID_NONE));
+    if (facts.has_video && (facts.video_codec == unknown || facts.width <= 0 || facts.height <= 0 ||
+                            facts.frame_rate <= 0.0))
+        return false;
+    if (facts.has_audio &&
+        (facts.audio_codec == unknown || facts.sample_rate <= 0 || facts.channels <= 0))
+        return false;
+    return true;
+}
+
+// The answer line for one path. Facts are read as ffprobe reads them (open, then the stream
+// analysis), so that both name and measure the same things; the analysis is skipped where
+// the header already says everything.
+QByteArray probe(const QString& path) {
+    // Only an absolute path, opened through the file protocol alone: "-x", "pipe:0" or
+    // "http://..." is never read as anything but a file name.
+    if (path.isEmpty() || !QFileInfo(path).isAbsolute())
+        return probe_protocol::encode_error(QStringLiteral("not an absolute path"));
+    const QByteArray url = "file:" + path.toUtf8();
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    InputCloser input;
+    const int opened = avformat_open_input(&input.context, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        return probe_protocol::encode_error(QStringLiteral("cannot open"));
+    const MediaFacts from_header = read_facts(input.context);
+    if (header_suffices(input.context, from_header))
+        return probe_protocol::encode_facts(from_header);
+    if (avformat_find_stream_info(input.context, nullptr) < 0)
+        return probe_protocol::encode_error(QStringLiteral("cannot read the streams"));
+    return probe_protocol::encode_facts(read_facts(input.context));
+}
+
+} // namespace
+
+int main() {
+    av_log_set_level(AV_LOG_QUIET);
+    std::ios::sync_with_stdio(false);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const QByteArray answer = probe(QString::fromUtf8(line.data(), int(line.size())));
+        std::fwrite(answer.constData(), 1, size_t(answer.size()), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+    return 0;
+}
