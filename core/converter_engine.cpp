@@ -190,9 +190,12 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
             if (!reason.isEmpty()) {
                 result.message = QStringLiteral("无法创建输出目录: ") + reason;
             } else if (reserved = _reserve_output_path(job, &reason); reserved.isEmpty()) {
-                result.message =
-                    QStringLiteral("无法在输出目录中创建文件，请检查该目录能否写入: %1 (%2)")
-                        .arg(folder, reason);
+                // The system's reason ("Permission denied", "No space left on device") gives
+                // the same advice as when the encoder meets it.
+                result.message = failure_text::failure_message(
+                    {QStringLiteral("%1: %2").arg(folder, reason)},
+                    QStringLiteral("无法在输出目录中创建文件: %1 (%2)").arg(folder, reason),
+                    input_path);
             } else {
                 const QString output_path = reserved;
                 // The encoder writes the partial file; only a finished one takes the name.

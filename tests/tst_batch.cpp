@@ -454,10 +454,16 @@ void TestBatch::files_at_once_follow_the_batch_limit() {
     QFETCH(int, limit);
     QFETCH(int, most);
     const QString journal = dir_->filePath("journal");
-    ConverterEngine engine(fake(QStringLiteral("echo start >> '%1'\nsleep 0.6\n"
-                                               "echo end >> '%1'\nprintf data > \"$out\"")
-                                    .arg(journal)),
-                           test_support::ffprobe());
+    // Each encoder waits (up to 10 s) until as many have started as may run at once, then a
+    // little longer: any that the limit should have held back would start meanwhile.
+    ConverterEngine engine(
+        fake(QStringLiteral("echo start >> '%1'\nn=0\n"
+                            "while [ $(grep -c start '%1') -lt %2 ] && [ $n -lt 200 ]; do\n"
+                            "  sleep 0.05; n=$((n+1)); done\n"
+                            "sleep 0.3\necho end >> '%1'\nprintf data > \"$out\"")
+                 .arg(journal)
+                 .arg(most)),
+        test_support::ffprobe());
     EventRecorder events(engine);
     engine.convert_batch(same_input_tasks(clip("clip.mp4"), 1, 4), engine.cancellation_point(),
                          limit);
