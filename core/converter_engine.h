@@ -5,6 +5,7 @@
 #include "core/formats.h"
 #include "core/media_facts.h"
 #include "core/probe_client.h"
+#include "core/segmented_reverse.h"
 
 #include <QFile>
 #include <QList>
@@ -26,6 +27,16 @@
 struct GpuEncoders {
     bool h264 = false; // h264_nvenc encoded a few frames
     bool hevc = false; // hevc_nvenc did
+};
+
+// The share of a task's progress one encoder run covers, for tasks made of several runs:
+// its percentages map into [from, to]; only the opening run says "开始转换..." and only
+// the closing one ends with 100 "转换完成".
+struct ProgressSpan {
+    int from = 0;
+    int to = 100;
+    bool opens = true;
+    bool closes = true;
 };
 
 // Drives ffmpeg and ffprobe to convert files. Never throws to its caller: every conversion
@@ -150,7 +161,23 @@ public:
     // input_duration is the input's length when already known; below 0 the run probes it.
     std::pair<bool, QString> _execute(const QStringList& command, const QString& output_path,
                                       int task_id, double duration_scale = 1.0,
-                                      double input_duration = -1.0);
+                                      double input_duration = -1.0,
+                                      const ProgressSpan& span = {});
+
+    // A route's command for input_path with the given facts (the builders above, wrapped).
+    using RouteBuilder = std::function<VideoCommand(const ConvertTask&, const QString& input_path,
+                                                    const QString& output_path,
+                                                    const MediaFacts&)>;
+    // A reversed task whose input is longer than one stretch (see segmented_reverse.h):
+    // reverses the stretches into a private temporary folder, then runs the route's own
+    // command on them. nullopt when the task needs no stretches; the caller then runs its
+    // single-filter command.
+    std::optional<std::pair<bool, QString>>
+    _reverse_in_segments(const ConvertTask& task, const QString& input_path,
+                         const QString& output_path, int task_id, const MediaFacts& facts,
+                         ReverseStreams streams, const RouteBuilder& build);
+    // Decoded frames a reversing run may hold; tests lower it so short clips span stretches.
+    void set_reverse_buffer_limit(qint64 bytes) { reverse_buffer_bytes_.store(bytes); }
 
     void _emit_progress(int task_id, int percent, const QString& message);
     void _emit_complete(int task_id, bool success, const QString& output_path,
@@ -190,6 +217,11 @@ private:
     // either. On failure returns "" and sets error.
     QString _reserve_output_path(const ConvertTask& task, QString* error);
     void _release_output_path(const QString& path);
+
+    std::atomic<qint64> reverse_buffer_bytes_{DEFAULT_REVERSE_BUFFER_BYTES};
+    // The end of the first stream's content in an intermediate file: 0 when it holds no
+    // packet, below 0 when it cannot be read.
+    double _content_end(const QString& path, ReverseStreams streams) const;
 
     // cancel() advances the epoch; a conversion is cancelled once the epoch differs from the
     // one it started under.

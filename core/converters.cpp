@@ -13,6 +13,16 @@ MediaFacts facts_of(const ConverterEngine& engine, const QString& input_path,
                     const MediaFacts* known) {
     return known ? *known : engine._probe_media(encoder_file_path(input_path));
 }
+
+using ListBuilder = QStringList (*)(const ConvertTask&, const QString&, const QString&,
+                                    const QString&, const MediaFacts&);
+// A builder whose command needs no log lines nor speed scale, as a route for the stretches.
+ConverterEngine::RouteBuilder route_of(const QString& ffmpeg, ListBuilder build) {
+    return [ffmpeg, build](const ConvertTask& task, const QString& in, const QString& out,
+                           const MediaFacts& facts) {
+        return VideoCommand{build(task, ffmpeg, in, out, facts), {}, 1.0};
+    };
+}
 } // namespace
 
 std::pair<bool, QString> ConverterEngine::_convert_video(const ConvertTask& task,
@@ -20,6 +30,13 @@ std::pair<bool, QString> ConverterEngine::_convert_video(const ConvertTask& task
                                                          const QString& output_path, int task_id,
                                                          const MediaFacts* known) {
     const MediaFacts facts = facts_of(*this, input_path, known);
+    if (auto reversed =
+            _reverse_in_segments(task, input_path, output_path, task_id, facts, {true, true},
+                                 [this](const ConvertTask& t, const QString& in, const QString& out,
+                                        const MediaFacts& f) {
+                                     return build_video_command(t, ffmpeg_cmd_, in, out, f);
+                                 }))
+        return *reversed;
     VideoCommand built;
     try {
         built = build_video_command(task, ffmpeg_cmd_, input_path, output_path, facts);
@@ -41,6 +58,10 @@ std::pair<bool, QString> ConverterEngine::_convert_to_gif(const ConvertTask& tas
                                                           const QString& output_path, int task_id,
                                                           const MediaFacts* known) {
     const MediaFacts facts = facts_of(*this, input_path, known);
+    if (auto reversed =
+            _reverse_in_segments(task, input_path, output_path, task_id, facts, {true, false},
+                                 route_of(ffmpeg_cmd_, &build_gif_command)))
+        return *reversed;
     return _execute(build_gif_command(task, ffmpeg_cmd_, input_path, output_path, facts),
                     output_path, task_id, 1.0, facts.probed ? facts.duration : 0.0);
 }
@@ -50,6 +71,10 @@ std::pair<bool, QString> ConverterEngine::_convert_to_audio(const ConvertTask& t
                                                             const QString& output_path,
                                                             int task_id, const MediaFacts* known) {
     const MediaFacts facts = facts_of(*this, input_path, known);
+    if (auto reversed =
+            _reverse_in_segments(task, input_path, output_path, task_id, facts, {false, true},
+                                 route_of(ffmpeg_cmd_, &build_audio_command)))
+        return *reversed;
     return _execute(build_audio_command(task, ffmpeg_cmd_, input_path, output_path, facts),
                     output_path, task_id, 1.0, facts.probed ? facts.duration : 0.0);
 }
@@ -60,6 +85,10 @@ std::pair<bool, QString> ConverterEngine::_convert_gif_to_video(const ConvertTas
                                                                 int task_id,
                                                                 const MediaFacts* known) {
     const MediaFacts facts = facts_of(*this, input_path, known);
+    if (auto reversed =
+            _reverse_in_segments(task, input_path, output_path, task_id, facts, {true, false},
+                                 route_of(ffmpeg_cmd_, &build_gif_to_video_command)))
+        return *reversed;
     return _execute(build_gif_to_video_command(task, ffmpeg_cmd_, input_path, output_path, facts),
                     output_path, task_id, 1.0, facts.probed ? facts.duration : 0.0);
 }

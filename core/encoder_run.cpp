@@ -84,7 +84,8 @@ void remove_partial_output(const QString& output_path, const QString& input_path
 std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
                                                    const QString& output_path, int task_id,
                                                    double duration_scale,
-                                                   double input_duration) {
+                                                   double input_duration,
+                                                   const ProgressSpan& span) {
     const quint64 epoch = _run_epoch();
     const QString input = input_of(command);
     const QFileInfo output_before(output_path);
@@ -94,7 +95,8 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
     std::pair<bool, QString> result;
     try {
         qCInfo(lcEngine).noquote() << QStringLiteral("[FFmpeg] 命令: ") + display_command(command);
-        _emit_progress(task_id, 5, QStringLiteral("开始转换..."));
+        if (span.opens)
+            _emit_progress(task_id, 5, QStringLiteral("开始转换..."));
         if (_is_cancelled(epoch))
             return {false, CANCELLED};
 
@@ -132,7 +134,7 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
             EncoderOutput output;
             QElapsedTimer since_poll;
             since_poll.start();
-            int last_reported = 5;
+            int last_reported = std::max(5, span.from);
             bool cancelled = false;
             while (process.state() != QProcess::NotRunning) {
                 const qint64 to_poll = POLL_MS - since_poll.elapsed();
@@ -150,7 +152,7 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
                 if (total <= 0.0 || !now)
                     continue;
                 // 100 belongs to "转换完成"; while the encoder runs the value stays below it.
-                const double percent = *now / total * 100.0;
+                const double percent = span.from + *now / total * (span.to - span.from);
                 const int progress = percent >= 99.0 ? 99 : int(percent);
                 if (progress >= last_reported && (progress >= last_reported + 10 || progress >= 95)) {
                     _emit_progress(task_id, progress, QStringLiteral("转换中... %1%").arg(progress));
@@ -169,7 +171,8 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
             if (cancelled) {
                 result = {false, CANCELLED};
             } else if (status == 0 && written.exists() && written.size() > 0) {
-                _emit_progress(task_id, 100, QStringLiteral("转换完成"));
+                if (span.closes)
+                    _emit_progress(task_id, 100, QStringLiteral("转换完成"));
                 result = {true, output_path};
             } else if (status != 0) {
                 const QStringList lines = output.error_lines();
