@@ -212,8 +212,9 @@ int main(int argc, char* argv[]) {
 #endif
 
     const quint64 started_at = engine.cancellation_point();
+    const quint64 task_point = engine.task_cancellation_point();
     std::thread batch([&] {
-        engine.convert_batch(tasks, started_at, options.jobs);
+        engine.convert_batch(tasks, started_at, task_point, options.jobs);
         QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
     });
     QCoreApplication::exec();

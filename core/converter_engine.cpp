@@ -33,13 +33,19 @@ private:
 struct RunContext {
     const ConverterEngine* engine = nullptr;
     quint64 epoch = 0;
+    // The task it runs and the per-task cancellation point it started under (task_id < 0:
+    // not set).
+    int task_id = -1;
+    quint64 task_point = 0;
 };
 thread_local RunContext current_run;
 
 class RunScope {
 public:
-    RunScope(const ConverterEngine* engine, quint64 epoch) : saved_(current_run) {
-        current_run = {engine, epoch};
+    RunScope(const ConverterEngine* engine, quint64 epoch, int task_id = -1,
+             quint64 task_point = 0)
+        : saved_(current_run) {
+        current_run = {engine, epoch, task_id, task_point};
     }
     ~RunScope() { current_run = saved_; }
     RunScope(const RunScope&) = delete;
@@ -115,6 +121,25 @@ quint64 ConverterEngine::_run_epoch() const {
 
 void ConverterEngine::cancel() { cancel_epoch_.fetch_add(1); }
 
+void ConverterEngine::cancel_task(int task_id) {
+    QMutexLocker lock(&task_cancel_mutex_);
+    task_cancels_.insert(task_id, ++task_cancel_serial_);
+}
+
+quint64 ConverterEngine::task_cancellation_point() const {
+    QMutexLocker lock(&task_cancel_mutex_);
+    return task_cancel_serial_;
+}
+
+bool ConverterEngine::_run_cancelled(quint64 epoch) const {
+    if (_is_cancelled(epoch))
+        return true;
+    if (current_run.engine != this || current_run.task_id < 0)
+        return false;
+    QMutexLocker lock(&task_cancel_mutex_);
+    return task_cancels_.value(current_run.task_id, 0) > current_run.task_point;
+}
+
 // ---- events ----
 
 void ConverterEngine::set_callback(const QString& event, Callback handler) {
@@ -159,7 +184,10 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
     _begin_work();
     const ScopeExit work_ended([this] { _end_work(); });
     const quint64 epoch = _run_epoch();
-    const RunScope run(this, epoch);
+    // Inside a batch the task's point is the batch's; called alone, it starts now.
+    const bool in_batch = current_run.engine == this && current_run.task_id == task_id;
+    const RunScope run(this, epoch, task_id,
+                       in_batch ? current_run.task_point : task_cancellation_point());
 
     const QString input_path =
         task.file_path.isEmpty() ? QString() : QFileInfo(task.file_path).absoluteFilePath();
@@ -174,7 +202,7 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
     });
 
     try {
-        if (_is_cancelled(epoch)) {
+        if (_run_cancelled(epoch)) {
             result.message = CANCELLED;
         } else if (!QFileInfo::exists(input_path)) {
             result.message = QStringLiteral("输入文件不存在");
@@ -219,7 +247,7 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
                 std::pair<bool, QString> outcome = convert(job);
                 // A GPU encoder the machine cannot run is no reason to fail the file: the
                 // CPU encoder converts it again, over the failed run's partial file.
-                if (!outcome.first && job.gpu_accel && !_is_cancelled(epoch) &&
+                if (!outcome.first && job.gpu_accel && !_run_cancelled(epoch) &&
                     failure_text::is_gpu_unavailable(outcome.second)) {
                     qCInfo(lcEngine).noquote()
                         << QStringLiteral("[GPU] 显卡编码失败，改用CPU重新转换: ") +
@@ -263,14 +291,19 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
 }
 
 void ConverterEngine::convert_batch(const TaskList& tasks) {
-    convert_batch(tasks, _run_epoch());
+    convert_batch(tasks, _run_epoch(), task_cancellation_point());
 }
 
 void ConverterEngine::convert_batch(const TaskList& tasks, quint64 epoch) {
-    convert_batch(tasks, epoch, MAX_PARALLEL);
+    convert_batch(tasks, epoch, task_cancellation_point());
 }
 
-void ConverterEngine::convert_batch(const TaskList& tasks, quint64 epoch, int max_parallel) {
+void ConverterEngine::convert_batch(const TaskList& tasks, quint64 epoch, quint64 task_point) {
+    convert_batch(tasks, epoch, task_point, MAX_PARALLEL);
+}
+
+void ConverterEngine::convert_batch(const TaskList& tasks, quint64 epoch, quint64 task_point,
+                                    int max_parallel) {
     _begin_work();
     const ScopeExit work_ended([this] { _end_work(); });
     if (tasks.isEmpty())
@@ -285,10 +318,10 @@ void ConverterEngine::convert_batch(const TaskList& tasks, quint64 epoch, int ma
         const int task_id = tasks.at(i).first;
         const ConvertTask task = tasks.at(i).second;
         // Queued in list order; the pool starts them in that order as threads come free.
-        pool.start([this, epoch, i, total, task_id, task] {
+        pool.start([this, epoch, task_point, i, total, task_id, task] {
             try {
-                const RunScope run(this, epoch);
-                if (_is_cancelled(epoch)) {
+                const RunScope run(this, epoch, task_id, task_point);
+                if (_run_cancelled(epoch)) {
                     // Never started, yet it ends like every other task: with one event.
                     _emit_error(task_id, CANCELLED);
                     return;

@@ -8,6 +8,7 @@
 #include "core/segmented_reverse.h"
 
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMutex>
@@ -135,11 +136,21 @@ public:
     // on its thread.
     quint64 cancellation_point() const { return cancel_epoch_.load(); }
     void convert_batch(const TaskList& tasks, quint64 started_at);
-    // The same with up to max_parallel files converting at once (at least one).
-    void convert_batch(const TaskList& tasks, quint64 started_at, int max_parallel);
     // Cancels every conversion started before this call: waiting tasks never start, running
     // encoders are stopped, and each cancelled task ends with the error "转换已取消".
     void cancel();
+    // Cancels only the conversions of this task id started before this call, the same way:
+    // waiting ones never start, a running encoder is stopped and its partial output removed.
+    // A task that has ended is not touched; tasks started later with the id are not affected.
+    void cancel_task(int task_id);
+    // The per-task cancellation point of this moment; a batch run with it counts as started
+    // now for cancel_task, as cancellation_point() does for cancel().
+    quint64 task_cancellation_point() const;
+    void convert_batch(const TaskList& tasks, quint64 started_at, quint64 task_point);
+    // The same with up to max_parallel files converting at once (at least one; the others
+    // take MAX_PARALLEL).
+    void convert_batch(const TaskList& tasks, quint64 started_at, quint64 task_point,
+                       int max_parallel);
 
     // Builders: build the command, log it on the diagnostic channel and run it. facts is the
     // input's probe when the caller has it; without it the builder probes the input itself.
@@ -229,8 +240,14 @@ private:
     // The epoch of the conversion running on the calling thread (the current one if none).
     quint64 _run_epoch() const;
     bool _is_cancelled(quint64 epoch) const { return cancel_epoch_.load() != epoch; }
-    // True once the conversion running on the calling thread is cancelled.
+    // True once the conversion running on the calling thread is cancelled, as a whole batch
+    // (epoch) or alone (cancel_task).
+    bool _run_cancelled(quint64 epoch) const;
     std::function<bool()> _cancelled_check() const;
+
+    mutable QMutex task_cancel_mutex_; // guards task_cancels_ and task_cancel_serial_
+    QHash<int, quint64> task_cancels_; // task id -> serial of its latest cancel_task
+    quint64 task_cancel_serial_ = 0;
 
     // Counts running convert_single / convert_batch calls so the destructor can wait for them.
     void _begin_work();

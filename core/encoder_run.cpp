@@ -23,7 +23,6 @@ namespace {
 const QString CANCELLED = QStringLiteral("转换已取消");
 constexpr int POLL_MS = 300;          // progress rhythm
 constexpr int CHECK_MS = 100;         // longest wait before cancellation is noticed
-constexpr int TERMINATE_GRACE_MS = 1000;
 
 // The argument after the first "-i", or "" when there is none.
 QString input_of(const QStringList& command) {
@@ -31,16 +30,12 @@ QString input_of(const QStringList& command) {
     return i >= 0 && i + 1 < command.size() ? command.at(i + 1) : QString();
 }
 
-// Asks the encoder to stop so it can close its output, and kills it if it does not. On
-// Windows terminate only posts a close message, which a console program never reads.
+// Stops the encoder at once. Its output is removed after a stop, so there is nothing to let it
+// finish: asking it to end (SIGTERM) made it flush its encoders and write the trailer first,
+// which took about a second per file and held up Stop and closing the window.
 void stop_encoder(QProcess& process) {
     if (process.state() == QProcess::NotRunning)
         return;
-#ifndef Q_OS_WIN
-    process.terminate();
-    if (process.waitForFinished(TERMINATE_GRACE_MS))
-        return;
-#endif
     process.kill();
     process.waitForFinished(-1);
 }
@@ -97,7 +92,7 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
         qCInfo(lcEngine).noquote() << QStringLiteral("[FFmpeg] 命令: ") + display_command(command);
         if (span.opens)
             _emit_progress(task_id, 5, QStringLiteral("开始转换..."));
-        if (_is_cancelled(epoch))
+        if (_run_cancelled(epoch))
             return {false, CANCELLED};
 
         EncoderProcess encoder;
@@ -140,7 +135,7 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
                 const qint64 to_poll = POLL_MS - since_poll.elapsed();
                 wait_for_encoder(process, int(std::clamp<qint64>(to_poll, 1, CHECK_MS)));
                 output.append(process.readAllStandardError());
-                if (_is_cancelled(epoch)) {
+                if (_run_cancelled(epoch)) {
                     cancelled = true;
                     stop_encoder(process);
                     break;

@@ -129,7 +129,7 @@ std::optional<std::pair<bool, QString>> ConverterEngine::_reverse_in_segments(
     int shown = 5;
     QList<ConcatEntry> entries;
     for (qsizetype i = segments.size() - 1; i >= 0; --i) {
-        if (_is_cancelled(epoch))
+        if (_run_cancelled(epoch))
             return std::pair<bool, QString>{false, CANCELLED};
         const ReverseSegment& segment = segments.at(i);
         const QString name = QStringLiteral("segment_%1.nut").arg(i, 5, 10, QLatin1Char('0'));
@@ -165,7 +165,7 @@ std::optional<std::pair<bool, QString>> ConverterEngine::_reverse_in_segments(
             false, QStringLiteral("无法写入倒放所需的临时文件，请检查磁盘空间: %1")
                        .arg(QDir::toNativeSeparators(list_path))};
     list.close();
-    if (_is_cancelled(epoch))
+    if (_run_cancelled(epoch))
         return std::pair<bool, QString>{false, CANCELLED};
 
     ProgressSpan span;

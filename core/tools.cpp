@@ -116,7 +116,7 @@ bool ConverterEngine::is_available() const {
 
 // Media probes run inside conversions: a cancel ends them at once instead of at their limit.
 std::function<bool()> ConverterEngine::_cancelled_check() const {
-    return [this, epoch = _run_epoch()] { return _is_cancelled(epoch); };
+    return [this, epoch = _run_epoch()] { return _run_cancelled(epoch); };
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QSet>
@@ -113,6 +114,9 @@ private slots:
     void batch_after_cancel_runs();
     void cancel_before_a_prepared_batch_runs();
     void destroying_the_engine_ends_its_encoders();
+    void cancel_task_ends_that_task_alone_data();
+    void cancel_task_ends_that_task_alone();
+    void cancel_task_spares_ended_and_later_tasks();
 
 private:
     QString fake(const QString& body) {
@@ -466,7 +470,7 @@ void TestBatch::files_at_once_follow_the_batch_limit() {
         test_support::ffprobe());
     EventRecorder events(engine);
     engine.convert_batch(same_input_tasks(clip("clip.mp4"), 1, 4), engine.cancellation_point(),
-                         limit);
+                         engine.task_cancellation_point(), limit);
 
     for (int id = 1; id <= 4; ++id)
         QCOMPARE(events.endings(id).value(0).kind, QStringLiteral("complete"));
@@ -655,6 +659,96 @@ void TestBatch::destroying_the_engine_ends_its_encoders() {
     QVERIFY(converted_files().isEmpty());
     for (int id = 0; id < 4; ++id)
         QCOMPARE(events.endings(id).size(), 1);
+}
+
+void TestBatch::cancel_task_ends_that_task_alone_data() {
+    QTest::addColumn<int>("cancelled"); // the task id cancelled while three encoders run
+    QTest::addColumn<bool>("was_running");
+    // Tasks 0..2 are "hang*.mp4" (running), 3 and 4 wait for a free thread.
+    QTest::newRow("running task") << 1 << true;
+    QTest::newRow("waiting task") << 3 << false;
+}
+
+// Three inputs hang in a fake encoder, the rest go to the real ffmpeg. Cancelling one task
+// stops or skips it alone: its encoder is gone, no output of it is left, it ends with one
+// "转换已取消"; the others go on as if nothing happened.
+void TestBatch::cancel_task_ends_that_task_alone() {
+    QFETCH(int, cancelled);
+    QFETCH(bool, was_running);
+    const QString pid_file = dir_->filePath("pids");
+    const QString encoder = fake(
+        "case \"$*\" in *hang*) printf partial > \"$out\"\n"
+        "  echo $$ >> '" + pid_file + "'\n"
+        "  trap 'exit 1' TERM\n  sleep 3 & wait; exit 0;;\n"
+        "esac\nexec '" + test_support::ffmpeg() + "' \"$@\"");
+    ConverterEngine engine(encoder, test_support::ffprobe());
+    EventRecorder events(engine);
+    ConverterEngine::TaskList tasks;
+    for (int id = 0; id < 5; ++id) {
+        ConvertTask task;
+        task.file_path = clip(id < 3 ? QStringLiteral("hang%1.mp4").arg(id)
+                                     : QStringLiteral("real%1.mp4").arg(id));
+        task.output_format = QStringLiteral("mkv");
+        tasks << std::make_pair(id, task);
+    }
+
+    std::thread batch([&] { engine.convert_batch(tasks); });
+    const QList<qint64> pids = wait_for_pids(pid_file, 3);
+    QCOMPARE(pids.size(), 3);
+    engine.cancel_task(cancelled);
+    batch.join();
+
+    const QList<EventRecorder::Event> endings = events.endings(cancelled);
+    QCOMPARE(endings.size(), 1);
+    QCOMPARE(endings.first().kind, QStringLiteral("error"));
+    QCOMPARE(endings.first().message, QStringLiteral("转换已取消"));
+    // A waiting task never starts: no progress of its own, no encoder.
+    QCOMPARE(events.percents(cancelled).isEmpty(), !was_running);
+    QCOMPARE(read_pids(pid_file).size(), 3);
+    if (was_running)
+        QVERIFY(test_support::process_gone(pids.at(cancelled)));
+    // Every other task converted; the cancelled one left nothing behind.
+    QStringList expected;
+    for (int id = 0; id < 5; ++id) {
+        if (id == cancelled)
+            continue;
+        const QList<EventRecorder::Event> other = events.endings(id);
+        QCOMPARE(other.size(), 1);
+        QVERIFY2(other.first().kind == QStringLiteral("complete"), qPrintable(other.first().message));
+        expected << QFileInfo(tasks.at(id).second.file_path).completeBaseName() + "_converted.mkv";
+    }
+    expected.sort();
+    QCOMPARE(converted_files(), expected);
+    QVERIFY(test_support::probe_duration(dir_->filePath("real4_converted.mkv")) > 0.5);
+}
+
+// A task that has ended is not touched, and one started later under the same id runs.
+void TestBatch::cancel_task_spares_ended_and_later_tasks() {
+    ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
+    EventRecorder events(engine);
+    ConvertTask task;
+    task.file_path = clip("clip.mp4");
+    task.output_format = QStringLiteral("mkv");
+
+    QVERIFY(engine.convert_single(7, task).success);
+    engine.cancel_task(7);
+    QCOMPARE(converted_files(), QStringList{"clip_converted.mkv"});
+    QCOMPARE(events.endings(7).size(), 1);
+
+    // Cancelled before it was made: a later batch with the same id converts.
+    engine.convert_batch({{7, task}});
+    QVERIFY(engine.convert_single(7, task).success);
+    QCOMPARE(events.endings(7).size(), 3);
+    for (const EventRecorder::Event& ending : events.endings(7))
+        QCOMPARE(ending.kind, QStringLiteral("complete"));
+    QCOMPARE(converted_files().size(), 3);
+
+    // A batch prepared before the cancel counts as started then, as with cancel().
+    const quint64 prepared = engine.task_cancellation_point();
+    engine.cancel_task(8);
+    engine.convert_batch({{8, task}, {9, task}}, engine.cancellation_point(), prepared);
+    QCOMPARE(events.endings(8).first().message, QStringLiteral("转换已取消"));
+    QCOMPARE(events.endings(9).first().kind, QStringLiteral("complete"));
 }
 
 QTEST_GUILESS_MAIN(TestBatch)

@@ -193,7 +193,7 @@ void TestExecute::failure_never_removes_the_input() {
 }
 
 void TestExecute::progress_from_time_stamps_data() {
-    QTest::addColumn<QList<double>>("stamps"); // seconds, written half a second apart
+    QTest::addColumn<QList<double>>("stamps"); // seconds, written 0.8 s apart
     QTest::addColumn<double>("scale");
     QTest::addColumn<bool>("probe_works");
     QTest::addColumn<QList<int>>("expected"); // percentages, repeats collapsed
@@ -219,7 +219,7 @@ void TestExecute::progress_from_time_stamps() {
 
     QString body;
     for (double seconds : stamps)
-        body += QStringLiteral("printf 'frame=1 time=00:00:%1 bitrate=1\\r' >&2\nsleep 0.5\n")
+        body += QStringLiteral("printf 'frame=1 time=00:00:%1 bitrate=1\\r' >&2\nsleep 0.8\n")
                     .arg(seconds, 5, 'f', 2, QLatin1Char('0'));
     body += "printf data > \"$out\"\nexit 0";
     const QString encoder = fake("encoder", body);
@@ -227,7 +227,10 @@ void TestExecute::progress_from_time_stamps() {
     EventRecorder events(engine);
     const QString output = dir_->filePath("out.mp4");
 
-    const auto result = engine._execute({encoder, "-y", "-i", clip(10), output}, output, 3, scale);
+    // The clip's length is handed over rather than probed: on a loaded machine a slow probe
+    // would let the first stamps go by unseen. The failing probe is still a real probe.
+    const auto result = engine._execute({encoder, "-y", "-i", clip(10), output}, output, 3, scale,
+                                        probe_works ? 10.0 : -1.0);
 
     QVERIFY2(result.first, qPrintable(result.second));
     QList<int> collapsed;

@@ -48,7 +48,7 @@ void TestFileList::adding_the_same_file_twice_lists_it_once() {
     // The count is what was chosen, the already listed file included.
     QCOMPARE(h.console->messages("INFO").mid(2),
              (QStringList{"已添加 1 个文件", "已添加 1 个文件"}));
-    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 1 | 待转换: 1 | 成功: 0 | 失败: 0"));
+    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 1 | 待转换: 1 | 转换中: 0 | 成功: 0 | 失败: 0"));
 
     const auto dialogs = h.dialogs->of_kind("open_files");
     QCOMPARE(dialogs.size(), 2);
@@ -149,7 +149,7 @@ void TestFileList::unreadable_file_is_skipped_with_one_error() {
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].contains(gone), qPrintable(errors[0]));
     QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("已添加 3 个文件"));
-    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 2 | 待转换: 2 | 成功: 0 | 失败: 0"));
+    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 2 | 待转换: 2 | 转换中: 0 | 成功: 0 | 失败: 0"));
 }
 
 void TestFileList::folder_adds_matching_files_directly_inside() {
@@ -186,7 +186,7 @@ void TestFileList::folder_adds_matching_files_directly_inside() {
     QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("已添加 0 个文件"));
     QCOMPARE(h->file_list, expected);
     QCOMPARE(h->lbl_stats->text(),
-             QStringLiteral("总计: %1 | 待转换: %1 | 成功: 0 | 失败: 0").arg(expected.size()));
+             QStringLiteral("总计: %1 | 待转换: %1 | 转换中: 0 | 成功: 0 | 失败: 0").arg(expected.size()));
 }
 
 void TestFileList::folder_of_ten_thousand_files_is_added_quickly() {
@@ -235,7 +235,7 @@ void TestFileList::removing_rows_one_and_three_of_five() {
     QCOMPARE(h.names(), (QStringList{"f0.mp4", "f2.mp4", "f4.mp4"}));
     QCOMPARE(h->file_list, (QStringList{paths[0], paths[2], paths[4]}));
     QCOMPARE(h.console->lines.size(), lines); // nothing logged
-    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 3 | 待转换: 3 | 成功: 0 | 失败: 0"));
+    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 3 | 待转换: 3 | 转换中: 0 | 成功: 0 | 失败: 0"));
 }
 
 void TestFileList::clearing_the_list() {
@@ -250,7 +250,7 @@ void TestFileList::clearing_the_list() {
     h->clear_list();
     QVERIFY(h->file_list.isEmpty());
     QCOMPARE(h->file_table->rowCount(), 0);
-    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 0 | 待转换: 0 | 成功: 0 | 失败: 0"));
+    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 0 | 待转换: 0 | 转换中: 0 | 成功: 0 | 失败: 0"));
     QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("列表已清空"));
 }
 
@@ -269,7 +269,7 @@ void TestFileList::statistics_count_each_status() {
     h->_on_progress(3, 40, "");
     // Row 4 waits; the running row is in none of the counts.
     QCOMPARE(h.statuses(), (QStringList{"完成", "完成", "失败", "40%", "待转换"}));
-    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 5 | 待转换: 1 | 成功: 2 | 失败: 1"));
+    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 5 | 待转换: 1 | 转换中: 1 | 成功: 2 | 失败: 1"));
     QCOMPARE(h.cell(0, 4), QStringLiteral("s0_converted.mp4"));
     QCOMPARE(h.cell(1, 4), QString());
 }
@@ -313,7 +313,7 @@ void TestFileList::dropped_files_and_folders_are_added() {
                                         dir.filePath("folder/three.mkv")}));
     QCOMPARE(h.console->messages("INFO").mid(3),
              (QStringList{"已添加 2 个文件", "已添加 1 个文件"}));
-    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 3 | 待转换: 3 | 成功: 0 | 失败: 0"));
+    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 3 | 待转换: 3 | 转换中: 0 | 成功: 0 | 失败: 0"));
 }
 
 void TestFileList::drags_without_local_files_are_refused() {

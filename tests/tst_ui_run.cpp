@@ -3,7 +3,10 @@
 // then hangs, so there is always something running to stop.
 #include "ui_test_fixture.h"
 
+#include <QComboBox>
 #include <QDirIterator>
+#include <QLineEdit>
+#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -87,6 +90,7 @@ private slots:
     void rows_removed_during_a_batch_keep_their_events();
     void closing_while_converting_data();
     void closing_while_converting();
+    void closing_while_real_encoders_run();
 };
 
 void TestRun::initTestCase() {
@@ -173,7 +177,7 @@ void TestRun::events_for_rows_that_are_gone() {
 
     h->_on_progress(7, 50, "转换中... 50%");
     QCOMPARE(h.console->lines.size(), lines); // only the statistics are refreshed
-    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 1 | 待转换: 0 | 成功: 1 | 失败: 0"));
+    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 1 | 待转换: 0 | 转换中: 0 | 成功: 1 | 失败: 0"));
     h->_on_complete(7, true, dir.filePath("x_converted.mp4"), "");
     QCOMPARE(h.statuses(), QStringList{"完成"});
     QCOMPARE(h.cell(0, 4), QString());
@@ -211,7 +215,8 @@ void TestRun::relayed_events_reach_the_table_later_on_the_window_thread() {
     std::thread other([&h] { emit h->convert_signals->error(0, "坏了"); });
     other.join();
     QTRY_COMPARE(h.status(0), QStringLiteral("失败"));
-    QCOMPARE(h.console->messages("ERROR"), QStringList{"坏了"});
+    // The line names the row's file.
+    QCOMPARE(h.console->messages("ERROR"), QStringList{"a.mp4: 坏了"});
 }
 
 void TestRun::real_batch_of_two_clips() {
@@ -236,7 +241,7 @@ void TestRun::real_batch_of_two_clips() {
     QCOMPARE(h.cell(1, 4), QStringLiteral("b_converted.mp4"));
     QCOMPARE(converted_files(dir.path()), (QStringList{"a_converted.mp4", "b_converted.mp4"}));
     QVERIFY(QFileInfo(dir.filePath("a_converted.mp4")).size() > 0);
-    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 2 | 待转换: 0 | 成功: 2 | 失败: 0"));
+    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 2 | 待转换: 0 | 转换中: 0 | 成功: 2 | 失败: 0"));
     QVERIFY(h->btn_start->isEnabled());
     QCOMPARE(h->btn_start->text(), QStringLiteral("开始转换"));
     QVERIFY(!h->btn_stop->isEnabled());
@@ -297,7 +302,7 @@ void TestRun::stop_cancels_the_batch() {
     QCOMPARE(h->btn_start->text(), QStringLiteral("开始转换"));
     QVERIFY(!h->btn_stop->isEnabled());
     QCOMPARE(h.statuses(), (QStringList{"待转换", "待转换", "待转换"}));
-    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 3 | 待转换: 3 | 成功: 0 | 失败: 0"));
+    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 3 | 待转换: 3 | 转换中: 0 | 成功: 0 | 失败: 0"));
     QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("正在停止转换..."));
 
     // The batch ends by itself, soon, leaving no encoder and no partial file.
@@ -421,6 +426,42 @@ void TestRun::closing_while_converting() {
         h->stop_convert();
         QTRY_VERIFY_WITH_TIMEOUT(!h->convert_worker->isRunning(), 5000);
     }
+}
+
+// The real encoder, busy on a slow encode, when the user closes and confirms: close returns
+// with no encoder left and no partial output. (How long it takes is measured, not asserted.)
+void TestRun::closing_while_real_encoders_run() {
+    QTemporaryDir dir;
+    QStringList clips;
+    for (int i = 0; i < 2; ++i) {
+        clips << dir.filePath(QStringLiteral("busy%1.mp4").arg(i));
+        QVERIFY(test_support::make_clip(clips.last(), {.seconds = 3, .audio = true,
+                                                       .size = QStringLiteral("320x240"),
+                                                       .rate = 25}));
+    }
+    const QString out = dir.filePath("out");
+    QVERIFY(QDir().mkpath(out));
+    Harness h;
+    h.add(clips);
+    // Large H.265 frames keep the encoders busy for many seconds.
+    h->cmb_video_codec->setCurrentText("H.265");
+    h->cmb_resolution->setCurrentText("1920x1080");
+    h->edit_output_dir->setText(out);
+    h->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    h->start_convert();
+    QTRY_COMPARE_WITH_TIMEOUT(child_processes().count("ffmpeg"), 2, 20000);
+    // Both encoders have begun writing.
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(out).entryList(QDir::Files).size(), 2, 20000);
+
+    h.dialogs->question_answer = QMessageBox::Yes;
+    QElapsedTimer closing;
+    closing.start();
+    QVERIFY(h->close());
+    const qint64 took = closing.elapsed();
+    QCOMPARE(child_processes(), QStringList());
+    QCOMPARE(QDir(out).entryList(QDir::Files), QStringList());
+    qInfo("closing during a batch took %lld ms", took);
 }
 
 QTEST_MAIN(TestRun)

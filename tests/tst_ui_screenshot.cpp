@@ -38,25 +38,32 @@ void TestScreenshot::window_during_a_batch() {
 
     Harness h;
     h.add(paths);
-    h->_on_complete(0, true, dir.filePath("旅行记录_2024_converted.mp4"), "");
-    h->_on_complete(1, true, dir.filePath("family_dinner_converted.mp4"), "");
-    h->_on_progress(2, 64, "");
-    h->_on_progress(3, 38, "");
-    h->_on_error(4, "示例");
-    h->_on_progress(5, 12, "");
+    // A pretend batch of every file, its events at known times of the window's clock.
+    h->_collect_tasks();
     h->is_converting = true;
     h->btn_start->setEnabled(false);
     h->btn_start->setText("正在转换中，请稍后...");
     h->btn_stop->setEnabled(true);
+    for (int row : {0, 1, 2, 3, 5})
+        h->_on_progress(row, 0, "");
+    *h.now_ms = 20000;
+    h->_on_complete(0, true, dir.filePath("旅行记录_2024_converted.mp4"), "");
+    h->_on_complete(1, true, dir.filePath("family_dinner_converted.mp4"), "");
+    h->_on_error(4, "输入文件已损坏或不是媒体文件\nInvalid data found when processing input");
+    *h.now_ms = 32000;
+    h->_on_progress(2, 64, "");
+    h->_on_progress(3, 38, "");
+    h->_on_progress(5, 12, "");
     h->cmb_video_codec->setCurrentText("H.264");
     h->cmb_quality->setCurrentText("高");
 
-    h->resize(1280, 800);
+    h->resize(1100, 700);
     h->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
     const QImage image = h->grab().toImage();
-    QCOMPARE(image.size(), QSize(1280, 800));
-    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 7 | 待转换: 1 | 成功: 2 | 失败: 1"));
+    QCOMPARE(image.size(), QSize(1100, 700));
+    QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 7 | 待转换: 1 | 转换中: 3 | 成功: 2 | 失败: 1"));
+    QVERIFY(h->lbl_overall->text().startsWith(QStringLiteral("总进度: ")));
 
     const QString target = qEnvironmentVariable("MARLINTO_SCREENSHOT");
     if (!target.isEmpty()) {

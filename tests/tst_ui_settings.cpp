@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+#include <QDir>
+#include <QSignalSpy>
 
 using namespace ui_test;
 
@@ -48,22 +50,41 @@ private slots:
     void browsing_sets_the_output_folder();
     void tasks_take_every_setting();
     void tasks_skip_done_rows_and_retry_failed_ones();
+    void codec_items_follow_the_container_data();
+    void codec_items_follow_the_container();
+    void unusable_codec_moves_to_the_default_data();
+    void unusable_codec_moves_to_the_default();
+    void settings_without_effect_are_disabled_data();
+    void settings_without_effect_are_disabled();
+    void speed_text_data();
+    void speed_text();
+    void output_folder_data();
+    void output_folder();
+    void gpu_box_follows_the_detected_encoders_data();
+    void gpu_box_follows_the_detected_encoders();
+    void window_runs_the_gpu_test_encodes_data();
+    void window_runs_the_gpu_test_encodes();
 };
 
 void TestSettings::mode_switch_data() {
     QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("by_click"); // or by setChecked, as keyboard and assistive tools do
     QTest::addColumn<QStringList>("formats");
     QTest::addColumn<bool>("video_shown");
     QTest::addColumn<bool>("audio_shown");
-    QTest::newRow("video to video") << 0 << VIDEO_LIST << true << true;
-    QTest::newRow("video to gif") << 1 << QStringList{"gif"} << false << false;
-    QTest::newRow("video to audio")
-        << 2 << QStringList{"mp3", "flac", "m4a", "ogg", "wav", "wma"} << false << true;
-    QTest::newRow("gif to video") << 3 << VIDEO_LIST << true << false;
+    for (bool click : {true, false}) {
+        const char* how = click ? "click" : "setChecked";
+        QTest::addRow("video to video, %s", how) << 0 << click << VIDEO_LIST << true << true;
+        QTest::addRow("video to gif, %s", how) << 1 << click << QStringList{"gif"} << false << false;
+        QTest::addRow("video to audio, %s", how)
+            << 2 << click << QStringList{"mp3", "flac", "m4a", "ogg", "wav", "wma"} << false << true;
+        QTest::addRow("gif to video, %s", how) << 3 << click << VIDEO_LIST << true << false;
+    }
 }
 
 void TestSettings::mode_switch() {
     QFETCH(int, mode);
+    QFETCH(bool, by_click);
     QFETCH(QStringList, formats);
     QFETCH(bool, video_shown);
     QFETCH(bool, audio_shown);
@@ -74,7 +95,10 @@ void TestSettings::mode_switch() {
     QTest::mouseClick(h->mode_group->button(mode == 2 ? 1 : 2), Qt::LeftButton);
     h->cmb_format->setCurrentIndex(h->cmb_format->count() - 1);
 
-    QTest::mouseClick(h->mode_group->button(mode), Qt::LeftButton);
+    if (by_click)
+        QTest::mouseClick(h->mode_group->button(mode), Qt::LeftButton);
+    else
+        h->mode_group->button(mode)->setChecked(true);
     QCOMPARE(h->_get_current_mode(), h->mode_group->button(mode)->text());
     QCOMPARE(combo_entries(h->cmb_format), formats);
     QCOMPARE(h->cmb_format->currentIndex(), 0);
@@ -124,8 +148,9 @@ void TestSettings::keep_codec_unchecks_and_disables_gpu_box() {
     h->cmb_video_codec->setCurrentText("保持原编码");
     QVERIFY(!h->chk_gpu_accel->isChecked());
     QVERIFY(!h->chk_gpu_accel->isEnabled());
+    // A codec without a hardware encoder cannot use the box either.
     h->cmb_video_codec->setCurrentText("VP9");
-    QVERIFY(h->chk_gpu_accel->isEnabled());
+    QVERIFY(!h->chk_gpu_accel->isEnabled());
     QVERIFY(!h->chk_gpu_accel->isChecked());
 }
 
@@ -148,10 +173,11 @@ void TestSettings::volume_label_follows_slider() {
 
 void TestSettings::wheel_scrolls_the_panel_unless_the_control_has_focus() {
     Harness h;
+    h->cmb_video_codec->setCurrentText("H.264"); // quality takes effect, so it is enabled
     h->resize(1100, 700);
     h->show();
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
-    auto* area = qobject_cast<QScrollArea*>(h->splitter->widget(1));
+    QScrollArea* area = h->settings_panel->scroll;
     QVERIFY(area);
     QScrollBar* bar = area->verticalScrollBar();
     QVERIFY(bar->maximum() > 0); // the panel is taller than the window at its smallest
@@ -281,6 +307,274 @@ void TestSettings::tasks_skip_done_rows_and_retry_failed_ones() {
     QCOMPARE(tasks[0].second.file_path, paths[1]);
     // Every row going into the batch shows "待转换" again.
     QCOMPARE(h.statuses(), (QStringList{"完成", "待转换", "待转换", "待转换"}));
+}
+
+namespace {
+
+const QStringList VIDEO_CODECS{"保持原编码", "H.264", "H.265", "VP8", "VP9", "MPEG4"};
+const QStringList AUDIO_CODECS{"保持原编码", "AAC", "MP3", "Opus", "Vorbis", "FLAC"};
+
+bool item_enabled(const QComboBox* combo, int index) {
+    return combo->model()->flags(combo->model()->index(index, 0)) & Qt::ItemIsEnabled;
+}
+QString item_tooltip(const QComboBox* combo, int index) {
+    return combo->itemData(index, Qt::ToolTipRole).toString();
+}
+
+} // namespace
+
+void TestSettings::codec_items_follow_the_container_data() {
+    QTest::addColumn<QString>("format");
+    for (const QString& format : VIDEO_LIST)
+        QTest::newRow(qPrintable(format)) << format;
+}
+
+// Each list keeps its items and order; what the container cannot hold is disabled, with the
+// reason as the item's tooltip.
+void TestSettings::codec_items_follow_the_container() {
+    QFETCH(QString, format);
+    Harness h(missing_engine());
+    h->cmb_format->setCurrentText(format);
+    QCOMPARE(h->cmb_format->currentText(), format);
+    QCOMPARE(combo_entries(h->cmb_video_codec), VIDEO_CODECS);
+    QCOMPARE(combo_entries(h->cmb_audio_codec), AUDIO_CODECS);
+    for (int i = 0; i < VIDEO_CODECS.size(); ++i) {
+        const QString refusal = video_codec_refusal(format, VIDEO_CODECS[i]);
+        QCOMPARE(item_enabled(h->cmb_video_codec, i), refusal.isEmpty());
+        QCOMPARE(item_tooltip(h->cmb_video_codec, i), refusal);
+    }
+    for (int i = 0; i < AUDIO_CODECS.size(); ++i) {
+        const QString refusal = audio_codec_refusal(format, AUDIO_CODECS[i]);
+        QCOMPARE(item_enabled(h->cmb_audio_codec, i), refusal.isEmpty());
+        QCOMPARE(item_tooltip(h->cmb_audio_codec, i), refusal);
+    }
+}
+
+void TestSettings::unusable_codec_moves_to_the_default_data() {
+    QTest::addColumn<QString>("format");
+    for (const QString& format : VIDEO_LIST)
+        QTest::newRow(qPrintable(format)) << format;
+}
+
+// Each codec chosen in a container that holds it, then a change to this container: the choice
+// stays when it holds it too, otherwise it moves to the container's default with one INFO line.
+void TestSettings::unusable_codec_moves_to_the_default() {
+    QFETCH(QString, format);
+    Harness h(missing_engine());
+    for (bool video : {true, false}) {
+        QComboBox* combo = video ? h->cmb_video_codec : h->cmb_audio_codec;
+        for (const QString& codec : video ? VIDEO_CODECS : AUDIO_CODECS) {
+            auto refused_in = [&](const QString& container) {
+                return !(video ? video_codec_refusal(container, codec)
+                               : audio_codec_refusal(container, codec))
+                            .isEmpty();
+            };
+            const QString start = !refused_in("mkv") ? "mkv" : !refused_in("mp4") ? "mp4" : "";
+            if (start.isEmpty())
+                continue;
+            h->cmb_format->setCurrentText(start);
+            combo->setCurrentText(codec);
+            QCOMPARE(combo->currentText(), codec);
+            const qsizetype lines = h.console->messages("INFO").size();
+
+            h->cmb_format->setCurrentText(format);
+            const QString refusal =
+                video ? video_codec_refusal(format, codec) : audio_codec_refusal(format, codec);
+            const QString fallback =
+                video ? default_video_codec_choice(format) : default_audio_codec_choice(format);
+            const QStringList added = h.console->messages("INFO").mid(lines);
+            if (refusal.isEmpty()) {
+                QCOMPARE(combo->currentText(), codec);
+                QCOMPARE(added, QStringList());
+            } else {
+                QCOMPARE(combo->currentText(), fallback);
+                QCOMPARE(added.size(), 1);
+                QVERIFY2(added[0].contains(refusal) && added[0].contains(fallback),
+                         qPrintable(added[0]));
+            }
+        }
+    }
+}
+
+void TestSettings::settings_without_effect_are_disabled_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("route");
+    QTest::newRow("video to video") << 0 << int(Route::Video);
+    QTest::newRow("video to gif") << 1 << int(Route::ToGif);
+    QTest::newRow("video to audio") << 2 << int(Route::ToAudio);
+    QTest::newRow("gif to video") << 3 << int(Route::GifToVideo);
+}
+
+// Per mode, a setting that would not change the output is disabled with the reason as its
+// tooltip; in 视频转音频 the audio codec box says the format decides the encoder.
+void TestSettings::settings_without_effect_are_disabled() {
+    QFETCH(int, mode);
+    QFETCH(int, route);
+    Harness h;
+    h->mode_group->button(mode)->setChecked(true);
+    h->cmb_video_codec->setCurrentText("H.264");
+    QCOMPARE(int(h->settings_panel->current_route()), route);
+    const SettingEffects effects = setting_effects(Route(route), h->settings_panel->settings_task());
+    const QList<std::pair<QWidget*, QString>> controls{
+        {h->cmb_frame_rate, effects.frame_rate},   {h->cmb_quality, effects.quality},
+        {h->cmb_resolution, effects.resolution},   {h->cmb_channels, effects.audio_channels},
+        {h->cmb_sample_rate, effects.sample_rate}, {h->cmb_bitrate, effects.audio_bitrate},
+        {h->slider_volume, effects.volume},        {h->chk_reverse, effects.reverse},
+        {h->cmb_gif_fps, effects.gif_fps}};
+    for (const auto& [control, reason] : controls) {
+        QVERIFY2(control->isEnabled() == reason.isEmpty(), qPrintable(control->objectName()));
+        if (!reason.isEmpty())
+            QCOMPARE(control->toolTip(), reason);
+    }
+    if (mode == 2) {
+        QVERIFY(!h->cmb_audio_codec->isEnabled());
+        QVERIFY(!h->cmb_audio_codec->toolTip().isEmpty());
+    } else {
+        QCOMPARE(h->cmb_audio_codec->isEnabled(), effects.audio_codec.isEmpty());
+    }
+}
+
+void TestSettings::speed_text_data() {
+    QTest::addColumn<QString>("text");
+    for (const char* text : {"2x", "0.5x", "1.7x", "3x", "abc", "2X", "-2x", "0", "0x", "x"})
+        QTest::newRow(text) << QString::fromUtf8(text);
+}
+
+// The field shows an unusable text while it is typed, and Start refuses it with the reason
+// (which names the text); a usable text passes on to the next check (here: no encoder).
+void TestSettings::speed_text() {
+    QFETCH(QString, text);
+    Harness h(missing_engine());
+    QTemporaryDir dir;
+    QVERIFY(write_file(dir.filePath("a.mp4")));
+    h.add({dir.filePath("a.mp4")});
+    QTest::keyClick(h->cmb_speed->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(h->cmb_speed->lineEdit(), text);
+    QCOMPARE(h->cmb_speed->currentText(), text);
+    const QString refusal = speed_refusal(text);
+    QCOMPARE(h->cmb_speed->property("invalid").toBool(), !refusal.isEmpty());
+    QCOMPARE(h->cmb_speed->toolTip(), refusal);
+
+    h->start_convert();
+    QVERIFY(!h->is_converting);
+    QCOMPARE(h.dialogs->message_boxes(), 1);
+    const auto shown = h.dialogs->shown.last();
+    if (refusal.isEmpty()) {
+        QCOMPARE(shown.kind, QStringLiteral("critical"));
+    } else {
+        QCOMPARE(shown.kind, QStringLiteral("warning"));
+        QCOMPARE(shown.text, refusal);
+        QVERIFY(refusal.contains(text));
+    }
+}
+
+void TestSettings::output_folder_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("folder"); // the tasks' folder; "refused" when Start refuses
+    const QString home = QDir::homePath();
+    QTest::newRow("empty: beside the inputs") << "" << "";
+    QTest::newRow("home") << "~" << home;
+    QTest::newRow("below home") << "~/conv" << home + "/conv";
+    QTest::newRow("spaces around") << "  ~/a b  " << home + "/a b";
+    QTest::newRow("full path") << "/tmp/out" << "/tmp/out";
+    QTest::newRow("tilde inside stays") << "/tmp/~x" << "/tmp/~x";
+    QTest::newRow("relative") << "conv" << "refused";
+    QTest::newRow("dot relative") << "./conv" << "refused";
+    QTest::newRow("other user's home is not expanded") << "~bob/x" << "refused";
+}
+
+void TestSettings::output_folder() {
+    QFETCH(QString, typed);
+    QFETCH(QString, folder);
+    Harness h(missing_engine());
+    QTemporaryDir dir;
+    QVERIFY(write_file(dir.filePath("a.mp4")));
+    h.add({dir.filePath("a.mp4")});
+    h->edit_output_dir->setText(typed);
+    h->start_convert();
+    QCOMPARE(h.dialogs->message_boxes(), 1);
+    const auto shown = h.dialogs->shown.last();
+    if (folder == "refused") {
+        QCOMPARE(shown.kind, QStringLiteral("warning"));
+        QVERIFY(shown.text.contains(typed.trimmed()));
+        QVERIFY(shown.text.contains(QStringLiteral("完整路径")));
+    } else {
+        QCOMPARE(shown.kind, QStringLiteral("critical")); // went past the check
+        QCOMPARE(h->_collect_tasks().first().second.output_dir, folder);
+    }
+    QVERIFY(!QDir(QStringLiteral("~")).exists());
+}
+
+void TestSettings::gpu_box_follows_the_detected_encoders_data() {
+    QTest::addColumn<bool>("detected");
+    QTest::addColumn<bool>("h264");
+    QTest::addColumn<bool>("hevc");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("not tested yet, H.264") << false << false << false << "H.264" << true;
+    QTest::newRow("not tested yet, keep") << false << false << false << "保持原编码" << false;
+    QTest::newRow("no GPU, H.264") << true << false << false << "H.264" << false;
+    QTest::newRow("no GPU, VP9") << true << false << false << "VP9" << false;
+    QTest::newRow("H.264 only, H.264") << true << true << false << "H.264" << true;
+    QTest::newRow("H.264 only, H.265") << true << true << false << "H.265" << false;
+    QTest::newRow("both, H.265") << true << true << true << "H.265" << true;
+    QTest::newRow("both, MPEG4") << true << true << true << "MPEG4" << false;
+}
+
+void TestSettings::gpu_box_follows_the_detected_encoders() {
+    QFETCH(bool, detected);
+    QFETCH(bool, h264);
+    QFETCH(bool, hevc);
+    QFETCH(QString, codec);
+    QFETCH(bool, enabled);
+    Harness h;
+    h->cmb_format->setCurrentText("mkv");
+    h->cmb_video_codec->setCurrentText("H.264");
+    h->chk_gpu_accel->setChecked(true);
+    if (detected)
+        h->settings_panel->set_gpu_support(h264, hevc);
+    h->cmb_video_codec->setCurrentText(codec);
+    QCOMPARE(h->chk_gpu_accel->isEnabled(), enabled);
+    // A box that cannot take effect is never left checked, and says why.
+    if (!enabled) {
+        QVERIFY(!h->chk_gpu_accel->isChecked());
+        QVERIFY(!h->chk_gpu_accel->toolTip().isEmpty());
+    }
+}
+
+void TestSettings::window_runs_the_gpu_test_encodes_data() {
+    QTest::addColumn<QString>("working"); // the NVENC encoders whose test encode succeeds
+    QTest::addColumn<bool>("h264");
+    QTest::addColumn<bool>("hevc");
+    QTest::newRow("none") << "" << false << false;
+    QTest::newRow("h264 only") << "h264_nvenc" << true << false;
+    QTest::newRow("both") << "h264_nvenc|hevc_nvenc" << true << true;
+}
+
+// At start-up the window asks the engine's ffmpeg for a test encode with each NVENC encoder
+// (here a fake that succeeds for the given ones) and the GPU box follows the answer.
+void TestSettings::window_runs_the_gpu_test_encodes() {
+    QFETCH(QString, working);
+    QFETCH(bool, h264);
+    QFETCH(bool, hevc);
+    QTemporaryDir dir;
+    const QString fake = dir.filePath("ffmpeg");
+    QString body = "case \"$1\" in -version) echo 'ffmpeg version fake'; exit 0;; esac\n";
+    if (!working.isEmpty())
+        body += "case \"$*\" in *" + QString(working).replace("|", "*|*") + "*) exit 0;; esac\n";
+    body += "exit 1\n";
+    QVERIFY(test_support::write_script(fake, body));
+    Harness h([fake] { return std::make_unique<ConverterEngine>(fake, test_support::ffprobe()); },
+              true);
+    QSignalSpy known(h.window.get(), &MainWindow::gpu_support_known);
+    h->cmb_format->setCurrentText("mkv");
+    QVERIFY(known.wait(10000));
+    h->cmb_video_codec->setCurrentText("H.264");
+    QCOMPARE(h->chk_gpu_accel->isEnabled(), h264);
+    h->cmb_video_codec->setCurrentText("H.265");
+    QCOMPARE(h->chk_gpu_accel->isEnabled(), hevc);
+    if (!hevc)
+        QVERIFY(!h->chk_gpu_accel->toolTip().isEmpty());
 }
 
 QTEST_MAIN(TestSettings)

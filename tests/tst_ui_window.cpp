@@ -4,6 +4,10 @@
 #include "ui_test_fixture.h"
 
 #include <QAction>
+#include <QWindow>
+#include <QApplication>
+#include <QScrollBar>
+#include <QSet>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -72,6 +76,11 @@ private slots:
     void about_box_look_data();
     void about_box_look();
     void closing_while_idle_asks_nothing();
+    void start_and_stop_in_reach_at_the_smallest_size();
+    void controls_are_named_and_labelled_data();
+    void controls_are_named_and_labelled();
+    void keyboard_reaches_every_control();
+    void ctrl_return_starts();
 };
 
 void TestWindow::frame_and_file_table() {
@@ -89,12 +98,11 @@ void TestWindow::frame_and_file_table() {
     QTableWidget* table = h->file_table;
     QCOMPARE(table->columnCount(), 5);
     const QStringList headers{"文件名", "格式", "大小", "状态", "输出"};
-    const int widths[] = {300, 80, 100, 120, 200};
-    for (int column = 0; column < 5; ++column) {
+    for (int column = 0; column < 5; ++column)
         QCOMPARE(table->horizontalHeaderItem(column)->text(), headers[column]);
-        QCOMPARE(table->columnWidth(column), widths[column]);
-        QCOMPARE(table->horizontalHeader()->sectionResizeMode(column), QHeaderView::Interactive);
-    }
+    // The name column takes what the others leave; long names shorten in the middle.
+    QCOMPARE(table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+    QCOMPARE(table->textElideMode(), Qt::ElideMiddle);
     QVERIFY(!table->horizontalHeader()->stretchLastSection());
     QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(table->selectionMode(), QAbstractItemView::ExtendedSelection);
@@ -271,8 +279,11 @@ void TestWindow::settings_panel_layout() {
     QCOMPARE(h->spin_width->maximum(), 7680);
     QCOMPARE(h->spin_width->value(), 1280);
     QVERIFY(!h->spin_width->isEnabled());
-    QVERIFY(h->chk_gpu_accel->isEnabled()); // the codec rule runs on changes only
+    // "保持原编码" has no hardware encoder: the box starts disabled and says why.
+    QVERIFY(!h->chk_gpu_accel->isEnabled());
     QVERIFY(!h->chk_gpu_accel->isChecked());
+    QVERIFY(!h->chk_gpu_accel->toolTip().isEmpty());
+    h->cmb_video_codec->setCurrentText("H.264");
     QCOMPARE(h->chk_gpu_accel->text(), QStringLiteral("启用GPU加速"));
     QCOMPARE(h->chk_gpu_accel->toolTip(),
              QStringLiteral("使用NVIDIA/AMD显卡加速转换（仅H.264/H.265有效）"));
@@ -307,18 +318,22 @@ void TestWindow::settings_panel_layout() {
     QCOMPARE(h->video_settings->title(), QStringLiteral("视频设置"));
     QCOMPARE(h->audio_settings->title(), QStringLiteral("音频设置"));
 
-    // The panel sits in a frameless scroll area that is the splitter's right pane.
+    // The settings sit in a frameless scroll area inside the splitter's right pane, with
+    // Start and Stop under it, outside the scrolled part.
     auto* inner = h->findChild<QWidget*>("settings_inner");
     QVERIFY(inner);
-    auto* scroll = qobject_cast<QScrollArea*>(h->splitter->widget(1));
+    QCOMPARE(h->splitter->widget(1), static_cast<QWidget*>(h->settings_panel));
+    QScrollArea* scroll = h->settings_panel->scroll;
     QVERIFY(scroll);
+    QVERIFY(!inner->isAncestorOf(h->btn_start));
+    QVERIFY(!inner->isAncestorOf(h->btn_stop));
     QCOMPARE(scroll->widget(), inner);
     QVERIFY(scroll->widgetResizable());
     QCOMPARE(scroll->frameShape(), QFrame::NoFrame);
     QCOMPARE(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
-    QCOMPARE(scroll->minimumWidth(), 290);
-    QCOMPARE(scroll->maximumWidth(), 350);
+    QCOMPARE(h->settings_panel->minimumWidth(), 290);
+    QCOMPARE(h->settings_panel->maximumWidth(), 350);
     QCOMPARE(inner->layout()->contentsMargins(), QMargins(0, 0, 8, 8));
     QCOMPARE(inner->layout()->spacing(), 16);
     QCOMPARE(h->splitter->orientation(), Qt::Horizontal);
@@ -541,6 +556,143 @@ void TestWindow::closing_while_idle_asks_nothing() {
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
     QVERIFY(h->close());
     QVERIFY(h.dialogs->shown.isEmpty());
+}
+
+// At 1100×700 Start and Stop are inside the window without scrolling, and the table fills its
+// pane without a horizontal scroll bar even for long names.
+void TestWindow::start_and_stop_in_reach_at_the_smallest_size() {
+    Harness h;
+    QTemporaryDir dir;
+    const QString long_name =
+        dir.filePath(QString(60, QChar(u'长')) + QStringLiteral("_video_name.mp4"));
+    QVERIFY(write_file(long_name));
+    h.add({long_name});
+    h->resize(1100, 700);
+    h->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    QCOMPARE(h->size(), QSize(1100, 700));
+    for (QPushButton* button : {h->btn_start, h->btn_stop}) {
+        QVERIFY(button->isVisible());
+        const QRect shown(button->mapTo(h.window.get(), QPoint(0, 0)), button->size());
+        QVERIFY2(h->rect().contains(shown), qPrintable(button->text()));
+        QVERIFY(!button->visibleRegion().isEmpty());
+        QCOMPARE(button->visibleRegion().boundingRect().size(), button->size());
+    }
+    QCOMPARE(h->file_table->horizontalScrollBar()->maximum(), 0);
+    const QHeaderView* header = h->file_table->horizontalHeader();
+    QCOMPARE(header->length(), h->file_table->viewport()->width());
+    // The long name is shortened in the middle; its tooltip is the full path.
+    QCOMPARE(h->file_table->item(0, 0)->toolTip(), long_name);
+}
+
+void TestWindow::controls_are_named_and_labelled_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("object_name");
+    QTest::addColumn<QString>("label"); // the buddy label's text; "" for its own text
+    const struct {
+        const char* field;
+        const char* name;
+        const char* label;
+    } rows[] = {{"cmb_format", "cmb_format", "输出格式:"},
+                {"cmb_video_codec", "cmb_video_codec", "视频编码:"},
+                {"cmb_frame_rate", "cmb_frame_rate", "帧率:"},
+                {"cmb_quality", "cmb_quality", "质量:"},
+                {"cmb_resolution", "cmb_resolution", "分辨率:"},
+                {"spin_width", "spin_width", "宽度:"},
+                {"chk_gpu_accel", "chk_gpu_accel", ""},
+                {"cmb_audio_codec", "cmb_audio_codec", "音频编码:"},
+                {"cmb_channels", "cmb_channels", "声道:"},
+                {"cmb_sample_rate", "cmb_sample_rate", "采样率:"},
+                {"cmb_bitrate", "cmb_bitrate", "比特率:"},
+                {"slider_volume", "volumeSlider", "音量:"},
+                {"cmb_speed", "cmb_speed", "速度:"},
+                {"cmb_gif_fps", "cmb_gif_fps", "GIF帧率:"},
+                {"chk_reverse", "chk_reverse", ""},
+                {"edit_output_dir", "outputPathInput", ""},
+                {"btn_start", "btn_primary", ""}};
+    for (const auto& row : rows)
+        QTest::newRow(row.field) << row.field << row.name << QString::fromUtf8(row.label);
+}
+
+// Each settings control is found by its name (a settings store saves them by it) and is
+// announced by its own label, not by its group's title.
+void TestWindow::controls_are_named_and_labelled() {
+    QFETCH(QString, field);
+    QFETCH(QString, object_name);
+    QFETCH(QString, label);
+    Harness h;
+    const QHash<QString, QWidget*> fields{
+        {"cmb_format", h->cmb_format},           {"cmb_video_codec", h->cmb_video_codec},
+        {"cmb_frame_rate", h->cmb_frame_rate},   {"cmb_quality", h->cmb_quality},
+        {"cmb_resolution", h->cmb_resolution},   {"spin_width", h->spin_width},
+        {"chk_gpu_accel", h->chk_gpu_accel},     {"cmb_audio_codec", h->cmb_audio_codec},
+        {"cmb_channels", h->cmb_channels},       {"cmb_sample_rate", h->cmb_sample_rate},
+        {"cmb_bitrate", h->cmb_bitrate},         {"slider_volume", h->slider_volume},
+        {"cmb_speed", h->cmb_speed},             {"cmb_gif_fps", h->cmb_gif_fps},
+        {"chk_reverse", h->chk_reverse},         {"edit_output_dir", h->edit_output_dir},
+        {"btn_start", h->btn_start}};
+    QWidget* control = fields.value(field);
+    QVERIFY(control);
+    QCOMPARE(h->findChildren<QWidget*>(object_name), QList<QWidget*>{control});
+
+    QList<QLabel*> buddies;
+    for (QLabel* candidate : h->findChildren<QLabel*>())
+        if (candidate->buddy() == control)
+            buddies << candidate;
+    if (label.isEmpty()) {
+        QVERIFY(buddies.isEmpty());
+        QVERIFY(!control->accessibleName().isEmpty() ||
+                !control->property("text").toString().isEmpty());
+    } else {
+        QCOMPARE(buddies.size(), 1);
+        QCOMPARE(buddies[0]->text(), label);
+    }
+}
+
+// Tab from the first toolbar button visits every enabled control of the file list, the
+// settings and the run bar.
+void TestWindow::keyboard_reaches_every_control() {
+    Harness h;
+    h->resize(1100, 700);
+    h->show();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    h->cmb_video_codec->setCurrentText("H.264"); // enables quality and the GPU box
+    h->cmb_audio_codec->setCurrentText("AAC");   // enables the bit rate
+    QVERIFY(h->cmb_bitrate->isEnabled());
+    h->btn_add_files->setFocus();
+    QTRY_VERIFY(h->btn_add_files->hasFocus());
+    QSet<QWidget*> visited;
+    for (int step = 0; step < 80; ++step) {
+        visited.insert(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    const QList<QWidget*> expected{
+        h->btn_add_files, h->btn_add_folder, h->btn_remove,       h->btn_clear,
+        h->file_table,    h->mode_group->checkedButton(),        h->cmb_format,
+        h->cmb_video_codec, h->cmb_frame_rate, h->cmb_quality,   h->cmb_resolution,
+        h->chk_gpu_accel, h->cmb_audio_codec, h->cmb_channels,   h->cmb_sample_rate,
+        h->cmb_bitrate,   h->slider_volume,   h->cmb_speed,      h->chk_reverse,
+        h->edit_output_dir, h->btn_browse,    h->btn_start};
+    for (QWidget* widget : expected) {
+        if (!widget->isEnabled())
+            continue; // a setting without effect in this mode is disabled, and skipped by Tab
+        // An editable combo box takes focus through its line edit.
+        QWidget* proxy = widget->focusProxy() ? widget->focusProxy() : widget;
+        QVERIFY2(visited.contains(widget) || visited.contains(proxy) ||
+                     (qobject_cast<QComboBox*>(widget) &&
+                      visited.contains(static_cast<QComboBox*>(widget)->lineEdit())),
+                 qPrintable(widget->objectName()));
+    }
+}
+
+void TestWindow::ctrl_return_starts() {
+    Harness h;
+    h->show();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    QTest::keyClick(h->windowHandle(), Qt::Key_Return, Qt::ControlModifier);
+    // Start ran (a shortcut animates the click first): with an empty list it asks for files.
+    QTRY_COMPARE(h.dialogs->of_kind("warning").size(), 1);
+    QCOMPARE(h.dialogs->of_kind("warning")[0].text, QStringLiteral("请先添加要转换的文件"));
 }
 
 QTEST_MAIN(TestWindow)

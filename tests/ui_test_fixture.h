@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTableWidget>
+#include <QUrl>
 #include <memory>
 
 namespace ui_test {
@@ -145,9 +146,13 @@ struct Harness {
     std::shared_ptr<DialogScript> dialogs = std::make_shared<DialogScript>();
     std::shared_ptr<Console> console = std::make_shared<Console>();
     ScriptedDialogs* scripted = nullptr; // owned by the window
+    std::shared_ptr<QList<QUrl>> opened = std::make_shared<QList<QUrl>>(); // open_url calls
+    std::shared_ptr<qint64> now_ms = std::make_shared<qint64>(0);          // the window's clock
     std::unique_ptr<MainWindow> window;
 
-    explicit Harness(MainWindow::EngineFactory engine = real_engine()) {
+    // detect_gpu: whether the window runs its GPU test encodes (off by default: their answer
+    // arrives at an unknown moment and would change the GPU box under a test).
+    explicit Harness(MainWindow::EngineFactory engine = real_engine(), bool detect_gpu = false) {
         auto dialog_seam = std::make_unique<ScriptedDialogs>(dialogs);
         scripted = dialog_seam.get();
         MainWindow::Services services;
@@ -155,6 +160,14 @@ struct Harness {
         services.make_engine = std::move(engine);
         auto sink = console;
         services.console = [sink](const QString& line) { sink->write(line); };
+        auto urls = opened;
+        services.open_url = [urls](const QUrl& url) {
+            urls->append(url);
+            return true;
+        };
+        auto clock = now_ms;
+        services.clock_ms = [clock] { return *clock; };
+        services.detect_gpu = detect_gpu;
         window = std::make_unique<MainWindow>(std::move(services));
     }
 

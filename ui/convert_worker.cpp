@@ -3,7 +3,8 @@
 ConvertWorker::ConvertWorker(ConverterEngine& engine, ConverterEngine::TaskList tasks,
                              QObject* parent)
     : QThread(parent), engine_(engine), tasks_(std::move(tasks)),
-      cancellation_point_(engine.cancellation_point()) {}
+      cancellation_point_(engine.cancellation_point()),
+      task_cancellation_point_(engine.task_cancellation_point()) {}
 
 ConvertWorker::~ConvertWorker() {
     // Destroying a running QThread aborts the program; the owner cancels first, so this
@@ -29,5 +30,5 @@ void ConvertWorker::run() {
                          ConverterEngine::ErrorCallback([this](int task_id, const QString& text) {
                              emit error(task_id, text);
                          }));
-    engine_.convert_batch(tasks_, cancellation_point_);
+    engine_.convert_batch(tasks_, cancellation_point_, task_cancellation_point_);
 }

@@ -43,4 +43,6 @@ private:
     const ConverterEngine::TaskList tasks_;
     // Taken when Start made the worker, so a Stop pressed before run() begins still counts.
     const quint64 cancellation_point_;
+    // Likewise for cancelling single files.
+    const quint64 task_cancellation_point_;
 };

@@ -2,6 +2,7 @@
 #include "ui/main_window.h"
 
 #include "core/folder_scan.h"
+#include "ui/file_table.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -103,6 +104,8 @@ bool MainWindow::_add_file_to_table(const QString& path) {
     QTableWidgetItem* name = cell(info.fileName());
     // A key that follows the row when rows above it are removed during a batch.
     name->setData(Qt::UserRole, next_row_key_++);
+    name->setData(FileTable::PATH_ROLE, info.absoluteFilePath());
+    name->setToolTip(info.absoluteFilePath());
     file_table->setItem(row, 0, name);
     file_table->setItem(row, 1, cell(ConverterEngine::get_format(path).toUpper()));
     file_table->setItem(row, 2, cell(_format_size(info.size())));
@@ -112,20 +115,16 @@ bool MainWindow::_add_file_to_table(const QString& path) {
 }
 
 void MainWindow::remove_selected() {
-    // Highest first, so the lower row numbers stay valid while removing.
-    std::set<int, std::greater<int>> rows;
+    std::set<int> rows;
     for (const QModelIndex& index : file_table->selectionModel()->selectedIndexes())
         rows.insert(index.row());
-    for (int row : rows) {
-        file_table->removeRow(row);
-        file_list.removeAt(row);
-    }
-    update_stats();
+    remove_rows(QList<int>(rows.cbegin(), rows.cend()));
 }
 
 void MainWindow::clear_list() {
-    file_list.clear();
-    file_table->setRowCount(0);
-    update_stats();
+    QList<int> rows;
+    for (int row = 0; row < file_table->rowCount(); ++row)
+        rows << row;
+    remove_rows(rows);
     log(QStringLiteral("INFO"), QStringLiteral("列表已清空"));
 }

@@ -2,13 +2,18 @@
 
 #include "ui/data_folder.h"
 #include "ui/file_table.h"
+#include "ui/log_pane.h"
+#include "ui/row_actions.h"
 #include "ui/status_delegate.h"
 #include "ui/styles.h"
 #include "utils/logger.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QUrl>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,10 +21,12 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTime>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -47,6 +54,13 @@ MainWindow::MainWindow(Services services, QWidget* parent)
         services_.make_engine = [] { return std::make_unique<ConverterEngine>(); };
     if (!services_.console)
         services_.console = write_to_stdout;
+    if (!services_.open_url)
+        services_.open_url = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    if (!services_.clock_ms) {
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        services_.clock_ms = [clock] { return clock->elapsed(); };
+    }
 
     logger = get_logger();
 
@@ -66,6 +80,8 @@ MainWindow::MainWindow(Services services, QWidget* parent)
 MainWindow::~MainWindow() {
     // No encoder may outlive the window: cancel what still runs and wait for it.
     _cancel_running_batch(-1);
+    if (gpu_detection_)
+        gpu_detection_->wait();
     if (convert_worker) {
         _register_window_relays(); // the engine must not keep handlers into the worker
         convert_worker.reset();
@@ -73,7 +89,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::init_ui() {
-    setWindowTitle(QStringLiteral("Marlinto"));
+    setWindowTitle(WINDOW_TITLE);
     const QString icon_path = QDir(program_data_folder()).filePath(QStringLiteral("icon.ico"));
     if (QFileInfo::exists(icon_path))
         setWindowIcon(QIcon(icon_path));
@@ -90,16 +106,18 @@ void MainWindow::init_ui() {
     layout->addWidget(_build_toolbar());
 
     splitter = new QSplitter(Qt::Horizontal, central);
+    splitter->setObjectName(QStringLiteral("splitter"));
     splitter->addWidget(_build_file_panel());
     layout->addWidget(splitter, 1);
 
-    QWidget* settings = _build_settings_panel();
-    splitter->addWidget(settings);
+    splitter->addWidget(_build_settings_panel());
     splitter->setStretchFactor(0, 8);
     splitter->setStretchFactor(1, 1);
-    settings->setMinimumWidth(290);
-    settings->setMaximumWidth(350);
     splitter->setSizes({1000, 290});
+
+    lbl_overall = new QLabel(this);
+    lbl_overall->setObjectName(QStringLiteral("lbl_overall"));
+    statusBar()->addPermanentWidget(lbl_overall);
 
     apply_stylesheet();
 }
@@ -154,34 +172,21 @@ QWidget* MainWindow::_build_toolbar() {
 
 QWidget* MainWindow::_build_file_panel() {
     auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("file_panel"));
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, SPACING.sm, 0);
     layout->setSpacing(0);
     panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
-    auto* table = new FileTable(panel);
-    file_table = table;
-    file_table->setColumnCount(5);
-    file_table->setHorizontalHeaderLabels({QStringLiteral("文件名"), QStringLiteral("格式"),
-                                           QStringLiteral("大小"), QStringLiteral("状态"),
-                                           QStringLiteral("输出")});
-    QHeaderView* header = file_table->horizontalHeader();
-    const int widths[] = {300, 80, 100, 120, 200};
-    for (int column = 0; column < 5; ++column) {
-        header->setSectionResizeMode(column, QHeaderView::Interactive);
-        file_table->setColumnWidth(column, widths[column]);
-    }
-    header->setStretchLastSection(false);
-    file_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    file_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    file_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    file_table->setAlternatingRowColors(true);
-    file_table->verticalHeader()->setVisible(false);
-    file_table->verticalHeader()->setDefaultSectionSize(25);
-    file_table->setItemDelegateForColumn(3, new StatusDelegate(file_table));
-    connect(table, &FileTable::paths_dropped, this, &MainWindow::add_paths);
+    files_ = new FileTable(panel);
+    file_table = files_;
+    connect(files_, &FileTable::paths_dropped, this, &MainWindow::add_paths);
+    layout->addWidget(file_table, 1);
 
-    layout->addWidget(file_table);
+    row_actions = new RowActions(this, files_);
+
+    log_pane = new LogPane(panel);
+    layout->addWidget(log_pane);
     return panel;
 }
 
@@ -190,9 +195,12 @@ void MainWindow::apply_stylesheet() {
 }
 
 void MainWindow::log(const QString& level, const QString& message) {
-    services_.console(
+    const QString line =
         QStringLiteral("[%1] %2 - %3")
-            .arg(level, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), message));
+            .arg(level, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), message);
+    services_.console(line);
+    if (log_pane)
+        log_pane->append_line(level, line);
 }
 
 // The same size text as the engine's "转换成功 (...)" messages.
@@ -212,6 +220,7 @@ void MainWindow::_set_status(int row, const QString& status) {
 
 void MainWindow::update_stats() {
     int waiting = 0;
+    int running = 0;
     int done = 0;
     int failed = 0;
     for (int row = 0; row < file_table->rowCount(); ++row) {
@@ -222,12 +231,16 @@ void MainWindow::update_stats() {
             ++done;
         else if (status == STATUS_FAILED)
             ++failed;
+        else if (StatusDelegate::percent_of(status) >= 0)
+            ++running;
     }
-    lbl_stats->setText(QStringLiteral("总计: %1 | 待转换: %2 | 成功: %3 | 失败: %4")
+    lbl_stats->setText(QStringLiteral("总计: %1 | 待转换: %2 | 转换中: %3 | 成功: %4 | 失败: %5")
                            .arg(file_list.size())
                            .arg(waiting)
+                           .arg(running)
                            .arg(done)
                            .arg(failed));
+    _update_overall();
 }
 
 void MainWindow::show_about() {
@@ -261,4 +274,81 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         _cancel_running_batch(CLOSE_WAIT_MS);
     }
     event->accept();
+}
+
+// ---- settings panel ----
+
+SettingsPanel* MainWindow::_build_settings_panel() {
+    settings_panel = new SettingsPanel(this);
+    SettingsPanel* p = settings_panel;
+    mode_group = p->mode_group;
+    cmb_format = p->cmb_format;
+    video_settings = p->video_settings;
+    cmb_video_codec = p->cmb_video_codec;
+    cmb_frame_rate = p->cmb_frame_rate;
+    cmb_quality = p->cmb_quality;
+    cmb_resolution = p->cmb_resolution;
+    spin_width = p->spin_width;
+    chk_gpu_accel = p->chk_gpu_accel;
+    audio_settings = p->audio_settings;
+    cmb_audio_codec = p->cmb_audio_codec;
+    cmb_channels = p->cmb_channels;
+    cmb_sample_rate = p->cmb_sample_rate;
+    cmb_bitrate = p->cmb_bitrate;
+    slider_volume = p->slider_volume;
+    lbl_volume = p->lbl_volume;
+    cmb_speed = p->cmb_speed;
+    cmb_gif_fps = p->cmb_gif_fps;
+    chk_reverse = p->chk_reverse;
+    edit_output_dir = p->edit_output_dir;
+    btn_browse = p->btn_browse;
+    btn_start = p->btn_start;
+    btn_stop = p->btn_stop;
+
+    connect(p, &SettingsPanel::mode_changed, this, &MainWindow::on_mode_changed);
+    connect(p, &SettingsPanel::info, this,
+            [this](const QString& message) { log(QStringLiteral("INFO"), message); });
+    connect(btn_browse, &QPushButton::clicked, this, &MainWindow::browse_output_dir);
+    connect(btn_start, &QPushButton::clicked, this, &MainWindow::start_convert);
+    connect(btn_stop, &QPushButton::clicked, this, &MainWindow::stop_convert);
+    return p;
+}
+
+QString MainWindow::_get_current_mode() const {
+    return settings_panel->current_mode();
+}
+
+void MainWindow::on_mode_changed() {
+    _update_format_options();
+    _update_settings_visibility();
+}
+
+void MainWindow::_update_format_options() {
+    settings_panel->update_format_options();
+}
+
+void MainWindow::_update_settings_visibility() {
+    settings_panel->update_settings_visibility();
+}
+
+void MainWindow::_on_resolution_changed(const QString&) {
+    settings_panel->apply_rules();
+}
+
+void MainWindow::_on_video_codec_changed(const QString&) {
+    settings_panel->apply_rules();
+}
+
+void MainWindow::_on_volume_changed(int value) {
+    lbl_volume->setText(QStringLiteral("%1%").arg(value));
+}
+
+void MainWindow::browse_output_dir() {
+    const QString folder =
+        services_.dialogs->get_existing_directory(this, QStringLiteral("选择输出目录"));
+    if (folder.isEmpty())
+        return;
+    edit_output_dir->setText(folder);
+    output_dir = folder;
+    log(QStringLiteral("INFO"), QStringLiteral("输出目录已设置为: %1").arg(folder));
 }

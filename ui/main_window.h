@@ -3,8 +3,11 @@
 #include "core/converter_engine.h"
 #include "ui/convert_worker.h"
 #include "ui/dialogs.h"
+#include "ui/settings_panel.h"
+#include "ui/time_estimate.h"
 
 #include <QHash>
+#include <QSet>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -25,21 +28,20 @@ class QSpinBox;
 class QSplitter;
 class QTableWidget;
 class QWidget;
+class QUrl;
+class FileTable;
+class LogPane;
+class RowActions;
 namespace spdlog {
 class logger;
 }
-
-// Conversion modes: the texts of the mode buttons. The mode only decides the offered formats
-// and the visible groups; it is not passed to the engine.
-inline const QString MODE_VIDEO_TO_VIDEO = QStringLiteral("视频转视频");
-inline const QString MODE_VIDEO_TO_GIF = QStringLiteral("视频转GIF");
-inline const QString MODE_VIDEO_TO_AUDIO = QStringLiteral("视频转音频");
-inline const QString MODE_GIF_TO_VIDEO = QStringLiteral("GIF转视频");
 
 // Row status texts of the file table ("{n}%" while running).
 inline const QString STATUS_WAITING = QStringLiteral("待转换");
 inline const QString STATUS_DONE = QStringLiteral("完成");
 inline const QString STATUS_FAILED = QStringLiteral("失败");
+// A file the user cancelled alone; the next Start converts it again.
+inline const QString STATUS_CANCELLED = QStringLiteral("已取消");
 
 // Where the About box's link points.
 inline const QString ABOUT_WEBSITE = QStringLiteral("https://pellwick.example.com");
@@ -60,10 +62,14 @@ public:
         std::unique_ptr<Dialogs> dialogs; // default: the platform's dialogs
         EngineFactory make_engine;        // default: an engine that locates the tools
         ConsoleWriter console;            // default: standard output
+        std::function<bool(const QUrl&)> open_url; // default: QDesktopServices::openUrl
+        std::function<qint64()> clock_ms;          // default: a monotonic clock
+        bool detect_gpu = true; // run the GPU test encodes at start-up
     };
 
     // How long closing during a batch waits for the cancelled encoders to end.
     static constexpr int CLOSE_WAIT_MS = 5000;
+    static inline const QString WINDOW_TITLE = QStringLiteral("Marlinto");
 
     explicit MainWindow(QWidget* parent = nullptr);
     explicit MainWindow(Services services, QWidget* parent = nullptr);
@@ -77,6 +83,17 @@ public:
     void add_paths(const QStringList& paths);
     void remove_selected();
     void clear_list();
+    // Removes the rows; those still running or waiting in the batch are cancelled alone.
+    void remove_rows(const QList<int>& rows);
+    // Cancels the rows' files in the running batch (running or waiting); the rest go on.
+    void cancel_rows(const QList<int>& rows);
+    // Converts the row's file again, now when idle.
+    void reconvert_row(int row);
+    // Opens the row's output (or, before there is one, its input) / the folder holding it.
+    void open_row_file(int row);
+    void open_row_folder(int row);
+    // The rows in the running batch that have not ended yet.
+    bool row_is_pending(int row) const;
     void update_stats();
     void log(const QString& level, const QString& message);
     void show_about();
@@ -117,8 +134,12 @@ public:
     QPushButton* btn_remove = nullptr;
     QPushButton* btn_clear = nullptr;
     QSplitter* splitter = nullptr;
+    LogPane* log_pane = nullptr;
+    RowActions* row_actions = nullptr;
+    QLabel* lbl_overall = nullptr; // status bar: the batch's progress and time left
 
-    // Settings widgets
+    // Settings widgets: pointers into the settings panel, by the names the UI is described with.
+    SettingsPanel* settings_panel = nullptr;
     QButtonGroup* mode_group = nullptr;
     QComboBox* cmb_format = nullptr;
     QGroupBox* video_settings = nullptr;
@@ -148,6 +169,13 @@ public:
     std::unique_ptr<ConverterEngine> converter_engine;
     ConvertSignals* convert_signals = nullptr;
     std::unique_ptr<ConvertWorker> convert_worker;
+    // The GPU test encodes, run once off the window's thread; declared after the engine it
+    // uses, and waited for before the engine goes.
+    std::unique_ptr<QThread> gpu_detection_;
+
+signals:
+    // The GPU test encodes have answered and the GPU box follows them.
+    void gpu_support_known();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -157,9 +185,10 @@ private:
     QWidget* _build_toolbar();
     QWidget* _build_file_panel();
     void _build_menu();
-    QWidget* _build_settings_panel();
+    SettingsPanel* _build_settings_panel();
     void apply_stylesheet();
     void init_converter_engine();
+    void _detect_gpu_encoders();
     void _register_window_relays();
 
     // Adds chosen files the way add_files does, logging the chosen count.
@@ -170,6 +199,16 @@ private:
     bool _add_file_to_table(const QString& path);
 
     QString _status(int row) const;
+    int _task_of_row(int row) const;
+    QString _row_name(int row) const;
+    void _update_time_left(int row, int percent);
+    void _file_ended(int row);
+    bool _task_pending(int task_id) const;
+    QString _row_output(int row) const;
+    void _end_batch_if_nothing_left();
+    void _start_batch(const QList<int>& only_rows);
+    ConverterEngine::TaskList _collect_tasks_of(const QList<int>& only_rows);
+    void _update_overall();
     void _set_status(int row, const QString& status);
     void _set_idle_controls();
     int _row_of_task(int task_id) const;
@@ -178,8 +217,14 @@ private:
 
     Services services_;
     QHash<int, quint64> batch_row_keys_; // task id -> key of the row it was taken from
+    QHash<quint64, int> batch_percent_;  // row key -> percent of each file in the batch
+    QHash<quint64, TimeEstimate> row_estimates_; // row key -> its file's time left
+    TimeEstimate batch_estimate_;
+    FileTable* files_ = nullptr; // file_table, with the table's own helpers
     quint64 next_row_key_ = 1;
     int batch_serial_ = 0;  // one number per started batch
     int current_batch_ = 0; // the batch whose events still reach the table
     bool batch_stopped_ = false;
+    bool batch_ended_early_ = false; // every file was cancelled or removed before the end
+    QSet<quint64> pending_keys_;     // row keys of batch files not ended yet
 };

@@ -1,12 +1,11 @@
-// The settings panel (right pane): conversion mode, output format, video, audio and advanced
-// settings, output folder, Start and Stop. It keeps no state beyond its controls.
-#include "ui/main_window.h"
+#include "ui/settings_panel.h"
 
 #include "core/choice_texts.h"
 #include "core/formats.h"
 #include "ui/styles.h"
 #include "ui/wheel_guard.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,13 +20,21 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStandardItemModel>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace {
 
-QComboBox* make_combo(QWidget* parent, const QStringList& entries, const QString& current) {
+const QString GPU_TOOLTIP = QStringLiteral("使用NVIDIA/AMD显卡加速转换（仅H.264/H.265有效）");
+const QString GPU_NEEDS_CODEC = QStringLiteral("选择 H.264 或 H.265 编码后可用");
+const QString GPU_NOT_WORKING = QStringLiteral("本机的显卡编码器无法用于此编码，将使用CPU转换");
+
+QComboBox* make_combo(QWidget* parent, const QString& name, const QStringList& entries,
+                      const QString& current) {
     auto* combo = new QComboBox(parent);
+    combo->setObjectName(name);
     combo->addItems(entries);
     combo->setCurrentText(current);
     combo->setFixedHeight(30);
@@ -35,11 +42,18 @@ QComboBox* make_combo(QWidget* parent, const QStringList& entries, const QString
     return combo;
 }
 
-// A labelled row: the label, the control(s) and a stretch.
+// A labelled row: the label (announced as the first control's name), the control(s) and a
+// stretch.
 void add_row(QVBoxLayout* layout, QWidget* parent, const QString& label,
              std::initializer_list<QWidget*> controls) {
     auto* row = new QHBoxLayout();
-    row->addWidget(new QLabel(label, parent));
+    auto* text = new QLabel(label, parent);
+    QWidget* first = *controls.begin();
+    text->setBuddy(first);
+    // A combo box would be announced by its current item alone; its name is the label's.
+    if (first->accessibleName().isEmpty())
+        first->setAccessibleName(QString(label).remove(QLatin1Char(':')));
+    row->addWidget(text);
     // Combo boxes take the row's width; fixed-size controls keep theirs.
     for (QWidget* control : controls)
         row->addWidget(control, qobject_cast<QComboBox*>(control) ? 1 : 0);
@@ -57,10 +71,55 @@ QStringList format_entries(const QString& first, const QSet<QString>& formats) {
     return QStringList{first} + rest;
 }
 
+// Disables the control with the reason as its tooltip, or enables it with its own tooltip.
+void set_effect(QWidget* control, const QString& reason, const QString& own_tooltip = {}) {
+    control->setEnabled(reason.isEmpty());
+    control->setToolTip(reason.isEmpty() ? own_tooltip : reason);
+}
+
+void set_item_usable(QComboBox* combo, int index, const QString& reason) {
+    if (auto* model = qobject_cast<QStandardItemModel*>(combo->model())) {
+        if (QStandardItem* item = model->item(index)) {
+            item->setEnabled(reason.isEmpty());
+            item->setToolTip(reason);
+        }
+    }
+}
+
 } // namespace
 
-QWidget* MainWindow::_build_settings_panel() {
-    auto* scroll = new QScrollArea(this);
+SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("settings_panel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(SPACING.sm);
+    applying_rules_ = true; // the rules need every control; they run once at the end
+    layout->addWidget(build_settings(), 1);
+    layout->addWidget(build_run_bar());
+    setMinimumWidth(290);
+    setMaximumWidth(350);
+
+    // Connected last: the rules react to changes, then run once for the opening choices.
+    // The mode follows toggles from any source (mouse, keyboard, accessibility, code).
+    connect(mode_group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            emit mode_changed();
+    });
+    connect(cmb_resolution, &QComboBox::currentTextChanged, this,
+            &SettingsPanel::on_resolution_changed);
+    connect(slider_volume, &QSlider::valueChanged, this, &SettingsPanel::on_volume_changed);
+    connect(cmb_speed, &QComboBox::editTextChanged, this, &SettingsPanel::on_speed_edited);
+    for (QComboBox* combo : findChildren<QComboBox*>())
+        connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                &SettingsPanel::apply_rules);
+    connect(chk_reverse, &QCheckBox::toggled, this, &SettingsPanel::apply_rules);
+    applying_rules_ = false;
+    apply_rules();
+}
+
+QWidget* SettingsPanel::build_settings() {
+    scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("settings_scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -76,23 +135,28 @@ QWidget* MainWindow::_build_settings_panel() {
     auto* mode_box = new QGroupBox(QStringLiteral("转换模式"), inner);
     auto* mode_layout = new QGridLayout(mode_box);
     mode_group = new QButtonGroup(this);
+    mode_group->setObjectName(QStringLiteral("mode_group"));
     mode_group->setExclusive(true);
     const QString modes[] = {MODE_VIDEO_TO_VIDEO, MODE_VIDEO_TO_GIF, MODE_VIDEO_TO_AUDIO,
                              MODE_GIF_TO_VIDEO};
     for (int id = 0; id < 4; ++id) {
         auto* button = new QRadioButton(modes[id], mode_box);
+        button->setObjectName(QStringLiteral("mode_%1").arg(id));
         button->setChecked(id == 0);
         mode_group->addButton(button, id);
         mode_layout->addWidget(button, id / 2, id % 2);
-        connect(button, &QRadioButton::clicked, this, &MainWindow::on_mode_changed);
     }
     layout->addWidget(mode_box);
 
     // Output format
     auto* format_box = new QGroupBox(QStringLiteral("输出格式"), inner);
     auto* format_layout = new QVBoxLayout(format_box);
-    format_layout->addWidget(new QLabel(QStringLiteral("输出格式:"), format_box));
+    auto* format_label = new QLabel(QStringLiteral("输出格式:"), format_box);
+    format_layout->addWidget(format_label);
     cmb_format = new QComboBox(format_box);
+    cmb_format->setObjectName(QStringLiteral("cmb_format"));
+    format_label->setBuddy(cmb_format);
+    cmb_format->setAccessibleName(QStringLiteral("输出格式"));
     cmb_format->setFixedHeight(36);
     cmb_format->setFixedWidth(150);
     QFont format_font(QStringLiteral("Microsoft YaHei"), 11);
@@ -101,30 +165,33 @@ QWidget* MainWindow::_build_settings_panel() {
     cmb_format->setFont(format_font);
     format_layout->addWidget(cmb_format);
     layout->addWidget(format_box);
-    _update_format_options();
+    update_format_options();
 
     // Video settings
     video_settings = new QGroupBox(QStringLiteral("视频设置"), inner);
+    video_settings->setObjectName(QStringLiteral("video_settings"));
     auto* video_layout = new QVBoxLayout(video_settings);
     video_layout->setSpacing(SPACING.sm);
-    cmb_video_codec =
-        make_combo(video_settings, {choice::KEEP_CODEC, "H.264", "H.265", "VP8", "VP9", "MPEG4"},
-                   choice::KEEP_CODEC);
+    cmb_video_codec = make_combo(video_settings, QStringLiteral("cmb_video_codec"),
+                                 {choice::KEEP_CODEC, "H.264", "H.265", "VP8", "VP9", "MPEG4"},
+                                 choice::KEEP_CODEC);
     add_row(video_layout, video_settings, QStringLiteral("视频编码:"), {cmb_video_codec});
-    cmb_frame_rate = make_combo(video_settings, {choice::KEEP_FRAME_RATE, "24", "25", "30", "60"},
+    cmb_frame_rate = make_combo(video_settings, QStringLiteral("cmb_frame_rate"),
+                                {choice::KEEP_FRAME_RATE, "24", "25", "30", "60"},
                                 choice::KEEP_FRAME_RATE);
     add_row(video_layout, video_settings, QStringLiteral("帧率:"), {cmb_frame_rate});
-    cmb_quality = make_combo(video_settings,
+    cmb_quality = make_combo(video_settings, QStringLiteral("cmb_quality"),
                              {choice::QUALITY_LOW, choice::QUALITY_MEDIUM, choice::QUALITY_HIGH,
                               choice::QUALITY_HIGHEST},
                              choice::QUALITY_HIGHEST);
     add_row(video_layout, video_settings, QStringLiteral("质量:"), {cmb_quality});
-    cmb_resolution = make_combo(video_settings,
+    cmb_resolution = make_combo(video_settings, QStringLiteral("cmb_resolution"),
                                 {choice::KEEP_RESOLUTION, "1920x1080", "1280x720", "854x480",
                                  "640x360", "320x240", "160x120", choice::CUSTOM},
                                 choice::KEEP_RESOLUTION);
     add_row(video_layout, video_settings, QStringLiteral("分辨率:"), {cmb_resolution});
     spin_width = new QSpinBox(video_settings);
+    spin_width->setObjectName(QStringLiteral("spin_width"));
     spin_width->setFixedWidth(100);
     spin_width->setSuffix(QStringLiteral(" px"));
     spin_width->setRange(16, 7680);
@@ -132,28 +199,32 @@ QWidget* MainWindow::_build_settings_panel() {
     spin_width->setEnabled(false);
     add_row(video_layout, video_settings, QStringLiteral("宽度:"), {spin_width});
     chk_gpu_accel = new QCheckBox(QStringLiteral("启用GPU加速"), video_settings);
-    chk_gpu_accel->setToolTip(QStringLiteral("使用NVIDIA/AMD显卡加速转换（仅H.264/H.265有效）"));
+    chk_gpu_accel->setObjectName(QStringLiteral("chk_gpu_accel"));
+    chk_gpu_accel->setToolTip(GPU_TOOLTIP);
     video_layout->addWidget(chk_gpu_accel);
     layout->addWidget(video_settings);
 
     // Audio settings
     audio_settings = new QGroupBox(QStringLiteral("音频设置"), inner);
+    audio_settings->setObjectName(QStringLiteral("audio_settings"));
     auto* audio_layout = new QVBoxLayout(audio_settings);
     audio_layout->setSpacing(SPACING.sm);
-    cmb_audio_codec =
-        make_combo(audio_settings, {choice::KEEP_CODEC, "AAC", "MP3", "Opus", "Vorbis", "FLAC"},
-                   choice::KEEP_CODEC);
+    cmb_audio_codec = make_combo(audio_settings, QStringLiteral("cmb_audio_codec"),
+                                 {choice::KEEP_CODEC, "AAC", "MP3", "Opus", "Vorbis", "FLAC"},
+                                 choice::KEEP_CODEC);
     add_row(audio_layout, audio_settings, QStringLiteral("音频编码:"), {cmb_audio_codec});
-    cmb_channels = make_combo(audio_settings, {choice::KEEP_CHANNELS, choice::MONO, choice::STEREO},
-                              choice::KEEP_CHANNELS);
+    cmb_channels =
+        make_combo(audio_settings, QStringLiteral("cmb_channels"),
+                   {choice::KEEP_CHANNELS, choice::MONO, choice::STEREO}, choice::KEEP_CHANNELS);
     add_row(audio_layout, audio_settings, QStringLiteral("声道:"), {cmb_channels});
-    cmb_sample_rate =
-        make_combo(audio_settings, {choice::KEEP_SAMPLE_RATE, "16000", "22050", "44100", "48000"},
-                   choice::KEEP_SAMPLE_RATE);
+    cmb_sample_rate = make_combo(audio_settings, QStringLiteral("cmb_sample_rate"),
+                                 {choice::KEEP_SAMPLE_RATE, "16000", "22050", "44100", "48000"},
+                                 choice::KEEP_SAMPLE_RATE);
     add_row(audio_layout, audio_settings, QStringLiteral("采样率:"), {cmb_sample_rate});
-    cmb_bitrate = make_combo(audio_settings,
-                             {choice::KEEP_BITRATE, "64k", "96k", "128k", "192k", "256k", "320k"},
-                             choice::KEEP_BITRATE);
+    cmb_bitrate =
+        make_combo(audio_settings, QStringLiteral("cmb_bitrate"),
+                   {choice::KEEP_BITRATE, "64k", "96k", "128k", "192k", "256k", "320k"},
+                   choice::KEEP_BITRATE);
     add_row(audio_layout, audio_settings, QStringLiteral("比特率:"), {cmb_bitrate});
     slider_volume = new QSlider(Qt::Horizontal, audio_settings);
     slider_volume->setObjectName(QStringLiteral("volumeSlider"));
@@ -161,22 +232,29 @@ QWidget* MainWindow::_build_settings_panel() {
     slider_volume->setRange(0, 200);
     slider_volume->setValue(100);
     lbl_volume = new QLabel(QStringLiteral("100%"), audio_settings);
+    lbl_volume->setObjectName(QStringLiteral("lbl_volume"));
     lbl_volume->setStyleSheet(QStringLiteral("font-size: 12px; color: #666; min-width: 40px;"));
     add_row(audio_layout, audio_settings, QStringLiteral("音量:"), {slider_volume, lbl_volume});
     layout->addWidget(audio_settings);
 
-    // Advanced settings: always shown, so these go into every mode's tasks.
+    // Advanced settings: always shown; what has no effect in the mode is disabled.
     auto* advanced = new QGroupBox(QStringLiteral("高级设置"), inner);
+    advanced->setObjectName(QStringLiteral("advanced_settings"));
     auto* advanced_layout = new QVBoxLayout(advanced);
     advanced_layout->setSpacing(SPACING.sm);
-    cmb_speed = make_combo(advanced, {"0.5x", "0.75x", "1.0x", "1.25x", "1.5x", "2x"}, "1.0x");
+    cmb_speed = make_combo(advanced, QStringLiteral("cmb_speed"),
+                           {"0.5x", "0.75x", "1.0x", "1.25x", "1.5x", "2x"}, "1.0x");
     cmb_speed->setEditable(true);
+    // An invalid text is drawn with the error colour while it is typed.
+    cmb_speed->setStyleSheet(QStringLiteral("QComboBox[invalid=\"true\"] { border: 2px solid %1; }")
+                                 .arg(QLatin1String(COLORS.error)));
     add_row(advanced_layout, advanced, QStringLiteral("速度:"), {cmb_speed});
-    cmb_gif_fps = make_combo(advanced, {"5", "10", "15", "20"}, "10");
+    cmb_gif_fps = make_combo(advanced, QStringLiteral("cmb_gif_fps"), {"5", "10", "15", "20"}, "10");
     add_row(advanced_layout, advanced, QStringLiteral("GIF帧率:"), {cmb_gif_fps});
     auto* reverse_row = new QHBoxLayout();
     reverse_row->setSpacing(20);
     chk_reverse = new QCheckBox(QStringLiteral("倒放"), advanced);
+    chk_reverse->setObjectName(QStringLiteral("chk_reverse"));
     reverse_row->addWidget(chk_reverse);
     reverse_row->addStretch();
     advanced_layout->addLayout(reverse_row);
@@ -184,14 +262,20 @@ QWidget* MainWindow::_build_settings_panel() {
 
     // Output folder
     auto* output_box = new QGroupBox(QStringLiteral("输出设置"), inner);
+    output_box->setObjectName(QStringLiteral("output_settings"));
     auto* output_layout = new QHBoxLayout(output_box);
     edit_output_dir = new QLineEdit(output_box);
     edit_output_dir->setObjectName(QStringLiteral("outputPathInput"));
+    // The group has no room for a label beside the field; assistive tools read this name.
+    edit_output_dir->setAccessibleName(QStringLiteral("输出目录"));
+    edit_output_dir->setToolTip(QStringLiteral("完整路径，可用 ~ 表示主目录；留空则输出到原文件所在目录"));
     edit_output_dir->setFixedHeight(28);
     edit_output_dir->setPlaceholderText(QStringLiteral("输出目录（留空则原目录）"));
     output_layout->addWidget(edit_output_dir);
     output_layout->addSpacing(15);
     btn_browse = new QPushButton(QStringLiteral("选择"), output_box);
+    btn_browse->setObjectName(QStringLiteral("btn_browse"));
+    btn_browse->setAccessibleName(QStringLiteral("选择输出目录"));
     btn_browse->setFixedSize(50, 37);
     // The sheet's general button width and padding would widen it to 140 pixels and squeeze
     // the folder box to a few letters; this button keeps its own size.
@@ -199,15 +283,6 @@ QWidget* MainWindow::_build_settings_panel() {
         QStringLiteral("QPushButton { min-width: 50px; max-width: 50px; padding: 0px; }"));
     output_layout->addWidget(btn_browse);
     layout->addWidget(output_box);
-
-    btn_start = new QPushButton(QStringLiteral("开始转换"), inner);
-    btn_start->setObjectName(QStringLiteral("btn_primary"));
-    btn_start->setFixedHeight(37);
-    layout->addWidget(btn_start);
-    btn_stop = new QPushButton(QStringLiteral("停止"), inner);
-    btn_stop->setFixedHeight(37);
-    btn_stop->setEnabled(false);
-    layout->addWidget(btn_stop);
     layout->addStretch();
 
     scroll->setWidget(inner);
@@ -217,31 +292,71 @@ QWidget* MainWindow::_build_settings_panel() {
         wheel_guard->guard(combo);
     wheel_guard->guard(spin_width);
     wheel_guard->guard(slider_volume);
-
-    // Connected last: the rules react to changes only, not to the initial values.
-    connect(cmb_resolution, &QComboBox::currentTextChanged, this,
-            &MainWindow::_on_resolution_changed);
-    connect(cmb_video_codec, &QComboBox::currentTextChanged, this,
-            &MainWindow::_on_video_codec_changed);
-    connect(slider_volume, &QSlider::valueChanged, this, &MainWindow::_on_volume_changed);
-    connect(btn_browse, &QPushButton::clicked, this, &MainWindow::browse_output_dir);
-    connect(btn_start, &QPushButton::clicked, this, &MainWindow::start_convert);
-    connect(btn_stop, &QPushButton::clicked, this, &MainWindow::stop_convert);
     return scroll;
 }
 
-QString MainWindow::_get_current_mode() const {
+QWidget* SettingsPanel::build_run_bar() {
+    // Under the scroll area, so Start and Stop are in reach at any window height.
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("run_bar"));
+    auto* layout = new QVBoxLayout(bar);
+    layout->setContentsMargins(0, 0, SPACING.sm, 0);
+    layout->setSpacing(SPACING.sm);
+    btn_start = new QPushButton(QStringLiteral("开始转换"), bar);
+    btn_start->setObjectName(QStringLiteral("btn_primary"));
+    btn_start->setFixedHeight(37);
+    btn_start->setShortcut(QKeySequence(QStringLiteral("Ctrl+Return")));
+    btn_start->setToolTip(QStringLiteral("开始转换 (Ctrl+Enter)"));
+    layout->addWidget(btn_start);
+    btn_stop = new QPushButton(QStringLiteral("停止"), bar);
+    btn_stop->setObjectName(QStringLiteral("btn_stop"));
+    btn_stop->setFixedHeight(37);
+    btn_stop->setEnabled(false);
+    layout->addWidget(btn_stop);
+    return bar;
+}
+
+QString SettingsPanel::current_mode() const {
     const QAbstractButton* checked = mode_group->checkedButton();
     return checked ? checked->text() : MODE_VIDEO_TO_VIDEO;
 }
 
-void MainWindow::on_mode_changed() {
-    _update_format_options();
-    _update_settings_visibility();
+Route SettingsPanel::current_route() const {
+    const QString mode = current_mode();
+    if (mode == MODE_VIDEO_TO_GIF)
+        return Route::ToGif;
+    if (mode == MODE_VIDEO_TO_AUDIO)
+        return Route::ToAudio;
+    if (mode == MODE_GIF_TO_VIDEO)
+        return Route::GifToVideo;
+    return Route::Video;
 }
 
-void MainWindow::_update_format_options() {
-    const QString mode = _get_current_mode();
+ConvertTask SettingsPanel::settings_task() const {
+    ConvertTask task;
+    task.output_dir = edit_output_dir->text().trimmed();
+    task.output_format = cmb_format->currentText();
+    // Every setting goes in; the engine applies what takes effect on the file's route.
+    task.video_codec = cmb_video_codec->currentText();
+    task.frame_rate = cmb_frame_rate->currentText();
+    task.quality = cmb_quality->currentText();
+    task.resolution = cmb_resolution->currentText();
+    task.custom_width = task.resolution == choice::CUSTOM ? spin_width->value() : 0;
+    task.custom_height = 0;
+    task.speed_change = cmb_speed->currentText();
+    task.reverse = chk_reverse->isChecked();
+    task.gpu_accel = chk_gpu_accel->isChecked();
+    task.audio_codec = cmb_audio_codec->currentText();
+    task.audio_channels = cmb_channels->currentText();
+    task.sample_rate = cmb_sample_rate->currentText();
+    task.audio_bitrate = cmb_bitrate->currentText();
+    task.volume = slider_volume->value() / 100.0;
+    task.gif_fps = cmb_gif_fps->currentText();
+    return task;
+}
+
+void SettingsPanel::update_format_options() {
+    const QString mode = current_mode();
     QStringList entries;
     if (mode == MODE_VIDEO_TO_GIF)
         entries = QStringList{QStringLiteral("gif")};
@@ -249,41 +364,133 @@ void MainWindow::_update_format_options() {
         entries = format_entries(QStringLiteral("mp3"), AUDIO_FORMATS);
     else
         entries = format_entries(QStringLiteral("mp4"), VIDEO_FORMATS);
+    const bool was_applying = applying_rules_;
+    applying_rules_ = true; // one pass of the rules for the whole refill, not one per item
     cmb_format->clear();
     cmb_format->addItems(entries);
     cmb_format->setCurrentIndex(0);
+    applying_rules_ = was_applying;
+    apply_rules();
 }
 
-void MainWindow::_update_settings_visibility() {
-    const QString mode = _get_current_mode();
+void SettingsPanel::update_settings_visibility() {
+    const QString mode = current_mode();
     video_settings->setVisible(mode == MODE_VIDEO_TO_VIDEO || mode == MODE_GIF_TO_VIDEO);
     audio_settings->setVisible(mode == MODE_VIDEO_TO_VIDEO || mode == MODE_VIDEO_TO_AUDIO);
 }
 
-void MainWindow::_on_resolution_changed(const QString& text) {
-    spin_width->setEnabled(text == choice::CUSTOM);
+void SettingsPanel::on_resolution_changed(const QString&) {
+    apply_rules();
 }
 
-void MainWindow::_on_video_codec_changed(const QString& text) {
-    // Hardware encoding needs a chosen encoder; "keep" re-encodes with the software default.
-    if (text == choice::KEEP_CODEC) {
-        chk_gpu_accel->setChecked(false);
-        chk_gpu_accel->setEnabled(false);
-    } else {
-        chk_gpu_accel->setEnabled(true);
-    }
-}
-
-void MainWindow::_on_volume_changed(int value) {
+void SettingsPanel::on_volume_changed(int value) {
     lbl_volume->setText(QStringLiteral("%1%").arg(value));
 }
 
-void MainWindow::browse_output_dir() {
-    const QString folder =
-        services_.dialogs->get_existing_directory(this, QStringLiteral("选择输出目录"));
-    if (folder.isEmpty())
+QString SettingsPanel::speed_problem() const {
+    return speed_refusal(cmb_speed->currentText());
+}
+
+void SettingsPanel::on_speed_edited() {
+    const QString problem = speed_problem();
+    const bool invalid = !problem.isEmpty();
+    if (cmb_speed->property("invalid").toBool() != invalid) {
+        cmb_speed->setProperty("invalid", invalid);
+        // A dynamic property takes effect in the style sheet only after a re-polish.
+        cmb_speed->style()->unpolish(cmb_speed);
+        cmb_speed->style()->polish(cmb_speed);
+        cmb_speed->update();
+    }
+    if (cmb_speed->isEnabled())
+        cmb_speed->setToolTip(problem);
+}
+
+void SettingsPanel::set_gpu_support(bool h264, bool hevc) {
+    gpu_known_ = true;
+    gpu_h264_ = h264;
+    gpu_hevc_ = hevc;
+    apply_rules();
+}
+
+bool SettingsPanel::gpu_works_for(const QString& codec) const {
+    if (codec == QLatin1String("H.264"))
+        return !gpu_known_ || gpu_h264_;
+    if (codec == QLatin1String("H.265"))
+        return !gpu_known_ || gpu_hevc_;
+    return !gpu_known_; // other codecs have no GPU encoder; before detection the old rule holds
+}
+
+void SettingsPanel::offer_codecs(QComboBox* combo, bool video) {
+    const QString format = cmb_format->currentText();
+    for (int i = 0; i < combo->count(); ++i) {
+        const QString item = combo->itemText(i);
+        set_item_usable(combo, i,
+                        video ? video_codec_refusal(format, item)
+                              : audio_codec_refusal(format, item));
+    }
+    const QString chosen = combo->currentText();
+    const QString refusal =
+        video ? video_codec_refusal(format, chosen) : audio_codec_refusal(format, chosen);
+    if (refusal.isEmpty())
         return;
-    edit_output_dir->setText(folder);
-    output_dir = folder;
-    log(QStringLiteral("INFO"), QStringLiteral("输出目录已设置为: %1").arg(folder));
+    const QString fallback =
+        video ? default_video_codec_choice(format) : default_audio_codec_choice(format);
+    if (fallback.isEmpty() || fallback == chosen || combo->findText(fallback) < 0)
+        return;
+    combo->setCurrentText(fallback);
+    emit info(QStringLiteral("%1，已改用 %2").arg(refusal, fallback));
+}
+
+void SettingsPanel::apply_rules() {
+    if (applying_rules_)
+        return;
+    applying_rules_ = true;
+    const Route route = current_route();
+    // The lists keep their items and order; only what the container holds is enabled. Only
+    // the shown groups' choices are moved, so a hidden box never logs a change.
+    if (route == Route::Video || route == Route::GifToVideo)
+        offer_codecs(cmb_video_codec, true);
+    if (route == Route::Video)
+        offer_codecs(cmb_audio_codec, false);
+
+    const SettingEffects effects = setting_effects(route, settings_task());
+    set_effect(cmb_video_codec, effects.video_codec);
+    set_effect(cmb_frame_rate, effects.frame_rate);
+    set_effect(cmb_quality, effects.quality);
+    set_effect(cmb_resolution, effects.resolution);
+    set_effect(spin_width, cmb_resolution->currentText() == choice::CUSTOM
+                               ? effects.custom_width
+                               : QStringLiteral("选择“自定义”分辨率后可用"));
+    QString audio_reason = effects.audio_codec;
+    if (route == Route::ToAudio && audio_reason.isEmpty())
+        audio_reason = AUDIO_CODEC_BY_FORMAT;
+    set_effect(cmb_audio_codec, audio_reason);
+    set_effect(cmb_channels, effects.audio_channels);
+    set_effect(cmb_sample_rate, effects.sample_rate);
+    set_effect(cmb_bitrate, effects.audio_bitrate);
+    set_effect(slider_volume, effects.volume);
+    set_effect(cmb_speed, effects.speed_change, speed_problem());
+    set_effect(chk_reverse, effects.reverse);
+    set_effect(cmb_gif_fps, effects.gif_fps);
+
+    // GPU: the engine has a hardware encoder only for a chosen H.264 / H.265, and only when
+    // the machine's encoder passed its test encode. Without an encoder the box is also
+    // unchecked; a mode that ignores it only disables it, so the choice comes back.
+    QString gpu_reason;
+    const QString codec = cmb_video_codec->currentText();
+    if (codec == choice::KEEP_CODEC)
+        gpu_reason = GPU_NEEDS_CODEC;
+    else if (!gpu_works_for(codec))
+        gpu_reason = codec == QLatin1String("H.264") || codec == QLatin1String("H.265")
+                         ? GPU_NOT_WORKING
+                         : GPU_NEEDS_CODEC;
+    // On the video route the reason is the codec's too; elsewhere it is the mode's.
+    if (gpu_reason.isEmpty() && route == Route::Video)
+        gpu_reason = effects.gpu_accel;
+    if (!gpu_reason.isEmpty())
+        chk_gpu_accel->setChecked(false);
+    else
+        gpu_reason = effects.gpu_accel;
+    set_effect(chk_gpu_accel, gpu_reason, GPU_TOOLTIP);
+    applying_rules_ = false;
 }

@@ -24,7 +24,10 @@ void StatusDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    const QString text = cell.text;
+    // The time left (when known) follows the percentage on the bar.
+    const QString time_left = index.data(Qt::UserRole + 1).toString();
+    const QString text =
+        time_left.isEmpty() ? cell.text : cell.text + QStringLiteral("  ") + time_left;
     cell.text.clear();
     // The cell's own background (alternating colour, selection) first.
     const QWidget* widget = cell.widget;

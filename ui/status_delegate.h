@@ -2,7 +2,8 @@
 
 #include <QStyledItemDelegate>
 
-// Draws a running row's status cell ("{n}%") as a progress bar with the percentage on it.
+// Draws a running row's status cell ("{n}%") as a progress bar with the percentage and, when
+// known, the time left (FileTable::TIME_LEFT_ROLE) on it.
 // The cell's text itself is untouched, so the statistics still count it as running.
 class StatusDelegate : public QStyledItemDelegate {
     Q_OBJECT

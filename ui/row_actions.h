@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class FileTable;
+class MainWindow;
+class QMenu;
+class QPoint;
+
+// The file table's context menu: 打开文件, 打开所在文件夹, 重新转换, 取消此文件, 从列表移除.
+// It acts on the rows under the pointer's selection through the window's public methods.
+class RowActions : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString OPEN_FILE = QStringLiteral("打开文件");
+    static inline const QString OPEN_FOLDER = QStringLiteral("打开所在文件夹");
+    static inline const QString RECONVERT = QStringLiteral("重新转换");
+    static inline const QString CANCEL = QStringLiteral("取消此文件");
+    static inline const QString REMOVE = QStringLiteral("从列表移除");
+
+    RowActions(MainWindow* window, FileTable* table);
+
+    // The menu for these rows (ascending), with each entry enabled when it can act on them.
+    std::unique_ptr<QMenu> menu_for(const QList<int>& rows) const;
+    // The selected rows, ascending.
+    QList<int> selected_rows() const;
+
+private:
+    void show_menu(const QPoint& position);
+
+    MainWindow* window_;
+    FileTable* table_;
+};

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "core/convert_task.h"
+#include "core/task_check.h"
+
+#include <QString>
+#include <QWidget>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QSpinBox;
+
+// Conversion modes: the texts of the mode buttons. The mode decides the offered formats, the
+// visible groups and which settings can take effect.
+inline const QString MODE_VIDEO_TO_VIDEO = QStringLiteral("视频转视频");
+inline const QString MODE_VIDEO_TO_GIF = QStringLiteral("视频转GIF");
+inline const QString MODE_VIDEO_TO_AUDIO = QStringLiteral("视频转音频");
+inline const QString MODE_GIF_TO_VIDEO = QStringLiteral("GIF转视频");
+
+// The tooltip of the audio codec box in 视频转音频, where the output format names the encoder.
+inline const QString AUDIO_CODEC_BY_FORMAT =
+    QStringLiteral("视频转音频时由输出格式决定音频编码器，此项不起作用");
+
+// The right pane: conversion mode, output format, video, audio and advanced settings and the
+// output folder in a scroll area, with Start and Stop in a bar under it that never scrolls
+// away. It keeps no state beyond its controls, and enforces the rules between them: a codec
+// the container cannot hold is not offered, a setting that has no effect in the mode is
+// disabled with the reason as its tooltip.
+//
+// Every settings control's objectName is its field name (the specified names
+// "outputPathInput", "volumeSlider" and "btn_primary" excepted), so a settings store can save
+// them by name.
+class SettingsPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsPanel(QWidget* parent = nullptr);
+
+    QString current_mode() const;
+    // The route the engine takes for the mode's files.
+    Route current_route() const;
+    // A task holding every choice of the panel (no input path, the output folder as typed).
+    ConvertTask settings_task() const;
+
+    // Refills the format list for the mode; the first entry becomes current.
+    void update_format_options();
+    void update_settings_visibility();
+    // Re-applies the rules between the controls (codec items, effects per mode, speed text,
+    // GPU box). Runs by itself on every change; public for callers that change the rules' inputs.
+    void apply_rules();
+    // Whether the GPU encoder for each codec works; until told, the box follows the codec alone.
+    void set_gpu_support(bool h264, bool hevc);
+
+    // "" when the speed text can be converted, otherwise the reason.
+    QString speed_problem() const;
+
+    QScrollArea* scroll = nullptr;
+    QButtonGroup* mode_group = nullptr;
+    QComboBox* cmb_format = nullptr;
+    QGroupBox* video_settings = nullptr;
+    QComboBox* cmb_video_codec = nullptr;
+    QComboBox* cmb_frame_rate = nullptr;
+    QComboBox* cmb_quality = nullptr;
+    QComboBox* cmb_resolution = nullptr;
+    QSpinBox* spin_width = nullptr;
+    QCheckBox* chk_gpu_accel = nullptr;
+    QGroupBox* audio_settings = nullptr;
+    QComboBox* cmb_audio_codec = nullptr;
+    QComboBox* cmb_channels = nullptr;
+    QComboBox* cmb_sample_rate = nullptr;
+    QComboBox* cmb_bitrate = nullptr;
+    QSlider* slider_volume = nullptr;
+    QLabel* lbl_volume = nullptr;
+    QComboBox* cmb_speed = nullptr;
+    QComboBox* cmb_gif_fps = nullptr;
+    QCheckBox* chk_reverse = nullptr;
+    QLineEdit* edit_output_dir = nullptr;
+    QPushButton* btn_browse = nullptr;
+    QPushButton* btn_start = nullptr;
+    QPushButton* btn_stop = nullptr;
+
+signals:
+    // The mode changed, from a click, the keyboard, an accessibility action or code.
+    void mode_changed();
+    // One line for the log, e.g. that a codec choice moved to the container's default.
+    void info(const QString& message);
+
+private:
+    QWidget* build_settings();
+    QWidget* build_run_bar();
+    void on_resolution_changed(const QString& text);
+    void on_volume_changed(int value);
+    void on_speed_edited();
+    // Enables only the items the container holds; moves an unusable choice to the default.
+    void offer_codecs(QComboBox* combo, bool video);
+    bool gpu_works_for(const QString& codec) const;
+
+    bool applying_rules_ = false;
+    bool gpu_known_ = false;
+    bool gpu_h264_ = false;
+    bool gpu_hevc_ = false;
+};
