@@ -1,7 +1,9 @@
 #include "ui/main_window.h"
+#include "ui/translations.h"
 #include "utils/logger.h"
 
 #include <QApplication>
+#include <QSettings>
 
 int main(int argc, char* argv[]) {
     setup_logger();
@@ -9,8 +11,12 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Marlinto"));
     QApplication::setOrganizationName(QStringLiteral("Ostrelin"));
+    install_qt_chinese(app); // without the catalogue Qt's own texts stay English
 
-    MainWindow window;
+    MainWindow::Services services;
+    // Settings, window size and unfinished files come back at the next start.
+    services.settings = std::make_shared<QSettings>();
+    MainWindow window(std::move(services));
     // Files and folders named on the command line ("Open with" from a file manager).
     const QStringList paths = QApplication::arguments().mid(1);
     if (!paths.isEmpty())

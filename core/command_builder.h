@@ -44,6 +44,9 @@ QStringList build_gif_to_video_command(const ConvertTask& task, const QString& f
                                        const QString& input_path, const QString& output_path,
                                        const MediaFacts& facts = {});
 
+// Audio tempo a (output speed / input speed) as atempo filters, each within 0.5 to 2.0.
+QString atempo_chain(double tempo);
+
 // Log form of a command: arguments joined by spaces, the tool and every file path (the
 // argument after each "-i" and the last one) in double quotes.
 QString display_command(const QStringList& command);

@@ -6,13 +6,13 @@
 namespace {
 
 // Broadcast rates; the MXF muxer refuses the rest (15, 20, 10 fps ...).
-const QList<double> BROADCAST_RATES = {24000.0 / 1001, 24, 25, 30000.0 / 1001, 30,
-                                       50, 60000.0 / 1001, 60};
+const QList<double> BROADCAST_RATES = {24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 50,
+                                       60000.0 / 1001, 60};
 
-const QStringList ALL_VIDEO = {"h264", "hevc", "vp8", "vp9", "mpeg4",
+const QStringList ALL_VIDEO = {"h264",       "hevc",   "vp8",  "vp9",       "mpeg4",
                                "mpeg2video", "theora", "wmv2", "msmpeg4v3", "flv1"};
-const QStringList ALL_AUDIO = {"aac", "mp3", "opus", "vorbis", "flac",
-                               "pcm_s16le", "ac3", "mp2", "wmav2"};
+const QStringList ALL_AUDIO = {"aac",       "mp3", "opus", "vorbis", "flac",
+                               "pcm_s16le", "ac3", "mp2",  "wmav2"};
 const QStringList AAC_192K = {"-c:a", "aac", "-b:a", "192k"};
 
 QStringList without(QStringList list, const QStringList& removed) {
@@ -24,41 +24,43 @@ QStringList without(QStringList list, const QStringList& removed) {
 QHash<QString, Container> make_table() {
     const QStringList asf_video = without(ALL_VIDEO, {"hevc"});
     const QStringList asf_audio = without(ALL_AUDIO, {"opus"});
-    const QList<Container> rows = {
-        {"mp4", {"h264", "hevc", "vp9", "mpeg4", "mpeg2video"},
-         {"aac", "mp3", "opus", "vorbis", "ac3", "mp2"}, false, "libx264", AAC_192K, {}, {}},
-        {"m4v", {"h264", "mpeg4"}, {"aac", "ac3"}, false, "libx264", AAC_192K, {}, {}},
-        {"mov", without(ALL_VIDEO, {"vp8", "vp9"}), without(ALL_AUDIO, {"opus", "flac"}), false,
-         "libx264", AAC_192K, {}, {}},
-        {"f4v", {"h264"}, {"aac", "mp3"}, false, "libx264", AAC_192K, {}, {}},
-        {"flv", {"h264", "flv1"}, {"aac", "mp3"}, false, "libx264", AAC_192K, {}, {}},
-        {"asf", asf_video, asf_audio, true, "libx264", {"-c:a", "wmav2", "-b:a", "192k"}, {}, {}},
-        {"wmv", asf_video, asf_audio, true, "libx264", {"-c:a", "wmav2", "-b:a", "192k"}, {}, {}},
-        {"wtv", asf_video, asf_audio, true, "libx264", AAC_192K, {}, {}},
-        {"avi", ALL_VIDEO, asf_audio, true, "libx264", AAC_192K, {}, {}},
-        {"mkv", ALL_VIDEO, ALL_AUDIO, true, "libx264", AAC_192K, {}, {}},
-        {"ts", ALL_VIDEO, ALL_AUDIO, true, "libx264", AAC_192K, {}, {}},
-        {"mts", ALL_VIDEO, ALL_AUDIO, true, "libx264", AAC_192K, {}, {}},
-        {"m2t", ALL_VIDEO, ALL_AUDIO, true, "libx264", AAC_192K, {}, {}},
-        {"m2ts", ALL_VIDEO, ALL_AUDIO, true, "libx264", AAC_192K, {}, {}},
-        {"vob", ALL_VIDEO, {"mp3", "ac3", "mp2"}, false, "mpeg2video", {"-c:a", "mp2", "-b:a", "192k"},
-         {}, {}},
-        {"ogv", {"vp8", "theora"}, {"vorbis", "opus", "flac"}, false, "libtheora",
-         {"-c:a", "libvorbis", "-q:a", "6"}, {}, {}},
-        {"mxf", {"h264", "mpeg2video"}, {"pcm_s16le", "pcm_s24le"}, false, "mpeg2video",
-         {"-c:a", "pcm_s16le"}, BROADCAST_RATES, {48000}},
-        // Audio outputs.
-        {"mp3", {}, {"mp3"}, false, {}, {"-c:a", "libmp3lame", "-b:a", "192k"}, {}, {}},
-        {"wav", {}, {"pcm_s16le", "pcm_s24le", "pcm_u8", "pcm_f32le"}, true, {},
-         {"-c:a", "pcm_s16le"}, {}, {}},
-        {"ogg", {}, {"vorbis", "opus", "flac"}, false, {}, {"-c:a", "libvorbis", "-q:a", "4"}, {}, {}},
-        {"flac", {}, {"flac"}, false, {}, {"-c:a", "flac"}, {}, {}},
-        {"m4a", {}, {"aac", "mp3", "alac", "ac3"}, false, {}, AAC_192K, {}, {}},
-        {"wma", {}, {"wmav2"}, false, {}, {"-c:a", "wmav2", "-b:a", "192k"}, {}, {}},
-    };
+    const QStringList wma = {"-c:a", "wmav2", "-b:a", "192k"};
     QHash<QString, Container> table;
-    for (const Container& row : rows)
-        table.insert(row.format, row);
+    const auto add = [&table](const QString& format, const QStringList& video,
+                              const QStringList& audio, const QString& video_encoder,
+                              const QStringList& audio_options) {
+        table.insert(format, Container{format, video, audio, video_encoder, audio_options, {}, {}});
+    };
+    // clang-format off
+    add("mp4",  {"h264", "hevc", "vp9", "mpeg4", "mpeg2video"},
+                {"aac", "mp3", "opus", "vorbis", "ac3", "mp2"},          "libx264", AAC_192K);
+    add("m4v",  {"h264", "mpeg4"}, {"aac", "ac3"},                        "libx264", AAC_192K);
+    add("mov",  without(ALL_VIDEO, {"vp8", "vp9"}),
+                without(ALL_AUDIO, {"opus", "flac"}),                     "libx264", AAC_192K);
+    add("f4v",  {"h264"}, {"aac", "mp3"},                                 "libx264", AAC_192K);
+    add("flv",  {"h264", "flv1"}, {"aac", "mp3"},                         "libx264", AAC_192K);
+    add("asf",  asf_video, asf_audio,                                     "libx264", wma);
+    add("wmv",  asf_video, asf_audio,                                     "libx264", wma);
+    add("wtv",  asf_video, asf_audio,                                     "libx264", AAC_192K);
+    add("avi",  ALL_VIDEO, asf_audio,                                     "libx264", AAC_192K);
+    for (const char* format : {"mkv", "ts", "mts", "m2t", "m2ts"})
+        add(format, ALL_VIDEO, ALL_AUDIO,                                 "libx264", AAC_192K);
+    add("vob",  ALL_VIDEO, {"mp3", "ac3", "mp2"},                         "mpeg2video",
+                {"-c:a", "mp2", "-b:a", "192k"});
+    add("ogv",  {"vp8", "theora"}, {"vorbis", "opus", "flac"},            "libtheora",
+                {"-c:a", "libvorbis", "-q:a", "6"});
+    add("mxf",  {"h264", "mpeg2video"}, {"pcm_s16le", "pcm_s24le"},      "mpeg2video",
+                {"-c:a", "pcm_s16le"});
+    table["mxf"].frame_rates = BROADCAST_RATES;
+    table["mxf"].sample_rates = {48000};
+    // Audio outputs.
+    add("mp3",  {}, {"mp3"},                                   {}, {"-c:a", "libmp3lame", "-b:a", "192k"});
+    add("wav",  {}, {"pcm_s16le", "pcm_s24le", "pcm_u8", "pcm_f32le"}, {}, {"-c:a", "pcm_s16le"});
+    add("ogg",  {}, {"vorbis", "opus", "flac"},                {}, {"-c:a", "libvorbis", "-q:a", "4"});
+    add("flac", {}, {"flac"},                                  {}, {"-c:a", "flac"});
+    add("m4a",  {}, {"aac", "mp3", "alac", "ac3"},             {}, AAC_192K);
+    add("wma",  {}, {"wmav2"},                                 {}, wma);
+    // clang-format on
     return table;
 }
 
@@ -70,8 +72,9 @@ const QHash<QString, Container>& table() {
 bool holds(const Container* c, const QStringList& listed, const QString& codec) {
     if (!c || codec.isEmpty() || listed.contains(codec))
         return true;
-    // A listed family member was measured and refused; anything else is unknown.
-    return c->holds_unlisted && !ALL_VIDEO.contains(codec) && !ALL_AUDIO.contains(codec);
+    // Only codecs that were measured are known not to fit; any other keeps its command as it
+    // always was (ALAC into mov, PCM variants into wav, ...).
+    return !ALL_VIDEO.contains(codec) && !ALL_AUDIO.contains(codec);
 }
 
 } // namespace
@@ -94,10 +97,10 @@ bool holds_audio(const QString& format, const QString& codec) {
 
 QString codec_of_encoder(const QString& encoder) {
     static const QHash<QString, QString> codecs = {
-        {"libx264", "h264"},       {"h264_nvenc", "h264"},   {"libx265", "hevc"},
-        {"hevc_nvenc", "hevc"},    {"libvpx", "vp8"},        {"libvpx-vp9", "vp9"},
-        {"libtheora", "theora"},   {"msmpeg4", "msmpeg4v3"}, {"flv", "flv1"},
-        {"libmp3lame", "mp3"},     {"libopus", "opus"},      {"libvorbis", "vorbis"},
+        {"libx264", "h264"},     {"h264_nvenc", "h264"},   {"libx265", "hevc"},
+        {"hevc_nvenc", "hevc"},  {"libvpx", "vp8"},        {"libvpx-vp9", "vp9"},
+        {"libtheora", "theora"}, {"msmpeg4", "msmpeg4v3"}, {"flv", "flv1"},
+        {"libmp3lame", "mp3"},   {"libopus", "opus"},      {"libvorbis", "vorbis"},
     };
     return codecs.value(encoder, encoder);
 }

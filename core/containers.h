@@ -7,20 +7,20 @@
 // What each output format holds with the ffmpeg we ship against (5.1), measured with tiny
 // encodes (tests/tst_containers.cpp checks it again on every run). Codec names are ffprobe's.
 struct Container {
-    QString format;             // the extension
-    QStringList video_codecs;   // empty for audio-only formats
+    QString format;           // the extension
+    QStringList video_codecs; // empty for audio-only formats
     QStringList audio_codecs;
-    bool holds_unlisted = false; // also takes codecs beyond the lists (mkv, avi, mpeg-ts, ...)
-    QString video_encoder;      // the encoder used when a stream must be re-encoded to fit
-    QStringList audio_options;  // the same for audio: "-c:a" and its options
-    QList<double> frame_rates;  // empty: any rate
-    QList<int> sample_rates;    // empty: any rate
+    QString video_encoder;     // the encoder used when a stream must be re-encoded to fit
+    QStringList audio_options; // the same for audio: "-c:a" and its options
+    QList<double> frame_rates; // empty: any rate
+    QList<int> sample_rates;   // empty: any rate
 };
 
 // nullptr for a format the table does not know.
 const Container* container_of(const QString& format);
-// Whether the container takes a stream of this codec. Unknown formats and empty codec names
-// (not probed) are taken as fitting: the command then stays as it always was.
+// Whether the container takes a stream of this codec. Unknown formats, codecs outside the
+// measured ones and empty codec names (not probed) are taken as fitting: the command then
+// stays as it always was.
 bool holds_video(const QString& format, const QString& codec);
 bool holds_audio(const QString& format, const QString& codec);
 // The codec an ffmpeg encoder writes ("libx264" -> "h264"); the name itself when unknown.

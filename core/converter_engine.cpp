@@ -1,6 +1,7 @@
 #include "core/converter_engine.h"
 #include "core/engine_log.h"
 #include "core/failure_text.h"
+#include "core/task_check.h"
 
 #include <QDir>
 #include <QFile>
@@ -206,6 +207,9 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
             result.message = CANCELLED;
         } else if (!QFileInfo::exists(input_path)) {
             result.message = QStringLiteral("输入文件不存在");
+        } else if (const QString refusal = task_refusal(task); !refusal.isEmpty()) {
+            // Refused before any name is reserved or any encoder starts.
+            result.message = refusal;
         } else {
             ConvertTask job = task;
             job.file_path = input_path;
@@ -234,13 +238,16 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
                 // One probe serves the builder and the progress of the run.
                 const MediaFacts facts = _probe_media(input_path);
                 const auto convert = [&](const ConvertTask& t) -> std::pair<bool, QString> {
-                    if (input_format == QLatin1String("gif") &&
-                        VIDEO_FORMATS.contains(output_format))
+                    switch (route_of(input_format, output_format)) {
+                    case Route::GifToVideo:
                         return _convert_gif_to_video(t, input_path, partial, task_id, &facts);
-                    if (output_format == QLatin1String("gif"))
+                    case Route::ToGif:
                         return _convert_to_gif(t, input_path, partial, task_id, &facts);
-                    if (AUDIO_FORMATS.contains(output_format))
+                    case Route::ToAudio:
                         return _convert_to_audio(t, input_path, partial, task_id, &facts);
+                    case Route::Video:
+                        break;
+                    }
                     return _convert_video(t, input_path, partial, task_id, &facts);
                 };
                 ProgressScope progress(task_id);

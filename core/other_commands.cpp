@@ -1,10 +1,13 @@
 #include "core/choice_texts.h"
 #include "core/command_builder.h"
+#include "core/containers.h"
 #include "core/converter_engine.h"
 #include "core/media_path.h"
+#include "core/number_text.h"
 
-// The three short commands: to GIF, to audio, and GIF to video. Every value is a text from
-// the task or a constant; nothing here is logged.
+#include <cmath>
+
+// The three short commands: to GIF, to audio, and GIF to video. Nothing here is logged.
 
 namespace {
 
@@ -16,6 +19,72 @@ QString or_default(const QString& text, const char* fallback) {
     return text.isEmpty() ? QString::fromLatin1(fallback) : text;
 }
 
+// The presentation-time factor of the speed text, or "" when the speed stays as it is ("1.0x"
+// included, so that the default choice leaves these commands alone).
+QString speed_factor(const QString& speed_change) {
+    if (speed_change.isEmpty() || speed_change == choice::KEEP_SPEED)
+        return {};
+    const QString factor = ConverterEngine::_get_speed_factor(speed_change);
+    return factor.isEmpty() || factor.toDouble() == 1.0 ? QString() : factor;
+}
+
+bool keeps_frame_rate(const QString& rate) {
+    return rate == choice::KEEP_FRAME_RATE || rate == choice::KEEP_SPEED || rate.isEmpty();
+}
+
+// Sizes the palette GIF keeps when no resolution is chosen: up to 480 wide, never enlarged.
+const QString GIF_KEEP_SCALE = QStringLiteral("scale='min(480,trunc(iw/2)*2)':-2:flags=lanczos");
+// Chosen by measurement on a colour gradient and a test pattern (bench/gif_quality): statistics
+// over whole frames without dithering gave the highest SSIM and the smallest files (dither
+// noise costs bytes and, at 256 colours per clip, buys no measured quality).
+const QString GIF_PALETTE =
+    QStringLiteral("split[frames][stats];[stats]palettegen=stats_mode=full[palette];"
+                   "[frames][palette]paletteuse=dither=none");
+// 4:2:0 encoders need even sizes; a GIF may have any.
+const QString EVEN_SIZE = QStringLiteral("scale=trunc(iw/2)*2:trunc(ih/2)*2");
+
+// The scale a chosen resolution asks for ("" for none): named sizes and custom widths keep the
+// aspect ratio with an even height.
+QString chosen_scale(const ConvertTask& task) {
+    if (task.resolution == choice::CUSTOM)
+        return task.custom_width > 0
+                   ? QStringLiteral("%1:-2").arg(task.custom_width + task.custom_width % 2)
+                   : QString();
+    if (task.resolution == choice::KEEP_RESOLUTION)
+        return {};
+    return ConverterEngine::_get_resolution_scale(task.resolution);
+}
+
+// The video encoder of a GIF-to-video command: the one the video-to-video command uses for the
+// choice in this container, or the container's own for "keep".
+QString gif_video_encoder(const ConvertTask& task) {
+    const QString k = task.video_codec.toLower();
+    const Container* container = container_of(task.output_format);
+    const QString fallback = container ? container->video_encoder : QStringLiteral("libx264");
+    if (k.isEmpty() || k == choice::COPY || task.video_codec == choice::KEEP_CODEC)
+        return fallback;
+    ConvertTask probe;
+    probe.output_format = task.output_format;
+    probe.video_codec = task.video_codec;
+    probe.audio_codec = choice::KEEP_CODEC;
+    const QStringList built =
+        build_video_command(probe, "ffmpeg", "/in.mp4", "/out." + task.output_format, {}).command;
+    const qsizetype at = built.lastIndexOf(QStringLiteral("-c:v"));
+    return at >= 0 && at + 1 < built.size() ? built.at(at + 1) : fallback;
+}
+
+QStringList gif_video_options(const QString& encoder, const QString& crf) {
+    if (encoder == QLatin1String("libx264") || encoder == QLatin1String("libx265"))
+        return {"-c:v", encoder, "-preset", "fast", "-crf", crf};
+    if (encoder == QLatin1String("libvpx") || encoder == QLatin1String("libvpx-vp9"))
+        return {"-c:v", encoder, "-crf", crf, "-b:v", "0"};
+    if (encoder == QLatin1String("libtheora") || encoder == QLatin1String("mpeg4"))
+        return {"-c:v", encoder, "-q:v", "6"};
+    if (encoder == QLatin1String("mpeg2video"))
+        return {"-c:v", encoder, "-b:v", "8M"};
+    return {"-c:v", encoder};
+}
+
 } // namespace
 
 QStringList build_gif_command(const ConvertTask& task, const QString& ffmpeg,
@@ -23,14 +92,18 @@ QStringList build_gif_command(const ConvertTask& task, const QString& ffmpeg,
                               const MediaFacts& /*facts*/) {
     QStringList command = command_start(ffmpeg, input_path);
     QStringList filters;
-    if (task.resolution == choice::KEEP_RESOLUTION) {
-        filters << QStringLiteral("scale=480:-1:flags=lanczos"); // GIFs stay small by default
-    } else {
-        const QString scale = ConverterEngine::_get_resolution_scale(task.resolution);
-        if (!scale.isEmpty())
-            filters << QStringLiteral("scale=%1:flags=lanczos").arg(scale);
-    }
+    if (const QString factor = speed_factor(task.speed_change); !factor.isEmpty())
+        filters << QStringLiteral("setpts=%1*PTS").arg(factor);
+    // The rate first: every later filter then works on the frames the GIF keeps.
     filters << QStringLiteral("fps=") + or_default(task.gif_fps, "10");
+    if (task.resolution == choice::KEEP_RESOLUTION) {
+        filters << GIF_KEEP_SCALE;
+    } else if (const QString scale = chosen_scale(task); !scale.isEmpty()) {
+        filters << QStringLiteral("scale=%1:flags=lanczos").arg(scale);
+    }
+    if (task.reverse)
+        filters << QStringLiteral("reverse");
+    filters << GIF_PALETTE;
     command << "-vf" << filters.join(QLatin1Char(','));
     command << "-loop" << or_default(task.gif_loop, "0");
     command << encoder_file_path(output_path);
@@ -39,33 +112,66 @@ QStringList build_gif_command(const ConvertTask& task, const QString& ffmpeg,
 
 QStringList build_audio_command(const ConvertTask& task, const QString& ffmpeg,
                                 const QString& input_path, const QString& output_path,
-                              const MediaFacts& /*facts*/) {
+                                const MediaFacts& /*facts*/) {
     QStringList command = command_start(ffmpeg, input_path);
     command << "-vn";
+    QStringList audio_filters;
+    if (task.reverse)
+        audio_filters << QStringLiteral("areverse");
+    if (const QString factor = speed_factor(task.speed_change); !factor.isEmpty())
+        audio_filters << atempo_chain(1.0 / factor.toDouble());
+    if (task.volume != 1.0)
+        audio_filters << QStringLiteral("volume=") + real_number_text(task.volume);
+    if (!audio_filters.isEmpty())
+        command << "-af" << audio_filters.join(QLatin1Char(','));
+
     const QString& format = task.output_format;
     const QString bitrate = ConverterEngine::_get_audio_bitrate(task.audio_bitrate);
+    const bool bitrate_chosen = task.audio_bitrate != choice::KEEP_BITRATE;
     if (format == QLatin1String("mp3"))
-        command << "-c:a" << "libmp3lame" << "-b:a" << bitrate;
+        command << "-c:a"
+                << "libmp3lame"
+                << "-b:a" << bitrate;
     else if (format == QLatin1String("aac"))
-        command << "-c:a" << "aac" << "-b:a" << bitrate;
+        command << "-c:a"
+                << "aac"
+                << "-b:a" << bitrate;
     else if (format == QLatin1String("wav"))
-        command << "-c:a" << "pcm_s16le";
+        command << "-c:a"
+                << "pcm_s16le";
     else if (format == QLatin1String("ogg"))
-        command << "-c:a" << "libvorbis" << "-q:a" << "4";
+        command << "-c:a"
+                << "libvorbis"
+                << (bitrate_chosen ? QStringList{"-b:a", bitrate} : QStringList{"-q:a", "4"});
     else if (format == QLatin1String("flac"))
-        command << "-c:a" << "flac";
+        command << "-c:a"
+                << "flac";
     else if (format == QLatin1String("opus"))
-        command << "-c:a" << "libopus" << "-b:a" << "128k";
+        command << "-c:a"
+                << "libopus"
+                << "-b:a" << (bitrate_chosen ? bitrate : "128k");
     else if (format == QLatin1String("m4a"))
-        command << "-c:a" << "aac" << "-b:a" << "192k";
+        command << "-c:a"
+                << "aac"
+                << "-b:a" << (bitrate_chosen ? bitrate : "192k");
     else if (format == QLatin1String("ac3"))
-        command << "-c:a" << "ac3" << "-b:a" << bitrate;
+        command << "-c:a"
+                << "ac3"
+                << "-b:a" << bitrate;
+    else if (format == QLatin1String("wma"))
+        // An ASF file named .wma holds WMA audio, whatever the input carried.
+        command << "-c:a"
+                << "wmav2"
+                << "-b:a" << (bitrate_chosen ? bitrate : "192k");
     else
-        command << "-c:a" << "copy"; // "wma" included: the input's stream goes in unchanged
+        command << "-c:a"
+                << "copy";
     if (task.audio_channels == choice::MONO)
-        command << "-ac" << "1";
+        command << "-ac"
+                << "1";
     else if (task.audio_channels == choice::STEREO)
-        command << "-ac" << "2";
+        command << "-ac"
+                << "2";
     if (task.sample_rate != choice::KEEP_SAMPLE_RATE)
         command << "-ar" << task.sample_rate;
     command << encoder_file_path(output_path);
@@ -74,19 +180,34 @@ QStringList build_audio_command(const ConvertTask& task, const QString& ffmpeg,
 
 QStringList build_gif_to_video_command(const ConvertTask& task, const QString& ffmpeg,
                                        const QString& input_path, const QString& output_path,
-                              const MediaFacts& /*facts*/) {
+                                       const MediaFacts& facts) {
     QStringList command = command_start(ffmpeg, input_path);
-    const QString k = task.video_codec.toLower();
-    if (k == choice::COPY || k == QLatin1String("h264") || k == QLatin1String("h.264"))
-        // GIF frames are palette RGB; players want 4:2:0.
-        command << "-c:v" << "libx264" << "-preset" << "fast" << "-crf" << "23" << "-pix_fmt"
-                << "yuv420p";
-    else if (k == QLatin1String("h265") || k == QLatin1String("h.265"))
-        command << "-c:v" << "libx265" << "-preset" << "fast" << "-crf" << "28";
+    QStringList filters;
+    if (const QString scale = chosen_scale(task); !scale.isEmpty())
+        filters << QStringLiteral("scale=") + scale;
     else
-        command << "-c:v" << "libx264" << "-preset" << "fast" << "-crf" << "23";
-    const QString& rate = task.frame_rate;
-    if (rate != choice::KEEP_FRAME_RATE && rate != choice::KEEP_SPEED && !rate.isEmpty())
+        filters << EVEN_SIZE;
+    if (const QString factor = speed_factor(task.speed_change); !factor.isEmpty())
+        filters << QStringLiteral("setpts=%1*PTS").arg(factor);
+    if (task.reverse)
+        filters << QStringLiteral("reverse");
+    command << "-vf" << filters.join(QLatin1Char(','));
+
+    const QString crf = QString::number(ConverterEngine::_get_quality_crf(task.quality));
+    command << gif_video_options(gif_video_encoder(task), crf);
+    // GIF frames are palette RGB; players want 4:2:0.
+    command << "-pix_fmt"
+            << "yuv420p";
+
+    QString rate = keeps_frame_rate(task.frame_rate) ? QString() : task.frame_rate;
+    if (const Container* container = container_of(task.output_format);
+        container && !container->frame_rates.isEmpty()) {
+        // A fixed-rate container (mxf) gets the accepted rate nearest to the wanted one.
+        const double wanted = rate.isEmpty() ? facts.frame_rate : rate.toDouble();
+        const double fitted = fitting_frame_rate(*container, wanted > 0.0 ? wanted : 25.0);
+        rate = frame_rate_text(fitted);
+    }
+    if (!rate.isEmpty())
         command << "-r" << rate;
     command << encoder_file_path(output_path);
     return command;

@@ -27,14 +27,14 @@ QString ConverterEngine::_get_resolution_scale(const QString& resolution) {
         if (!ok)
             throw SettingError(QStringLiteral("无法识别的分辨率: %1").arg(resolution));
         if (width % 2 != 0)
-            width += 1; // encoders want even sizes
-        return QStringLiteral("%1:-1").arg(width);
+            width += 1; // encoders want even sizes; "-2" keeps the derived height even too
+        return QStringLiteral("%1:-2").arg(width);
     }
     static const QHash<QString, QString> named = {
-        {QStringLiteral("1080p"), QStringLiteral("1920:-1")},
-        {QStringLiteral("720p"), QStringLiteral("1280:-1")},
-        {QStringLiteral("480p"), QStringLiteral("854:-1")},
-        {QStringLiteral("360p"), QStringLiteral("640:-1")},
+        {QStringLiteral("1080p"), QStringLiteral("1920:-2")},
+        {QStringLiteral("720p"), QStringLiteral("1280:-2")},
+        {QStringLiteral("480p"), QStringLiteral("854:-2")},
+        {QStringLiteral("360p"), QStringLiteral("640:-2")},
     };
     return named.value(resolution); // "自定义" and anything else: no scaling here
 }

@@ -113,8 +113,8 @@ QString window_choice_of(const QString& encoder, const QStringList& choices, boo
     return choice::KEEP_CODEC;
 }
 
-const QSet<QString> CRF_ENCODERS = {"libx264", "libx265", "libvpx", "libvpx-vp9", "h264_nvenc",
-                                    "hevc_nvenc"};
+const QSet<QString> CRF_ENCODERS = {"libx264",    "libx265",    "libvpx",
+                                    "libvpx-vp9", "h264_nvenc", "hevc_nvenc"};
 
 } // namespace
 
@@ -164,8 +164,7 @@ QString default_audio_codec_choice(const QString& output_format) {
 QString task_refusal(const ConvertTask& task) {
     if (const QString speed = speed_refusal(task.speed_change); !speed.isEmpty())
         return speed;
-    const Route route =
-        route_of(ConverterEngine::get_format(task.file_path), task.output_format);
+    const Route route = route_of(ConverterEngine::get_format(task.file_path), task.output_format);
     if (route == Route::Video || route == Route::GifToVideo)
         if (const QString video = video_refusal(task, route); !video.isEmpty())
             return video;
@@ -195,8 +194,9 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
         e.custom_width = custom_only;
 
     if (route == Route::ToAudio || route == Route::ToGif) {
-        const QString reason = route == Route::ToAudio ? QStringLiteral("输出音频时没有画面")
-                                                       : QStringLiteral("GIF 输出由“GIF帧率”和分辨率决定");
+        const QString reason = route == Route::ToAudio
+                                   ? QStringLiteral("输出音频时没有画面")
+                                   : QStringLiteral("GIF 输出由“GIF帧率”和分辨率决定");
         e.video_codec = e.frame_rate = e.quality = e.gpu_accel = reason;
         if (route == Route::ToAudio)
             e.resolution = e.custom_width = reason;
@@ -217,28 +217,57 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
     if (route == Route::Video || route == Route::GifToVideo) {
         const QString encoder = built_encoder(task, route, QStringLiteral("-c:v"));
         const bool crf = CRF_ENCODERS.contains(encoder);
-        if (!crf || (route == Route::Video && task.video_codec == choice::KEEP_CODEC))
-            e.quality = QStringLiteral("仅 H.264、H.265、VP8、VP9 重新编码时有效（%1 格式下当前编码不使用质量）")
-                            .arg(upper);
+        if (route == Route::Video && task.video_codec == choice::KEEP_CODEC)
+            e.quality = QStringLiteral("“保持原编码”使用固定质量；要调整质量请选择 H.264、H.265、"
+                                       "VP8 或 VP9");
+        else if (!crf)
+            e.quality = QStringLiteral("%1 格式下当前视频编码使用固定质量").arg(upper);
+        if (route == Route::GifToVideo) {
+            // A container with one encoder for GIF input (ogv, mxf) takes it whatever is chosen.
+            QSet<QString> encoders;
+            for (const QString& item : QStringList{choice::KEEP_CODEC} + VIDEO_CHOICES) {
+                ConvertTask other = task;
+                other.video_codec = item;
+                if (video_refusal(other, route).isEmpty())
+                    encoders << built_encoder(other, route, QStringLiteral("-c:v"));
+            }
+            if (encoders.size() <= 1)
+                e.video_codec = QStringLiteral("%1 格式固定使用 %2 编码").arg(upper, encoder);
+        }
         if (route == Route::Video) {
             ConvertTask gpu = task;
             gpu.gpu_accel = true;
-            if (!built_encoder(gpu, route, QStringLiteral("-c:v")).endsWith(QLatin1String("_nvenc")))
-                e.gpu_accel = QStringLiteral("仅 H.264/H.265 编码可用GPU加速（%1 格式下不可用）").arg(upper);
+            if (!built_encoder(gpu, route, QStringLiteral("-c:v"))
+                     .endsWith(QLatin1String("_nvenc")))
+                e.gpu_accel =
+                    QStringLiteral("GPU加速仅用于 H.264/H.265 编码（%1 格式下当前选择不使用）")
+                        .arg(upper);
         }
     }
 
     if (route == Route::Video) {
         const QString audio = built_encoder(task, route, QStringLiteral("-c:a"));
-        if (format == QLatin1String("mxf")) {
-            e.audio_codec = QStringLiteral("MXF 格式的音频固定为 PCM");
-            e.sample_rate = QStringLiteral("MXF 格式的音频固定为 48000 Hz");
+        // Some containers (mxf, vob) take one audio encoder whatever is chosen.
+        QSet<QString> encoders;
+        for (const QString& item : QStringList{choice::KEEP_CODEC} + AUDIO_CHOICES) {
+            ConvertTask other = task;
+            other.audio_codec = item;
+            if (audio_refusal(other).isEmpty())
+                encoders << built_encoder(other, route, QStringLiteral("-c:a"));
         }
+        if (encoders.size() <= 1)
+            e.audio_codec = QStringLiteral("%1 格式的音频固定使用 %2 编码")
+                                .arg(upper, encoders.isEmpty() ? QString() : *encoders.begin());
+        if (format == QLatin1String("mxf"))
+            e.sample_rate = QStringLiteral("MXF 格式的音频固定为 48000 Hz");
         const QString key = task.audio_codec.toLower();
-        const bool takes_bitrate = (key == QLatin1String("aac") || key == QLatin1String("mp3")) &&
-                                   (audio == QLatin1String("aac") || audio == QLatin1String("libmp3lame"));
+        const bool takes_bitrate =
+            (key == QLatin1String("aac") || key == QLatin1String("mp3")) &&
+            (audio == QLatin1String("aac") || audio == QLatin1String("libmp3lame"));
         if (!takes_bitrate)
-            e.audio_bitrate = QStringLiteral("仅 AAC、MP3 编码使用比特率设置（%1 格式）").arg(upper);
+            e.audio_bitrate =
+                QStringLiteral("比特率仅对 AAC、MP3 编码有效（%1 格式下当前选择不使用）")
+                    .arg(upper);
     }
     return e;
 }

@@ -1,5 +1,6 @@
 #include "core/choice_texts.h"
 #include "core/command_builder.h"
+#include "core/containers.h"
 #include "core/converter_engine.h"
 #include "core/media_path.h"
 #include "core/number_text.h"
@@ -60,6 +61,8 @@ QString quoted_list(const QStringList& items) {
     return QLatin1Char('[') + quoted.join(QLatin1String(", ")) + QLatin1Char(']');
 }
 
+} // namespace
+
 // atempo accepts 0.5 to 2.0, so a larger change is a chain of factors whose product is a.
 // Halving and doubling are exact in binary, so the product is exactly a. A tempo already in
 // range stays one filter.
@@ -79,6 +82,8 @@ QString atempo_chain(double a) {
     return parts.join(QLatin1Char(','));
 }
 
+namespace {
+
 int frame_rate_number(const QString& frame_rate) {
     bool ok = false;
     const int value = frame_rate.trimmed().toInt(&ok);
@@ -87,7 +92,14 @@ int frame_rate_number(const QString& frame_rate) {
     return value;
 }
 
-QStringList size_filters(const ConvertTask& task, const Families& fam) {
+// Rounds an odd-sized input down to even sizes, which 4:2:0 encoders need.
+const QString EVEN_SIZE = QStringLiteral("scale=trunc(iw/2)*2:trunc(ih/2)*2");
+
+bool odd_size(const MediaFacts& facts) {
+    return facts.width % 2 != 0 || facts.height % 2 != 0;
+}
+
+QStringList size_filters(const ConvertTask& task, const Families& fam, const MediaFacts& facts) {
     if (fam.gp3)
         return {QStringLiteral("scale=352:288:force_original_aspect_ratio=decrease,"
                                "pad=352:288:(ow-iw)/2:(oh-ih)/2")};
@@ -100,17 +112,33 @@ QStringList size_filters(const ConvertTask& task, const Families& fam) {
         return {};
     if (task.resolution == choice::CUSTOM && task.custom_width > 0) {
         const int width = task.custom_width + task.custom_width % 2; // encoders want even sizes
-        return {QStringLiteral("scale=%1:-1:force_original_aspect_ratio=decrease").arg(width)};
+        return {QStringLiteral("scale=%1:-2").arg(width)};
     }
     if (task.resolution != choice::KEEP_RESOLUTION) {
         const QString scale = ConverterEngine::_get_resolution_scale(task.resolution);
         if (!scale.isEmpty())
             return {QStringLiteral("scale=") + scale};
     }
+    if (odd_size(facts))
+        return {EVEN_SIZE};
     return {};
 }
 
-QStringList frame_rate_filters(const ConvertTask& task, const Families& fam) {
+QStringList frame_rate_filters(const ConvertTask& task, const Families& fam,
+                               const MediaFacts& facts, QStringList& log) {
+    if (fam.mxf) {
+        // The MXF muxer takes broadcast rates only: the nearest one to the wanted rate.
+        const Container& mxf = *container_of(QStringLiteral("mxf"));
+        const double wanted = keeps_frame_rate(task.frame_rate)
+                                  ? facts.frame_rate
+                                  : double(frame_rate_number(task.frame_rate));
+        const double fitted = fitting_frame_rate(mxf, wanted);
+        if (wanted > 0.0 && std::abs(fitted - wanted) > 0.001) {
+            log << QStringLiteral("[DEBUG] MXF 不接受帧率 %1，改用 %2")
+                       .arg(QString::number(wanted, 'g', 6), frame_rate_text(fitted));
+            return {QStringLiteral("fps=") + frame_rate_text(fitted)};
+        }
+    }
     if (keeps_frame_rate(task.frame_rate))
         return {};
     if (fam.gp3)
@@ -201,7 +229,18 @@ struct AudioChoice {
     bool filtered = false; // reverse or a volume change runs the audio through a filter
 };
 
-QStringList audio_options(const ConvertTask& task, const Families& fam, const AudioChoice& audio) {
+// The container's own audio encoder when the input's stream cannot be copied into it.
+QStringList fitted_copy(const ConvertTask& task, const MediaFacts& facts, QStringList& log) {
+    const Container* container = container_of(task.output_format);
+    if (!container || holds_audio(task.output_format, facts.audio_codec))
+        return {"-c:a", "copy"};
+    log << QStringLiteral("[DEBUG] %1 格式不能容纳 %2 音频，改用 %3 重新编码")
+               .arg(task.output_format.toUpper(), facts.audio_codec, container->audio_options.at(1));
+    return container->audio_options;
+}
+
+QStringList audio_options(const ConvertTask& task, const Families& fam, const AudioChoice& audio,
+                          const MediaFacts& facts, QStringList& log) {
     const QString& key = audio.key;
     const QString bitrate = ConverterEngine::_get_audio_bitrate(task.audio_bitrate);
     if ((key == choice::COPY || audio.amr) && (audio.speed != 1.0 || audio.amr)) {
@@ -222,7 +261,7 @@ QStringList audio_options(const ConvertTask& task, const Families& fam, const Au
         // ffmpeg cannot filter a stream and copy it at once: filtered audio is re-encoded
         // as for a tempo change.
         if (audio.filtered) return {"-c:a", "aac", "-b:a", "192k"};
-        return {"-c:a", "copy"};
+        return fitted_copy(task, facts, log);
     }
     if (key == QLatin1String("aac") || key == QLatin1String("mp3") || key == QLatin1String("opus")) {
         const QStringList rule = encoded_audio_container_rule(fam, "4");
@@ -265,10 +304,10 @@ QStringList trailing_options(const ConvertTask& task, const Families& fam) {
         args << "-ac" << "1";
     else if (task.audio_channels == choice::STEREO)
         args << "-ac" << "2";
-    if (task.sample_rate != choice::KEEP_SAMPLE_RATE)
+    if (fam.mxf)
+        args << "-ar" << "48000"; // MXF holds 48 kHz audio only, whatever was chosen
+    else if (task.sample_rate != choice::KEEP_SAMPLE_RATE)
         args << "-ar" << task.sample_rate;
-    else if (fam.mxf)
-        args << "-ar" << "48000"; // MXF holds 48 kHz audio only
     return args;
 }
 
@@ -312,8 +351,8 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
 
     QStringList filters;
     try {
-        filters = size_filters(task, fam);
-        filters << frame_rate_filters(task, fam);
+        filters = size_filters(task, fam, facts);
+        filters << frame_rate_filters(task, fam, facts, log);
     } catch (SettingError& error) {
         error.log_lines = log; // what was logged before the setting that cannot be read
         throw;
@@ -406,7 +445,7 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
     }
 
     command << video_options(task, fam, !filters.isEmpty());
-    command << audio_options(task, fam, audio);
+    command << audio_options(task, fam, audio, facts, log);
     command << trailing_options(task, fam);
     command << encoder_file_path(output_path);
     return result;

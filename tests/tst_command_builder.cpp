@@ -167,7 +167,7 @@ void TestCommandBuilder::video_command_data() {
     QTest::newRow("custom width 853 is raised to even")
         << window_task("mp4", [](T& t) { t.resolution = "自定义"; t.custom_width = 853; })
         << AAC_AUDIO
-        << full(QStringList{"-vf", "scale=854:-1:force_original_aspect_ratio=decrease,setpts=1.0*PTS"} +
+        << full(QStringList{"-vf", "scale=854:-2,setpts=1.0*PTS"} +
                 KEEP_X264_18 + AAC_192);
     QTest::newRow("custom width 0 adds no size filter")
         << window_task("mp4", [](T& t) { t.resolution = "自定义"; t.custom_width = 0; })
@@ -176,7 +176,7 @@ void TestCommandBuilder::video_command_data() {
         << window_task("mkv", [](T& t) { t.resolution = "1280x720"; t.frame_rate = "30";
                                          t.video_codec = "H.264"; t.quality = "中"; })
         << AAC_AUDIO
-        << full(QStringList{"-vf", "scale=1280:-1,fps=30,setpts=1.0*PTS", "-c:v", "libx264",
+        << full(QStringList{"-vf", "scale=1280:-2,fps=30,setpts=1.0*PTS", "-c:v", "libx264",
                             "-preset", "ultrafast", "-crf", "23", "-threads", "8"} + COPY_AUDIO);
     QTest::newRow("fractional frame rate passes outside 3gp")
         << window_task("mkv", [](T& t) { t.frame_rate = "29.97"; t.speed_change = "保持原速"; })
@@ -219,12 +219,59 @@ void TestCommandBuilder::video_command_data() {
         << window_task("mxf", [](T& t) { t.video_codec = "VP9"; }) << AAC_AUDIO
         << full(DEFAULT_VF + QStringList{"-f", "mxf", "-c:v", "mpeg2video", "-b:v", "10M", "-c:a",
                                          "pcm_s16le", "-f", "mxf", "-ar", "48000"});
-    QTest::newRow("mxf keeps a chosen sample rate")
+    QTest::newRow("mxf holds 48 kHz whatever was chosen")
         << window_task("mxf", [](T& t) { t.video_codec = "H.264"; t.sample_rate = "44100";
                                          t.audio_channels = "立体声"; })
         << AAC_AUDIO
         << full(DEFAULT_VF + QStringList{"-f", "mxf", "-c:v", "mpeg2video", "-b:v", "10M", "-c:a",
-                                         "pcm_s16le", "-f", "mxf", "-ac", "2", "-ar", "44100"});
+                                         "pcm_s16le", "-f", "mxf", "-ac", "2", "-ar", "48000"});
+    // Inputs the container cannot take as they are.
+    MediaFacts fifteen_fps = AAC_AUDIO;
+    fifteen_fps.frame_rate = 15.0;
+    QTest::newRow("mxf: a 15 fps input gets the nearest broadcast rate")
+        << window_task("mxf") << fifteen_fps
+        << full(QStringList{"-vf", "fps=24000/1001,setpts=1.0*PTS"} + KEEP_X264_18 +
+                QStringList{"-c:a", "pcm_s16le", "-f", "mxf", "-ar", "48000"});
+    MediaFacts fifty_fps = AAC_AUDIO;
+    fifty_fps.frame_rate = 50.0;
+    QTest::newRow("mxf: an accepted rate stays")
+        << window_task("mxf") << fifty_fps
+        << full(DEFAULT_VF + KEEP_X264_18 +
+                QStringList{"-c:a", "pcm_s16le", "-f", "mxf", "-ar", "48000"});
+    QTest::newRow("mxf: a chosen rate it refuses")
+        << window_task("mxf", [](T& t) { t.frame_rate = "15"; t.video_codec = "H.264"; })
+        << AAC_AUDIO
+        << full(QStringList{"-vf", "fps=24000/1001,setpts=1.0*PTS", "-f", "mxf", "-c:v",
+                            "mpeg2video", "-b:v", "10M", "-c:a", "pcm_s16le", "-f", "mxf", "-ar",
+                            "48000"});
+    QTest::newRow("kept Opus audio re-encoded to fit mov")
+        << window_task("mov", [](T& t) { t.video_codec = "H.264"; }) << audio("opus")
+        << full(DEFAULT_VF + X264_18 + AAC_192);
+    QTest::newRow("kept PCM audio re-encoded to fit mp4")
+        << window_task("mp4", [](T& t) { t.video_codec = "H.264"; }) << audio("pcm_s16le")
+        << full(DEFAULT_VF + X264_18 + AAC_192);
+    QTest::newRow("kept AAC audio stays a copy in wmv")
+        << window_task("wmv", [](T& t) { t.video_codec = "H.264"; }) << AAC_AUDIO
+        << full(DEFAULT_VF + X264_18 + COPY_AUDIO);
+    QTest::newRow("kept FLAC audio stays a copy in asf")
+        << window_task("asf", [](T& t) { t.video_codec = "H.264"; }) << audio("flac")
+        << full(DEFAULT_VF + X264_18 + COPY_AUDIO);
+    QTest::newRow("kept audio of a codec never measured stays a copy")
+        << window_task("mov", [](T& t) { t.video_codec = "H.264"; }) << audio("alac")
+        << full(DEFAULT_VF + X264_18 + COPY_AUDIO);
+    QTest::newRow("kept Opus audio re-encoded to WMA to fit asf")
+        << window_task("asf", [](T& t) { t.video_codec = "H.264"; }) << audio("opus")
+        << full(DEFAULT_VF + X264_18 + QStringList{"-c:a", "wmav2", "-b:a", "192k"});
+    MediaFacts odd = AAC_AUDIO;
+    odd.width = 201;
+    odd.height = 151;
+    QTest::newRow("odd-sized input kept at its size is rounded to even")
+        << window_task("mp4") << odd
+        << full(QStringList{"-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2,setpts=1.0*PTS"} +
+                KEEP_X264_18 + AAC_192);
+    QTest::newRow("odd-sized input with a chosen size: the scale alone")
+        << window_task("mp4", [](T& t) { t.resolution = "640x360"; }) << odd
+        << full(QStringList{"-vf", "scale=640:-2,setpts=1.0*PTS"} + KEEP_X264_18 + AAC_192);
     QTest::newRow("vob with H.264 uses libx264")
         << window_task("vob", [](T& t) { t.video_codec = "H.264"; }) << AAC_AUDIO
         << full(DEFAULT_VF + X264_18 + QStringList{"-c:a", "mp2", "-b:a", "192k"});
@@ -385,8 +432,8 @@ void TestCommandBuilder::video_log_lines_data() {
                "[DEBUG] 添加视频速度滤镜: setpts=1.0*PTS",
                "[DEBUG] 获取到的speed_factor='1.0'",
                "[DEBUG] audio_speed=1.0",
-               "[DEBUG] filters列表: ['scale=1280:-1', 'setpts=1.0*PTS']",
-               "[DEBUG] 添加 -vf 参数: scale=1280:-1,setpts=1.0*PTS",
+               "[DEBUG] filters列表: ['scale=1280:-2', 'setpts=1.0*PTS']",
+               "[DEBUG] 添加 -vf 参数: scale=1280:-2,setpts=1.0*PTS",
                "[DEBUG] 添加音量调整: volume=0.25"};
     QTest::newRow("speed 1.5x")
         << window_task("mp4", [](T& t) { t.speed_change = "1.5x"; t.video_codec = "H.264"; })
@@ -453,6 +500,21 @@ void TestCommandBuilder::video_log_lines_data() {
     QTest::newRow("AMR input")
         << window_task("mp4", [](T& t) { t.speed_change = "保持原速"; t.video_codec = "H.264"; })
         << audio("amr_nb") << amr + QStringList{"[DEBUG] speed_change条件不满足，不添加音频滤镜"};
+    QTest::newRow("kept audio the container cannot hold")
+        << window_task("mov", [](T& t) { t.speed_change = "保持原速"; t.video_codec = "H.264"; })
+        << audio("opus")
+        << header("保持原速", "H.264", "mov") + QStringList{
+               "[DEBUG] speed_change条件不满足，不添加音频滤镜",
+               "[DEBUG] MOV 格式不能容纳 opus 音频，改用 aac 重新编码"};
+    MediaFacts fifteen = AAC_AUDIO;
+    fifteen.frame_rate = 15.0;
+    QTest::newRow("frame rate the container refuses")
+        << window_task("mxf", [](T& t) { t.speed_change = "保持原速"; }) << fifteen
+        << header("保持原速", keep, "mxf") + QStringList{
+               "[DEBUG] MXF 不接受帧率 15，改用 24000/1001",
+               "[DEBUG] speed_change条件不满足，不添加音频滤镜",
+               "[DEBUG] filters列表: ['fps=24000/1001']",
+               "[DEBUG] 添加 -vf 参数: fps=24000/1001"};
     QTest::newRow("silent input with reverse")
         << window_task("mp4", [](T& t) { t.speed_change = "保持原速"; t.reverse = true; })
         << NO_AUDIO
@@ -525,25 +587,36 @@ void TestCommandBuilder::gif_command_data() {
     QTest::addColumn<QStringList>("expected");
 
     using T = ConvertTask;
+    // Every GIF gets a palette built for the clip in the same run.
+    const auto gif = [](const QString& filters, const char* loop = "0") {
+        return full({"-vf",
+                     filters + ",split[frames][stats];[stats]palettegen=stats_mode=full[palette];"
+                               "[frames][palette]paletteuse=dither=none",
+                     "-loop", loop});
+    };
+    const QString keep_size = "scale='min(480,trunc(iw/2)*2)':-2:flags=lanczos";
     QTest::newRow("keep size, 15 fps")
-        << window_task("gif", [](T& t) { t.gif_fps = "15"; })
-        << full({"-vf", "scale=480:-1:flags=lanczos,fps=15", "-loop", "0"});
+        << window_task("gif", [](T& t) { t.gif_fps = "15"; t.speed_change = "1.0x"; })
+        << gif("fps=15," + keep_size);
     QTest::newRow("1280x720 at 5 fps")
         << window_task("gif", [](T& t) { t.resolution = "1280x720"; t.gif_fps = "5"; })
-        << full({"-vf", "scale=1280:-1:flags=lanczos,fps=5", "-loop", "0"});
+        << gif("fps=5,scale=1280:-2:flags=lanczos");
     QTest::newRow("odd width and a loop count")
         << window_task("gif", [](T& t) { t.resolution = "853x480"; t.gif_loop = "3"; })
-        << full({"-vf", "scale=854:-1:flags=lanczos,fps=10", "-loop", "3"});
+        << gif("fps=10,scale=854:-2:flags=lanczos", "3");
     QTest::newRow("named size")
         << window_task("gif", [](T& t) { t.resolution = "360p"; })
-        << full({"-vf", "scale=640:-1:flags=lanczos,fps=10", "-loop", "0"});
-    QTest::newRow("custom gives no size filter")
-        << window_task("gif", [](T& t) { t.resolution = "自定义"; t.custom_width = 200; })
-        << full({"-vf", "fps=10", "-loop", "0"});
-    QTest::newRow("empty frame rate and loop fall back")
+        << gif("fps=10,scale=640:-2:flags=lanczos");
+    QTest::newRow("custom width")
+        << window_task("gif", [](T& t) { t.resolution = "自定义"; t.custom_width = 201; })
+        << gif("fps=10,scale=202:-2:flags=lanczos");
+    QTest::newRow("2x and reverse; empty frame rate and loop fall back")
         << window_task("gif", [](T& t) { t.gif_fps = ""; t.gif_loop = ""; t.reverse = true;
                                          t.speed_change = "2x"; })
-        << full({"-vf", "scale=480:-1:flags=lanczos,fps=10", "-loop", "0"});
+        << gif("setpts=0.5*PTS,fps=10," + keep_size + ",reverse");
+    QTest::newRow("typed 0.25x slows down")
+        << window_task("gif", [](T& t) { t.speed_change = "0.25x"; })
+        << gif("setpts=4.0*PTS,fps=10," + keep_size);
 }
 
 void TestCommandBuilder::gif_command() {
@@ -571,19 +644,34 @@ void TestCommandBuilder::audio_command_data() {
         << full({"-vn", "-c:a", "pcm_s16le", "-ac", "2", "-ar", "44100"});
     QTest::newRow("ogg") << window_task("ogg") << full({"-vn", "-c:a", "libvorbis", "-q:a", "4"});
     QTest::newRow("flac") << window_task("flac") << full({"-vn", "-c:a", "flac"});
-    QTest::newRow("opus") << window_task("opus", [](T& t) { t.audio_bitrate = "320k"; })
+    QTest::newRow("opus keeps 128k") << window_task("opus")
         << full({"-vn", "-c:a", "libopus", "-b:a", "128k"});
-    QTest::newRow("m4a ignores the bit rate")
+    QTest::newRow("opus at 320k") << window_task("opus", [](T& t) { t.audio_bitrate = "320k"; })
+        << full({"-vn", "-c:a", "libopus", "-b:a", "320k"});
+    QTest::newRow("m4a keeps 192k unless a bit rate is chosen")
+        << window_task("m4a") << full({"-vn", "-c:a", "aac", "-b:a", "192k"});
+    QTest::newRow("m4a at 320k")
         << window_task("m4a", [](T& t) { t.audio_bitrate = "320k"; })
-        << full({"-vn", "-c:a", "aac", "-b:a", "192k"});
+        << full({"-vn", "-c:a", "aac", "-b:a", "320k"});
+    QTest::newRow("ogg at 96k") << window_task("ogg", [](T& t) { t.audio_bitrate = "96k"; })
+        << full({"-vn", "-c:a", "libvorbis", "-b:a", "96k"});
     QTest::newRow("ac3 at 256k")
         << window_task("ac3", [](T& t) { t.audio_bitrate = "256k"; })
         << full({"-vn", "-c:a", "ac3", "-b:a", "256k"});
-    QTest::newRow("wma copies the stream") << window_task("wma") << full({"-vn", "-c:a", "copy"});
-    QTest::newRow("codec, volume, speed and reverse do not apply")
+    QTest::newRow("wma holds WMA audio")
+        << window_task("wma") << full({"-vn", "-c:a", "wmav2", "-b:a", "192k"});
+    QTest::newRow("wma at 64k") << window_task("wma", [](T& t) { t.audio_bitrate = "64k"; })
+        << full({"-vn", "-c:a", "wmav2", "-b:a", "64k"});
+    QTest::newRow("volume, speed and reverse apply; the codec box does not")
         << window_task("wav", [](T& t) { t.audio_codec = "MP3"; t.volume = 0.5;
                                          t.speed_change = "2x"; t.reverse = true; })
-        << full({"-vn", "-c:a", "pcm_s16le"});
+        << full({"-vn", "-af", "areverse,atempo=2.0,volume=0.5", "-c:a", "pcm_s16le"});
+    QTest::newRow("3x chains the tempo")
+        << window_task("mp3", [](T& t) { t.speed_change = "3x"; })
+        << full({"-vn", "-af", "atempo=2.0,atempo=1.5", "-c:a", "libmp3lame", "-b:a", "128k"});
+    QTest::newRow("speed 1.0x adds no filter")
+        << window_task("flac", [](T& t) { t.speed_change = "1.0x"; })
+        << full({"-vn", "-c:a", "flac"});
 }
 
 void TestCommandBuilder::audio_command() {
@@ -597,31 +685,46 @@ void TestCommandBuilder::gif_to_video_command_data() {
     QTest::addColumn<QStringList>("expected");
 
     using T = ConvertTask;
-    const QStringList x264_yuv = {"-c:v", "libx264", "-preset", "fast", "-crf", "23",
-                                  "-pix_fmt", "yuv420p"};
-    const QStringList x264 = {"-c:v", "libx264", "-preset", "fast", "-crf", "23"};
+    // GIF frames come out in 4:2:0 at even sizes, with the codec the container holds.
+    const QStringList even = {"-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2"};
+    const auto x264 = [](const char* crf) {
+        return QStringList{"-c:v", "libx264", "-preset", "fast", "-crf", crf, "-pix_fmt", "yuv420p"};
+    };
     QTest::newRow("copy") << window_task("mp4", [](T& t) { t.video_codec = "copy"; })
-        << full(x264_yuv);
-    QTest::newRow("H.264") << window_task("mp4", [](T& t) { t.video_codec = "H.264"; })
-        << full(x264_yuv);
-    QTest::newRow("h264 at 25 fps")
-        << window_task("mkv", [](T& t) { t.video_codec = "h264"; t.frame_rate = "25"; })
-        << full(x264_yuv + QStringList{"-r", "25"});
-    QTest::newRow("H.265 at 30 fps")
-        << window_task("mp4", [](T& t) { t.video_codec = "H.265"; t.frame_rate = "30"; })
-        << full({"-c:v", "libx265", "-preset", "fast", "-crf", "28", "-r", "30"});
-    QTest::newRow("h265") << window_task("mp4", [](T& t) { t.video_codec = "h265"; })
-        << full({"-c:v", "libx265", "-preset", "fast", "-crf", "28"});
-    QTest::newRow("keep codec: no pixel format") << window_task("mp4") << full(x264);
-    QTest::newRow("VP8") << window_task("mp4", [](T& t) { t.video_codec = "VP8"; }) << full(x264);
-    QTest::newRow("VP9") << window_task("mkv", [](T& t) { t.video_codec = "VP9"; }) << full(x264);
-    QTest::newRow("MPEG4 with settings that do not apply")
-        << window_task("avi", [](T& t) { t.video_codec = "MPEG4"; t.quality = "低";
-                                         t.resolution = "720p"; t.reverse = true; t.volume = 2.0;
-                                         t.speed_change = "2x"; t.frame_rate = "保持原速"; })
-        << full(x264);
-    QTest::newRow("empty frame rate") << window_task("mp4", [](T& t) { t.frame_rate = ""; })
-        << full(x264);
+        << full(even + x264("18"));
+    QTest::newRow("keep codec in mp4 is H.264") << window_task("mp4") << full(even + x264("18"));
+    QTest::newRow("H.264 at medium quality and 25 fps")
+        << window_task("mkv", [](T& t) { t.video_codec = "h264"; t.frame_rate = "25";
+                                         t.quality = "中"; })
+        << full(even + x264("23") + QStringList{"-r", "25"});
+    QTest::newRow("H.265 at 30 fps, low quality")
+        << window_task("mp4", [](T& t) { t.video_codec = "H.265"; t.frame_rate = "30";
+                                         t.quality = "低"; })
+        << full(even + QStringList{"-c:v", "libx265", "-preset", "fast", "-crf", "28", "-pix_fmt",
+                                   "yuv420p", "-r", "30"});
+    QTest::newRow("VP9 in mkv")
+        << window_task("mkv", [](T& t) { t.video_codec = "VP9"; })
+        << full(even + QStringList{"-c:v", "libvpx-vp9", "-crf", "18", "-b:v", "0", "-pix_fmt",
+                                   "yuv420p"});
+    QTest::newRow("keep codec in ogv is Theora")
+        << window_task("ogv") << full(even + QStringList{"-c:v", "libtheora", "-q:v", "6",
+                                                        "-pix_fmt", "yuv420p"});
+    QTest::newRow("H.264 in ogv is Theora, as from video")
+        << window_task("ogv", [](T& t) { t.video_codec = "H.264"; })
+        << full(even + QStringList{"-c:v", "libtheora", "-q:v", "6", "-pix_fmt", "yuv420p"});
+    QTest::newRow("mxf: MPEG-2 at a broadcast rate")
+        << window_task("mxf")
+        << full(even + QStringList{"-c:v", "mpeg2video", "-b:v", "8M", "-pix_fmt", "yuv420p",
+                                   "-r", "25"});
+    QTest::newRow("size, speed and reverse apply")
+        << window_task("avi", [](T& t) { t.video_codec = "MPEG4"; t.resolution = "720p";
+                                         t.reverse = true; t.speed_change = "2x"; })
+        << full(QStringList{"-vf", "scale=1280:-2,setpts=0.5*PTS,reverse", "-c:v", "mpeg4",
+                            "-q:v", "6", "-pix_fmt", "yuv420p"});
+    QTest::newRow("custom width, empty frame rate")
+        << window_task("mp4", [](T& t) { t.frame_rate = ""; t.resolution = "自定义";
+                                         t.custom_width = 301; })
+        << full(QStringList{"-vf", "scale=302:-2"} + x264("18"));
 }
 
 void TestCommandBuilder::gif_to_video_command() {

@@ -169,8 +169,8 @@ void TestRealConversions::conversion_data() {
     QTest::newRow("flac") << "clip" << "audio" << test_support::window_task("flac") << QStringList{"audio:flac"} << 1.0;
     QTest::newRow("m4a") << "clip" << "audio" << test_support::window_task("m4a") << QStringList{"audio:aac"} << 1.0;
     QTest::newRow("ogg") << "clip" << "audio" << test_support::window_task("ogg") << QStringList{"audio:vorbis"} << 1.0;
-    QTest::newRow("wma copies the stream") << "clip" << "audio" << test_support::window_task("wma")
-        << QStringList{"audio:aac"} << 1.0;
+    QTest::newRow("wma holds WMA audio") << "clip" << "audio" << test_support::window_task("wma")
+        << QStringList{"audio:wmav2"} << 1.0;
     QTest::newRow("GIF to mp4") << "gif" << "gif_to_video" << test_support::window_task("mp4")
         << QStringList{"video:h264"} << 1.0;
     QTest::newRow("GIF to mkv, H.265 at 25 fps") << "gif" << "gif_to_video"

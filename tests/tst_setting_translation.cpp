@@ -36,29 +36,29 @@ private slots:
         QTest::newRow("keep") << "保持原分辨率"
                               << "";
         QTest::newRow("1920x1080") << "1920x1080"
-                                   << "1920:-1";
+                                   << "1920:-2";
         QTest::newRow("320x240") << "320x240"
-                                 << "320:-1";
+                                 << "320:-2";
         QTest::newRow("odd width raised") << "853x480"
-                                          << "854:-1";
+                                          << "854:-2";
         QTest::newRow("height ignored") << "640x9999"
-                                        << "640:-1";
+                                        << "640:-2";
         QTest::newRow("no height") << "641x"
-                                   << "642:-1";
+                                   << "642:-2";
         QTest::newRow("first x splits") << "100x200x300"
-                                        << "100:-1";
+                                        << "100:-2";
         QTest::newRow("spaces around width") << " 720 x576"
-                                             << "720:-1";
+                                             << "720:-2";
         QTest::newRow("largest int width") << "2147483647x1"
-                                           << "2147483648:-1";
+                                           << "2147483648:-2";
         QTest::newRow("1080p") << "1080p"
-                               << "1920:-1";
+                               << "1920:-2";
         QTest::newRow("720p") << "720p"
-                              << "1280:-1";
+                              << "1280:-2";
         QTest::newRow("480p") << "480p"
-                              << "854:-1";
+                              << "854:-2";
         QTest::newRow("360p") << "360p"
-                              << "640:-1";
+                              << "640:-2";
         QTest::newRow("custom is handled elsewhere") << "自定义"
                                                      << "";
         QTest::newRow("named sizes compared exactly") << "1080P"

@@ -565,7 +565,7 @@ void TestSettings::window_runs_the_gpu_test_encodes() {
     body += "exit 1\n";
     QVERIFY(test_support::write_script(fake, body));
     Harness h([fake] { return std::make_unique<ConverterEngine>(fake, test_support::ffprobe()); },
-              true);
+              nullptr, true);
     QSignalSpy known(h.window.get(), &MainWindow::gpu_support_known);
     h->cmb_format->setCurrentText("mkv");
     QVERIFY(known.wait(10000));

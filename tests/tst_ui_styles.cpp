@@ -3,9 +3,13 @@
 #include "ui/styles.h"
 #include "ui_test_fixture.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,6 +36,27 @@ int pixels_near(const QImage& image, const QColor& wanted, int tolerance) {
     return count;
 }
 
+// Per row of the area, the columns whose colour is far from the background.
+QList<int> ink_per_row(const QImage& image, const QRect& area, const QColor& background) {
+    QList<int> widths;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int ink = 0;
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (distance(image.pixelColor(x, y), background) > 60)
+                ++ink;
+        if (ink > 0)
+            widths << ink;
+    }
+    return widths;
+}
+
+// Shows the window at its smallest size, so every control has its real geometry.
+void show_window(Harness& h) {
+    h->resize(1100, 700);
+    h->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+}
+
 } // namespace
 
 class TestStyles : public QObject {
@@ -44,6 +69,10 @@ private slots:
     void output_folder_box_on_hover_and_focus();
     void running_rows_show_a_filled_bar_data();
     void running_rows_show_a_filled_bar();
+    void combo_boxes_show_a_down_arrow_data();
+    void combo_boxes_show_a_down_arrow();
+    void checked_boxes_show_a_tick_data();
+    void checked_boxes_show_a_tick();
 };
 
 void TestStyles::scales() {
@@ -163,6 +192,69 @@ void TestStyles::running_rows_show_a_filled_bar() {
         QVERIFY(distance(right, color(COLORS.border)) <= 2);
     // The text stays the cell's own, as the statistics count it.
     QCOMPARE(h.status(0), status);
+}
+
+void TestStyles::combo_boxes_show_a_down_arrow_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("video codec") << "cmb_video_codec";
+    QTest::newRow("format, larger font") << "cmb_format";
+    QTest::newRow("editable speed") << "cmb_speed";
+}
+
+void TestStyles::combo_boxes_show_a_down_arrow() {
+    QFETCH(QString, name);
+    Harness h;
+    show_window(h);
+    auto* combo = h->findChild<QComboBox*>(name);
+    QVERIFY(combo);
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    const QRect arrow_area = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                            QStyle::SC_ComboBoxArrow, combo);
+    QVERIFY(!arrow_area.isEmpty());
+    const QImage image = combo->grab().toImage();
+    const QList<int> rows = ink_per_row(image, arrow_area, color(COLORS.bg_card));
+    // A triangle pointing down: wide at the top, narrowing row by row.
+    QVERIFY2(rows.size() >= 4, qPrintable(QString::number(rows.size())));
+    QVERIFY2(rows.first() >= 8, qPrintable(QString::number(rows.first())));
+    for (int row = 1; row < rows.size(); ++row)
+        QVERIFY(rows[row] <= rows[row - 1]);
+    QVERIFY(rows.last() < rows.first() / 2);
+    // Drawn in the theme's secondary text colour.
+    QVERIFY(pixels_near(image.copy(arrow_area), color(COLORS.text_secondary), 8) >= 10);
+}
+
+void TestStyles::checked_boxes_show_a_tick_data() {
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("checked: white tick on the primary fill") << true;
+    QTest::newRow("unchecked: empty box") << false;
+}
+
+void TestStyles::checked_boxes_show_a_tick() {
+    QFETCH(bool, checked);
+    Harness h;
+    show_window(h);
+    QCheckBox* box = h->chk_reverse;
+    box->setChecked(checked);
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator =
+        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QVERIFY(indicator.width() >= 16);
+    // Inside the border and the rounded corners: only the fill and what is drawn on it.
+    const QRect inside = indicator.adjusted(4, 4, -4, -4);
+    const QImage image = box->grab().toImage();
+    const QColor fill = color(checked ? COLORS.primary : COLORS.bg_card);
+    const QList<int> rows = ink_per_row(image, inside, fill);
+    if (!checked) {
+        QVERIFY(rows.isEmpty());
+        return;
+    }
+    QVERIFY(distance(image.pixelColor(inside.topLeft()), fill) <= 2);
+    // A tick spans several rows, and is drawn in white.
+    QVERIFY2(rows.size() >= 5, qPrintable(QString::number(rows.size())));
+    QVERIFY(pixels_near(image.copy(inside), color(COLORS.text_white), 8) >= 6);
 }
 
 QTEST_MAIN(TestStyles)

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QTableWidget>
@@ -150,9 +151,14 @@ struct Harness {
     std::shared_ptr<qint64> now_ms = std::make_shared<qint64>(0);          // the window's clock
     std::unique_ptr<MainWindow> window;
 
+    // Desktop notifications the window sent: {title, text} each.
+    std::shared_ptr<QList<QStringList>> notifications = std::make_shared<QList<QStringList>>();
+
+    // settings: where the window remembers itself; none (the default) remembers nothing.
     // detect_gpu: whether the window runs its GPU test encodes (off by default: their answer
     // arrives at an unknown moment and would change the GPU box under a test).
-    explicit Harness(MainWindow::EngineFactory engine = real_engine(), bool detect_gpu = false) {
+    explicit Harness(MainWindow::EngineFactory engine = real_engine(),
+                     std::shared_ptr<QSettings> settings = nullptr, bool detect_gpu = false) {
         auto dialog_seam = std::make_unique<ScriptedDialogs>(dialogs);
         scripted = dialog_seam.get();
         MainWindow::Services services;
@@ -168,6 +174,11 @@ struct Harness {
         auto clock = now_ms;
         services.clock_ms = [clock] { return *clock; };
         services.detect_gpu = detect_gpu;
+        services.settings = std::move(settings);
+        auto notes = notifications;
+        services.notify = [notes](const QString& title, const QString& text) {
+            notes->append({title, text});
+        };
         window = std::make_unique<MainWindow>(std::move(services));
     }
 

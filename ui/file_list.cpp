@@ -126,5 +126,6 @@ void MainWindow::clear_list() {
     for (int row = 0; row < file_table->rowCount(); ++row)
         rows << row;
     remove_rows(rows);
+    _forget_unfinished();
     log(QStringLiteral("INFO"), QStringLiteral("列表已清空"));
 }

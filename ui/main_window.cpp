@@ -4,6 +4,7 @@
 #include "ui/file_table.h"
 #include "ui/log_pane.h"
 #include "ui/row_actions.h"
+#include "ui/settings_store.h"
 #include "ui/status_delegate.h"
 #include "ui/styles.h"
 #include "utils/logger.h"
@@ -75,6 +76,8 @@ MainWindow::MainWindow(Services services, QWidget* parent)
 
     init_ui();
     init_converter_engine();
+    batch_notifier_ = new BatchNotifier(this, services_.notify);
+    _restore_remembered();
 }
 
 MainWindow::~MainWindow() {
@@ -273,6 +276,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         // Leave no encoder behind; the destructor waits for whatever is still ending.
         _cancel_running_batch(CLOSE_WAIT_MS);
     }
+    _remember();
     event->accept();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/converter_engine.h"
+#include "ui/batch_notifier.h"
 #include "ui/convert_worker.h"
 #include "ui/dialogs.h"
 #include "ui/settings_panel.h"
@@ -23,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSettings;
 class QSlider;
 class QSpinBox;
 class QSplitter;
@@ -32,6 +34,7 @@ class QUrl;
 class FileTable;
 class LogPane;
 class RowActions;
+class SettingsStore;
 namespace spdlog {
 class logger;
 }
@@ -65,6 +68,9 @@ public:
         std::function<bool(const QUrl&)> open_url; // default: QDesktopServices::openUrl
         std::function<qint64()> clock_ms;          // default: a monotonic clock
         bool detect_gpu = true; // run the GPU test encodes at start-up
+        // Where the window remembers its settings and unfinished files; none: nothing is.
+        std::shared_ptr<QSettings> settings;
+        BatchNotifier::Delivery notify; // default: the desktop's notifications
     };
 
     // How long closing during a batch waits for the cancelled encoders to end.
@@ -214,6 +220,11 @@ private:
     int _row_of_task(int task_id) const;
     void _wait_for_previous_batch();
     void _cancel_running_batch(int wait_ms);
+    // Remembered between runs, and the note when a batch ends in the background.
+    void _restore_remembered();
+    void _remember();
+    void _forget_unfinished();
+    void _notify_batch_end();
 
     Services services_;
     QHash<int, quint64> batch_row_keys_; // task id -> key of the row it was taken from
@@ -227,4 +238,6 @@ private:
     bool batch_stopped_ = false;
     bool batch_ended_early_ = false; // every file was cancelled or removed before the end
     QSet<quint64> pending_keys_;     // row keys of batch files not ended yet
+    std::unique_ptr<SettingsStore> settings_store_; // none when nothing is remembered
+    BatchNotifier* batch_notifier_ = nullptr;
 };

@@ -511,5 +511,6 @@ void MainWindow::_on_all_complete() {
     guarded([this] {
         _set_idle_controls();
         log(QStringLiteral("INFO"), QStringLiteral("转换任务已完成"));
+        _notify_batch_end();
     });
 }

@@ -2,6 +2,14 @@
 
 #include <QStringList>
 
+#include <mutex>
+
+// The indicator images live in this static library; without a reference the linker drops
+// them. Outside any namespace, as the macro requires.
+static void load_indicator_images() {
+    Q_INIT_RESOURCE(marlinto_images);
+}
+
 namespace {
 
 QString px(int value) {
@@ -34,6 +42,9 @@ QString c(const char* colour) {
 } // namespace
 
 QString get_stylesheet() {
+    static std::once_flag images_loaded;
+    std::call_once(images_loaded, load_indicator_images);
+
     const Palette& k = COLORS;
     const FontSizeScale& f = FONT_SIZES;
     SheetWriter s;
@@ -114,10 +125,10 @@ QString get_stylesheet() {
     s.rule("QComboBox:hover", {"border-color: " + c(k.primary)});
     s.rule("QComboBox:focus", {"border-color: " + c(k.primary)});
     s.rule("QComboBox::drop-down", {"border: none", "width: 30px"});
-    s.rule("QComboBox::down-arrow",
-           {"image: none", "border-left: 5px solid transparent",
-            "border-right: 5px solid transparent", "border-top: 6px solid " + c(k.text_secondary),
-            "margin-right: 10px"});
+    // A border triangle shrinks to a dot under the sheet's box model, so the arrow is an
+    // image in text_secondary (ui/images/make_images.sh).
+    s.rule("QComboBox::down-arrow", {"image: url(:/marlinto/arrow_down.png)", "width: 10px",
+                                     "height: 6px", "margin-right: 10px"});
     s.rule("QComboBox QAbstractItemView",
            {"background-color: " + c(k.bg_card), "border: 1px solid " + c(k.border),
             "selection-background-color: " + c(k.primary_light), "padding: 8px",
@@ -128,8 +139,10 @@ QString get_stylesheet() {
     s.rule("QCheckBox::indicator",
            {"width: 20px", "height: 20px", "border-radius: 4px",
             "border: 2px solid " + c(k.border_hover), "background-color: " + c(k.bg_card)});
+    // The tick is an image in text_white on the primary fill (ui/images/make_images.sh).
     s.rule("QCheckBox::indicator:checked",
-           {"background-color: " + c(k.primary), "border-color: " + c(k.primary)});
+           {"background-color: " + c(k.primary), "border-color: " + c(k.primary),
+            "image: url(:/marlinto/check.png)"});
     s.rule("QCheckBox::indicator:hover", {"border-color: " + c(k.primary)});
 
     // Radio buttons

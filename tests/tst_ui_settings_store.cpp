@@ -1,0 +1,306 @@
+// The window remembers itself between runs: mode, format, every setting, the output folder,
+// the window's size and splitter, and the files not converted yet. Every window here keeps
+// its settings in a temporary file, never in the user's own settings.
+#include "ui/settings_store.h"
+#include "ui_test_fixture.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ui_test;
+
+namespace {
+
+constexpr int BATCH_TIMEOUT_MS = 60000;
+
+// A window's view of a settings file, as a new run of the program opens it.
+std::shared_ptr<QSettings> settings_at(const QString& path) {
+    return std::make_shared<QSettings>(path, QSettings::IniFormat);
+}
+
+QWidget* control(const Harness& h, const QString& name) {
+    return h->findChild<QWidget*>(name);
+}
+
+QVariant value_of(const QWidget* widget) {
+    if (auto* combo = qobject_cast<const QComboBox*>(widget))
+        return combo->currentText();
+    if (auto* box = qobject_cast<const QCheckBox*>(widget))
+        return box->isChecked();
+    if (auto* spin = qobject_cast<const QSpinBox*>(widget))
+        return spin->value();
+    if (auto* slider = qobject_cast<const QSlider*>(widget))
+        return slider->value();
+    if (auto* edit = qobject_cast<const QLineEdit*>(widget))
+        return edit->text();
+    return {};
+}
+
+// As the user would: picking from a list, typing into the speed box, ticking, sliding.
+void set_value(QWidget* widget, const QVariant& value) {
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        if (combo->isEditable())
+            combo->setCurrentText(value.toString());
+        else
+            combo->setCurrentIndex(combo->findText(value.toString()));
+    } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        box->setChecked(value.toBool());
+    } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+        spin->setValue(value.toInt());
+    } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
+        slider->setValue(value.toInt());
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        edit->setText(value.toString());
+    }
+}
+
+bool choose_mode(Harness& h, const QString& mode) {
+    for (QAbstractButton* button : h->mode_group->buttons())
+        if (button->text() == mode) {
+            button->click();
+            return true;
+        }
+    return false;
+}
+
+QStringList restored_lines(const Harness& h) {
+    return h.console->messages("INFO").filter(QStringLiteral("未完成的文件"));
+}
+
+} // namespace
+
+class TestSettingsStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void settings_come_back_data();
+    void settings_come_back();
+    void window_size_and_splitter_come_back();
+    void stored_values_the_panel_does_not_offer_are_ignored_data();
+    void stored_values_the_panel_does_not_offer_are_ignored();
+    void unfinished_files_come_back();
+    void clearing_the_list_forgets_them_for_good();
+    void nothing_is_remembered_without_a_settings_file();
+};
+
+void TestSettingsStore::initTestCase() {
+    QVERIFY2(!test_support::ffmpeg().isEmpty(), "ffmpeg is needed");
+}
+
+void TestSettingsStore::settings_come_back_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QVariantMap>("values");
+    QTest::newRow("video to video, every setting changed")
+        << MODE_VIDEO_TO_VIDEO
+        << QVariantMap{{"cmb_format", "mkv"},        {"cmb_video_codec", "H.265"},
+                       {"cmb_frame_rate", "30"},     {"cmb_quality", "中"},
+                       {"cmb_resolution", "自定义"}, {"spin_width", 640},
+                       {"cmb_audio_codec", "Opus"},
+                       {"cmb_channels", "单声道"},   {"cmb_sample_rate", "48000"},
+                       {"cmb_bitrate", "192k"},      {"volumeSlider", 150},
+                       {"cmb_speed", "1.8x"},        {"cmb_gif_fps", "15"},
+                       {"chk_reverse", true},        {"outputPathInput", "/tmp/输出 文件夹"}};
+    // The format list is the mode's: restoring it before the mode would lose it.
+    QTest::newRow("video to audio, a format of the audio list")
+        << MODE_VIDEO_TO_AUDIO
+        << QVariantMap{{"cmb_format", "flac"},
+                       {"cmb_audio_codec", "FLAC"},
+                       {"cmb_sample_rate", "44100"},
+                       {"volumeSlider", 50}};
+    QTest::newRow("video to GIF") << MODE_VIDEO_TO_GIF
+                                  << QVariantMap{{"cmb_format", "gif"},
+                                                 {"cmb_gif_fps", "5"},
+                                                 {"cmb_speed", "2x"},
+                                                 {"chk_reverse", true}};
+    QTest::newRow("GIF to video") << MODE_GIF_TO_VIDEO
+                                  << QVariantMap{{"cmb_format", "mov"},
+                                                 {"cmb_video_codec", "H.265"},
+                                                 {"cmb_resolution", "640x360"}};
+}
+
+void TestSettingsStore::settings_come_back() {
+    QFETCH(QString, mode);
+    QFETCH(QVariantMap, values);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("marlinto.conf");
+    {
+        // Otherwise a window that remembers nothing would pass.
+        Harness fresh;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            QVERIFY2(value_of(control(fresh, it.key())) != it.value(),
+                     qPrintable(it.key() + " starts with the value under test"));
+    }
+    {
+        Harness first(real_engine(), settings_at(file));
+        QVERIFY(choose_mode(first, mode));
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            QWidget* widget = control(first, it.key());
+            QVERIFY2(widget, qPrintable(it.key()));
+            set_value(widget, it.value());
+            QCOMPARE(value_of(widget), it.value());
+        }
+        QVERIFY(first->close());
+    }
+    Harness second(real_engine(), settings_at(file));
+    QCOMPARE(second->_get_current_mode(), mode);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        QCOMPARE(value_of(control(second, it.key())).toString(), it.value().toString());
+    // The panel's rules hold for what came back.
+    QCOMPARE(second->video_settings->isVisibleTo(second.window.get()),
+             mode == MODE_VIDEO_TO_VIDEO || mode == MODE_GIF_TO_VIDEO);
+    QCOMPARE(second->spin_width->isEnabled(), second->cmb_resolution->currentText() == "自定义");
+    // Nothing was listed, so there is nothing to tell about restored files.
+    QVERIFY(restored_lines(second).isEmpty());
+}
+
+void TestSettingsStore::window_size_and_splitter_come_back() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("marlinto.conf");
+    QList<int> sizes;
+    {
+        Harness first(real_engine(), settings_at(file));
+        first->resize(1300, 820);
+        first->show();
+        QVERIFY(QTest::qWaitForWindowExposed(first.window.get()));
+        first->splitter->setSizes({700, 330});
+        sizes = first->splitter->sizes();
+        QVERIFY(first->close());
+    }
+    Harness second(real_engine(), settings_at(file));
+    second->show();
+    QVERIFY(QTest::qWaitForWindowExposed(second.window.get()));
+    QCOMPARE(second->size(), QSize(1300, 820));
+    QCOMPARE(second->splitter->sizes(), sizes);
+}
+
+void TestSettingsStore::stored_values_the_panel_does_not_offer_are_ignored_data() {
+    QTest::addColumn<QVariantMap>("stored");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("unknown mode") << QVariantMap{{"settings/mode", "视频转PDF"}} << "cmb_format"
+                                  << "mp4";
+    QTest::newRow("codec the list lacks")
+        << QVariantMap{{"settings/controls/cmb_video_codec", "AV2"}} << "cmb_video_codec"
+        << "保持原编码";
+    QTest::newRow("format of another mode") << QVariantMap{{"settings/mode", MODE_VIDEO_TO_AUDIO},
+                                                           {"settings/controls/cmb_format", "mkv"}}
+                                            << "cmb_format"
+                                            << "mp3";
+    QTest::newRow("width out of range")
+        << QVariantMap{{"settings/controls/spin_width", 99999}} << "spin_width"
+        << "1280";
+    QTest::newRow("volume not a number")
+        << QVariantMap{{"settings/controls/volumeSlider", "loud"}} << "volumeSlider"
+        << "100";
+    QTest::newRow("quality the list lacks")
+        << QVariantMap{{"settings/controls/cmb_quality", "超高"}} << "cmb_quality"
+        << "最高";
+}
+
+void TestSettingsStore::stored_values_the_panel_does_not_offer_are_ignored() {
+    QFETCH(QVariantMap, stored);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("marlinto.conf");
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            settings.setValue(it.key(), it.value());
+    }
+    Harness h(real_engine(), settings_at(file));
+    QCOMPARE(value_of(control(h, name)).toString(), expected);
+    // The format list always holds the mode's formats.
+    QVERIFY(h->cmb_format->findText(h->cmb_format->currentText()) >= 0);
+}
+
+void TestSettingsStore::unfinished_files_come_back() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("marlinto.conf");
+    const QString good = dir.filePath("good.mp4");
+    const QString broken = dir.filePath("broken.mp4");
+    const QString later = dir.filePath("later.mov");
+    const QString gone = dir.filePath("gone.mkv");
+    QVERIFY(test_support::make_clip(good));
+    QVERIFY(write_file(broken, 2000)); // not media: its conversion fails
+    QVERIFY(test_support::make_clip(later));
+    QVERIFY(test_support::make_clip(gone));
+    {
+        Harness first(real_engine(), settings_at(file));
+        first.add({good, broken});
+        first->start_convert();
+        QTRY_VERIFY_WITH_TIMEOUT(!first->is_converting, BATCH_TIMEOUT_MS);
+        QCOMPARE(first.statuses(), QStringList({STATUS_DONE, STATUS_FAILED}));
+        first.add({later, gone});
+        QVERIFY(first->close());
+    }
+    QVERIFY(QFile::remove(gone));
+
+    Harness second(real_engine(), settings_at(file));
+    // Failed and never started come back, in their order; done and vanished ones do not.
+    QCOMPARE(second->file_list, QStringList({broken, later}));
+    QCOMPARE(second.names(), QStringList({"broken.mp4", "later.mov"}));
+    QCOMPARE(second.statuses(), QStringList({STATUS_WAITING, STATUS_WAITING}));
+    const QStringList lines = restored_lines(second);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith("已恢复 2 个未完成的文件"), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains("1 个已不存在"), qPrintable(lines.first()));
+    QVERIFY(second.console->messages("ERROR").isEmpty());
+    QCOMPARE(second->lbl_stats->text(), QStringLiteral("总计: 2 | 待转换: 2 | 转换中: 0 | 成功: 0 | 失败: 0"));
+
+    // They convert like any listed file.
+    second->start_convert();
+    QTRY_VERIFY_WITH_TIMEOUT(!second->is_converting, BATCH_TIMEOUT_MS);
+    QCOMPARE(second.statuses(), QStringList({STATUS_FAILED, STATUS_DONE}));
+}
+
+void TestSettingsStore::clearing_the_list_forgets_them_for_good() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("marlinto.conf");
+    const QString clip = dir.filePath("a.mp4");
+    QVERIFY(write_file(clip));
+    {
+        Harness first(real_engine(), settings_at(file));
+        first.add({clip});
+        QVERIFY(first->close());
+    }
+    {
+        Harness second(real_engine(), settings_at(file));
+        QCOMPARE(second->file_list, QStringList({clip}));
+        second->clear_list();
+        // Gone at once, even if this run never closes its window properly.
+    }
+    Harness third(real_engine(), settings_at(file));
+    QVERIFY(third->file_list.isEmpty());
+    QCOMPARE(third->file_table->rowCount(), 0);
+    QVERIFY(restored_lines(third).isEmpty());
+}
+
+void TestSettingsStore::nothing_is_remembered_without_a_settings_file() {
+    QTemporaryDir dir;
+    const QString clip = dir.filePath("a.mp4");
+    QVERIFY(write_file(clip));
+    {
+        Harness first;
+        first.add({clip});
+        first->chk_reverse->setChecked(true);
+        QVERIFY(first->close());
+    }
+    Harness second;
+    QVERIFY(second->file_list.isEmpty());
+    QVERIFY(!second->chk_reverse->isChecked());
+}
+
+QTEST_MAIN(TestSettingsStore)
+#include "tst_ui_settings_store.moc"

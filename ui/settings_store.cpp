@@ -1,0 +1,139 @@
+#include "ui/settings_store.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QSettings>
+#include <QSlider>
+#include <QSpinBox>
+#include <QSplitter>
+#include <algorithm>
+
+namespace {
+
+const QString MODE_KEY = QStringLiteral("settings/mode");
+const QString CONTROLS = QStringLiteral("settings/controls/");
+const QString GEOMETRY_KEY = QStringLiteral("window/geometry");
+const QString SPLITTER_KEY = QStringLiteral("window/splitter");
+const QString UNFINISHED_KEY = QStringLiteral("files/unfinished");
+
+// The list whose entries the mode decides: restored right after the mode.
+const QString FORMAT_CONTROL = QStringLiteral("cmb_format");
+
+// The user's own controls: named by this program, and not a part of another control (the
+// text field inside a spin box or an editable list).
+bool is_remembered(const QWidget* widget) {
+    const QString name = widget->objectName();
+    if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+        return false;
+    const QObject* parent = widget->parent();
+    return !qobject_cast<const QComboBox*>(parent) &&
+           !qobject_cast<const QAbstractSpinBox*>(parent);
+}
+
+template <typename T> QList<T*> remembered(const QWidget& root) {
+    QList<T*> result;
+    for (T* widget : root.findChildren<T*>())
+        if (is_remembered(widget))
+            result << widget;
+    return result;
+}
+
+void restore_combo(QComboBox* combo, const QString& text) {
+    if (combo->isEditable())
+        combo->setCurrentText(text); // typed values (a speed like "1.8x") count too
+    else if (const int index = combo->findText(text); index >= 0)
+        combo->setCurrentIndex(index);
+}
+
+template <typename T> void restore_number(T* control, const QVariant& stored) {
+    bool ok = false;
+    const int value = stored.toInt(&ok);
+    if (ok && value >= control->minimum() && value <= control->maximum())
+        control->setValue(value);
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(std::shared_ptr<QSettings> settings)
+    : settings_(std::move(settings)) {}
+
+void SettingsStore::save_controls(const QWidget& root, const QButtonGroup& modes) {
+    if (const QAbstractButton* mode = modes.checkedButton())
+        settings_->setValue(MODE_KEY, mode->text());
+    for (const QComboBox* combo : remembered<QComboBox>(root))
+        settings_->setValue(CONTROLS + combo->objectName(), combo->currentText());
+    for (const QCheckBox* box : remembered<QCheckBox>(root))
+        settings_->setValue(CONTROLS + box->objectName(), box->isChecked());
+    for (const QSpinBox* spin : remembered<QSpinBox>(root))
+        settings_->setValue(CONTROLS + spin->objectName(), spin->value());
+    for (const QSlider* slider : remembered<QSlider>(root))
+        settings_->setValue(CONTROLS + slider->objectName(), slider->value());
+    for (const QLineEdit* edit : remembered<QLineEdit>(root))
+        settings_->setValue(CONTROLS + edit->objectName(), edit->text());
+}
+
+void SettingsStore::restore_controls(QWidget& root, QButtonGroup& modes) {
+    const QString mode = settings_->value(MODE_KEY).toString();
+    for (QAbstractButton* button : modes.buttons())
+        if (button->text() == mode && !button->isChecked())
+            button->click(); // the panel follows its mode buttons as a user's click
+
+    auto stored = [this](const QWidget* control) {
+        return settings_->value(CONTROLS + control->objectName());
+    };
+    QList<QComboBox*> combos = remembered<QComboBox>(root);
+    // The format first; lists before the boxes they enable (a codec before hardware encoding).
+    std::stable_partition(combos.begin(), combos.end(), [](const QComboBox* combo) {
+        return combo->objectName() == FORMAT_CONTROL;
+    });
+    for (QComboBox* combo : combos)
+        if (const QVariant value = stored(combo); value.isValid())
+            restore_combo(combo, value.toString());
+    // A box the restored lists left disabled keeps the state the panel gave it.
+    for (QCheckBox* box : remembered<QCheckBox>(root))
+        if (const QVariant value = stored(box); value.isValid() && box->isEnabled())
+            box->setChecked(value.toBool());
+    for (QSpinBox* spin : remembered<QSpinBox>(root))
+        restore_number(spin, stored(spin));
+    for (QSlider* slider : remembered<QSlider>(root))
+        restore_number(slider, stored(slider));
+    for (QLineEdit* edit : remembered<QLineEdit>(root))
+        if (const QVariant value = stored(edit); value.isValid())
+            edit->setText(value.toString());
+}
+
+void SettingsStore::save_layout(const QMainWindow& window, const QSplitter& splitter) {
+    settings_->setValue(GEOMETRY_KEY, window.saveGeometry());
+    settings_->setValue(SPLITTER_KEY, splitter.saveState());
+}
+
+void SettingsStore::restore_layout(QMainWindow& window, QSplitter& splitter) {
+    // Qt checks both blobs and ignores what does not fit this window.
+    window.restoreGeometry(settings_->value(GEOMETRY_KEY).toByteArray());
+    splitter.restoreState(settings_->value(SPLITTER_KEY).toByteArray());
+}
+
+void SettingsStore::save_unfinished(const QStringList& paths) {
+    settings_->setValue(UNFINISHED_KEY, paths);
+    settings_->sync(); // a crash later must not bring back files the user cleared
+}
+
+QStringList SettingsStore::unfinished(int* missing) const {
+    QStringList existing;
+    int gone = 0;
+    for (const QString& path : settings_->value(UNFINISHED_KEY).toStringList()) {
+        if (QFileInfo(path).isFile())
+            existing << path;
+        else
+            ++gone;
+    }
+    if (missing)
+        *missing = gone;
+    return existing;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QStringList>
+#include <memory>
+
+class QButtonGroup;
+class QMainWindow;
+class QSettings;
+class QSplitter;
+class QWidget;
+
+// Remembers the window between runs: the conversion mode, every named settings control, the
+// window's size and splitter, and the files not converted yet. Controls are found by object
+// name, so a new named control is remembered without changes here.
+class SettingsStore {
+public:
+    explicit SettingsStore(std::shared_ptr<QSettings> settings);
+
+    // The checked button of modes, and under root every named QComboBox (its text), QCheckBox,
+    // QSpinBox, QSlider and QLineEdit.
+    void save_controls(const QWidget& root, const QButtonGroup& modes);
+    // In the order that keeps the panel's rules right: the mode first (by clicking its button,
+    // so the format list follows), then the format, the other lists, and the rest. A value a
+    // list does not offer, or a number out of range, is ignored.
+    void restore_controls(QWidget& root, QButtonGroup& modes);
+
+    void save_layout(const QMainWindow& window, const QSplitter& splitter);
+    void restore_layout(QMainWindow& window, QSplitter& splitter);
+
+    void save_unfinished(const QStringList& paths);
+    // The remembered files that still exist; missing counts those that are gone.
+    QStringList unfinished(int* missing = nullptr) const;
+
+private:
+    std::shared_ptr<QSettings> settings_;
+};
