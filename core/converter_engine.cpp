@@ -4,6 +4,7 @@
 #include "core/task_check.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QThreadPool>
@@ -192,11 +193,13 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
     const QString input_path =
         task.file_path.isEmpty() ? QString() : QFileInfo(task.file_path).absoluteFilePath();
     ConvertResult result{false, input_path, {}, {}, 0};
-    QString output_path;
     QString reserved;
+    // Whatever way the conversion ends, a partial file never stays behind.
     const ScopeExit release([this, &reserved] {
-        if (!reserved.isEmpty())
-            _release_output_path(reserved);
+        if (reserved.isEmpty())
+            return;
+        QFile::remove(partial_output_path(reserved));
+        _release_output_path(reserved);
     });
 
     try {
@@ -212,13 +215,23 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
             job.file_path = input_path;
             if (!job.output_dir.isEmpty())
                 job.output_dir = QFileInfo(job.output_dir).absoluteFilePath();
-            output_path = reserved = _reserve_output_path(job);
 
-            const QString folder = QFileInfo(output_path).absolutePath();
-            const QString reason = QFileInfo(folder).isDir() ? QString() : create_folder(folder);
+            const QString folder =
+                job.output_dir.isEmpty() ? QFileInfo(input_path).absolutePath() : job.output_dir;
+            QString reason = QFileInfo(folder).isDir() ? QString() : create_folder(folder);
             if (!reason.isEmpty()) {
                 result.message = QStringLiteral("无法创建输出目录: ") + reason;
+            } else if (reserved = _reserve_output_path(job, &reason); reserved.isEmpty()) {
+                // The system's reason ("Permission denied", "No space left on device") gives
+                // the same advice as when the encoder meets it.
+                result.message = failure_text::failure_message(
+                    {QStringLiteral("%1: %2").arg(folder, reason)},
+                    QStringLiteral("无法在输出目录中创建文件: %1 (%2)").arg(folder, reason),
+                    input_path);
             } else {
+                const QString output_path = reserved;
+                // The encoder writes the partial file; only a finished one takes the name.
+                const QString partial = partial_output_path(output_path);
                 _emit_progress(task_id, 5, QStringLiteral("准备转换..."));
                 const QString input_format = get_format(input_path);
                 const QString output_format = job.output_format;
@@ -227,20 +240,20 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
                 const auto convert = [&](const ConvertTask& t) -> std::pair<bool, QString> {
                     switch (route_of(input_format, output_format)) {
                     case Route::GifToVideo:
-                        return _convert_gif_to_video(t, input_path, output_path, task_id, &facts);
+                        return _convert_gif_to_video(t, input_path, partial, task_id, &facts);
                     case Route::ToGif:
-                        return _convert_to_gif(t, input_path, output_path, task_id, &facts);
+                        return _convert_to_gif(t, input_path, partial, task_id, &facts);
                     case Route::ToAudio:
-                        return _convert_to_audio(t, input_path, output_path, task_id, &facts);
+                        return _convert_to_audio(t, input_path, partial, task_id, &facts);
                     case Route::Video:
                         break;
                     }
-                    return _convert_video(t, input_path, output_path, task_id, &facts);
+                    return _convert_video(t, input_path, partial, task_id, &facts);
                 };
                 ProgressScope progress(task_id);
                 std::pair<bool, QString> outcome = convert(job);
                 // A GPU encoder the machine cannot run is no reason to fail the file: the
-                // CPU encoder converts it again (the failed run's output is already gone).
+                // CPU encoder converts it again, over the failed run's partial file.
                 if (!outcome.first && job.gpu_accel && !_run_cancelled(epoch) &&
                     failure_text::is_gpu_unavailable(outcome.second)) {
                     qCInfo(lcEngine).noquote()
@@ -251,14 +264,16 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
                     outcome = convert(job);
                 }
 
-                const QFileInfo written(output_path);
+                const QFileInfo written(partial);
                 if (!outcome.first)
                     result.message = outcome.second;
                 else if (!written.exists())
                     result.message = QStringLiteral("未生成输出文件");
+                else if (!QFile::rename(partial, output_path)) // never replaces a file
+                    result.message = QStringLiteral("无法保存输出文件: %1").arg(output_path);
                 else
                     result = {true, input_path, output_path, QStringLiteral("转换成功"),
-                              written.size()};
+                              QFileInfo(output_path).size()};
             }
         }
     } catch (const std::exception& e) {
@@ -291,6 +306,11 @@ void ConverterEngine::convert_batch(const TaskList& tasks, quint64 epoch) {
 }
 
 void ConverterEngine::convert_batch(const TaskList& tasks, quint64 epoch, quint64 task_point) {
+    convert_batch(tasks, epoch, task_point, MAX_PARALLEL);
+}
+
+void ConverterEngine::convert_batch(const TaskList& tasks, quint64 epoch, quint64 task_point,
+                                    int max_parallel) {
     _begin_work();
     const ScopeExit work_ended([this] { _end_work(); });
     if (tasks.isEmpty())
@@ -300,7 +320,7 @@ void ConverterEngine::convert_batch(const TaskList& tasks, quint64 epoch, quint6
     // The pool's own threads, not the global pool's: the batch's limit is its own, and every
     // thread has ended when the pool goes out of scope.
     QThreadPool pool;
-    pool.setMaxThreadCount(std::min(MAX_PARALLEL, total));
+    pool.setMaxThreadCount(std::clamp(max_parallel, 1, total));
     for (int i = 0; i < total; ++i) {
         const int task_id = tasks.at(i).first;
         const ConvertTask task = tasks.at(i).second;

@@ -7,6 +7,7 @@
 #include "core/probe_client.h"
 #include "core/segmented_reverse.h"
 
+#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -17,6 +18,7 @@
 #include <QWaitCondition>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -119,8 +121,12 @@ public:
     static QString _format_size(qint64 bytes);
 
     // First free "<stem>_converted[_n].<format>" in the destination folder; names reserved by
-    // running tasks count as taken.
+    // running tasks, and names whose partial file exists (another program's conversion),
+    // count as taken.
     QString _generate_output_path(const ConvertTask& task) const;
+    // Where the encoder writes until the conversion succeeds: a hidden name beside the output
+    // (".<name>.partial.<ext>"), renamed to output_path only once the encoder has finished.
+    static QString partial_output_path(const QString& output_path);
 
     // Conversion. convert_single and convert_batch block the calling thread.
     ConvertResult convert_single(int task_id, const ConvertTask& task);
@@ -141,6 +147,10 @@ public:
     // now for cancel_task, as cancellation_point() does for cancel().
     quint64 task_cancellation_point() const;
     void convert_batch(const TaskList& tasks, quint64 started_at, quint64 task_point);
+    // The same with up to max_parallel files converting at once (at least one; the others
+    // take MAX_PARALLEL).
+    void convert_batch(const TaskList& tasks, quint64 started_at, quint64 task_point,
+                       int max_parallel);
 
     // Builders: build the command, log it on the diagnostic channel and run it. facts is the
     // input's probe when the caller has it; without it the builder probes the input itself.
@@ -206,12 +216,17 @@ private:
     mutable QMutex callbacks_mutex_; // guards _callbacks
     QMap<QString, Callback> _callbacks;
 
-    mutable QMutex reserved_mutex_; // guards reserved_outputs_
+    mutable QMutex reserved_mutex_; // guards reserved_outputs_ and claims_
     QSet<QString> reserved_outputs_;
+    // The open partial file of each reserved name: its lock tells other programs that the
+    // name is in use, and ends with this program however it ends.
+    std::map<QString, std::unique_ptr<QFile>> claims_;
     // Picks the first free name; the caller holds reserved_mutex_.
     QString _pick_output_path(const ConvertTask& task) const;
-    // Picks a name and reserves it in one step, so no running task is given the same path.
-    QString _reserve_output_path(const ConvertTask& task);
+    // Picks a name and reserves it in one step, so no running task is given the same path,
+    // and claims it on disk by creating its partial file exclusively, so no other program is
+    // either. On failure returns "" and sets error.
+    QString _reserve_output_path(const ConvertTask& task, QString* error);
     void _release_output_path(const QString& path);
 
     std::atomic<qint64> reverse_buffer_bytes_{DEFAULT_REVERSE_BUFFER_BYTES};

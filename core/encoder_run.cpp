@@ -172,7 +172,10 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
                                                    const ProgressSpan& span) {
     const quint64 epoch = _run_epoch();
     const QString input = input_of(command);
-    const bool output_existed = QFileInfo::exists(output_path);
+    const QFileInfo output_before(output_path);
+    const bool output_existed = output_before.exists();
+    // An empty file there is the conversion's own claim on the name (see _reserve_output_path).
+    const bool output_claimed = output_existed && output_before.isFile() && output_before.size() == 0;
     std::pair<bool, QString> result;
     try {
         qCInfo(lcEngine).noquote() << QStringLiteral("[FFmpeg] 命令: ") + display_command(command);
@@ -275,5 +278,7 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
     }
     if (!result.first && !output_existed)
         remove_partial_output(output_path, input);
+    else if (!result.first && output_claimed)
+        QFile::resize(output_path, 0); // the claim stays, the failed run's data goes
     return result;
 }

@@ -1,40 +1,133 @@
 #include "core/converter_engine.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+
+#ifdef Q_OS_UNIX
+#include <sys/file.h>
+#endif
+
+namespace {
+
+// A partial file's owner locks it right after creating it; one that nobody locks and that is
+// older than this was left by a program that was killed.
+constexpr qint64 STALE_AFTER_MS = 10000;
+
+// "<stem>_converted.<format>" for n == 0, "<stem>_converted_<n>.<format>" after.
+QString candidate(const ConvertTask& task, int n) {
+    const QFileInfo input(task.file_path);
+    const QString name = input.fileName();
+    // The stem drops the last extension exactly as get_format finds it (".hidden" and
+    // "name." keep their whole name). Cut at the dot: the lower-cased extension may differ
+    // in length from the original one.
+    const QString stem = ConverterEngine::get_format(name).isEmpty()
+                             ? name
+                             : name.left(name.lastIndexOf(QLatin1Char('.')));
+    const QDir folder(task.output_dir.isEmpty() ? input.path() : task.output_dir);
+    if (n == 0)
+        return folder.filePath(stem + QStringLiteral("_converted.") + task.output_format);
+    // One multi-argument arg(): chained calls would also expand a "%1" inside the file name.
+    return folder.filePath(
+        QStringLiteral("%1_converted_%2.%3").arg(stem, QString::number(n), task.output_format));
+}
+
+// Takes the lock that marks a partial file as in use; false when another program holds it.
+bool lock_claim(QFile& claim) {
+#ifdef Q_OS_UNIX
+    return ::flock(claim.handle(), LOCK_EX | LOCK_NB) == 0;
+#else
+    Q_UNUSED(claim);
+    return true;
+#endif
+}
+
+// Removes the partial file at path when its program is gone: nobody holds its lock and it
+// has not changed for a while.
+void remove_if_stale(const QString& path) {
+#ifdef Q_OS_UNIX
+    const QFileInfo info(path);
+    if (!info.isFile() ||
+        info.lastModified().msecsTo(QDateTime::currentDateTime()) < STALE_AFTER_MS)
+        return;
+    QFile partial(path);
+    if (partial.open(QIODevice::ReadOnly) && lock_claim(partial))
+        QFile::remove(path);
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+} // namespace
 
 QString ConverterEngine::_generate_output_path(const ConvertTask& task) const {
     QMutexLocker lock(&reserved_mutex_);
     return _pick_output_path(task);
 }
 
-QString ConverterEngine::_reserve_output_path(const ConvertTask& task) {
+QString ConverterEngine::partial_output_path(const QString& output_path) {
+    // Hidden, in the same folder (so the final rename never crosses file systems), and with
+    // the output's extension last so that ffmpeg still picks the muxer by it.
+    const QFileInfo output(output_path);
+    const QString name = output.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString partial = dot > 0 ? QStringLiteral(".%1.partial%2").arg(name.left(dot), name.mid(dot))
+                                    : QStringLiteral(".%1.partial").arg(name);
+    return QDir(output.path()).filePath(partial);
+}
+
+QString ConverterEngine::_reserve_output_path(const ConvertTask& task, QString* error) {
     QMutexLocker lock(&reserved_mutex_);
-    const QString path = _pick_output_path(task);
-    reserved_outputs_.insert(path);
-    return path;
+    // Partial files of killed programs give their names back before a name is picked.
+    for (int n = 0;; ++n) {
+        const QString path = candidate(task, n);
+        const QString partial = partial_output_path(path);
+        if (!QFileInfo::exists(partial) && !QFileInfo::exists(path) &&
+            !reserved_outputs_.contains(path))
+            break;
+        if (!reserved_outputs_.contains(path))
+            remove_if_stale(partial);
+    }
+    // The partial file is created exclusively on disk: of two programs that pick the same
+    // free name at once, only one creates it, and the other moves on to the next number.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const QString path = _pick_output_path(task);
+        auto claim = std::make_unique<QFile>(partial_output_path(path));
+        if (claim->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            lock_claim(*claim);
+            reserved_outputs_.insert(path);
+            claims_[path] = std::move(claim);
+            return path;
+        }
+        if (!claim->exists()) { // not taken by someone else: the folder refuses new files
+            if (error)
+                *error = claim->errorString();
+            return {};
+        }
+    }
+    if (error)
+        *error = QStringLiteral("没有可用的输出文件名");
+    return {};
 }
 
 void ConverterEngine::_release_output_path(const QString& path) {
     QMutexLocker lock(&reserved_mutex_);
     reserved_outputs_.remove(path);
+    claims_.erase(path); // closing the file ends its lock
 }
 
 QString ConverterEngine::_pick_output_path(const ConvertTask& task) const {
-    const QFileInfo input(task.file_path);
-    const QString name = input.fileName();
-    // The stem drops the last extension exactly as get_format finds it (".hidden" and
-    // "name." keep their whole name). Cut at the dot: the lower-cased extension may differ
-    // in length from the original one.
-    const QString stem =
-        get_format(name).isEmpty() ? name : name.left(name.lastIndexOf(QLatin1Char('.')));
-    const QDir folder(task.output_dir.isEmpty() ? input.path() : task.output_dir);
-
-    QString candidate = folder.filePath(stem + QStringLiteral("_converted.") + task.output_format);
-    // One multi-argument arg(): chained calls would also expand a "%1" inside the file name.
-    for (int n = 1; QFileInfo::exists(candidate) || reserved_outputs_.contains(candidate); ++n)
-        candidate = folder.filePath(
-            QStringLiteral("%1_converted_%2.%3").arg(stem, QString::number(n), task.output_format));
-    return candidate;
+    // A name is taken by a finished file, by a running conversion of this engine, or by the
+    // partial file of another program's conversion (or of one that was killed: its leftover
+    // costs a number until a conversion into that folder removes it).
+    const auto taken = [this](const QString& path) {
+        return QFileInfo::exists(path) || reserved_outputs_.contains(path) ||
+               QFileInfo::exists(partial_output_path(path));
+    };
+    QString path = candidate(task, 0);
+    for (int n = 1; taken(path); ++n)
+        path = candidate(task, n);
+    return path;
 }

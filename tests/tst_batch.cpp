@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QDateTime>
 #include <cerrno>
+#include <sys/file.h>
 #include <csignal>
 #include <memory>
 #include <thread>
@@ -98,7 +100,13 @@ private slots:
     void failures_data();
     void failures();
     void batch_of_five_runs_three_at_a_time();
+    void files_at_once_follow_the_batch_limit_data();
+    void files_at_once_follow_the_batch_limit();
     void same_stem_inputs_get_distinct_names();
+    void output_name_appears_only_when_finished_data();
+    void output_name_appears_only_when_finished();
+    void partial_file_of_another_program_data();
+    void partial_file_of_another_program();
     void progress_follows_the_output_length();
     void real_half_speed_stays_within_100();
     void cancel_during_a_batch_data();
@@ -124,7 +132,8 @@ private:
         return path;
     }
     QStringList converted_files() const {
-        return QDir(dir_->path()).entryList({"*_converted*"}, QDir::Files);
+        // Hidden included: a partial file left behind is a fault too.
+        return QDir(dir_->path()).entryList({"*_converted*"}, QDir::Files | QDir::Hidden);
     }
 
     std::unique_ptr<QTemporaryDir> dir_;
@@ -198,7 +207,10 @@ void TestBatch::events_of_one_video_task() {
     QCOMPARE(commands.size(), 1);
     QVERIFY(commands.first().startsWith(
         QStringLiteral("[FFmpeg] 命令: \"%1\" -y -i \"%2\"").arg(test_support::ffmpeg(), input)));
-    QVERIFY(commands.first().endsWith(QLatin1Char('"') + output + QLatin1Char('"')));
+    // The encoder writes the hidden partial name; the result is renamed into place.
+    QVERIFY(commands.first().endsWith(
+        QLatin1Char('"') + ConverterEngine::partial_output_path(output) + QLatin1Char('"')));
+    QCOMPARE(converted_files(), QStringList{"clip_converted.mkv"});
 }
 
 void TestBatch::result_fields() {
@@ -287,7 +299,8 @@ void TestBatch::failures() {
     QCOMPARE(events.percents(9).contains(5), prepared);
     QVERIFY(converted_files().isEmpty());
     if (!output_dir.isEmpty() && QFileInfo(dir_->filePath(output_dir)).isDir())
-        QVERIFY(QDir(dir_->filePath(output_dir)).isEmpty());
+        QVERIFY(QDir(dir_->filePath(output_dir))
+                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 
     bool found = false;
     for (const LogLine& line : engine_log())
@@ -334,6 +347,142 @@ void TestBatch::batch_of_five_runs_three_at_a_time() {
             --running;
         QVERIFY(running <= 3);
     }
+}
+
+void TestBatch::output_name_appears_only_when_finished_data() {
+    QTest::addColumn<QString>("encoder_body"); // a fake encoder; $out is its output argument
+    QTest::addColumn<bool>("success");
+    // While the encoder runs it records the folder's listing beside itself.
+    // and whether its partial file is locked (flock -n fails on a held lock).
+    const QString record = QStringLiteral(
+        "ls -a \"$(dirname \"$out\")\" > \"$0.listing\"\n"
+        "flock -n \"$out\" true; echo $? > \"$0.locked\"\n");
+    QTest::newRow("finished") << record + "printf data > \"$out\"" << true;
+    QTest::newRow("failed after writing")
+        << record + "printf half > \"$out\"\necho 'Error: broken' >&2\nexit 1" << false;
+    QTest::newRow("killed by a signal after writing")
+        << record + "printf half > \"$out\"\nkill -9 $$" << false;
+    QTest::newRow("exit 0 without writing") << record + "exit 0" << false;
+}
+
+// Until the encoder has finished, the output's own name does not exist: the encoder writes a
+// hidden partial file that takes the name only on success, and is removed otherwise.
+void TestBatch::output_name_appears_only_when_finished() {
+    QFETCH(QString, encoder_body);
+    QFETCH(bool, success);
+    const QString input = clip("clip.mp4");
+    const QString encoder = fake(encoder_body);
+    ConverterEngine engine(encoder, test_support::ffprobe());
+    const ConvertResult result = engine.convert_single(1, same_input_tasks(input, 1, 1)[0].second);
+
+    QFile listing(encoder + ".listing");
+    QVERIFY(listing.open(QIODevice::ReadOnly));
+    const QStringList seen = QString::fromUtf8(listing.readAll()).split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(seen.contains(".clip_converted.partial.mp4"), qPrintable(seen.join(' ')));
+    QVERIFY(!seen.contains("clip_converted.mp4"));
+    // Other programs can tell the partial file is in use.
+    QFile locked(encoder + ".locked");
+    QVERIFY(locked.open(QIODevice::ReadOnly));
+    QCOMPARE(locked.readAll().trimmed(), QByteArray("1"));
+
+    QCOMPARE(result.success, success);
+    if (success) {
+        QCOMPARE(result.output_path, dir_->filePath("clip_converted.mp4"));
+        QCOMPARE(converted_files(), QStringList{"clip_converted.mp4"});
+        QFile output(result.output_path);
+        QVERIFY(output.open(QIODevice::ReadOnly));
+        QCOMPARE(output.readAll(), QByteArray("data"));
+    } else {
+        QCOMPARE(converted_files(), QStringList{});
+    }
+}
+
+void TestBatch::partial_file_of_another_program_data() {
+    QTest::addColumn<int>("age_s");      // how long ago the partial file last changed
+    QTest::addColumn<bool>("locked");    // its program still runs (holds its lock)
+    QTest::addColumn<QString>("output"); // the name this conversion gets
+    QTest::addColumn<bool>("kept");      // the other partial file is still there afterwards
+
+    QTest::newRow("left by a killed program") << 60 << false << "clip_converted.mp4" << false;
+    QTest::newRow("just created, not locked yet") << 0 << false << "clip_converted_1.mp4" << true;
+    QTest::newRow("another program converting for long")
+        << 600 << true << "clip_converted_1.mp4" << true;
+}
+
+// A partial file in the way is another program's running conversion, or the leftover of one
+// that was killed: a running one keeps its name; a leftover is removed and its name reused.
+void TestBatch::partial_file_of_another_program() {
+    QFETCH(int, age_s);
+    QFETCH(bool, locked);
+    QFETCH(QString, output);
+    QFETCH(bool, kept);
+    const QString input = clip("clip.mp4");
+    const QString other = dir_->filePath(".clip_converted.partial.mp4");
+    QFile partial(other);
+    QVERIFY(partial.open(QIODevice::ReadWrite | QIODevice::NewOnly));
+    partial.write("half");
+    partial.flush();
+    QVERIFY(partial.setFileTime(QDateTime::currentDateTime().addSecs(-age_s),
+                                QFileDevice::FileModificationTime));
+    // An open file description of its own: the lock conflicts as another program's would.
+    if (locked)
+        QCOMPARE(::flock(partial.handle(), LOCK_EX | LOCK_NB), 0);
+    else
+        partial.close();
+
+    ConverterEngine engine(fake("printf data > \"$out\""), test_support::ffprobe());
+    const ConvertResult result = engine.convert_single(1, same_input_tasks(input, 1, 1)[0].second);
+
+    QVERIFY2(result.success, qPrintable(result.message));
+    QCOMPARE(result.output_path, dir_->filePath(output));
+    QCOMPARE(QFile::exists(other), kept);
+    QStringList expected{output};
+    if (kept)
+        expected << ".clip_converted.partial.mp4";
+    QCOMPARE(converted_files().size(), expected.size());
+    for (const QString& name : expected)
+        QVERIFY2(converted_files().contains(name), qPrintable(name));
+}
+
+void TestBatch::files_at_once_follow_the_batch_limit_data() {
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("most"); // the most files converting at one time
+    QTest::newRow("one at a time") << 1 << 1;
+    QTest::newRow("two") << 2 << 2;
+    QTest::newRow("more than the files") << 8 << 4;
+    QTest::newRow("zero means one") << 0 << 1;
+}
+
+// Counted by the encoders themselves: each notes its start and end in a shared file.
+void TestBatch::files_at_once_follow_the_batch_limit() {
+    QFETCH(int, limit);
+    QFETCH(int, most);
+    const QString journal = dir_->filePath("journal");
+    // Each encoder waits (up to 10 s) until as many have started as may run at once, then a
+    // little longer: any that the limit should have held back would start meanwhile.
+    ConverterEngine engine(
+        fake(QStringLiteral("echo start >> '%1'\nn=0\n"
+                            "while [ $(grep -c start '%1') -lt %2 ] && [ $n -lt 200 ]; do\n"
+                            "  sleep 0.05; n=$((n+1)); done\n"
+                            "sleep 0.3\necho end >> '%1'\nprintf data > \"$out\"")
+                 .arg(journal)
+                 .arg(most)),
+        test_support::ffprobe());
+    EventRecorder events(engine);
+    engine.convert_batch(same_input_tasks(clip("clip.mp4"), 1, 4), engine.cancellation_point(),
+                         engine.task_cancellation_point(), limit);
+
+    for (int id = 1; id <= 4; ++id)
+        QCOMPARE(events.endings(id).value(0).kind, QStringLiteral("complete"));
+    QFile file(journal);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    int running = 0;
+    int highest = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        running += line == "start" ? 1 : line == "end" ? -1 : 0;
+        highest = std::max(highest, running);
+    }
+    QCOMPARE(highest, most);
 }
 
 // Three tasks that run at once would all pick clip_converted.mp4 without the reservation.

@@ -489,12 +489,7 @@ void TestFaults::program_killed_during_a_batch() {
         if (QFile::exists(final_name) && !is_complete_output(final_name, 3))
             partial << QFileInfo(final_name).fileName();
     }
-    // The engine still writes straight to the final name; once it writes to a temporary name
-    // and renames on success, this passes and the expectation below must go.
-    QEXPECT_FAIL("",
-                 "outputs are written under their final names until the rename on success "
-                 "lands",
-                 Abort);
+    // Only hidden partial files may remain; a killed run never leaves a final name behind.
     QVERIFY2(partial.isEmpty(),
              qPrintable("partial output under its final name: " + partial.join(QLatin1Char(' '))));
 }

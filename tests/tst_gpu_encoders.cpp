@@ -23,7 +23,7 @@ namespace {
 const QString RECORD_RUN = QStringLiteral(
     "for out; do :; done\n"
     "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
-    "  if [ -e \"$out\" ]; then echo exists; else echo new; fi; echo --; } >> '%1'\n");
+    "  if [ -s \"$out\" ]; then echo exists; else echo new; fi; echo --; } >> '%1'\n");
 
 QList<QStringList> recorded_runs(const QString& log) {
     QFile file(log);

@@ -74,6 +74,18 @@ private slots:
         QTest::newRow("percent one")
             << "50%1 off.avi"
             << "mp4" << QStringList{"50%1 off_converted.mp4"} << "50%1 off_converted_1.mp4";
+        // A partial file is a running conversion of another program, or the leftover of one
+        // that was killed: its name is taken, the next number is not.
+        QTest::newRow("partial of a running or killed conversion")
+            << "clip.avi"
+            << "mp4" << QStringList{".clip_converted.partial.mp4"} << "clip_converted_1.mp4";
+        QTest::newRow("empty finished name and partial of the next")
+            << "clip.avi"
+            << "mp4" << QStringList{"clip_converted.mp4", ".clip_converted_1.partial.mp4"}
+            << "clip_converted_2.mp4";
+        QTest::newRow("partial of another format does not count")
+            << "clip.avi"
+            << "mp4" << QStringList{".clip_converted.partial.mkv"} << "clip_converted.mp4";
         QTest::newRow("percent two")
             << "take%2.avi"
             << "webm" << QStringList{"take%2_converted.webm"} << "take%2_converted_1.webm";
@@ -94,6 +106,24 @@ private slots:
         const ConvertTask task{.file_path = dir.filePath(input), .output_format = format};
         QCOMPARE(engine._generate_output_path(task), dir.filePath(expected));
         QCOMPARE(listing(dir), before); // nothing is created here
+    }
+
+    void partial_name_data() {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("partial");
+        QTest::newRow("extension kept last") << "/m/clip_converted.mp4"
+                                             << "/m/.clip_converted.partial.mp4";
+        QTest::newRow("numbered") << "/m/a.b_converted_3.gif" << "/m/.a.b_converted_3.partial.gif";
+        QTest::newRow("CJK and spaces")
+            << "/m/我的 视频_converted.mkv" << "/m/.我的 视频_converted.partial.mkv";
+    }
+
+    // The encoder writes a hidden name in the output's folder; ffmpeg picks the muxer by the
+    // extension, so it stays last.
+    void partial_name() {
+        QFETCH(QString, output);
+        QFETCH(QString, partial);
+        QCOMPARE(ConverterEngine::partial_output_path(output), partial);
     }
 
     // With an output folder, only that folder's entries count; the input's folder does not.

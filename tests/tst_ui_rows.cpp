@@ -64,7 +64,7 @@ struct Setup {
         return [fake] { return std::make_unique<ConverterEngine>(fake, test_support::ffprobe()); };
     }
     QStringList outputs() const {
-        QStringList names = QDir(out).entryList(QDir::Files);
+        QStringList names = QDir(out).entryList(QDir::Files | QDir::Hidden);
         names.sort();
         return names;
     }

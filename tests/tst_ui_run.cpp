@@ -451,8 +451,8 @@ void TestRun::closing_while_real_encoders_run() {
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
     h->start_convert();
     QTRY_COMPARE_WITH_TIMEOUT(child_processes().count("ffmpeg"), 2, 20000);
-    // Both encoders have begun writing.
-    QTRY_COMPARE_WITH_TIMEOUT(QDir(out).entryList(QDir::Files).size(), 2, 20000);
+    // Both encoders have begun writing (their hidden partial files).
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 2, 20000);
 
     h.dialogs->question_answer = QMessageBox::Yes;
     QElapsedTimer closing;
@@ -460,7 +460,7 @@ void TestRun::closing_while_real_encoders_run() {
     QVERIFY(h->close());
     const qint64 took = closing.elapsed();
     QCOMPARE(child_processes(), QStringList());
-    QCOMPARE(QDir(out).entryList(QDir::Files), QStringList());
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
     qInfo("closing during a batch took %lld ms", took);
 }
 

@@ -1,7 +1,7 @@
 // The file list: adding files and folders, removing rows, clearing.
 #include "ui/main_window.h"
 
-#include "core/formats.h"
+#include "core/folder_scan.h"
 #include "ui/file_table.h"
 
 #include <QDir>
@@ -17,22 +17,6 @@ namespace {
 const QString OPEN_FILES_FILTER = QStringLiteral(
     "视频文件 (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm *.f4v *.ogv *.mpg *.mpeg *.ts *.mts "
     "*.m2ts *.vob *.rmvb *.rm *.asf *.m4v *.m2v *.dv *.mxf *.h264 *.h265 *.gif);;所有文件 (*.*)");
-
-// A folder's "*.ext" matches follow the platform's file-name rules: case-insensitive on
-// Windows and macOS, exact elsewhere.
-#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-constexpr bool NAME_MATCHING_IGNORES_CASE = true;
-#else
-constexpr bool NAME_MATCHING_IGNORES_CASE = false;
-#endif
-
-bool is_listed_extension(const QString& file_name) {
-    const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return false;
-    const QString extension = file_name.mid(dot + 1);
-    return INPUT_FORMATS.contains(NAME_MATCHING_IGNORES_CASE ? extension.toLower() : extension);
-}
 
 QTableWidgetItem* cell(const QString& text) {
     return new QTableWidgetItem(text);
@@ -92,15 +76,11 @@ void MainWindow::_add_chosen_files(const QStringList& paths) {
 }
 
 int MainWindow::_add_folder_contents(const QString& folder) {
-    // One listing of the folder, filtered here, rather than one listing per extension.
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
+    const QStringList paths = media_files_in_folder(folder);
     QSet<QString> listed(file_list.cbegin(), file_list.cend());
     int added = 0;
     file_table->setUpdatesEnabled(false);
-    for (const QFileInfo& entry : entries) {
-        if (!is_listed_extension(entry.fileName()))
-            continue;
-        const QString path = entry.filePath();
+    for (const QString& path : paths) {
         if (listed.contains(path))
             continue;
         if (_add_file_to_table(path)) {

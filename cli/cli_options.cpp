@@ -1,0 +1,318 @@
+#include "cli/cli_options.h"
+
+#include "core/choice_texts.h"
+#include "core/converter_engine.h"
+#include "core/formats.h"
+#include "core/task_check.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QHash>
+#include <QList>
+#include <optional>
+#include <utility>
+
+namespace {
+
+// An option's accepted values: the window's text first, then its aliases (lower case).
+using Choices = QList<std::pair<QString, QStringList>>;
+
+const QHash<QString, Choices>& choice_table() {
+    static const QHash<QString, Choices> table = {
+        {QStringLiteral("video-codec"),
+         {{choice::KEEP_CODEC, {"keep"}},
+          {"H.264", {"h264", "avc", "x264"}},
+          {"H.265", {"h265", "hevc", "x265"}},
+          {"VP8", {"vp8"}},
+          {"VP9", {"vp9"}},
+          {"MPEG4", {"mpeg4"}}}},
+        {QStringLiteral("frame-rate"),
+         {{choice::KEEP_FRAME_RATE, {"keep"}}, {"24", {}}, {"25", {}}, {"30", {}}, {"60", {}}}},
+        {QStringLiteral("quality"),
+         {{choice::QUALITY_LOW, {"low"}},
+          {choice::QUALITY_MEDIUM, {"medium"}},
+          {choice::QUALITY_HIGH, {"high"}},
+          {choice::QUALITY_HIGHEST, {"highest"}}}},
+        {QStringLiteral("resolution"),
+         {{choice::KEEP_RESOLUTION, {"keep"}},
+          {"1920x1080", {"1080p"}},
+          {"1280x720", {"720p"}},
+          {"854x480", {"480p"}},
+          {"640x360", {"360p"}},
+          {"320x240", {"240p"}},
+          {"160x120", {"120p"}},
+          {choice::CUSTOM, {"custom"}}}},
+        {QStringLiteral("audio-codec"),
+         {{choice::KEEP_CODEC, {"keep"}},
+          {"AAC", {"aac"}},
+          {"MP3", {"mp3"}},
+          {"Opus", {"opus"}},
+          {"Vorbis", {"vorbis"}},
+          {"FLAC", {"flac"}}}},
+        {QStringLiteral("channels"),
+         {{choice::KEEP_CHANNELS, {"keep"}},
+          {choice::MONO, {"mono", "1"}},
+          {choice::STEREO, {"stereo", "2"}}}},
+        {QStringLiteral("sample-rate"),
+         {{choice::KEEP_SAMPLE_RATE, {"keep"}},
+          {"16000", {}},
+          {"22050", {}},
+          {"44100", {}},
+          {"48000", {}}}},
+        {QStringLiteral("bitrate"),
+         {{choice::KEEP_BITRATE, {"keep"}},
+          {"64k", {"64"}},
+          {"96k", {"96"}},
+          {"128k", {"128"}},
+          {"192k", {"192"}},
+          {"256k", {"256"}},
+          {"320k", {"320"}}}},
+        {QStringLiteral("gif-fps"), {{"5", {}}, {"10", {}}, {"15", {}}, {"20", {}}}},
+    };
+    return table;
+}
+
+QString listed_values(const QString& option) {
+    QStringList texts;
+    for (const auto& [text, aliases] : choice_table().value(option))
+        texts << (aliases.isEmpty() ? text : text + QLatin1Char('/') + aliases.join(QLatin1Char('/')));
+    return texts.join(QStringLiteral(", "));
+}
+
+QString bad_value(const QString& option, const QString& value, const QString& expected) {
+    return QStringLiteral("选项 --%1 的值无效: \"%2\"（可用: %3）").arg(option, value, expected);
+}
+
+// A whole number in [low, high], or nullopt.
+std::optional<int> number_in(const QString& text, int low, int high) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+QString sorted_formats() {
+    QStringList formats;
+    for (const QSet<QString>* set : {&VIDEO_FORMATS, &GIF_FORMATS, &AUDIO_FORMATS})
+        for (const QString& format : *set)
+            formats << format;
+    formats.sort();
+    return formats.join(QLatin1Char(' '));
+}
+
+const QString HELP_HINT = QStringLiteral("\n运行 marlinto-cli --help 查看用法。");
+
+} // namespace
+
+QString choice_value(const QString& option, const QString& value) {
+    const QString wanted = value.trimmed();
+    for (const auto& [text, aliases] : choice_table().value(option)) {
+        if (wanted.compare(text, Qt::CaseInsensitive) == 0)
+            return text;
+        for (const QString& alias : aliases)
+            if (wanted.compare(alias, Qt::CaseInsensitive) == 0)
+                return text;
+    }
+    return {};
+}
+
+CliParse parse_command_line(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Marlinto 命令行版：用与窗口相同的引擎和设置批量转换视频、音频和 GIF。\n"
+                       "结果写在输入文件旁边（或 --output-dir 指定的目录），名为 "
+                       "<名称>_converted.<格式>，从不覆盖已有文件。\n"
+                       "退出码: 0 全部成功, 1 有文件失败, 2 用法错误, 130 被中断。"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("显示本帮助并退出。"));
+    parser.addOption(help);
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("显示版本并退出。"));
+    parser.addOption(version);
+
+    struct ValueOption {
+        QString name;
+        QString description;
+        QString value_name;
+    };
+    const QString keep_note = QStringLiteral("（默认: %1）");
+    const QList<ValueOption> value_options = {
+        {"format", "输出格式: " + sorted_formats() + keep_note.arg("mp4"), "格式"},
+        {"output-dir", QStringLiteral("输出目录（默认: 输入文件所在目录）"), "目录"},
+        {"video-codec", "视频编码: " + listed_values("video-codec") + keep_note.arg(choice::KEEP_CODEC), "编码"},
+        {"frame-rate", "帧率: " + listed_values("frame-rate") + keep_note.arg(choice::KEEP_FRAME_RATE), "帧率"},
+        {"quality", "质量: " + listed_values("quality") + keep_note.arg(choice::QUALITY_HIGHEST), "质量"},
+        {"resolution", "分辨率: " + listed_values("resolution") + keep_note.arg(choice::KEEP_RESOLUTION), "分辨率"},
+        {"width", QStringLiteral("自定义宽度，16 到 7680 像素（隐含 --resolution custom；默认: 1280）"), "像素"},
+        {"speed", QStringLiteral("速度: 0.5x, 0.75x, 1.0x, 1.25x, 1.5x, 2x 或其他倍数如 3x（默认: 1.0x）"), "倍数"},
+        {"audio-codec", "音频编码: " + listed_values("audio-codec") + keep_note.arg(choice::KEEP_CODEC), "编码"},
+        {"channels", "声道: " + listed_values("channels") + keep_note.arg(choice::KEEP_CHANNELS), "声道"},
+        {"sample-rate", "采样率: " + listed_values("sample-rate") + keep_note.arg(choice::KEEP_SAMPLE_RATE), "赫兹"},
+        {"bitrate", "音频比特率: " + listed_values("bitrate") + keep_note.arg(choice::KEEP_BITRATE), "比特率"},
+        {"volume", QStringLiteral("音量百分比，0 到 200（默认: 100）"), "百分比"},
+        {"gif-fps", "GIF 帧率: " + listed_values("gif-fps") + keep_note.arg("10"), "帧率"},
+        {"gif-loop", QStringLiteral("GIF 循环次数: 0 无限循环，-1 不循环，N 重复 N 次（默认: 0）"), "次数"},
+    };
+    for (const ValueOption& option : value_options)
+        parser.addOption(QCommandLineOption(option.name, option.description, option.value_name));
+    const QCommandLineOption reverse(QStringLiteral("reverse"), QStringLiteral("倒放。"));
+    const QCommandLineOption gpu(QStringLiteral("gpu"),
+                                 QStringLiteral("启用GPU加速（需选择视频编码，仅H.264/H.265有效）。"));
+    const QCommandLineOption recursive({QStringLiteral("r"), QStringLiteral("recursive")},
+                                       QStringLiteral("也转换子文件夹中的文件。"));
+    const QCommandLineOption jobs({QStringLiteral("j"), QStringLiteral("jobs")},
+                                  QStringLiteral("同时转换的文件数，1 到 64（默认: 3）。"),
+                                  QStringLiteral("数量"));
+    const QCommandLineOption dry_run(QStringLiteral("dry-run"),
+                                     QStringLiteral("只打印每个文件的 ffmpeg 命令，不转换。"));
+    const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
+                                   QStringLiteral("只报告失败。"));
+    const QCommandLineOption verbose({QStringLiteral("v"), QStringLiteral("verbose")},
+                                     QStringLiteral("同时输出引擎的诊断信息（ffmpeg 命令、返回码）。"));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("在标准输出上每个事件输出一行 JSON。"));
+    for (const QCommandLineOption& option : {reverse, gpu, recursive, jobs, dry_run, quiet, verbose, json})
+        parser.addOption(option);
+    parser.addPositionalArgument(QStringLiteral("文件或文件夹"),
+                                 QStringLiteral("要转换的文件；文件夹中的媒体文件都会加入。"),
+                                 QStringLiteral("文件|文件夹..."));
+
+    CliParse outcome;
+    const auto usage_error = [&outcome](const QString& message) {
+        outcome.run = false;
+        outcome.exit_code = 2;
+        outcome.text = message + HELP_HINT;
+        return outcome;
+    };
+    if (!parser.parse(arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty())
+            return usage_error(QStringLiteral("未知选项: %1").arg(unknown.join(QStringLiteral(", "))));
+        return usage_error(QStringLiteral("命令行错误: ") + parser.errorText());
+    }
+    if (parser.isSet(help)) {
+        outcome.text = parser.helpText();
+        return outcome;
+    }
+    if (parser.isSet(version)) {
+        outcome.text = QStringLiteral("marlinto-cli %1\n").arg(QStringLiteral(MARLINTO_VERSION));
+        return outcome;
+    }
+
+    CliOptions options;
+    ConvertTask& task = options.settings;
+    // The window's opening choices.
+    task.output_format = QStringLiteral("mp4");
+    task.video_codec = choice::KEEP_CODEC;
+    task.frame_rate = choice::KEEP_FRAME_RATE;
+    task.quality = choice::QUALITY_HIGHEST;
+    task.resolution = choice::KEEP_RESOLUTION;
+    task.speed_change = QStringLiteral("1.0x");
+    task.audio_codec = choice::KEEP_CODEC;
+    task.volume = 1.0;
+
+    // An option given twice would leave one of its values unused: refused as unclear.
+    for (const ValueOption& option : value_options)
+        if (parser.values(option.name).size() > 1)
+            return usage_error(QStringLiteral("选项 --%1 只能给一次").arg(option.name));
+    if (parser.values(jobs).size() > 1)
+        return usage_error(QStringLiteral("选项 --jobs 只能给一次"));
+
+    if (parser.isSet("format")) {
+        QString format = parser.value("format").trimmed().toLower();
+        if (format.startsWith(QLatin1Char('.')))
+            format.remove(0, 1);
+        if (!VIDEO_FORMATS.contains(format) && !GIF_FORMATS.contains(format) &&
+            !AUDIO_FORMATS.contains(format))
+            return usage_error(bad_value("format", parser.value("format"), sorted_formats()));
+        task.output_format = format;
+    }
+    if (parser.isSet("output-dir")) {
+        task.output_dir = parser.value("output-dir");
+        if (task.output_dir.trimmed().isEmpty())
+            return usage_error(QStringLiteral("选项 --output-dir 需要一个目录"));
+    }
+    // The list-valued settings.
+    const std::pair<const char*, QString ConvertTask::*> listed[] = {
+        {"video-codec", &ConvertTask::video_codec}, {"frame-rate", &ConvertTask::frame_rate},
+        {"quality", &ConvertTask::quality},         {"resolution", &ConvertTask::resolution},
+        {"audio-codec", &ConvertTask::audio_codec}, {"channels", &ConvertTask::audio_channels},
+        {"sample-rate", &ConvertTask::sample_rate}, {"bitrate", &ConvertTask::audio_bitrate},
+        {"gif-fps", &ConvertTask::gif_fps},
+    };
+    for (const auto& [name, field] : listed) {
+        const QString option = QString::fromLatin1(name);
+        if (!parser.isSet(option))
+            continue;
+        const QString text = choice_value(option, parser.value(option));
+        if (text.isEmpty())
+            return usage_error(bad_value(option, parser.value(option), listed_values(option)));
+        task.*field = text;
+    }
+    if (parser.isSet("width")) {
+        const auto width = number_in(parser.value("width"), 16, 7680);
+        if (!width)
+            return usage_error(bad_value("width", parser.value("width"), "16 到 7680 的整数"));
+        if (parser.isSet("resolution") && task.resolution != choice::CUSTOM)
+            return usage_error(QStringLiteral("选项 --width 只用于 --resolution custom，"
+                                              "不能与 --resolution %1 一起使用")
+                                   .arg(parser.value("resolution")));
+        task.resolution = choice::CUSTOM;
+        task.custom_width = *width;
+    } else if (task.resolution == choice::CUSTOM) {
+        task.custom_width = 1280; // the window's width box starts there
+    }
+    if (parser.isSet("speed")) {
+        const QString speed = parser.value("speed").trimmed();
+        QString reason = speed_refusal(speed);
+        if (reason.isEmpty() && ConverterEngine::_get_speed_factor(speed).isEmpty())
+            reason = QStringLiteral("可用: 0.5x, 0.75x, 1.0x, 1.25x, 1.5x, 2x 或其他正的倍数");
+        if (!reason.isEmpty())
+            return usage_error(QStringLiteral("选项 --speed 的值无效: \"%1\"（%2）").arg(speed, reason));
+        task.speed_change = speed;
+    }
+    if (parser.isSet("volume")) {
+        const auto volume = number_in(parser.value("volume"), 0, 200);
+        if (!volume)
+            return usage_error(bad_value("volume", parser.value("volume"), "0 到 200 的整数"));
+        task.volume = *volume / 100.0;
+    }
+    if (parser.isSet("gif-loop")) {
+        const auto loop = number_in(parser.value("gif-loop"), -1, 65535);
+        if (!loop)
+            return usage_error(bad_value("gif-loop", parser.value("gif-loop"), "-1 到 65535 的整数"));
+        task.gif_loop = QString::number(*loop);
+    }
+    task.reverse = parser.isSet(reverse);
+    task.gpu_accel = parser.isSet(gpu);
+    // The window only offers hardware encoding once an encoder is chosen.
+    if (task.gpu_accel && task.video_codec == choice::KEEP_CODEC)
+        return usage_error(QStringLiteral("选项 --gpu 需要同时用 --video-codec 选择视频编码"
+                                          "（如 h264 或 h265）"));
+    if (parser.isSet(jobs)) {
+        const auto count = number_in(parser.value(jobs), 1, 64);
+        if (!count)
+            return usage_error(bad_value("jobs", parser.value(jobs), "1 到 64 的整数"));
+        options.jobs = *count;
+    }
+    // The container's rules, as the window applies them.
+    if (const QString reason = video_codec_refusal(task.output_format, task.video_codec);
+        !reason.isEmpty())
+        return usage_error(QStringLiteral("选项 --video-codec: ") + reason);
+    if (const QString reason = audio_codec_refusal(task.output_format, task.audio_codec);
+        !reason.isEmpty())
+        return usage_error(QStringLiteral("选项 --audio-codec: ") + reason);
+
+    options.recursive = parser.isSet(recursive);
+    options.dry_run = parser.isSet(dry_run);
+    options.quiet = parser.isSet(quiet);
+    options.verbose = parser.isSet(verbose);
+    options.json = parser.isSet(json);
+    options.inputs = parser.positionalArguments();
+    if (options.inputs.isEmpty())
+        return usage_error(QStringLiteral("没有输入文件：请给出要转换的文件或文件夹"));
+
+    outcome.run = true;
+    outcome.options = options;
+    return outcome;
+}

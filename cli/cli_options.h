@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/convert_task.h"
+
+#include <QString>
+#include <QStringList>
+
+// What the command line asks for, once every option is understood.
+struct CliOptions {
+    ConvertTask settings;    // the window's defaults, changed by the options; no file_path
+    QStringList inputs;      // files and folders as given
+    bool recursive = false;
+    bool dry_run = false;
+    bool quiet = false;
+    bool verbose = false;
+    bool json = false;
+    int jobs = 3;
+};
+
+// The outcome of reading the command line: options to run with, or text to print and the
+// status to exit with (help and version: 0 on standard output; a usage error: 2 on standard
+// error, naming the option or value).
+struct CliParse {
+    bool run = false;
+    CliOptions options;
+    int exit_code = 0;
+    QString text;
+};
+
+// Reads arguments (the program name first). Pure apart from nothing: no file is touched.
+CliParse parse_command_line(const QStringList& arguments);
+
+// One option's value in the window's own text: the window's texts and the short English
+// aliases are accepted, letters in any case. "" when the value is not one of them.
+QString choice_value(const QString& option, const QString& value);

@@ -1,0 +1,223 @@
+// marlinto-cli: the conversion engine without the window, for scripts, servers and schedulers.
+#include "cli/cli_options.h"
+#include "cli/progress_report.h"
+
+#include "core/command_builder.h"
+#include "core/converter_engine.h"
+#include "core/folder_scan.h"
+#include "core/task_check.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSet>
+#include <QSocketNotifier>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#define MARLINTO_CLI_SIGNALS 1
+#endif
+
+namespace {
+
+void print(FILE* stream, const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    if (!bytes.endsWith('\n'))
+        bytes += '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+// The encoder command convert_single would run for this task, from the same builders, with
+// the name the output would get now. Probes the input (the builders' choices depend on it).
+QStringList planned_command(const ConverterEngine& engine, ConvertTask job, QString* output) {
+    if (!job.output_dir.isEmpty())
+        job.output_dir = QFileInfo(job.output_dir).absoluteFilePath();
+    *output = engine._generate_output_path(job);
+    const MediaFacts facts = engine._probe_media(job.file_path);
+    const QString& ffmpeg = engine.ffmpeg_cmd();
+    switch (route_of(ConverterEngine::get_format(job.file_path), job.output_format)) {
+    case Route::GifToVideo:
+        return build_gif_to_video_command(job, ffmpeg, job.file_path, *output, facts);
+    case Route::ToGif:
+        return build_gif_command(job, ffmpeg, job.file_path, *output, facts);
+    case Route::ToAudio:
+        return build_audio_command(job, ffmpeg, job.file_path, *output, facts);
+    case Route::Video:
+        break;
+    }
+    return build_video_command(job, ffmpeg, job.file_path, *output, facts).command;
+}
+
+#ifdef MARLINTO_CLI_SIGNALS
+// SIGINT and SIGTERM write a byte here; the main thread reads it and cancels through the
+// engine, outside the signal handler. A closed terminal (SIGHUP) or a reader of our output
+// that went away (SIGPIPE, e.g. "| head") stops the batch the same clean way instead of
+// killing the program with its partial files in place.
+int signal_pipe[2] = {-1, -1};
+
+extern "C" void on_stop_signal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signal_pipe[1], &byte, 1);
+}
+
+bool install_stop_signals() {
+    if (::pipe(signal_pipe) != 0)
+        return false;
+    for (int fd : signal_pipe)
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC); // encoders must not inherit it
+    struct sigaction action = {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        if (::sigaction(signal_number, &action, nullptr) != 0)
+            return false;
+    return true;
+}
+#endif
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("marlinto-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MARLINTO_VERSION));
+
+    const CliParse parsed = parse_command_line(QCoreApplication::arguments());
+    if (!parsed.run) {
+        print(parsed.exit_code == 0 ? stdout : stderr, parsed.text);
+        return parsed.exit_code;
+    }
+    const CliOptions& options = parsed.options;
+    const auto usage_error = [](const QString& message) {
+        print(stderr, message);
+        return 2;
+    };
+
+    // The engine's diagnostic lines (the exact commands, return codes) go to standard error.
+    QLoggingCategory::setFilterRules(options.verbose
+                                         ? QStringLiteral("core.converter_engine.info=true")
+                                         : QString());
+
+    if (!options.settings.output_dir.isEmpty()) {
+        const QFileInfo folder(options.settings.output_dir);
+        if (folder.exists() && !folder.isDir())
+            return usage_error(QStringLiteral("选项 --output-dir: 不是文件夹: %1")
+                                   .arg(options.settings.output_dir));
+    }
+
+    // Files as named (a missing one fails as its task, with its message), folders as the
+    // window adds them.
+    QStringList files;
+    QSet<QString> listed;
+    QStringList empty_folders;
+    for (const QString& input : options.inputs) {
+        const QFileInfo info(input);
+        QStringList found;
+        if (info.isDir()) {
+            found = media_files_in_folder(info.absoluteFilePath(), options.recursive);
+            if (found.isEmpty())
+                empty_folders << input;
+        } else {
+            found << info.absoluteFilePath();
+        }
+        for (const QString& file : found)
+            if (!listed.contains(file)) {
+                listed.insert(file);
+                files << file;
+            }
+    }
+    if (files.isEmpty())
+        return usage_error(
+            QStringLiteral("没有找到可转换的文件: %1%2")
+                .arg(empty_folders.join(QStringLiteral(", ")),
+                     options.recursive ? QString() : QStringLiteral("（子文件夹要加 -r）")));
+
+    ConverterEngine::TaskList tasks;
+    for (int i = 0; i < files.size(); ++i) {
+        ConvertTask task = options.settings;
+        task.file_path = files.at(i);
+        if (const QString reason = task_refusal(task); !reason.isEmpty())
+            return usage_error(QStringLiteral("%1: %2").arg(files.at(i), reason));
+        tasks.append({i + 1, task});
+    }
+
+    ConverterEngine engine;
+    if (!engine.is_available())
+        return usage_error(QStringLiteral(
+            "未检测到 FFmpeg：请安装 ffmpeg（Debian/Ubuntu: sudo apt-get install ffmpeg），"
+            "或把 ffmpeg 和 ffprobe 放在 marlinto-cli 旁边的 bin 文件夹中。"));
+
+    const ProgressReport::Style style = options.json ? ProgressReport::Style::Json
+#ifdef MARLINTO_CLI_SIGNALS
+                                        : ::isatty(STDERR_FILENO) ? ProgressReport::Style::Terminal
+#endif
+                                                                  : ProgressReport::Style::Lines;
+    ProgressReport report(style, options.quiet, files);
+
+    if (options.dry_run) {
+        for (const auto& [id, task] : tasks) {
+            if (!QFileInfo::exists(task.file_path)) {
+                report.error(id, QStringLiteral("输入文件不存在"));
+                continue;
+            }
+            try {
+                QString output;
+                const QStringList command = planned_command(engine, task, &output);
+                report.command(id, output, command);
+            } catch (const SettingError& error) {
+                report.error(id, error.text);
+            }
+        }
+        return report.summary(false);
+    }
+
+    engine.set_callback(QStringLiteral("progress"),
+                        ConverterEngine::ProgressCallback(
+                            [&report](int id, int percent, const QString& message) {
+                                report.progress(id, percent, message);
+                            }));
+    engine.set_callback(QStringLiteral("complete"),
+                        ConverterEngine::CompleteCallback([&report](int id, bool success,
+                                                                    const QString& output,
+                                                                    const QString& message) {
+                            if (success)
+                                report.complete(id, output, message);
+                            else
+                                report.error(id, message);
+                        }));
+    engine.set_callback(QStringLiteral("error"),
+                        ConverterEngine::ErrorCallback([&report](int id, const QString& message) {
+                            report.error(id, message);
+                        }));
+
+    std::atomic<bool> interrupted{false};
+#ifdef MARLINTO_CLI_SIGNALS
+    if (!install_stop_signals())
+        print(stderr, QStringLiteral("警告: 无法处理 Ctrl+C，中断时可能留下未完成的文件"));
+    QSocketNotifier stop_notifier(signal_pipe[0], QSocketNotifier::Read);
+    QObject::connect(&stop_notifier, &QSocketNotifier::activated, &app, [&] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(signal_pipe[0], &byte, 1);
+        // Running encoders stop and their partial files are removed; waiting files never start.
+        interrupted = true;
+        engine.cancel();
+    });
+#endif
+
+    const quint64 started_at = engine.cancellation_point();
+    const quint64 task_point = engine.task_cancellation_point();
+    std::thread batch([&] {
+        engine.convert_batch(tasks, started_at, task_point, options.jobs);
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    QCoreApplication::exec();
+    batch.join();
+    return report.summary(interrupted);
+}

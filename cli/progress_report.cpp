@@ -1,0 +1,148 @@
+#include "cli/progress_report.h"
+
+#include "cli/shell_quote.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+
+namespace {
+
+QString clock_text(qint64 seconds) {
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+ProgressReport::ProgressReport(Style style, bool quiet, QStringList files, FILE* out, FILE* err)
+    : style_(style), quiet_(quiet), files_(std::move(files)), out_(out), err_(err) {}
+
+QString ProgressReport::file_of(int id) const { return files_.value(id - 1); }
+
+QString ProgressReport::name_of(int id) const {
+    return QStringLiteral("[%1/%2] %3")
+        .arg(QString::number(id), QString::number(files_.size()), QFileInfo(file_of(id)).fileName());
+}
+
+void ProgressReport::write_json(const QJsonObject& object) {
+    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), out_);
+    std::fflush(out_);
+}
+
+void ProgressReport::write_line(const QString& line) {
+    // On a terminal the running block is cleared first and drawn again below the line.
+    QByteArray bytes;
+    for (; drawn_lines_ > 0; --drawn_lines_)
+        bytes += "\x1b[1A\x1b[2K";
+    bytes += line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), err_);
+    std::fflush(err_);
+}
+
+QString ProgressReport::running_line(int id, const Running& running) const {
+    // Time left from the pace so far; the first few percent are start-up, not pace.
+    QString left = QStringLiteral("--:--");
+    if (running.percent >= 10 && running.percent < 100) {
+        const qint64 elapsed = running.since.elapsed() / 1000;
+        left = clock_text(elapsed * (100 - running.percent) / running.percent);
+    }
+    return QStringLiteral("%1  %2%  剩余 %3").arg(name_of(id)).arg(running.percent, 3).arg(left);
+}
+
+void ProgressReport::redraw() {
+    QByteArray bytes;
+    for (; drawn_lines_ > 0; --drawn_lines_)
+        bytes += "\x1b[1A\x1b[2K";
+    for (auto it = running_.cbegin(); it != running_.cend(); ++it) {
+        bytes += running_line(it.key(), it.value()).toUtf8() + '\n';
+        ++drawn_lines_;
+    }
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), err_);
+    std::fflush(err_);
+}
+
+void ProgressReport::progress(int id, int percent, const QString& message) {
+    QMutexLocker lock(&mutex_);
+    switch (style_) {
+    case Style::Json:
+        write_json({{"event", "progress"}, {"id", id}, {"file", file_of(id)},
+                    {"percent", percent}, {"message", message}});
+        return;
+    case Style::Lines:
+        if (!quiet_)
+            write_line(QStringLiteral("%1 %2% %3").arg(name_of(id)).arg(percent).arg(message));
+        return;
+    case Style::Terminal:
+        if (quiet_)
+            return;
+        if (!running_.contains(id))
+            running_[id].since.start();
+        running_[id].percent = percent;
+        redraw();
+        return;
+    }
+}
+
+void ProgressReport::complete(int id, const QString& output_path, const QString& message) {
+    QMutexLocker lock(&mutex_);
+    ++succeeded_;
+    running_.remove(id);
+    if (style_ == Style::Json) {
+        write_json({{"event", "complete"}, {"id", id}, {"file", file_of(id)},
+                    {"output", output_path}, {"size", double(QFileInfo(output_path).size())},
+                    {"message", message}});
+        return;
+    }
+    if (!quiet_)
+        write_line(QStringLiteral("%1 完成 -> %2 %3").arg(name_of(id), output_path, message));
+    if (style_ == Style::Terminal)
+        redraw();
+}
+
+void ProgressReport::error(int id, const QString& message) {
+    QMutexLocker lock(&mutex_);
+    ++failed_;
+    running_.remove(id);
+    if (style_ == Style::Json) {
+        write_json({{"event", "error"}, {"id", id}, {"file", file_of(id)}, {"message", message}});
+        return;
+    }
+    write_line(QStringLiteral("%1 失败: %2 (%3)").arg(name_of(id), message, file_of(id)));
+    if (style_ == Style::Terminal)
+        redraw();
+}
+
+void ProgressReport::command(int id, const QString& output_path, const QStringList& command) {
+    QMutexLocker lock(&mutex_);
+    ++succeeded_;
+    if (style_ == Style::Json) {
+        write_json({{"event", "command"}, {"id", id}, {"file", file_of(id)},
+                    {"output", output_path}, {"command", QJsonArray::fromStringList(command)},
+                    {"shell", shell_command(command)}});
+        return;
+    }
+    // The command goes to standard output, to be pasted or piped.
+    const QByteArray line = shell_command(command).toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), out_);
+    std::fflush(out_);
+}
+
+int ProgressReport::summary(bool interrupted) {
+    QMutexLocker lock(&mutex_);
+    const int status = interrupted ? 130 : failed_ > 0 ? 1 : 0;
+    if (style_ == Style::Json) {
+        write_json({{"event", "summary"}, {"succeeded", succeeded_}, {"failed", failed_},
+                    {"interrupted", interrupted}, {"exit_code", status}});
+    } else {
+        running_.clear();
+        if (!quiet_ || interrupted)
+            write_line(QStringLiteral("成功 %1，失败 %2%3")
+                           .arg(succeeded_)
+                           .arg(failed_)
+                           .arg(interrupted ? QStringLiteral("（已中断）") : QString()));
+    }
+    return status;
+}

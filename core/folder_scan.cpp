@@ -1,0 +1,50 @@
+#include "core/folder_scan.h"
+
+#include "core/formats.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+constexpr bool NAME_MATCHING_IGNORES_CASE = true;
+#else
+constexpr bool NAME_MATCHING_IGNORES_CASE = false;
+#endif
+
+void scan(const QString& folder, bool recursive, QSet<QString>& visited, QStringList& found) {
+    const QDir dir(folder);
+    if (recursive) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (visited.contains(canonical))
+            return;
+        visited.insert(canonical);
+    }
+    // One listing of the folder, filtered here, rather than one listing per extension.
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files, QDir::Name))
+        if (has_media_extension(entry.fileName()))
+            found << entry.filePath();
+    if (!recursive)
+        return;
+    for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        scan(sub.filePath(), recursive, visited, found);
+}
+
+} // namespace
+
+bool has_media_extension(const QString& file_name) {
+    const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    const QString extension = file_name.mid(dot + 1);
+    return INPUT_FORMATS.contains(NAME_MATCHING_IGNORES_CASE ? extension.toLower() : extension);
+}
+
+QStringList media_files_in_folder(const QString& folder, bool recursive) {
+    QSet<QString> visited;
+    QStringList found;
+    scan(folder, recursive, visited, found);
+    return found;
+}

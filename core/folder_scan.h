@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The media files of a folder, as adding a folder lists them: regular files whose extension
+// is one of the input formats, in name order. With recursive, each subfolder's files follow,
+// subfolders in name order, depth first; a folder reached twice (through a link) is listed
+// once. Paths are the folder's path joined with the names.
+QStringList media_files_in_folder(const QString& folder, bool recursive = false);
+
+// Whether a file name's extension is one of the input formats, following the platform's
+// file-name rules: case-insensitive on Windows and macOS, exact elsewhere.
+bool has_media_extension(const QString& file_name);

@@ -1,0 +1,498 @@
+// marlinto-cli as a user runs it: the built program with real tiny clips. Dry runs print the
+// builders' commands, JSON events, bad values, a missing file, Ctrl+C and SIGTERM, two
+// programs writing into one folder, and the GNU parallel recipe.
+#include "core/command_builder.h"
+#include "core/converter_engine.h"
+#include "core/task_check.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <csignal>
+
+Q_DECLARE_METATYPE(test_support::TaskChange)
+
+namespace {
+
+const QString CLI = QStringLiteral(MARLINTO_CLI);
+
+struct Run {
+    int exit_code = -1;
+    QString out;
+    QString err;
+};
+
+Run run_cli(const QStringList& args, const QString& folder,
+            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessEnvironment(env);
+    process.start(CLI, args);
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+// Every entry of the folder, hidden ones included, recursively, relative to it.
+QStringList listing(const QString& folder) {
+    QStringList names;
+    const QDir root(folder);
+    const QFileInfoList entries = root.entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        names << entry.fileName();
+        if (entry.isDir())
+            for (const QString& inner : listing(entry.filePath()))
+                names << entry.fileName() + '/' + inner;
+    }
+    return names;
+}
+
+QStringList converted(const QString& folder) {
+    return listing(folder).filter(QStringLiteral("_converted"));
+}
+
+// The arguments a POSIX shell makes of a line: what a user gets by pasting it.
+QStringList shell_words(const QString& line) {
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"),
+                {"-c", QStringLiteral("eval \"set -- $1\"; printf '%s\\n' \"$@\""), "sh", line});
+    shell.waitForFinished(10000);
+    QStringList words = QString::fromUtf8(shell.readAllStandardOutput()).split('\n');
+    words.removeLast(); // after the last newline
+    return words;
+}
+
+QList<QJsonObject> json_lines(const QString& out, bool* all_valid) {
+    QList<QJsonObject> objects;
+    *all_valid = true;
+    for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            *all_valid = false;
+        objects << document.object();
+    }
+    return objects;
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void dry_run_prints_the_builders_command_data();
+    void dry_run_prints_the_builders_command();
+    void json_events_of_a_real_batch();
+    void bad_values_exit_2_naming_the_option_data();
+    void bad_values_exit_2_naming_the_option();
+    void missing_input_fails_with_its_message();
+    void stop_signal_cancels_the_batch_data();
+    void stop_signal_cancels_the_batch();
+    void two_programs_into_one_folder_get_distinct_names();
+    void gnu_parallel_recipe_data();
+    void gnu_parallel_recipe();
+
+private:
+    QString clip(const QString& name, double seconds = 1.0) {
+        const QString path = dir_.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        if (!QFile::exists(path) && !test_support::make_clip(path, {seconds}))
+            return {};
+        return path;
+    }
+    QTemporaryDir dir_;
+};
+
+void TestCli::initTestCase() {
+    if (test_support::ffmpeg().isEmpty() || test_support::ffprobe().isEmpty())
+        QSKIP("ffmpeg and ffprobe are needed");
+    QVERIFY(dir_.isValid());
+    QVERIFY(QFileInfo(CLI).isExecutable());
+}
+
+void TestCli::dry_run_prints_the_builders_command_data() {
+    using test_support::TaskChange;
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<TaskChange>("change"); // the window's choices the options stand for
+
+    QTest::newRow("window defaults") << "clip.mp4" << QStringList{} << "mp4" << TaskChange{};
+    QTest::newRow("aliases: hevc, 720p, low")
+        << "clip.mp4" << QStringList{"--video-codec", "hevc", "--resolution", "720p", "--quality", "low"}
+        << "mp4" << TaskChange([](ConvertTask& t) {
+               t.video_codec = "H.265";
+               t.resolution = "1280x720";
+               t.quality = QStringLiteral("低");
+           });
+    QTest::newRow("window texts in any case")
+        << "clip.mp4"
+        << QStringList{"--video-codec", "h.264", "--quality", QStringLiteral("高"), "--channels",
+                       QStringLiteral("立体声"), "--frame-rate", "25", "--format", "MKV"}
+        << "mkv" << TaskChange([](ConvertTask& t) {
+               t.video_codec = "H.264";
+               t.quality = QStringLiteral("高");
+               t.audio_channels = QStringLiteral("立体声");
+               t.frame_rate = "25";
+           });
+    QTest::newRow("width means custom resolution")
+        << "clip.mp4" << QStringList{"--width", "333"} << "mp4" << TaskChange([](ConvertTask& t) {
+               t.resolution = QStringLiteral("自定义");
+               t.custom_width = 333;
+           });
+    QTest::newRow("speed and reverse")
+        << "clip.mp4" << QStringList{"--speed", "1.5x", "--reverse", "--video-codec", "mpeg4", "--format", "avi"}
+        << "avi" << TaskChange([](ConvertTask& t) {
+               t.speed_change = "1.5x";
+               t.reverse = true;
+               t.video_codec = "MPEG4";
+           });
+    QTest::newRow("audio: mono, 22050, 64, volume 50")
+        << "clip.mp4"
+        << QStringList{"--format", "mp3", "--audio-codec", "mp3", "--channels", "mono",
+                       "--sample-rate", "22050", "--bitrate", "64", "--volume", "50"}
+        << "mp3" << TaskChange([](ConvertTask& t) {
+               t.audio_codec = "MP3";
+               t.audio_channels = QStringLiteral("单声道");
+               t.sample_rate = "22050";
+               t.audio_bitrate = "64k";
+               t.volume = 0.5;
+           });
+    QTest::newRow("gif: 5 fps, no loop")
+        << "clip.mp4" << QStringList{"--format", "gif", "--gif-fps", "5", "--gif-loop=-1"} << "gif"
+        << TaskChange([](ConvertTask& t) {
+               t.gif_fps = "5";
+               t.gif_loop = "-1";
+           });
+    QTest::newRow("gif to video") << "anim.gif" << QStringList{"--format", "mp4", "--quality", "medium"}
+                                  << "mp4" << TaskChange([](ConvertTask& t) {
+                                         t.quality = QStringLiteral("中");
+                                     });
+    QTest::newRow("quotes and spaces in the name")
+        << "it's a $clip.mp4" << QStringList{"--output-dir", "out dir"} << "mp4"
+        << TaskChange([this](ConvertTask& t) { t.output_dir = dir_.filePath("out dir"); });
+}
+
+void TestCli::dry_run_prints_the_builders_command() {
+    QFETCH(QString, input);
+    QFETCH(QStringList, args);
+    QFETCH(QString, format);
+    QFETCH(test_support::TaskChange, change);
+    const QString path = clip(input);
+    QVERIFY(!path.isEmpty());
+    const QStringList before = listing(dir_.path());
+
+    const Run run = run_cli(args + QStringList{"--dry-run", input}, dir_.path());
+    QVERIFY2(run.exit_code == 0, qPrintable(run.err));
+
+    ConvertTask task = test_support::window_task(format, change);
+    task.file_path = path;
+    ConverterEngine engine; // finds the tools as the program does
+    const QString output = engine._generate_output_path(task);
+    const MediaFacts facts = engine._probe_media(path);
+    QStringList expected;
+    switch (route_of(ConverterEngine::get_format(path), format)) {
+    case Route::GifToVideo:
+        expected = build_gif_to_video_command(task, engine.ffmpeg_cmd(), path, output, facts);
+        break;
+    case Route::ToGif:
+        expected = build_gif_command(task, engine.ffmpeg_cmd(), path, output, facts);
+        break;
+    case Route::ToAudio:
+        expected = build_audio_command(task, engine.ffmpeg_cmd(), path, output, facts);
+        break;
+    case Route::Video:
+        expected = build_video_command(task, engine.ffmpeg_cmd(), path, output, facts).command;
+        break;
+    }
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(shell_words(lines.first()), expected);
+    QCOMPARE(listing(dir_.path()), before); // nothing written, no folder made
+}
+
+void TestCli::json_events_of_a_real_batch() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(test_support::make_clip(folder.filePath("one.mp4"), {1.0}));
+    QVERIFY(test_support::make_clip(folder.filePath("two.avi"), {1.0}));
+
+    const Run run = run_cli({"--json", "--format", "mkv", "--video-codec", "h264", "one.mp4", "two.avi"},
+                            folder.path());
+    QVERIFY2(run.exit_code == 0, qPrintable(run.err));
+    bool valid = false;
+    const QList<QJsonObject> events = json_lines(run.out, &valid);
+    QVERIFY2(valid, qPrintable(run.out)); // standard output holds JSON lines and nothing else
+    QVERIFY(events.size() >= 5);
+
+    const QJsonObject summary = events.last();
+    QCOMPARE(summary["event"].toString(), QStringLiteral("summary"));
+    QCOMPARE(summary["succeeded"].toInt(), 2);
+    QCOMPARE(summary["failed"].toInt(), 0);
+    QCOMPARE(summary["interrupted"].toBool(), false);
+    QCOMPARE(summary["exit_code"].toInt(), 0);
+
+    QMap<int, QString> files;
+    QSet<QString> outputs;
+    for (const QJsonObject& event : events.mid(0, events.size() - 1)) {
+        const QString kind = event["event"].toString();
+        QVERIFY2(kind == "progress" || kind == "complete", qPrintable(kind));
+        const int id = event["id"].toInt();
+        QVERIFY(id == 1 || id == 2);
+        files[id] = event["file"].toString();
+        if (kind == "progress") {
+            QVERIFY(event["percent"].toInt() >= 0 && event["percent"].toInt() <= 100);
+        } else {
+            const QString output = event["output"].toString();
+            QCOMPARE(event["size"].toDouble(), double(QFileInfo(output).size()));
+            QVERIFY(test_support::probe_duration(output) > 0.5);
+            QCOMPARE(test_support::probe_streams(output).value(0), QStringLiteral("video:h264"));
+            outputs.insert(QFileInfo(output).fileName());
+        }
+    }
+    QCOMPARE(files.value(1), folder.filePath("one.mp4"));
+    QCOMPARE(files.value(2), folder.filePath("two.avi"));
+    QCOMPARE(outputs, (QSet<QString>{"one_converted.mkv", "two_converted.mkv"}));
+    QCOMPARE(converted(folder.path()), (QStringList{"one_converted.mkv", "two_converted.mkv"}));
+}
+
+void TestCli::bad_values_exit_2_naming_the_option_data() {
+    QTest::addColumn<QStringList>("args"); // clip.mp4 exists in the folder
+    QTest::addColumn<QString>("named");    // what the message must name
+
+    QTest::newRow("volume above 200") << QStringList{"--volume", "300", "clip.mp4"} << "--volume";
+    QTest::newRow("volume not a number") << QStringList{"--volume", "loud", "clip.mp4"} << "--volume";
+    QTest::newRow("unknown codec text") << QStringList{"--video-codec", "h266", "clip.mp4"} << "--video-codec";
+    QTest::newRow("unknown audio codec") << QStringList{"--audio-codec", "aac+", "clip.mp4"} << "--audio-codec";
+    QTest::newRow("unknown format") << QStringList{"--format", "mp5", "clip.mp4"} << "--format";
+    QTest::newRow("speed not a number") << QStringList{"--speed", "fast", "clip.mp4"} << "--speed";
+    QTest::newRow("negative speed") << QStringList{"--speed", "-2x", "clip.mp4"} << "--speed";
+    QTest::newRow("width too small") << QStringList{"--width", "8", "clip.mp4"} << "--width";
+    QTest::newRow("width with a listed resolution")
+        << QStringList{"--width", "400", "--resolution", "720p", "clip.mp4"} << "--width";
+    QTest::newRow("resolution not listed") << QStringList{"--resolution", "4k", "clip.mp4"} << "--resolution";
+    QTest::newRow("gpu without an encoder") << QStringList{"--gpu", "clip.mp4"} << "--gpu";
+    QTest::newRow("no jobs") << QStringList{"-j", "0", "clip.mp4"} << "--jobs";
+    QTest::newRow("gif loop not a number") << QStringList{"--gif-loop", "x", "clip.mp4"} << "--gif-loop";
+    QTest::newRow("sample rate not offered") << QStringList{"--sample-rate", "8000", "clip.mp4"} << "--sample-rate";
+    QTest::newRow("option given twice")
+        << QStringList{"--format", "mkv", "--format", "avi", "clip.mp4"} << "--format";
+    // The window's own refusal of a codec the container cannot hold.
+    QTest::newRow("video codec the container cannot hold")
+        << QStringList{"--format", "flv", "--video-codec", "vp9", "clip.mp4"}
+        << video_codec_refusal("flv", "VP9");
+    QTest::newRow("audio codec the container cannot hold")
+        << QStringList{"--format", "flv", "--audio-codec", "opus", "clip.mp4"}
+        << audio_codec_refusal("flv", "Opus");
+    QTest::newRow("speed out of range") << QStringList{"--speed", "500x", "clip.mp4"}
+                                        << speed_refusal("500x");
+    QTest::newRow("unknown option") << QStringList{"--colour", "red", "clip.mp4"} << "colour";
+    QTest::newRow("value missing") << QStringList{"clip.mp4", "--volume"} << "--volume";
+    QTest::newRow("no input") << QStringList{"--format", "mkv"} << QStringLiteral("没有输入文件");
+    QTest::newRow("folder without media") << QStringList{"empty"} << "empty";
+    QTest::newRow("output folder is a file")
+        << QStringList{"--output-dir", "clip.mp4", "clip.mp4"} << "--output-dir";
+}
+
+// Nothing converts with a half-understood setting: no file appears, exit status 2.
+void TestCli::bad_values_exit_2_naming_the_option() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, named);
+    QVERIFY(!named.isEmpty());
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(test_support::make_clip(folder.filePath("clip.mp4")));
+    QVERIFY(QDir(folder.path()).mkdir("empty"));
+
+    const Run run = run_cli(args, folder.path());
+    QCOMPARE(run.exit_code, 2);
+    QVERIFY2(run.err.contains(named), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(listing(folder.path()), (QStringList{"clip.mp4", "empty"}));
+}
+
+void TestCli::missing_input_fails_with_its_message() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(test_support::make_clip(folder.filePath("here.mp4")));
+
+    const Run run = run_cli({"--format", "mkv", "gone.mp4", "here.mp4"}, folder.path());
+    QCOMPARE(run.exit_code, 1);
+    const QStringList failures = run.err.split('\n').filter(QStringLiteral("失败:"));
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(failures.first().contains("gone.mp4") &&
+                 failures.first().contains(QStringLiteral("输入文件不存在")),
+             qPrintable(run.err));
+    QVERIFY(run.err.contains(QStringLiteral("成功 1，失败 1")));
+    QCOMPARE(converted(folder.path()), QStringList{"here_converted.mkv"}); // the other converts
+}
+
+void TestCli::stop_signal_cancels_the_batch_data() {
+    QTest::addColumn<int>("signal_number");
+    QTest::newRow("Ctrl+C") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("terminal closed (SIGHUP)") << int(SIGHUP);
+}
+
+// A stand-in encoder that writes part of its output and hangs: what a long conversion looks
+// like when the signal comes. Every encoder ends, every partial file goes, status 130.
+void TestCli::stop_signal_cancels_the_batch() {
+    QFETCH(int, signal_number);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QDir root(folder.path());
+    QVERIFY(root.mkpath("tools") && root.mkpath("media"));
+    QVERIFY(QFile::link(test_support::ffprobe(), root.filePath("tools/ffprobe")));
+    const QString pids = root.filePath("pids");
+    QVERIFY(test_support::write_script(
+        root.filePath("tools/ffmpeg"),
+        QStringLiteral("[ \"$1\" = -version ] && { echo 'ffmpeg version stand-in'; exit 0; }\n"
+                       "for out; do :; done\n"
+                       "printf part > \"$out\"\necho $$ >> '%1'\nexec sleep 60")
+            .arg(pids)));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(test_support::make_clip(root.filePath(QStringLiteral("media/c%1.mp4").arg(i))));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PATH", root.filePath("tools") + ':' + env.value("PATH"));
+    QProcess cli;
+    cli.setProcessEnvironment(env);
+    cli.setWorkingDirectory(folder.path());
+    cli.start(CLI, {"--json", "media"});
+    QVERIFY(cli.waitForStarted());
+
+    // Three encoders at once (the default), each with its partial file written.
+    QElapsedTimer waited;
+    waited.start();
+    QStringList started;
+    while (waited.elapsed() < 30000) {
+        QFile file(pids);
+        if (file.open(QIODevice::ReadOnly))
+            started = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        if (started.size() >= 3)
+            break;
+        QThread::msleep(20);
+    }
+    QCOMPARE(started.size(), 3);
+    QCOMPARE(converted(root.filePath("media")).size(), 3); // the partial files
+
+    QElapsedTimer stopping;
+    stopping.start();
+    QCOMPARE(::kill(pid_t(cli.processId()), signal_number), 0);
+    QVERIFY(cli.waitForFinished(15000));
+    qInfo("exited %lld ms after the signal", stopping.elapsed());
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 130);
+
+    for (const QString& pid : started)
+        QVERIFY2(test_support::process_gone(pid.toLongLong()), qPrintable(pid));
+    QCOMPARE(converted(root.filePath("media")), QStringList{});
+
+    bool valid = false;
+    const QList<QJsonObject> events = json_lines(QString::fromUtf8(cli.readAllStandardOutput()), &valid);
+    QVERIFY(valid);
+    QVERIFY(!events.isEmpty());
+    QCOMPARE(events.last()["event"].toString(), QStringLiteral("summary"));
+    QCOMPARE(events.last()["interrupted"].toBool(), true);
+    QCOMPARE(events.last()["succeeded"].toInt(), 0);
+    QCOMPARE(events.last()["failed"].toInt(), 5); // the two waiting files never started
+}
+
+// Same-stem files from two programs at once into one folder: each output gets its own name,
+// none is written over.
+void TestCli::two_programs_into_one_folder_get_distinct_names() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QDir root(folder.path());
+    QStringList first{"--json", "--output-dir", "out"};
+    QStringList second = first;
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(!clip(QStringLiteral("a%1/clip.mp4").arg(i)).isEmpty());
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("a%1").arg(i))));
+        QVERIFY(QFile::copy(dir_.filePath(QStringLiteral("a%1/clip.mp4").arg(i)),
+                            root.filePath(QStringLiteral("a%1/clip.mp4").arg(i))));
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("b%1").arg(i))));
+        QVERIFY(QFile::copy(dir_.filePath(QStringLiteral("a%1/clip.mp4").arg(i)),
+                            root.filePath(QStringLiteral("b%1/clip.mkv").arg(i))));
+        first << QStringLiteral("a%1/clip.mp4").arg(i);
+        second << QStringLiteral("b%1/clip.mkv").arg(i);
+    }
+
+    QProcess one;
+    QProcess two;
+    for (QProcess* process : {&one, &two})
+        process->setWorkingDirectory(folder.path());
+    one.start(CLI, first);
+    two.start(CLI, second);
+    QVERIFY(one.waitForFinished(120000) && two.waitForFinished(120000));
+    QCOMPARE(one.exitCode(), 0);
+    QCOMPARE(two.exitCode(), 0);
+
+    QStringList reported;
+    for (QProcess* process : {&one, &two}) {
+        bool valid = false;
+        for (const QJsonObject& event : json_lines(QString::fromUtf8(process->readAllStandardOutput()), &valid))
+            if (event["event"] == QStringLiteral("complete"))
+                reported << QFileInfo(event["output"].toString()).fileName();
+        QVERIFY(valid);
+    }
+    reported.sort();
+    const QStringList expected{"clip_converted.mp4",   "clip_converted_1.mp4", "clip_converted_2.mp4",
+                               "clip_converted_3.mp4", "clip_converted_4.mp4", "clip_converted_5.mp4"};
+    QCOMPARE(reported, expected);
+    QCOMPARE(listing(root.filePath("out")), expected);
+    for (const QString& name : expected)
+        QVERIFY2(test_support::probe_duration(root.filePath("out/" + name)) > 0.5, qPrintable(name));
+}
+
+void TestCli::gnu_parallel_recipe_data() {
+    QTest::addColumn<QStringList>("hosts"); // parallel's host options
+    QTest::newRow("one machine") << QStringList{};
+    // ":" is this machine in --sshlogin's own notation; other hosts are "user@host".
+    QTest::newRow("sshlogin form") << QStringList{"--sshlogin", ":"};
+}
+
+// The README's recipe: one marlinto-cli per file, run by GNU parallel.
+void TestCli::gnu_parallel_recipe() {
+    QFETCH(QStringList, hosts);
+    const QString parallel = QStandardPaths::findExecutable("parallel");
+    if (parallel.isEmpty())
+        QSKIP("GNU parallel is not installed (dev.sh installs it: apt-get install parallel)");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QStringList files;
+    for (const char* name : {"p1.mp4", "p2.avi", "p3.mov"}) {
+        QVERIFY(test_support::make_clip(folder.filePath(name)));
+        files << folder.filePath(QString::fromLatin1(name));
+    }
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.start(parallel, QStringList{"--will-cite", "--halt", "never", "--jobs", "2"} + hosts +
+                                QStringList{CLI, "-q", "--format", "mkv", ":::"} + files);
+    QVERIFY(process.waitForFinished(120000));
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+    QCOMPARE(converted(folder.path()),
+             (QStringList{"p1_converted.mkv", "p2_converted.mkv", "p3_converted.mkv"}));
+    for (const QString& name : converted(folder.path()))
+        QVERIFY(test_support::probe_duration(folder.filePath(name)) > 0.5);
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
