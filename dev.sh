@@ -119,7 +119,7 @@ test)
     case $variant in
     asan) sanitizer_env; ctest --output-on-failure -j"$(nproc)" ;;
     tsan) sanitizer_env; ctest --output-on-failure -R "^($(IFS='|'; echo "${tsan_tests[*]}"))\$" ;;
-    *) ctest --output-on-failure ;;
+    *) ctest --output-on-failure -j"$(nproc)" ;;
     esac
     ;;
 fuzz)

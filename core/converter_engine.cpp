@@ -222,12 +222,17 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
             if (!reason.isEmpty()) {
                 result.message = QStringLiteral("无法创建输出目录: ") + reason;
             } else if (reserved = _reserve_output_path(job, &reason); reserved.isEmpty()) {
-                // The system's reason ("Permission denied", "No space left on device") gives
-                // the same advice as when the encoder meets it.
-                result.message = failure_text::failure_message(
-                    {QStringLiteral("%1: %2").arg(folder, reason)},
-                    QStringLiteral("无法在输出目录中创建文件: %1 (%2)").arg(folder, reason),
-                    input_path);
+                // The same advice as when the encoder meets the folder or the system's reason
+                // ("Permission denied", "No space left on device").
+                const QString why = failure_text::output_folder_problem(
+                    QDir(folder).filePath(QStringLiteral("x")));
+                result.message =
+                    !why.isEmpty()
+                        ? why
+                        : failure_text::failure_message(
+                              {QStringLiteral("%1: %2").arg(folder, reason)},
+                              QStringLiteral("无法在输出目录中创建文件: %1 (%2)").arg(folder, reason),
+                              input_path);
             } else {
                 const QString output_path = reserved;
                 // The encoder writes the partial file; only a finished one takes the name.
@@ -269,8 +274,14 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
                     result.message = outcome.second;
                 else if (!written.exists())
                     result.message = QStringLiteral("未生成输出文件");
-                else if (!QFile::rename(partial, output_path)) // never replaces a file
-                    result.message = QStringLiteral("无法保存输出文件: %1").arg(output_path);
+                else if (!QFile::rename(partial, output_path)) { // never replaces a file
+                    // The folder went away or stopped taking files while the encoder wrote.
+                    const QString why = failure_text::output_folder_problem(output_path);
+                    result.message = why.isEmpty()
+                                         ? QStringLiteral("无法保存输出文件: %1").arg(output_path)
+                                         : why;
+                    QFile::remove(partial);
+                }
                 else
                     result = {true, input_path, output_path, QStringLiteral("转换成功"),
                               QFileInfo(output_path).size()};

@@ -126,20 +126,6 @@ QString killed_text(int signal_number) {
 #endif
 }
 
-// Why nothing could be written, when the output folder is the cause: ffmpeg's own line for it
-// ("out.mkv: Operation not permitted") names no cause a user can act on. "" otherwise.
-QString folder_failure(const QString& output_path) {
-    const QString path = QFileInfo(output_path).absolutePath();
-    const QFileInfo folder(path);
-    if (!folder.isDir())
-        return QStringLiteral("输出目录已不存在（%1），请重新选择输出目录后重试。").arg(path);
-    if (!folder.isWritable())
-        return QStringLiteral(
-                   "无法写入输出目录（%1），请检查该目录的写入权限或换用其他目录后重试。")
-            .arg(path);
-    return {};
-}
-
 // ffmpeg exits with 0 even when it could not finish writing its output (a full disk, a file
 // size limit): its lines then say so, and the truncated file must not pass for a result.
 bool output_unfinished(const EncoderOutput& output) {
@@ -257,7 +243,7 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
                 result = {true, output_path};
             } else if (crashed) {
                 result = {false, killed_text(-status)};
-            } else if (const QString folder = folder_failure(output_path); !folder.isEmpty()) {
+            } else if (const QString folder = failure_text::output_folder_problem(output_path); !folder.isEmpty()) {
                 result = {false, folder};
             } else if (status != 0) {
                 const QStringList lines = output.error_lines();

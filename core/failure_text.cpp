@@ -1,5 +1,7 @@
 #include "core/failure_text.h"
 
+#include <QFileInfo>
+
 #include <array>
 #include <utility>
 
@@ -104,6 +106,20 @@ QString failure_message(const QStringList& cause_lines, const QString& plain_mes
 
 bool is_gpu_unavailable(const QString& message) {
     return message.startsWith(GPU_ADVICE + QLatin1Char('\n'));
+}
+
+// ffmpeg's own line for an unusable folder ("out.mkv: Operation not permitted") names no cause
+// a user can act on, so the folder itself is looked at.
+QString output_folder_problem(const QString& output_path) {
+    const QString path = QFileInfo(output_path).absolutePath();
+    const QFileInfo folder(path);
+    if (!folder.isDir())
+        return QStringLiteral("输出目录已不存在（%1），请重新选择输出目录后重试。").arg(path);
+    if (!folder.isWritable())
+        return QStringLiteral(
+                   "无法写入输出目录（%1），请检查该目录的写入权限或换用其他目录后重试。")
+            .arg(path);
+    return {};
 }
 
 } // namespace failure_text

@@ -36,6 +36,10 @@ QString advice(Cause cause);
 QString failure_message(const QStringList& cause_lines, const QString& plain_message,
                         const QString& input_path);
 
+// Why nothing could be written into output_path's folder when the folder itself is the cause
+// (gone, or not writable), as the sentence to show; "" otherwise.
+QString output_folder_problem(const QString& output_path);
+
 // True for a message failure_message made for an unavailable GPU encoder.
 bool is_gpu_unavailable(const QString& message);
 

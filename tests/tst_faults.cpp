@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -223,7 +224,7 @@ void TestFaults::input_changes_while_converting() {
 
     ConvertResult result;
     std::thread run([&] { result = engine.convert_single(1, task); });
-    QVERIFY(wait_until([&] { return !processes_mentioning(output).isEmpty(); }));
+    QVERIFY(wait_until([&] { return !processes_mentioning(ConverterEngine::partial_output_path(output)).isEmpty(); }));
     QThread::msleep(500);
     const qint64 size = QFileInfo(input).size();
     if (deleted)
@@ -282,8 +283,20 @@ void TestFaults::output_folder_changes_during_a_batch() {
 
     std::thread batch([&] { engine.convert_batch(tasks); });
     // The fault strikes once three encoders run and have made their files.
-    const bool writing = wait_until(
-        [&] { return processes_mentioning(out).size() == 3 && files_in(out).size() == 3; });
+    // Outputs are claimed before their encoders start: wait until all three have opened theirs.
+    const bool writing = wait_until([&] {
+        const QList<qint64> encoders = processes_mentioning(out);
+        int open = 0;
+        for (qint64 pid : encoders) {
+            const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+            for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System))
+                if (fd.symLinkTarget().startsWith(out + QLatin1Char('/'))) {
+                    ++open;
+                    break;
+                }
+        }
+        return encoders.size() == 3 && open == 3;
+    });
     if (removed)
         QDir(out).removeRecursively();
     else
@@ -318,6 +331,10 @@ void TestFaults::output_folder_changes_during_a_batch() {
     QVERIFY2(failures >= (removed ? 3 : 2), qPrintable(QString::number(failures)));
     outputs.sort();
     QStringList left = files_in(out);
+    // A read-only folder keeps the hidden partial files of the runs it stopped (nothing can be
+    // removed from it); no final name may hold one.
+    if (!removed)
+        left = left.filter(QRegularExpression(QStringLiteral("^[^.]")));
     left.sort();
     QCOMPARE(left, outputs); // nothing but finished results
     QVERIFY(processes_mentioning(out).isEmpty());
