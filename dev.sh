@@ -22,7 +22,7 @@ esac
 
 packages=(cmake make g++ pkg-config libspdlog-dev ffmpeg fonts-noto-cjk
           libavformat-dev libavcodec-dev libavutil-dev
-          desktop-file-utils appstream parallel dpkg-dev
+          desktop-file-utils appstream parallel dpkg-dev file
           dbus-daemon) # the notification test's private session bus
 if [[ $qt_major == 5 ]]; then
     packages+=(qtbase5-dev qttranslations5-l10n)
