@@ -100,6 +100,9 @@ public:
     void open_row_folder(int row);
     // The rows in the running batch that have not ended yet.
     bool row_is_pending(int row) const;
+    // Cancels a waiting or running row's file alone and forgets its progress; false when the
+    // row is neither.
+    bool _cancel_pending_row(int row);
     void update_stats();
     void log(const QString& level, const QString& message);
     void show_about();

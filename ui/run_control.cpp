@@ -254,17 +254,23 @@ QString MainWindow::_row_name(int row) const {
     return item ? item->text() : QString();
 }
 
+bool MainWindow::_cancel_pending_row(int row) {
+    if (!row_is_pending(row))
+        return false;
+    const quint64 key = file_table->item(row, 0)->data(Qt::UserRole).toULongLong();
+    if (converter_engine)
+        converter_engine->cancel_task(_task_of_row(row));
+    pending_keys_.remove(key);
+    batch_percent_.remove(key);
+    row_estimates_.remove(key);
+    return true;
+}
+
 void MainWindow::cancel_rows(const QList<int>& rows) {
     guarded([&] {
         for (int row : rows) {
-            if (!row_is_pending(row))
+            if (!_cancel_pending_row(row))
                 continue;
-            const quint64 key = file_table->item(row, 0)->data(Qt::UserRole).toULongLong();
-            if (converter_engine)
-                converter_engine->cancel_task(_task_of_row(row));
-            pending_keys_.remove(key);
-            batch_percent_.remove(key);
-            row_estimates_.remove(key);
             _set_status(row, STATUS_CANCELLED);
             if (QTableWidgetItem* status = file_table->item(row, FileTable::STATUS))
                 status->setData(FileTable::TIME_LEFT_ROLE, QVariant());
@@ -278,16 +284,8 @@ void MainWindow::cancel_rows(const QList<int>& rows) {
 void MainWindow::remove_rows(const QList<int>& rows) {
     guarded([&] {
         // Files still converting or waiting are cancelled alone; the rest of the batch goes on.
-        for (int row : rows) {
-            if (!row_is_pending(row))
-                continue;
-            const quint64 key = file_table->item(row, 0)->data(Qt::UserRole).toULongLong();
-            if (converter_engine)
-                converter_engine->cancel_task(_task_of_row(row));
-            pending_keys_.remove(key);
-            batch_percent_.remove(key);
-            row_estimates_.remove(key);
-        }
+        for (int row : rows)
+            _cancel_pending_row(row);
         // Highest first, so the lower row numbers stay valid while removing.
         std::set<int, std::greater<int>> ordered(rows.cbegin(), rows.cend());
         for (int row : ordered) {
