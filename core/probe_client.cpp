@@ -2,9 +2,9 @@
 #include "core/probe_protocol.h"
 
 #include <QElapsedTimer>
-#include <QMutexLocker>
 #include <QProcess>
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #if defined(Q_OS_LINUX) && QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
@@ -54,32 +54,31 @@ ProbeClient::ProbeClient(QString helper_path)
 
 ProbeClient::~ProbeClient() {
     {
-        QMutexLocker lock(&mutex_);
+        const std::lock_guard lock(mutex_);
         stopping_ = true;
-        has_request_.wakeAll();
+        has_request_.notify_all();
     }
     worker_.join();
 }
 
 MediaFacts ProbeClient::probe(const QString& path, int time_limit_ms,
                               const std::function<bool()>& stop_early) {
-    QMutexLocker lock(&mutex_);
+    std::unique_lock lock(mutex_);
     while (busy_) {
         if (stopping_ || (stop_early && stop_early()))
             return {};
-        slot_free_.wait(&mutex_, CHECK_MS);
+        slot_free_.wait_for(lock, std::chrono::milliseconds(CHECK_MS));
     }
     if (stopping_)
         return {};
     busy_ = true;
     request_ = Request{path, time_limit_ms, stop_early};
-    has_request_.wakeOne();
-    while (!answer_)
-        has_answer_.wait(&mutex_);
+    has_request_.notify_one();
+    has_answer_.wait(lock, [this] { return answer_.has_value(); });
     const MediaFacts facts = *answer_;
     answer_.reset();
     busy_ = false;
-    slot_free_.wakeOne();
+    slot_free_.notify_one();
     return facts;
 }
 
@@ -88,14 +87,13 @@ void ProbeClient::work() {
     for (;;) {
         Request request;
         {
-            QMutexLocker lock(&mutex_);
-            while (!request_ && !stopping_)
-                has_request_.wait(&mutex_);
+            std::unique_lock lock(mutex_);
+            has_request_.wait(lock, [this] { return request_ || stopping_; });
             if (stopping_) {
                 if (request_) {
                     request_.reset();
                     answer_ = MediaFacts{};
-                    has_answer_.wakeAll();
+                    has_answer_.notify_all();
                 }
                 break;
             }
@@ -143,9 +141,9 @@ void ProbeClient::work() {
             if (fresh)
                 break;
         }
-        QMutexLocker lock(&mutex_);
+        const std::lock_guard lock(mutex_);
         answer_ = facts;
-        has_answer_.wakeAll();
+        has_answer_.notify_all();
     }
     if (helper) {
         // End of input lets the helper leave by itself; kill it if it is stuck in a file.

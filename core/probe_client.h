@@ -2,11 +2,11 @@
 
 #include "core/media_facts.h"
 
-#include <QMutex>
 #include <QString>
-#include <QWaitCondition>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -47,10 +47,11 @@ private:
     std::atomic<qint64> helper_pid_{0};
     std::atomic<bool> stopping_{false};
 
-    QMutex mutex_;               // guards busy_, request_, answer_ (the one request in flight)
-    QWaitCondition slot_free_;   // busy_ became false
-    QWaitCondition has_request_; // request_ was set, or stopping_
-    QWaitCondition has_answer_;  // answer_ was set
+    // Standard primitives rather than Qt's: ThreadSanitizer sees every unlock inside a wait.
+    std::mutex mutex_;                    // guards busy_, request_, answer_ (the request in flight)
+    std::condition_variable slot_free_;   // busy_ became false
+    std::condition_variable has_request_; // request_ was set, or stopping_
+    std::condition_variable has_answer_;  // answer_ was set
     bool busy_ = false;          // a caller owns the request slot until it takes its answer
     std::optional<Request> request_;
     std::optional<MediaFacts> answer_;

@@ -35,7 +35,7 @@ void check_text(const QString& text) {
         fail("speed accepted by the check but not translated", text, factor);
 
     try {
-        static const QRegularExpression scale(QStringLiteral("\\A(-?\\d+):-1\\z"));
+        static const QRegularExpression scale(QStringLiteral("\\A(-?\\d+):-2\\z"));
         const QString result = ConverterEngine::_get_resolution_scale(text);
         if (!result.isEmpty()) {
             const QRegularExpressionMatch match = scale.match(result);
