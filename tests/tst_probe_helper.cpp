@@ -298,6 +298,21 @@ private slots:
         QCOMPARE(!is_error, probed);
     }
 
+    // Found by fuzzing: an AVI header that claims a width of -1774609619 and a height of
+    // 847791660. Sizes nobody can encode are reported as unknown, never passed on.
+    void damaged_header_sizes_are_unknown() {
+        const QString damaged = QStringLiteral(MARLINTO_TEST_DATA "/broken_header_size.avi");
+        QVERIFY(QFileInfo::exists(damaged));
+        ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
+        engine.set_probe_helper(test_support::probe_helper());
+        const MediaFacts facts = engine._probe_media(damaged);
+        QVERIFY(facts.probed);
+        QVERIFY(facts.has_video);
+        QCOMPARE(facts.width, 0);
+        QCOMPARE(facts.height, 0);
+        QVERIFY(facts.frame_rate >= 0.0 && facts.sample_rate >= 0 && facts.channels >= 0);
+    }
+
     void hang_and_crash_restart_the_helper() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
