@@ -52,6 +52,11 @@ seed() {
     esac
 }
 
+# CI sets MARLINTO_FUZZ_RUNS: a fixed seed and number of runs make its short run repeatable;
+# by hand the run lasts SECONDS with a new seed each time.
+limit=(-max_total_time="$seconds")
+[[ -n ${MARLINTO_FUZZ_RUNS:-} ]] && limit=(-runs="$MARLINTO_FUZZ_RUNS" -seed=1)
+
 status=0
 for target in encoder_output setting_texts probe; do
     seed "$target"
@@ -60,7 +65,7 @@ for target in encoder_output setting_texts probe; do
     log=$build/fuzz_$target.log
     max_len=4096
     [[ $target == probe ]] && max_len=16384 # a seed is a whole tiny media file
-    if ! "$build/fuzz_$target" "$corpus" "$build/seeds/$target" -max_total_time="$seconds" \
+    if ! "$build/fuzz_$target" "$corpus" "$build/seeds/$target" "${limit[@]}" \
         -max_len=$max_len -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$build/crashes/$target-" >"$log" 2>&1; then
         echo "fuzz_$target FOUND A FAULT; log: $log"
@@ -69,6 +74,6 @@ for target in encoder_output setting_texts probe; do
         continue
     fi
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
-    echo "fuzz_$target: $runs executions in ${seconds} s, corpus $(ls "$corpus" | wc -l) files"
+    echo "fuzz_$target: $runs executions, corpus $(ls "$corpus" | wc -l) files"
 done
 exit $status
