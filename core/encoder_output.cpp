@@ -2,7 +2,6 @@
 #include "core/failure_text.h"
 #include "core/tool_runner.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -23,13 +22,53 @@ const QByteArray BANNER = QByteArrayLiteral("ffmpeg version");
 // Enough bytes carried between pieces of an overlong line to catch a word cut in two.
 const qsizetype CARRY = BANNER.size() - 1;
 
-// One pattern per thread: matching is cheap, and no two threads share the object.
-const QRegularExpression& stamp_pattern() {
-    static thread_local const QRegularExpression pattern(
-        QStringLiteral("\\Atime=(\\d+):(\\d+):(\\d+\\.?\\d*)"));
-    return pattern;
+struct Stamp {
+    qsizetype end = 0; // bytes from the "time=" to just after the stamp
+    std::optional<double> seconds;
+};
+
+qsizetype skip_digits(const char* data, qsizetype at, qsizetype size) {
+    while (at < size && data[at] >= '0' && data[at] <= '9')
+        ++at;
+    return at;
 }
 
+// Reads "time=H:M:S[.f]" from the start of data, on the bytes as they are: the encoder
+// writes its stamps in ASCII, and a byte that is not part of one ends it.
+std::optional<Stamp> read_stamp(const char* data, qsizetype size) {
+    if (size < TIME_KEY.size() || std::memcmp(data, TIME_KEY.constData(), TIME_KEY.size()) != 0)
+        return std::nullopt;
+    qsizetype at = TIME_KEY.size();
+    qsizetype field_start[3] = {};
+    qsizetype field_end[3] = {};
+    for (int field = 0; field < 3; ++field) {
+        if (field > 0) {
+            if (at >= size || data[at] != ':')
+                return std::nullopt;
+            ++at;
+        }
+        field_start[field] = at;
+        at = skip_digits(data, at, size);
+        if (at == field_start[field])
+            return std::nullopt;
+        if (field == 2 && at < size && data[at] == '.')
+            at = skip_digits(data, at + 1, size);
+        field_end[field] = at;
+    }
+    Stamp stamp;
+    stamp.end = at;
+    double value[3] = {};
+    for (int field = 0; field < 3; ++field) {
+        bool ok = false;
+        value[field] = QByteArray::fromRawData(data + field_start[field],
+                                               int(field_end[field] - field_start[field]))
+                           .toDouble(&ok);
+        if (!ok)
+            return stamp;
+    }
+    stamp.seconds = value[0] * 3600 + value[1] * 60 + value[2];
+    return stamp;
+}
 
 struct LineWords {
     bool keyword = false; // error, invalid, cannot or failed
@@ -177,31 +216,14 @@ void EncoderOutput::take_line(const char* data, qsizetype size) {
 void EncoderOutput::update_newest_time(bool at_end, qsizetype from) {
     for (qsizetype pos = tail_.lastIndexOf(TIME_KEY); pos >= from;
          pos = pos > 0 ? tail_.lastIndexOf(TIME_KEY, pos - 1) : -1) {
-        // Cheap rejection of "time=N/A" and the like before any decoding. Bytes from 0x80 on
-        // may be another script's digit or an undecodable byte that decoding drops.
-        const qsizetype first = pos + TIME_KEY.size();
-        if (first < tail_.size()) {
-            const auto next = static_cast<unsigned char>(tail_.at(first));
-            if (next < 0x80 && (next < '0' || next > '9'))
-                continue;
-        }
-        const qsizetype window_end = std::min<qsizetype>(tail_.size(), pos + STAMP_WINDOW);
-        const QString text = decode_tool_text(tail_.mid(pos, window_end - pos));
-        const QRegularExpressionMatch match = stamp_pattern().match(text);
-        if (!match.hasMatch())
+        const qsizetype window = std::min<qsizetype>(tail_.size() - pos, STAMP_WINDOW);
+        const std::optional<Stamp> stamp = read_stamp(tail_.constData() + pos, window);
+        // A stamp as long as the window is no stamp; one that runs to the end of what has
+        // arrived may still be growing ("time=00:00:1" before "0.00"): wait for the next byte.
+        if (!stamp || stamp->end == STAMP_WINDOW || (stamp->end == window && !at_end))
             continue;
-        // A stamp that runs to the end of what has arrived may still be growing
-        // ("time=00:00:1" before "0.00"): wait for the byte after it.
-        const bool complete = match.capturedEnd() < text.size() ||
-                              (at_end && window_end == tail_.size());
-        if (!complete)
-            continue;
-        bool hours_ok = false, minutes_ok = false, seconds_ok = false;
-        const double hours = match.captured(1).toDouble(&hours_ok);
-        const double minutes = match.captured(2).toDouble(&minutes_ok);
-        const double seconds = match.captured(3).toDouble(&seconds_ok);
-        if (hours_ok && minutes_ok && seconds_ok) {
-            newest_time_ = hours * 3600 + minutes * 60 + seconds;
+        if (stamp->seconds) {
+            newest_time_ = stamp->seconds;
             return;
         }
     }

@@ -19,7 +19,8 @@ public:
     // Ends the last line when the stream ends without a line feed.
     void finish();
 
-    // Seconds of the last time=H:M:S stamp in the newest output, if any.
+    // Seconds of the last time=H:M:S stamp in the newest output, if any. Stamps are ASCII and
+    // short: one of 256 bytes or more is taken for noise.
     std::optional<double> newest_time() const;
     // Up to three trimmed lines that mention error, invalid, cannot or failed (and are not
     // the version banner), in order of arrival.

@@ -18,3 +18,12 @@ struct MediaFacts {
     int sample_rate = 0;     // first audio stream, Hz
     int channels = 0;
 };
+
+// A damaged header can claim any size or rate; a value outside what a real stream has is
+// unknown (0) rather than passed on to the size and rate rules.
+constexpr int plausible_fact(long long value, int largest) {
+    return value > 0 && value <= largest ? int(value) : 0;
+}
+constexpr int LARGEST_PICTURE_SIDE = 65535;
+constexpr int LARGEST_SAMPLE_RATE = 1000000;
+constexpr int LARGEST_CHANNEL_COUNT = 1024;

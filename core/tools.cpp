@@ -170,6 +170,12 @@ double rate_of(const QString& fraction) {
 int int_of(const QJsonValue& value) {
     return value.isString() ? value.toString().toInt() : value.toInt();
 }
+
+int fact_of(const QJsonValue& value, int largest) {
+    const long long number = value.isString() ? value.toString().toLongLong()
+                                              : static_cast<long long>(value.toDouble());
+    return plausible_fact(number, largest);
+}
 } // namespace
 
 MediaFacts ConverterEngine::_probe_media(const QString& path) const {
@@ -204,16 +210,16 @@ MediaFacts ConverterEngine::_probe_media(const QString& path) const {
         if (type == QLatin1String("video") && !cover && !facts.has_video) {
             facts.has_video = true;
             facts.video_codec = stream.value(QStringLiteral("codec_name")).toString();
-            facts.width = int_of(stream.value(QStringLiteral("width")));
-            facts.height = int_of(stream.value(QStringLiteral("height")));
+            facts.width = fact_of(stream.value(QStringLiteral("width")), LARGEST_PICTURE_SIDE);
+            facts.height = fact_of(stream.value(QStringLiteral("height")), LARGEST_PICTURE_SIDE);
             facts.frame_rate = rate_of(stream.value(QStringLiteral("avg_frame_rate")).toString());
             if (facts.frame_rate <= 0.0)
                 facts.frame_rate = rate_of(stream.value(QStringLiteral("r_frame_rate")).toString());
         } else if (type == QLatin1String("audio") && !facts.has_audio) {
             facts.has_audio = true;
             facts.audio_codec = stream.value(QStringLiteral("codec_name")).toString();
-            facts.sample_rate = int_of(stream.value(QStringLiteral("sample_rate")));
-            facts.channels = int_of(stream.value(QStringLiteral("channels")));
+            facts.sample_rate = fact_of(stream.value(QStringLiteral("sample_rate")), LARGEST_SAMPLE_RATE);
+            facts.channels = fact_of(stream.value(QStringLiteral("channels")), LARGEST_CHANNEL_COUNT);
         }
     }
     return facts;

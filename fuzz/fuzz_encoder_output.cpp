@@ -35,14 +35,18 @@ QStringList scan_error_lines(const QByteArray& text) {
     return lines;
 }
 
-// The last "time=H:M:S" in the whole text whose three numbers read as numbers.
+// The last "time=H:M:S" in the whole text, read on the raw bytes, that is shorter than 256
+// bytes and whose three numbers read as numbers.
 std::optional<double> scan_newest_time(const QByteArray& text) {
-    static const QRegularExpression stamp(QStringLiteral("\\Atime=(\\d+):(\\d+):(\\d+\\.?\\d*)"));
+    static const QRegularExpression stamp(
+        QStringLiteral("\\Atime=([0-9]+):([0-9]+):([0-9]+\\.?[0-9]*)"));
+    constexpr qsizetype longest = 255;
     for (qsizetype pos = text.lastIndexOf("time="); pos >= 0;
          pos = pos > 0 ? text.lastIndexOf("time=", pos - 1) : -1) {
-        // A stamp is short: a window far longer than any stamp decides it.
-        const QRegularExpressionMatch match = stamp.match(decode_tool_text(text.mid(pos, 256)));
-        if (!match.hasMatch())
+        // Latin-1 keeps one character a byte, so the match's end is a byte count.
+        const QRegularExpressionMatch match =
+            stamp.match(QString::fromLatin1(text.mid(pos, longest + 1)));
+        if (!match.hasMatch() || match.capturedEnd() > longest)
             continue;
         bool ok[3] = {};
         const double h = match.captured(1).toDouble(&ok[0]);

@@ -29,12 +29,6 @@ int channels_of(const AVCodecParameters* par) {
 #endif
 }
 
-// A damaged header can claim any size or rate; a value outside what a real stream has is
-// reported as unknown (0) rather than passed on to the size and rate rules.
-int plausible(int value, int largest) {
-    return value > 0 && value <= largest ? value : 0;
-}
-
 struct InputCloser {
     AVFormatContext* context = nullptr;
     ~InputCloser() { avformat_close_input(&context); }
@@ -54,16 +48,16 @@ MediaFacts read_facts(const AVFormatContext* context) {
             !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
             facts.has_video = true;
             facts.video_codec = QString::fromUtf8(avcodec_get_name(par->codec_id));
-            facts.width = plausible(par->width, 65535);
-            facts.height = plausible(par->height, 65535);
+            facts.width = plausible_fact(par->width, LARGEST_PICTURE_SIDE);
+            facts.height = plausible_fact(par->height, LARGEST_PICTURE_SIDE);
             facts.frame_rate = rate_of(stream->avg_frame_rate);
             if (facts.frame_rate <= 0.0)
                 facts.frame_rate = rate_of(stream->r_frame_rate);
         } else if (par->codec_type == AVMEDIA_TYPE_AUDIO && !facts.has_audio) {
             facts.has_audio = true;
             facts.audio_codec = QString::fromUtf8(avcodec_get_name(par->codec_id));
-            facts.sample_rate = plausible(par->sample_rate, 1000000);
-            facts.channels = plausible(channels_of(par), 1024);
+            facts.sample_rate = plausible_fact(par->sample_rate, LARGEST_SAMPLE_RATE);
+            facts.channels = plausible_fact(channels_of(par), LARGEST_CHANNEL_COUNT);
         }
     }
     return facts;

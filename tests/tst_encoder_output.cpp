@@ -151,6 +151,13 @@ void TestEncoderOutput::newest_time_data() {
     QTest::newRow("no stamp") << QByteArray("frame=1 fps=0\n") << -1.0;
     QTest::newRow("stamp at the very end of the stream") << QByteArray("a time=00:00:04.25")
                                                          << 4.25;
+    // Undecodable bytes after a stamp end it like any other byte, however many follow.
+    QTest::newRow("stamp followed by undecodable bytes")
+        << QByteArray("time=00:00:06.00") + QByteArray(300, '\xff') << 6.0;
+    QTest::newRow("undecodable byte inside a stamp cuts it")
+        << QByteArray("time=00:00:02.00 x\rtime=00:\xff" "00:09.00 x\r") << 2.0;
+    QTest::newRow("a stamp longer than any real one is noise")
+        << QByteArray("time=00:00:03.00 x\rtime=00:00:") + QByteArray(260, '7') + " x" << 3.0;
 }
 
 void TestEncoderOutput::newest_time() {

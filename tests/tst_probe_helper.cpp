@@ -300,11 +300,20 @@ private slots:
 
     // Found by fuzzing: an AVI header that claims a width of -1774609619 and a height of
     // 847791660. Sizes nobody can encode are reported as unknown, never passed on.
+    void damaged_header_sizes_are_unknown_data() {
+        QTest::addColumn<bool>("helper");
+        QTest::newRow("probe helper") << true;
+        QTest::newRow("ffprobe") << false;
+    }
+
+    // The header claims a width of -1774609619 and a height of 847791660.
     void damaged_header_sizes_are_unknown() {
+        QFETCH(bool, helper);
         const QString damaged = QStringLiteral(MARLINTO_TEST_DATA "/broken_header_size.avi");
         QVERIFY(QFileInfo::exists(damaged));
         ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
-        engine.set_probe_helper(test_support::probe_helper());
+        if (helper)
+            engine.set_probe_helper(test_support::probe_helper());
         const MediaFacts facts = engine._probe_media(damaged);
         QVERIFY(facts.probed);
         QVERIFY(facts.has_video);
