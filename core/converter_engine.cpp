@@ -1,6 +1,7 @@
 #include "core/converter_engine.h"
 #include "core/engine_log.h"
 #include "core/failure_text.h"
+#include "core/input_snapshot.h"
 #include "core/task_check.h"
 
 #include <QDir>
@@ -15,6 +16,8 @@
 namespace {
 
 const QString CANCELLED = QStringLiteral("转换已取消");
+const QString INPUT_CHANGED = QStringLiteral(
+    "输入文件在转换期间被改动（大小或修改时间变了），结果不完整，已删除。请等文件写完、不再变化后重新转换");
 
 // Runs a callable when the scope ends, however it ends.
 template <typename F> class ScopeExit {
@@ -240,6 +243,7 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
                 _emit_progress(task_id, 5, QStringLiteral("准备转换..."));
                 const QString input_format = get_format(input_path);
                 const QString output_format = job.output_format;
+                const InputSnapshot input_before = InputSnapshot::of(input_path);
                 // One probe serves the builder and the progress of the run.
                 const MediaFacts facts = _probe_media(input_path);
                 const auto convert = [&](const ConvertTask& t) -> std::pair<bool, QString> {
@@ -270,7 +274,9 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
                 }
 
                 const QFileInfo written(partial);
-                if (!outcome.first)
+                if (!_run_cancelled(epoch) && changed_in_place(input_before, input_path))
+                    result.message = INPUT_CHANGED;
+                else if (!outcome.first)
                     result.message = outcome.second;
                 else if (!written.exists())
                     result.message = QStringLiteral("未生成输出文件");

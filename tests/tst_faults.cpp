@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QThread>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
@@ -206,15 +207,21 @@ void TestFaults::encoder_killed_by_a_signal() {
 }
 
 void TestFaults::input_changes_while_converting_data() {
-    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("converts");
     // The encoder holds the file open: it reads the whole clip, and the result is complete.
-    QTest::newRow("deleted") << true;
-    // Cut to a tenth: the encoder meets the end early.
-    QTest::newRow("truncated") << false;
+    QTest::newRow("deleted") << QStringLiteral("delete") << true;
+    // Another file takes the name; the encoder still reads the one it opened.
+    QTest::newRow("replaced under its name") << QStringLiteral("replace") << true;
+    // Cut to a tenth: the encoder meets the end early and would pass off a short result.
+    QTest::newRow("truncated") << QStringLiteral("truncate") << false;
+    // Written to, as by a recording still in progress.
+    QTest::newRow("appended to") << QStringLiteral("append") << false;
 }
 
 void TestFaults::input_changes_while_converting() {
-    QFETCH(bool, deleted);
+    QFETCH(QString, change);
+    QFETCH(bool, converts);
     const QString input = clip(QStringLiteral("in.mkv"), 3);
     ConverterEngine engine(paced_encoder(), ffprobe());
     EventRecorder events(engine);
@@ -226,30 +233,36 @@ void TestFaults::input_changes_while_converting() {
     std::thread run([&] { result = engine.convert_single(1, task); });
     QVERIFY(wait_until([&] { return !processes_mentioning(ConverterEngine::partial_output_path(output)).isEmpty(); }));
     QThread::msleep(500);
-    const qint64 size = QFileInfo(input).size();
-    if (deleted)
-        QVERIFY(QFile::remove(input));
-    else
-        QVERIFY(QFile(input).resize(size / 10));
+    QFile file(input);
+    if (change == QLatin1String("delete")) {
+        QVERIFY(file.remove());
+    } else if (change == QLatin1String("replace")) {
+        const QString other = clip(QStringLiteral("other.mkv"), 1);
+        QVERIFY(std::rename(QFile::encodeName(other).constData(),
+                            QFile::encodeName(input).constData()) == 0);
+    } else if (change == QLatin1String("truncate")) {
+        QVERIFY(file.resize(file.size() / 10));
+    } else {
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write(QByteArray(4096, '\0')) == 4096);
+        file.close();
+    }
     run.join();
 
     QCOMPARE(events.endings(1).size(), 1);
-    if (deleted) {
+    QDir folder(dir_->path());
+    const QStringList hidden = folder.entryList({QStringLiteral(".*partial*")},
+                                                QDir::Files | QDir::Hidden);
+    QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(' ')));
+    if (converts) {
         QVERIFY2(result.success, qPrintable(result.message));
         QVERIFY(is_complete_output(output, 3));
         return;
     }
-    // A cut input must never be passed off as a whole conversion: either a clear failure with
-    // nothing left, or a result that holds what the input still had.
-    qInfo().noquote() << "truncated input:" << (result.success ? "converted" : "failed")
-                      << result.message;
-    if (result.success) {
-        QVERIFY(QFile::exists(output));
-        QVERIFY(test_support::probe_duration(output) > 0);
-    } else {
-        QVERIFY(!result.message.isEmpty());
-        QVERIFY2(!QFile::exists(output), "the partial output is removed");
-    }
+    // A changed input is never passed off as a whole conversion.
+    QVERIFY2(!result.success, "a short result reported as success");
+    QVERIFY2(result.message.contains(QStringLiteral("转换期间被改动")), qPrintable(result.message));
+    QVERIFY2(!QFile::exists(output), "the incomplete output is removed");
 }
 
 void TestFaults::output_folder_changes_during_a_batch_data() {
