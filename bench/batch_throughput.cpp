@@ -4,12 +4,12 @@
 //   batch_throughput [repeats=3] [--ffprobe]   (--ffprobe: the engine probes with ffprobe)
 #include "core/command_builder.h"
 #include "core/converter_engine.h"
+#include "bench_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -20,14 +20,7 @@
 
 namespace {
 
-bool run_directly(const QStringList& command) {
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(command.first(), command.mid(1));
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
+using bench::run_directly;
 
 // Three workers take the commands in list order, as the engine's pool does.
 bool run_three_at_a_time(const QList<QStringList>& commands) {

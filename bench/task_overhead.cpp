@@ -2,36 +2,16 @@
 // duration probe, progress monitoring, the audio probe of the video builder and the checks.
 #include "core/command_builder.h"
 #include "core/converter_engine.h"
+#include "bench_support.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
 
-namespace {
-
-bool run_directly(const QStringList& command) {
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(command.first(), command.mid(1));
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
-template <typename F> double mean_ms(int runs, F&& run) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    for (int i = 0; i < runs; ++i)
-        if (!run())
-            return -1;
-    return double(elapsed.nsecsElapsed()) / 1e6 / runs;
-}
-
-} // namespace
+using bench::mean_ms;
+using bench::run_directly;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
