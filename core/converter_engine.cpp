@@ -17,7 +17,7 @@ namespace {
 
 const QString CANCELLED = QStringLiteral("转换已取消");
 const QString INPUT_CHANGED = QStringLiteral(
-    "输入文件在转换期间被改动（大小或修改时间变了），结果不完整，已删除。请等文件写完、不再变化后重新转换");
+    "输入文件在转换期间被改动（大小或修改时间变了），结果不完整，已删除。请等文件写完、不再变化后重新转换。");
 
 // Runs a callable when the scope ends, however it ends.
 template <typename F> class ScopeExit {
