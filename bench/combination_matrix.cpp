@@ -25,15 +25,10 @@ const QStringList AUDIO_OUTPUTS = {"mp3", "flac", "m4a", "ogg", "wav", "wma"};
 
 // The settings panel's opening choices.
 ConvertTask window_task(const QString& input, const QString& format, const QString& out_dir) {
-    ConvertTask task;
+    ConvertTask task = window_opening_task();
     task.file_path = input;
     task.output_dir = out_dir;
     task.output_format = format;
-    task.video_codec = QStringLiteral("保持原编码");
-    task.frame_rate = QStringLiteral("保持原帧率");
-    task.quality = QStringLiteral("最高");
-    task.speed_change = QStringLiteral("1.0x");
-    task.audio_codec = QStringLiteral("保持原编码");
     return task;
 }
 

@@ -200,16 +200,8 @@ CliParse parse_command_line(const QStringList& arguments) {
     }
 
     CliOptions options;
+    options.settings = window_opening_task();
     ConvertTask& task = options.settings;
-    // The window's opening choices.
-    task.output_format = QStringLiteral("mp4");
-    task.video_codec = choice::KEEP_CODEC;
-    task.frame_rate = choice::KEEP_FRAME_RATE;
-    task.quality = choice::QUALITY_HIGHEST;
-    task.resolution = choice::KEEP_RESOLUTION;
-    task.speed_change = QStringLiteral("1.0x");
-    task.audio_codec = choice::KEEP_CODEC;
-    task.volume = 1.0;
 
     // An option given twice would leave one of its values unused: refused as unclear.
     for (const ValueOption& option : value_options)

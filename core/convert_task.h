@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/choice_texts.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -24,7 +26,23 @@ struct ConvertTask {
     double volume = 1.0;
     QString gif_fps = QStringLiteral("10");
     QString gif_loop = QStringLiteral("0");
+
+    friend bool operator==(const ConvertTask&, const ConvertTask&) = default;
 };
+
+// The choices the window opens with, which the command-line program starts from too. The
+// struct's own defaults are what the engine assumes for a field a caller leaves out.
+inline ConvertTask window_opening_task() {
+    ConvertTask task;
+    task.output_format = QStringLiteral("mp4");
+    task.video_codec = choice::KEEP_CODEC;
+    task.frame_rate = choice::KEEP_FRAME_RATE;
+    task.quality = choice::QUALITY_HIGHEST;
+    task.resolution = choice::KEEP_RESOLUTION;
+    task.speed_change = QStringLiteral("1.0x");
+    task.audio_codec = choice::KEEP_CODEC;
+    return task;
+}
 
 // The outcome of one conversion.
 struct ConvertResult {

@@ -88,13 +88,8 @@ double probe_stream_duration(const QString& path, const QString& selector) {
 }
 
 ConvertTask window_task(const QString& format, const TaskChange& change) {
-    ConvertTask task;
+    ConvertTask task = window_opening_task();
     task.output_format = format;
-    task.video_codec = QStringLiteral("保持原编码");
-    task.frame_rate = QStringLiteral("保持原帧率");
-    task.quality = QStringLiteral("最高");
-    task.speed_change = QStringLiteral("1.0x");
-    task.audio_codec = QStringLiteral("保持原编码");
     if (change)
         change(task);
     return task;

@@ -48,6 +48,7 @@ private slots:
     void volume_label_follows_slider();
     void wheel_scrolls_the_panel_unless_the_control_has_focus();
     void browsing_sets_the_output_folder();
+    void window_opens_with_the_shared_opening_task();
     void tasks_take_every_setting();
     void tasks_skip_done_rows_and_retry_failed_ones();
     void codec_items_follow_the_container_data();
@@ -227,6 +228,13 @@ void TestSettings::browsing_sets_the_output_folder() {
     QCOMPARE(h->edit_output_dir->text(), dir.path());
     QCOMPARE(h->output_dir, dir.path());
     QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("输出目录已设置为: ") + dir.path());
+}
+
+// The command-line program and the tests start from window_opening_task(): it must be what a
+// fresh window's controls really give.
+void TestSettings::window_opens_with_the_shared_opening_task() {
+    Harness h;
+    QVERIFY(h->settings_panel->settings_task() == window_opening_task());
 }
 
 void TestSettings::tasks_take_every_setting() {
