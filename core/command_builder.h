@@ -43,6 +43,10 @@ QStringList build_audio_command(const ConvertTask& task, const QString& ffmpeg,
 QStringList build_gif_to_video_command(const ConvertTask& task, const QString& ffmpeg,
                                        const QString& input_path, const QString& output_path,
                                        const MediaFacts& facts = {});
+// The shape the three builders above share: their command is a plain argument list.
+using CommandListBuilder = QStringList (*)(const ConvertTask& task, const QString& ffmpeg,
+                                           const QString& input_path,
+                                           const QString& output_path, const MediaFacts& facts);
 
 // Audio tempo a (output speed / input speed) as atempo filters, each within 0.5 to 2.0.
 QString atempo_chain(double tempo);

@@ -187,6 +187,12 @@ public:
     _reverse_in_segments(const ConvertTask& task, const QString& input_path,
                          const QString& output_path, int task_id, const MediaFacts& facts,
                          ReverseStreams streams, const RouteBuilder& build);
+    // A route whose command is a plain argument list: in stretches when a long input is
+    // reversed, otherwise one run of the builder's command.
+    std::pair<bool, QString> _convert_with(const ConvertTask& task, const QString& input_path,
+                                           const QString& output_path, int task_id,
+                                           const MediaFacts* facts, ReverseStreams streams,
+                                           CommandListBuilder build);
     // Decoded frames a reversing run may hold; tests lower it so short clips span stretches.
     void set_reverse_buffer_limit(qint64 bytes) { reverse_buffer_bytes_.store(bytes); }
 

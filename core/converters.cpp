@@ -14,10 +14,8 @@ MediaFacts facts_of(const ConverterEngine& engine, const QString& input_path,
     return known ? *known : engine._probe_media(encoder_file_path(input_path));
 }
 
-using ListBuilder = QStringList (*)(const ConvertTask&, const QString&, const QString&,
-                                    const QString&, const MediaFacts&);
 // A builder whose command needs no log lines nor speed scale, as a route for the stretches.
-ConverterEngine::RouteBuilder route_of(const QString& ffmpeg, ListBuilder build) {
+ConverterEngine::RouteBuilder route_of(const QString& ffmpeg, CommandListBuilder build) {
     return [ffmpeg, build](const ConvertTask& task, const QString& in, const QString& out,
                            const MediaFacts& facts) {
         return VideoCommand{build(task, ffmpeg, in, out, facts), {}, 1.0};
@@ -53,30 +51,34 @@ std::pair<bool, QString> ConverterEngine::_convert_video(const ConvertTask& task
                     facts.probed ? facts.duration : 0.0);
 }
 
+std::pair<bool, QString> ConverterEngine::_convert_with(const ConvertTask& task,
+                                                        const QString& input_path,
+                                                        const QString& output_path, int task_id,
+                                                        const MediaFacts* known,
+                                                        ReverseStreams streams,
+                                                        CommandListBuilder build) {
+    const MediaFacts facts = facts_of(*this, input_path, known);
+    if (auto reversed = _reverse_in_segments(task, input_path, output_path, task_id, facts,
+                                             streams, route_of(ffmpeg_cmd_, build)))
+        return *reversed;
+    return _execute(build(task, ffmpeg_cmd_, input_path, output_path, facts), output_path,
+                    task_id, 1.0, facts.probed ? facts.duration : 0.0);
+}
+
 std::pair<bool, QString> ConverterEngine::_convert_to_gif(const ConvertTask& task,
                                                           const QString& input_path,
                                                           const QString& output_path, int task_id,
                                                           const MediaFacts* known) {
-    const MediaFacts facts = facts_of(*this, input_path, known);
-    if (auto reversed =
-            _reverse_in_segments(task, input_path, output_path, task_id, facts, {true, false},
-                                 route_of(ffmpeg_cmd_, &build_gif_command)))
-        return *reversed;
-    return _execute(build_gif_command(task, ffmpeg_cmd_, input_path, output_path, facts),
-                    output_path, task_id, 1.0, facts.probed ? facts.duration : 0.0);
+    return _convert_with(task, input_path, output_path, task_id, known, {true, false},
+                         &build_gif_command);
 }
 
 std::pair<bool, QString> ConverterEngine::_convert_to_audio(const ConvertTask& task,
                                                             const QString& input_path,
                                                             const QString& output_path,
                                                             int task_id, const MediaFacts* known) {
-    const MediaFacts facts = facts_of(*this, input_path, known);
-    if (auto reversed =
-            _reverse_in_segments(task, input_path, output_path, task_id, facts, {false, true},
-                                 route_of(ffmpeg_cmd_, &build_audio_command)))
-        return *reversed;
-    return _execute(build_audio_command(task, ffmpeg_cmd_, input_path, output_path, facts),
-                    output_path, task_id, 1.0, facts.probed ? facts.duration : 0.0);
+    return _convert_with(task, input_path, output_path, task_id, known, {false, true},
+                         &build_audio_command);
 }
 
 std::pair<bool, QString> ConverterEngine::_convert_gif_to_video(const ConvertTask& task,
@@ -84,11 +86,6 @@ std::pair<bool, QString> ConverterEngine::_convert_gif_to_video(const ConvertTas
                                                                 const QString& output_path,
                                                                 int task_id,
                                                                 const MediaFacts* known) {
-    const MediaFacts facts = facts_of(*this, input_path, known);
-    if (auto reversed =
-            _reverse_in_segments(task, input_path, output_path, task_id, facts, {true, false},
-                                 route_of(ffmpeg_cmd_, &build_gif_to_video_command)))
-        return *reversed;
-    return _execute(build_gif_to_video_command(task, ffmpeg_cmd_, input_path, output_path, facts),
-                    output_path, task_id, 1.0, facts.probed ? facts.duration : 0.0);
+    return _convert_with(task, input_path, output_path, task_id, known, {true, false},
+                         &build_gif_to_video_command);
 }
