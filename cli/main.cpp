@@ -57,8 +57,8 @@ QStringList planned_command(const ConverterEngine& engine, ConvertTask job, QStr
 #ifdef MARLINTO_CLI_SIGNALS
 // SIGINT and SIGTERM write a byte here; the main thread reads it and cancels through the
 // engine, outside the signal handler. A closed terminal (SIGHUP) or a reader of our output
-// that went away (SIGPIPE, e.g. "| head") stops the batch the same clean way instead of
-// killing the program with its partial files in place.
+// that went away (SIGPIPE, e.g. "| head", or the failed write ProgressReport notices) stops
+// the batch the same clean way instead of killing the program with its partial files in place.
 int signal_pipe[2] = {-1, -1};
 
 extern "C" void on_stop_signal(int) {
@@ -201,6 +201,7 @@ int main(int argc, char* argv[]) {
 #ifdef MARLINTO_CLI_SIGNALS
     if (!install_stop_signals())
         print(stderr, QStringLiteral("警告: 无法处理 Ctrl+C，中断时可能留下未完成的文件"));
+    report.on_reader_gone([] { on_stop_signal(SIGPIPE); });
     QSocketNotifier stop_notifier(signal_pipe[0], QSocketNotifier::Read);
     QObject::connect(&stop_notifier, &QSocketNotifier::activated, &app, [&] {
         char byte = 0;

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
+#include <cerrno>
 
 namespace {
 
@@ -26,10 +27,23 @@ QString ProgressReport::name_of(int id) const {
         .arg(QString::number(id), QString::number(files_.size()), QFileInfo(file_of(id)).fileName());
 }
 
+void ProgressReport::on_reader_gone(std::function<void()> handler) {
+    QMutexLocker lock(&mutex_);
+    reader_gone_ = std::move(handler);
+}
+
+void ProgressReport::emit_bytes(FILE* stream, const QByteArray& bytes) {
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    // Whoever reads our output has gone ("| head"). SIGPIPE cannot say so: starting child
+    // processes leaves it ignored, so the failed write is the sign.
+    if (std::fflush(stream) != 0 && errno == EPIPE && reader_gone_ && !reader_gone_told_) {
+        reader_gone_told_ = true;
+        reader_gone_();
+    }
+}
+
 void ProgressReport::write_json(const QJsonObject& object) {
-    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), out_);
-    std::fflush(out_);
+    emit_bytes(out_, QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
 }
 
 void ProgressReport::write_line(const QString& line) {
@@ -38,8 +52,7 @@ void ProgressReport::write_line(const QString& line) {
     for (; drawn_lines_ > 0; --drawn_lines_)
         bytes += "\x1b[1A\x1b[2K";
     bytes += line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), err_);
-    std::fflush(err_);
+    emit_bytes(err_, bytes);
 }
 
 QString ProgressReport::running_line(int id, const Running& running) const {
@@ -60,8 +73,7 @@ void ProgressReport::redraw() {
         bytes += running_line(it.key(), it.value()).toUtf8() + '\n';
         ++drawn_lines_;
     }
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), err_);
-    std::fflush(err_);
+    emit_bytes(err_, bytes);
 }
 
 void ProgressReport::progress(int id, int percent, const QString& message) {
@@ -125,9 +137,7 @@ void ProgressReport::command(int id, const QString& output_path, const QStringLi
         return;
     }
     // The command goes to standard output, to be pasted or piped.
-    const QByteArray line = shell_command(command).toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), out_);
-    std::fflush(out_);
+    emit_bytes(out_, shell_command(command).toUtf8() + '\n');
 }
 
 int ProgressReport::summary(bool interrupted) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdio>
+#include <functional>
 
 class QJsonObject;
 
@@ -26,6 +27,9 @@ public:
     void command(int id, const QString& output_path, const QStringList& command);
     // The closing line; returns the exit status it reports.
     int summary(bool interrupted);
+    // Called once, from the writing thread, when a write finds that the reader of standard
+    // output or standard error has gone.
+    void on_reader_gone(std::function<void()> handler);
 
 private:
     struct Running {
@@ -34,6 +38,7 @@ private:
     };
     QString name_of(int id) const;
     QString file_of(int id) const;
+    void emit_bytes(FILE* stream, const QByteArray& bytes);
     void write_json(const QJsonObject& object);
     void write_line(const QString& line); // a permanent line, above the running block
     void redraw();                       // the running block, terminal style only
@@ -45,9 +50,12 @@ private:
     FILE* const out_;
     FILE* const err_;
 
-    QMutex mutex_; // guards the counts, running_, drawn_lines_ and the writes to both streams
+    // guards the counts, running_, drawn_lines_, the reader-gone handler and the writes
+    QMutex mutex_;
     int succeeded_ = 0;
     int failed_ = 0;
     QMap<int, Running> running_;
     int drawn_lines_ = 0;
+    std::function<void()> reader_gone_;
+    bool reader_gone_told_ = false;
 };

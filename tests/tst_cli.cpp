@@ -103,8 +103,11 @@ private slots:
     void bad_values_exit_2_naming_the_option_data();
     void bad_values_exit_2_naming_the_option();
     void missing_input_fails_with_its_message();
+    void no_encoder_exits_2_data();
+    void no_encoder_exits_2();
     void stop_signal_cancels_the_batch_data();
     void stop_signal_cancels_the_batch();
+    void reader_gone_stops_the_batch();
     void two_programs_into_one_folder_get_distinct_names();
     void gnu_parallel_recipe_data();
     void gnu_parallel_recipe();
@@ -344,6 +347,32 @@ void TestCli::missing_input_fails_with_its_message() {
     QCOMPARE(converted(folder.path()), QStringList{"here_converted.mkv"}); // the other converts
 }
 
+void TestCli::no_encoder_exits_2_data() {
+    QTest::addColumn<QString>("ffmpeg_script"); // "" when PATH holds no ffmpeg at all
+    QTest::newRow("no ffmpeg on PATH") << QString();
+    QTest::newRow("ffmpeg that cannot run") << QStringLiteral("echo 'libavcodec.so: not found' >&2\nexit 127");
+}
+
+// Nothing converts without an encoder: a usage error naming what to install, status 2.
+void TestCli::no_encoder_exits_2() {
+    QFETCH(QString, ffmpeg_script);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QDir root(folder.path());
+    QVERIFY(root.mkpath("tools"));
+    QVERIFY(test_support::make_clip(root.filePath("clip.mp4")));
+    if (!ffmpeg_script.isEmpty())
+        QVERIFY(test_support::write_script(root.filePath("tools/ffmpeg"), ffmpeg_script));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PATH", root.filePath("tools"));
+    const Run run = run_cli({"--format", "mkv", "clip.mp4"}, folder.path(), env);
+    QCOMPARE(run.exit_code, 2);
+    QVERIFY2(run.err.contains(QStringLiteral("未检测到 FFmpeg")), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(converted(folder.path()), QStringList());
+}
+
 void TestCli::stop_signal_cancels_the_batch_data() {
     QTest::addColumn<int>("signal_number");
     QTest::newRow("Ctrl+C") << int(SIGINT);
@@ -413,6 +442,60 @@ void TestCli::stop_signal_cancels_the_batch() {
     QCOMPARE(events.last()["interrupted"].toBool(), true);
     QCOMPARE(events.last()["succeeded"].toInt(), 0);
     QCOMPARE(events.last()["failed"].toInt(), 5); // the two waiting files never started
+}
+
+// "marlinto-cli --json ... | grep -m 1 转换中": the reader leaves while encoders run. The next
+// event written raises SIGPIPE, which stops the batch as Ctrl+C does: status 130, every
+// encoder ended, no partial file left.
+void TestCli::reader_gone_stops_the_batch() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QDir root(folder.path());
+    QVERIFY(root.mkpath("tools") && root.mkpath("media"));
+    QVERIFY(QFile::link(test_support::ffprobe(), root.filePath("tools/ffprobe")));
+    const QString pids = root.filePath("pids");
+    // An encoder that writes part of its output and keeps reporting progress, then hangs.
+    QVERIFY(test_support::write_script(
+        root.filePath("tools/ffmpeg"),
+        QStringLiteral("[ \"$1\" = -version ] && { echo 'ffmpeg version stand-in'; exit 0; }\n"
+                       "for out; do :; done\n"
+                       "printf part > \"$out\"\necho $$ >> '%1'\n"
+                       "i=10; while [ $i -lt 99 ]; do\n"
+                       "  echo \"frame=1 fps=0 q=0.0 size=1kB time=00:00:00.$i bitrate=1kbits/s "
+                       "speed=1x\" >&2; i=$((i+1)); sleep 0.05\n"
+                       "done\nexec sleep 60")
+            .arg(pids)));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(test_support::make_clip(root.filePath(QStringLiteral("media/c%1.mp4").arg(i))));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PATH", root.filePath("tools") + ':' + env.value("PATH"));
+    QProcess shell;
+    shell.setProcessEnvironment(env);
+    shell.setWorkingDirectory(folder.path());
+    shell.start(QStringLiteral("bash"),
+                {"-c",
+                 "\"$0\" --json media | grep -m 1 '转换中'; "
+                 "echo \"status=${PIPESTATUS[0]}\"",
+                 CLI});
+    QVERIFY(shell.waitForStarted());
+    if (!shell.waitForFinished(30000)) {
+        shell.kill();
+        shell.waitForFinished();
+        QFAIL("marlinto-cli went on after its reader left");
+    }
+    const QStringList lines = QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.first().contains("\"event\":\"progress\""), qPrintable(lines.first()));
+    QCOMPARE(lines.last(), QStringLiteral("status=130"));
+
+    QFile file(pids);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList started = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QVERIFY(!started.isEmpty());
+    for (const QString& pid : started)
+        QVERIFY2(test_support::process_gone(pid.toLongLong()), qPrintable(pid));
+    QCOMPARE(converted(root.filePath("media")), QStringList{});
 }
 
 // Same-stem files from two programs at once into one folder: each output gets its own name,

@@ -292,7 +292,7 @@ void TestEngineFit::refused_before_start() {
     QCOMPARE(endings.size(), 1);
     QCOMPARE(endings.first().kind, QStringLiteral("error"));
     QCOMPARE(endings.first().message, result.message);
-    QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList()); // no partial
     // The refused task held no name: the next one gets the first.
     QCOMPARE(engine._generate_output_path(task),
              QDir(out.path()).filePath("h264_converted." + task.output_format));

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -104,6 +105,8 @@ private slots:
     void encoder_killed_by_a_signal();
     void input_changes_while_converting_data();
     void input_changes_while_converting();
+    void output_name_taken_while_converting_data();
+    void output_name_taken_while_converting();
     void output_folder_changes_during_a_batch_data();
     void output_folder_changes_during_a_batch();
     void full_disk_data();
@@ -271,6 +274,86 @@ void TestFaults::output_folder_changes_during_a_batch_data() {
     QTest::newRow("made read-only") << false;
 }
 
+void TestFaults::output_name_taken_while_converting_data() {
+    QTest::addColumn<QString>("planted"); // what appears at the final name mid-run
+    QTest::newRow("a file") << "file";
+    QTest::newRow("a link to a file elsewhere") << "link";
+    // DANGLING_ROW
+}
+
+// Something appears at the result's name while the encoder writes the partial file: it is kept
+// as it is (a link is neither followed nor replaced), and the result takes the next free name
+// or the task fails cleanly, with no partial file left.
+void TestFaults::output_name_taken_while_converting() {
+    QFETCH(QString, planted);
+    const QString input = clip(QStringLiteral("in.mp4"), 2);
+    const QString out = folder(QStringLiteral("out"));
+    const QString elsewhere = folder(QStringLiteral("elsewhere"));
+    const QString final_name = QDir(out).filePath(QStringLiteral("in_converted.mkv"));
+    const QString target = QDir(elsewhere).filePath(QStringLiteral("target.bin"));
+    if (planted != QLatin1String("dangling")) {
+        QFile file(planted == QLatin1String("file") ? final_name + ".tmp" : target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("kept as it was");
+    }
+    const auto plant = [&] {
+        if (planted == QLatin1String("file"))
+            return QFile::rename(final_name + ".tmp", final_name);
+        return QFile::link(target, final_name);
+    };
+
+    ConverterEngine engine(paced_encoder(), ffprobe());
+    std::atomic<bool> tried{false};
+    std::atomic<bool> planted_ok{false};
+    std::atomic<int> endings{0};
+    // On the pool thread, once the encoder is past its start.
+    engine.set_callback(QStringLiteral("progress"),
+                        ConverterEngine::ProgressCallback([&](int, int percent, const QString&) {
+                            if (percent > 0 && percent < 100 && !tried.exchange(true))
+                                planted_ok = plant();
+                        }));
+    engine.set_callback(QStringLiteral("complete"),
+                        ConverterEngine::CompleteCallback(
+                            [&](int, bool, const QString&, const QString&) { ++endings; }));
+    engine.set_callback(QStringLiteral("error"),
+                        ConverterEngine::ErrorCallback([&](int, const QString&) { ++endings; }));
+    ConvertTask task = test_support::window_task("mkv");
+    task.file_path = input;
+    task.output_dir = out;
+    const ConvertResult result = engine.convert_single(1, task);
+    QVERIFY(planted_ok);
+    QCOMPARE(endings.load(), 1);
+
+    // What was planted is untouched.
+    const QFileInfo at_name(final_name);
+    if (planted == QLatin1String("file")) {
+        QVERIFY(!at_name.isSymLink());
+        QFile file(final_name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("kept as it was"));
+    } else {
+        QVERIFY(at_name.isSymLink());
+        QCOMPARE(at_name.symLinkTarget(), target);
+        if (planted == QLatin1String("link")) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("kept as it was"));
+        } else {
+            QVERIFY2(!QFileInfo::exists(target), "the result was written through the link");
+        }
+    }
+    QStringList left = files_in(out);
+    left.removeOne(QStringLiteral("in_converted.mkv"));
+    if (result.success) {
+        QVERIFY(result.output_path != final_name);
+        QCOMPARE(left, QStringList{QFileInfo(result.output_path).fileName()});
+        QVERIFY(test_support::probe_duration(result.output_path) > 1.5);
+    } else {
+        QVERIFY2(!result.message.isEmpty(), "a failure says why");
+        QCOMPARE(left, QStringList()); // no partial file, no other result
+    }
+}
+
 // Five files, three at a time: the fault strikes while three encoders write and two wait.
 void TestFaults::output_folder_changes_during_a_batch() {
     QFETCH(bool, removed);
@@ -278,8 +361,8 @@ void TestFaults::output_folder_changes_during_a_batch() {
     if (!removed) {
         // Permission bits do not stop root; an immutable folder stops everyone.
         if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), out}) != 0)
-            QSKIP("chattr +i is not possible here (file system or rights); a read-only folder "
-                  "cannot be made while the batch runs");
+            QSKIP("chattr +i is not possible here: run this test as root on ext4/xfs/btrfs "
+                  "(CI does); a read-only folder cannot be made while the batch runs");
         QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), out});
         undo_ << QStringLiteral("chattr -i '%1'").arg(out);
     }
@@ -380,8 +463,8 @@ void TestFaults::full_disk() {
         if (QProcess::execute(QStringLiteral("mount"),
                               {"-t", "tmpfs", "-o", QStringLiteral("size=%1k").arg(limit_kib),
                                "tmpfs", out}) != 0)
-            QSKIP("mounting a small file system is not allowed here; the file size limit row "
-                  "shows the same failure");
+            QSKIP("mounting a small file system needs root: run this test as root (CI does); "
+                  "the file size limit row shows the same failure");
         undo_ << QStringLiteral("umount '%1'").arg(out);
     } else {
         // The write fails with an error, as on a full disk, instead of the signal ending ffmpeg.

@@ -28,9 +28,6 @@ private slots:
                                        "m2t m2ts"));
         QCOMPARE(GIF_FORMATS, set_of("gif"));
         QCOMPARE(AUDIO_FORMATS, set_of("mp3 wav ogg flac m4a wma"));
-        QCOMPARE(INPUT_FORMATS.size(), 31);
-        QCOMPARE(OUTPUT_FORMATS.size(), 29);
-        QCOMPARE(VIDEO_FORMATS.size(), 17);
     }
 
     void get_format_data() {

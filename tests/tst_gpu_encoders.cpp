@@ -237,7 +237,9 @@ private slots:
             QCOMPARE(percents.last(), 100);
             QVERIFY(QFile::exists(result.output_path));
         } else {
-            QCOMPARE(QDir(dir.path()).entryList({"*_converted*"}), QStringList());
+            // Neither a result nor the hidden partial file is left.
+            QCOMPARE(QDir(dir.path()).entryList({"*_converted*"}, QDir::Files | QDir::Hidden),
+                     QStringList());
         }
     }
 };

@@ -34,9 +34,10 @@ exec sleep 60
 )");
 const QStringList RUNNING{"20%", "50%", "80%"};
 
+// Outputs and the encoder's hidden partial files (".<name>_converted.partial.<ext>") alike.
 QStringList converted_files(const QString& folder) {
     QStringList names;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (path.contains("_converted"))
