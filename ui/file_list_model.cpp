@@ -171,54 +171,49 @@ int FileListModel::row_of_key(quint64 key, int hint) const {
     return found == rows_.cend() ? -1 : int(found - rows_.cbegin());
 }
 
-void FileListModel::changed(int row, int first_column, int last_column) {
+template <typename Change>
+void FileListModel::edit(int row, int first_column, int last_column, Change change) {
+    if (!has_row(row))
+        return;
+    change(rows_[row]);
     emit dataChanged(index(row, first_column), index(row, last_column));
 }
 
 void FileListModel::set_waiting(int row) {
-    if (!has_row(row))
-        return;
-    rows_[row].status = Status::Waiting;
-    rows_[row].reason.clear();
-    changed(row, NAME, OUTPUT);
+    edit(row, NAME, OUTPUT, [](Row& file) {
+        file.status = Status::Waiting;
+        file.reason.clear();
+    });
 }
 
 void FileListModel::set_progress(int row, int percent) {
-    if (!has_row(row))
-        return;
-    rows_[row].status = Status::Running;
-    rows_[row].percent = percent;
-    changed(row, STATUS, STATUS);
+    edit(row, STATUS, STATUS, [percent](Row& file) {
+        file.status = Status::Running;
+        file.percent = percent;
+    });
 }
 
 void FileListModel::set_done(int row, const QString& output_path) {
-    if (!has_row(row))
-        return;
-    rows_[row].status = Status::Done;
-    rows_[row].output = output_path;
-    changed(row, NAME, OUTPUT);
+    edit(row, NAME, OUTPUT, [&output_path](Row& file) {
+        file.status = Status::Done;
+        file.output = output_path;
+    });
 }
 
 void FileListModel::set_failed(int row, const QString& reason) {
-    if (!has_row(row))
-        return;
-    rows_[row].status = Status::Failed;
-    rows_[row].reason = reason;
-    changed(row, NAME, OUTPUT);
+    edit(row, NAME, OUTPUT, [&reason](Row& file) {
+        file.status = Status::Failed;
+        file.reason = reason;
+    });
 }
 
 void FileListModel::set_cancelled(int row) {
-    if (!has_row(row))
-        return;
-    rows_[row].status = Status::Cancelled;
-    changed(row, STATUS, STATUS);
+    edit(row, STATUS, STATUS, [](Row& file) { file.status = Status::Cancelled; });
 }
 
 void FileListModel::set_time_left(int row, const QString& text) {
-    if (!has_row(row) || rows_[row].time_left == text)
-        return;
-    rows_[row].time_left = text;
-    changed(row, STATUS, STATUS);
+    if (has_row(row) && rows_[row].time_left != text)
+        edit(row, STATUS, STATUS, [&text](Row& file) { file.time_left = text; });
 }
 
 void FileListModel::clear_time_left() {

@@ -83,7 +83,9 @@ private:
         QString time_left;
     };
     QVariant tooltip(const Row& row, int column) const;
-    void changed(int row, int first_column, int last_column);
+    // Changes the row (when there is one) and reports those columns changed.
+    template <typename Change>
+    void edit(int row, int first_column, int last_column, Change change);
 
     QList<Row> rows_;
     quint64 next_key_ = 1;
