@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     const double restored = mean_ms(runs, [&] {
         MainWindow window(
             quiet_services(std::make_shared<QSettings>(remembered, QSettings::IniFormat)));
-        listed = window.file_list.size();
+        listed = window.file_model()->rowCount();
     });
     const double added = mean_ms(runs, [&] {
         MainWindow window(quiet_services(std::make_shared<QSettings>(empty, QSettings::IniFormat)));

@@ -42,12 +42,12 @@ bool list_files(Harness& h, const QTemporaryDir& dir, int good, int bad) {
             return false;
     }
     h.add(paths);
-    return h->file_list.size() == good + bad;
+    return h->file_model()->paths().size() == good + bad;
 }
 
 bool run_batch(Harness& h) {
     h->start_convert();
-    if (!QTest::qWaitFor([&h] { return !h->is_converting; }, BATCH_TIMEOUT_MS))
+    if (!QTest::qWaitFor([&h] { return !h->batch()->is_running(); }, BATCH_TIMEOUT_MS))
         return false;
     QTest::qWait(50); // anything queued after the end would show up now
     return true;
@@ -183,7 +183,7 @@ exec sleep 60
     h->start_convert();
     QTRY_COMPARE_WITH_TIMEOUT(h.status(0), QStringLiteral("30%"), BATCH_TIMEOUT_MS);
     h->stop_convert();
-    QTRY_VERIFY_WITH_TIMEOUT(!h->convert_worker->isRunning(), BATCH_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->worker()->isRunning(), BATCH_TIMEOUT_MS);
     QTest::qWait(50);
     QVERIFY(h.notifications->isEmpty());
 }

@@ -43,8 +43,8 @@ void TestFileList::adding_the_same_file_twice_lists_it_once() {
 
     h.add({clip});
     h.add({clip});
-    QCOMPARE(h->file_list, QStringList{clip});
-    QCOMPARE(h->file_table->rowCount(), 1);
+    QCOMPARE(h->file_model()->paths(), QStringList{clip});
+    QCOMPARE(h->file_table->model()->rowCount(), 1);
     // The count is what was chosen, the already listed file included.
     QCOMPARE(h.console->messages("INFO").mid(2),
              (QStringList{"已添加 1 个文件", "已添加 1 个文件"}));
@@ -69,7 +69,7 @@ void TestFileList::cancelled_dialogs_change_nothing() {
     QCOMPARE(h.dialogs->shown.size(), 2);
     QCOMPARE(h.console->lines.size(), lines);
     QCOMPARE(h->lbl_stats->text(), stats);
-    QVERIFY(h->file_list.isEmpty());
+    QVERIFY(h->file_model()->paths().isEmpty());
 }
 
 void TestFileList::added_row_shows_name_format_size_and_waiting_data() {
@@ -103,7 +103,7 @@ void TestFileList::added_row_shows_name_format_size_and_waiting() {
     file.close();
 
     h.add({path});
-    QCOMPARE(h->file_table->rowCount(), 1);
+    QCOMPARE(h->file_table->model()->rowCount(), 1);
     QCOMPARE(h.cell(0, 0), name);
     QCOMPARE(h.cell(0, 1), format);
     QCOMPARE(h.cell(0, 2), size_text);
@@ -128,7 +128,7 @@ void TestFileList::size_text_data() {
 void TestFileList::size_text() {
     QFETCH(qint64, bytes);
     QFETCH(QString, text);
-    QCOMPARE(MainWindow::_format_size(bytes), text);
+    QCOMPARE(FileListModel::size_text(bytes), text);
     // The engine writes the same texts into its messages.
     QCOMPARE(ConverterEngine::_format_size(bytes), text);
 }
@@ -143,7 +143,7 @@ void TestFileList::unreadable_file_is_skipped_with_one_error() {
     QVERIFY(write_file(last));
 
     h.add({first, gone, last});
-    QCOMPARE(h->file_list, (QStringList{first, last}));
+    QCOMPARE(h->file_model()->paths(), (QStringList{first, last}));
     QCOMPARE(h.names(), (QStringList{"first.mp4", "last.mp4"}));
     const QStringList errors = h.console->messages("ERROR");
     QCOMPARE(errors.size(), 1);
@@ -176,15 +176,15 @@ void TestFileList::folder_adds_matching_files_directly_inside() {
     // Name matching is exact here: "*.mp4" does not match b.MP4.
     const QStringList expected{dir.filePath("d.gif"), dir.filePath("a.mp4")};
 #endif
-    QCOMPARE(h->file_list, expected);
-    QCOMPARE(h->file_table->rowCount(), expected.size());
+    QCOMPARE(h->file_model()->paths(), expected);
+    QCOMPARE(h->file_table->model()->rowCount(), expected.size());
     QCOMPARE(h.console->messages("INFO").last(),
              QStringLiteral("已添加 %1 个文件").arg(expected.size() - 1));
 
     h.dialogs->directories << dir.path();
     h->add_folder();
     QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("已添加 0 个文件"));
-    QCOMPARE(h->file_list, expected);
+    QCOMPARE(h->file_model()->paths(), expected);
     QCOMPARE(h->lbl_stats->text(),
              QStringLiteral("总计: %1 | 待转换: %1 | 转换中: 0 | 成功: 0 | 失败: 0").arg(expected.size()));
 }
@@ -205,7 +205,7 @@ void TestFileList::folder_of_ten_thousand_files_is_added_quickly() {
     h->add_folder();
     h->add_folder(); // the second time every file is a duplicate
     const qint64 elapsed = timer.elapsed();
-    QCOMPARE(h->file_list.size(), 8000);
+    QCOMPARE(h->file_model()->paths().size(), 8000);
     QCOMPARE(h.console->messages("INFO").mid(2),
              (QStringList{"已添加 8000 个文件", "已添加 0 个文件"}));
     // Generous for a loaded debug build; one scan per extension or a list search per file
@@ -233,7 +233,7 @@ void TestFileList::removing_rows_one_and_three_of_five() {
     h->remove_selected();
 
     QCOMPARE(h.names(), (QStringList{"f0.mp4", "f2.mp4", "f4.mp4"}));
-    QCOMPARE(h->file_list, (QStringList{paths[0], paths[2], paths[4]}));
+    QCOMPARE(h->file_model()->paths(), (QStringList{paths[0], paths[2], paths[4]}));
     QCOMPARE(h.console->lines.size(), lines); // nothing logged
     QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 3 | 待转换: 3 | 转换中: 0 | 成功: 0 | 失败: 0"));
 }
@@ -244,12 +244,12 @@ void TestFileList::clearing_the_list() {
     QVERIFY(write_file(dir.filePath("a.mp4")));
     QVERIFY(write_file(dir.filePath("b.mp4")));
     h.add({dir.filePath("a.mp4"), dir.filePath("b.mp4")});
-    h->_on_complete(0, true, dir.filePath("a_converted.mp4"), "转换成功 (1 B)");
-    h->_on_error(1, "boom");
+    h->batch()->show_complete(0, true, dir.filePath("a_converted.mp4"), "转换成功 (1 B)");
+    h->batch()->show_error(1, "boom");
 
     h->clear_list();
-    QVERIFY(h->file_list.isEmpty());
-    QCOMPARE(h->file_table->rowCount(), 0);
+    QVERIFY(h->file_model()->paths().isEmpty());
+    QCOMPARE(h->file_table->model()->rowCount(), 0);
     QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 0 | 待转换: 0 | 转换中: 0 | 成功: 0 | 失败: 0"));
     QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("列表已清空"));
 }
@@ -263,10 +263,10 @@ void TestFileList::statistics_count_each_status() {
         QVERIFY(write_file(paths.last()));
     }
     h.add(paths);
-    h->_on_complete(0, true, dir.filePath("s0_converted.mp4"), "");
-    h->_on_complete(1, true, QString(), "");
-    h->_on_error(2, "failed");
-    h->_on_progress(3, 40, "");
+    h->batch()->show_complete(0, true, dir.filePath("s0_converted.mp4"), "");
+    h->batch()->show_complete(1, true, QString(), "");
+    h->batch()->show_error(2, "failed");
+    h->batch()->show_progress(3, 40, "");
     // Row 4 waits; the running row is in none of the counts.
     QCOMPARE(h.statuses(), (QStringList{"完成", "完成", "失败", "40%", "待转换"}));
     QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 5 | 待转换: 1 | 转换中: 1 | 成功: 2 | 失败: 1"));
@@ -309,7 +309,7 @@ void TestFileList::dropped_files_and_folders_are_added() {
     QVERIFY(drop.isAccepted());
 
     // As add_files for the files (duplicate counted) and add_folder for the folder.
-    QCOMPARE(h->file_list, (QStringList{dir.filePath("one.mp4"), dir.filePath("two.avi"),
+    QCOMPARE(h->file_model()->paths(), (QStringList{dir.filePath("one.mp4"), dir.filePath("two.avi"),
                                         dir.filePath("folder/three.mkv")}));
     QCOMPARE(h.console->messages("INFO").mid(3),
              (QStringList{"已添加 2 个文件", "已添加 1 个文件"}));
@@ -329,7 +329,7 @@ void TestFileList::drags_without_local_files_are_refused() {
     remote.setUrls({QUrl("https://example.com/clip.mp4")});
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &remote, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(h->file_table->viewport(), &drop);
-    QVERIFY(h->file_list.isEmpty());
+    QVERIFY(h->file_model()->paths().isEmpty());
 }
 
 void TestFileList::command_line_paths_are_added() {
@@ -344,7 +344,7 @@ void TestFileList::command_line_paths_are_added() {
     h->add_paths({"here.mp4", dir.filePath("missing.mp4"), dir.filePath("more")});
     QVERIFY(QDir::setCurrent(previous));
 
-    QCOMPARE(h->file_list, (QStringList{QDir(dir.path()).absoluteFilePath("here.mp4"),
+    QCOMPARE(h->file_model()->paths(), (QStringList{QDir(dir.path()).absoluteFilePath("here.mp4"),
                                         QDir(dir.path()).absoluteFilePath("more/there.flv")}));
     QCOMPARE(h.console->messages("ERROR").size(), 1);
     QCOMPARE(h.console->messages("INFO").mid(2),

@@ -143,7 +143,7 @@ void TestRows::row_action_during_a_batch() {
     QVERIFY(setup.make(files));
     Harness h(setup.engine());
     h.add(setup.paths(files));
-    h->edit_output_dir->setText(setup.out);
+    h->settings_panel->edit_output_dir->setText(setup.out);
     h->start_convert();
     // Every "hang" file is running (and has written its partial output).
     const int hanging = int(files.filter("hang").size());
@@ -161,9 +161,9 @@ void TestRows::row_action_during_a_batch() {
     QVERIFY(entry);
     QVERIFY(entry->isEnabled());
     entry->trigger();
-    QVERIFY(h->is_converting); // the rest of the batch goes on
+    QVERIFY(h->batch()->is_running()); // the rest of the batch goes on
 
-    QTRY_VERIFY_WITH_TIMEOUT(!h->is_converting, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->is_running(), 30000);
     QCOMPARE(h.names(), names);
     QCOMPARE(h.statuses(), statuses);
     QCOMPARE(setup.outputs(), outputs);
@@ -181,17 +181,17 @@ void TestRows::clearing_during_a_batch_returns_to_idle_at_once() {
     QVERIFY(setup.make(files));
     Harness h(setup.engine());
     h.add(setup.paths(files));
-    h->edit_output_dir->setText(setup.out);
+    h->settings_panel->edit_output_dir->setText(setup.out);
     h->start_convert();
     QTRY_COMPARE_WITH_TIMEOUT(child_processes().size(), 3, 20000);
 
     h->clear_list();
-    QVERIFY(!h->is_converting);
-    QVERIFY(h->btn_start->isEnabled());
-    QCOMPARE(h->btn_start->text(), QStringLiteral("开始转换"));
-    QCOMPARE(h->file_table->rowCount(), 0);
+    QVERIFY(!h->batch()->is_running());
+    QVERIFY(h->settings_panel->btn_start->isEnabled());
+    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("开始转换"));
+    QCOMPARE(h->file_table->model()->rowCount(), 0);
     // The cancelled encoders end soon after, leaving nothing.
-    QTRY_VERIFY_WITH_TIMEOUT(!h->convert_worker->isRunning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->worker()->isRunning(), 5000);
     QCOMPARE(child_processes(), QStringList());
     QCOMPARE(setup.outputs(), QStringList());
     QCOMPARE(h.console->messages("ERROR"), QStringList());
@@ -204,9 +204,9 @@ void TestRows::done_and_failed_rows_show_why() {
     QVERIFY(write_file(bad, 4000)); // not media
     Harness h;
     h.add({setup.dir.filePath("good.mp4"), bad});
-    h->edit_output_dir->setText(setup.out);
+    h->settings_panel->edit_output_dir->setText(setup.out);
     h->start_convert();
-    QTRY_VERIFY_WITH_TIMEOUT(!h->is_converting, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->is_running(), 30000);
     QCOMPARE(h.statuses(), (QStringList{"完成", "失败"}));
 
     // The console line of the failure names its file; the row's tooltip holds the reason.
@@ -218,16 +218,16 @@ void TestRows::done_and_failed_rows_show_why() {
     const QColor error_colour(QLatin1String(COLORS.error));
     const QColor success_colour(QLatin1String(COLORS.success));
     for (int column = 0; column < 5; ++column) {
-        const QTableWidgetItem* failed = h->file_table->item(1, column);
-        QCOMPARE(failed->foreground().color(), error_colour);
-        QVERIFY2(failed->toolTip().contains(reason), qPrintable(failed->toolTip()));
-        QCOMPARE(h->file_table->item(0, column)->foreground().color(), success_colour);
+        const QString failed_tip = h.data(1, column, Qt::ToolTipRole).toString();
+        QCOMPARE(h.data(1, column, Qt::ForegroundRole).value<QBrush>().color(), error_colour);
+        QVERIFY2(failed_tip.contains(reason), qPrintable(failed_tip));
+        QCOMPARE(h.data(0, column, Qt::ForegroundRole).value<QBrush>().color(), success_colour);
     }
     // Full paths: the input's on the name, the output's on the output cell.
     const QString output = QDir(setup.out).filePath("good_converted.mp4");
-    QVERIFY(h->file_table->item(0, 0)->toolTip().startsWith(setup.dir.filePath("good.mp4")));
-    QCOMPARE(h->file_table->item(0, 4)->text(), QStringLiteral("good_converted.mp4"));
-    QCOMPARE(h->file_table->item(0, 4)->toolTip(), output);
+    QVERIFY(h.data(0, 0, Qt::ToolTipRole).toString().startsWith(setup.dir.filePath("good.mp4")));
+    QCOMPARE(h.cell(0, 4), QStringLiteral("good_converted.mp4"));
+    QCOMPARE(h.data(0, 4, Qt::ToolTipRole).toString(), output);
 
     // The log pane holds the console's lines, newest last, the ERROR line (all of its text
     // lines) in the error colour.
@@ -251,7 +251,7 @@ void TestRows::menu_entries_follow_the_row() {
     QVERIFY(setup.make({"good.mp4"}));
     Harness h;
     h.add({setup.dir.filePath("good.mp4")});
-    h->edit_output_dir->setText(setup.out);
+    h->settings_panel->edit_output_dir->setText(setup.out);
 
     // Before a batch: open the input and its folder; nothing to cancel.
     std::unique_ptr<QMenu> menu = h->row_actions->menu_for({0});
@@ -263,9 +263,9 @@ void TestRows::menu_entries_follow_the_row() {
 
     // 重新转换 converts the row now; afterwards open shows the output and its folder.
     action_of(menu.get(), RowActions::RECONVERT)->trigger();
-    QVERIFY(h->is_converting);
+    QVERIFY(h->batch()->is_running());
     QVERIFY(!action_of(h->row_actions->menu_for({0}).get(), RowActions::RECONVERT)->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!h->is_converting, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->is_running(), 30000);
     QCOMPARE(h.statuses(), QStringList{"完成"});
     h.opened->clear();
     menu = h->row_actions->menu_for({0});
@@ -278,7 +278,7 @@ void TestRows::menu_entries_follow_the_row() {
 
     // Converting a done row again makes a second output beside the first.
     action_of(menu.get(), RowActions::RECONVERT)->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(!h->is_converting, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->is_running(), 30000);
     QCOMPARE(setup.outputs(), (QStringList{"good_converted.mp4", "good_converted_1.mp4"}));
 }
 
@@ -288,7 +288,7 @@ void TestRows::time_left_and_overall_progress() {
     QVERIFY(setup.make({"hang0.mp4", "hang1.mp4"}));
     Harness h(setup.engine());
     h.add(setup.paths({"hang0.mp4", "hang1.mp4"}));
-    h->edit_output_dir->setText(setup.out);
+    h->settings_panel->edit_output_dir->setText(setup.out);
     h->start_convert();
     QTRY_COMPARE_WITH_TIMEOUT(child_processes().size(), 2, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(h.statuses(), (QStringList{"30%", "30%"}), 20000);
@@ -302,8 +302,8 @@ void TestRows::time_left_and_overall_progress() {
     } steps[] = {{10000, 40, "剩余 0:15"}, {20000, 80, "剩余 0:05"}};
     for (const auto& step : steps) {
         *h.now_ms = step.at;
-        h->_on_progress(0, step.percent, QString());
-        QCOMPARE(h->file_table->item(0, FileTable::STATUS)->data(FileTable::TIME_LEFT_ROLE).toString(),
+        h->batch()->show_progress(0, step.percent, QString());
+        QCOMPARE(h.data(0, FileListModel::STATUS, FileListModel::TIME_LEFT_ROLE).toString(),
                  step.left);
     }
     // Overall: the mean of the files (80 % and 30 %), in the status bar and the title.
@@ -311,10 +311,10 @@ void TestRows::time_left_and_overall_progress() {
              qPrintable(h->lbl_overall->text()));
     QCOMPARE(h->windowTitle(), QStringLiteral("Marlinto - 55%"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!h->is_converting, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->is_running(), 30000);
     QCOMPARE(h->windowTitle(), QStringLiteral("Marlinto"));
     QCOMPARE(h->lbl_overall->text(), QString());
-    QVERIFY(h->file_table->item(0, FileTable::STATUS)->data(FileTable::TIME_LEFT_ROLE).toString().isEmpty());
+    QVERIFY(h.data(0, FileListModel::STATUS, FileListModel::TIME_LEFT_ROLE).toString().isEmpty());
 }
 
 void TestRows::stopped_batch_ends_with_one_line() {
@@ -322,11 +322,11 @@ void TestRows::stopped_batch_ends_with_one_line() {
     QVERIFY(setup.make({"hang0.mp4", "hang1.mp4"}));
     Harness h(setup.engine());
     h.add(setup.paths({"hang0.mp4", "hang1.mp4"}));
-    h->edit_output_dir->setText(setup.out);
+    h->settings_panel->edit_output_dir->setText(setup.out);
     h->start_convert();
     QTRY_COMPARE_WITH_TIMEOUT(child_processes().size(), 2, 20000);
     h->stop_convert();
-    QTRY_VERIFY_WITH_TIMEOUT(!h->convert_worker->isRunning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->worker()->isRunning(), 5000);
     QTRY_COMPARE(h.console->messages("INFO").last(), QStringLiteral("转换已停止"));
     QCOMPARE(h.console->messages("INFO").count(QStringLiteral("转换已停止")), 1);
     QCOMPARE(h.console->messages("ERROR"), QStringList());

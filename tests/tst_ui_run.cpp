@@ -106,9 +106,9 @@ void TestRun::start_with_an_empty_list_warns() {
     QCOMPARE(h.dialogs->shown[0].kind, QStringLiteral("warning"));
     QCOMPARE(h.dialogs->shown[0].title, QStringLiteral("提示"));
     QCOMPARE(h.dialogs->shown[0].text, QStringLiteral("请先添加要转换的文件"));
-    QVERIFY(!h->is_converting);
-    QVERIFY(!h->convert_worker);
-    QCOMPARE(h->btn_start->text(), QStringLiteral("开始转换"));
+    QVERIFY(!h->batch()->is_running());
+    QVERIFY(!h->batch()->worker());
+    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("开始转换"));
 }
 
 void TestRun::start_without_the_encoder_data() {
@@ -126,23 +126,23 @@ void TestRun::start_without_the_encoder() {
     QTemporaryDir dir;
     QVERIFY(write_file(dir.filePath("a.mp4")));
     h.add({dir.filePath("a.mp4")});
-    h->_on_error(0, "earlier failure");
+    h->batch()->show_error(0, "earlier failure");
     const int lines = h.console->lines.size();
 
-    QTest::mouseClick(h->btn_start, Qt::LeftButton);
+    QTest::mouseClick(h->settings_panel->btn_start, Qt::LeftButton);
     QCOMPARE(h.dialogs->message_boxes(), 1);
     const auto shown = h.dialogs->of_kind("critical");
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].title, QStringLiteral("错误"));
     QCOMPARE(shown[0].text, QStringLiteral("未检测到 FFmpeg！"));
     // Nothing changed: controls, rows, console.
-    QVERIFY(!h->is_converting);
-    QVERIFY(h->btn_start->isEnabled());
-    QCOMPARE(h->btn_start->text(), QStringLiteral("开始转换"));
-    QVERIFY(!h->btn_stop->isEnabled());
+    QVERIFY(!h->batch()->is_running());
+    QVERIFY(h->settings_panel->btn_start->isEnabled());
+    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("开始转换"));
+    QVERIFY(!h->settings_panel->btn_stop->isEnabled());
     QCOMPARE(h.statuses(), QStringList{"失败"});
     QCOMPARE(h.console->lines.size(), lines);
-    QVERIFY(!h->convert_worker);
+    QVERIFY(!h->batch()->worker());
 }
 
 void TestRun::start_with_every_row_done_has_nothing_to_do() {
@@ -151,8 +151,8 @@ void TestRun::start_with_every_row_done_has_nothing_to_do() {
     QVERIFY(write_file(dir.filePath("a.mp4")));
     QVERIFY(write_file(dir.filePath("b.mp4")));
     h.add({dir.filePath("a.mp4"), dir.filePath("b.mp4")});
-    h->_on_complete(0, true, dir.filePath("a_converted.mp4"), "");
-    h->_on_complete(1, true, dir.filePath("b_converted.mp4"), "");
+    h->batch()->show_complete(0, true, dir.filePath("a_converted.mp4"), "");
+    h->batch()->show_complete(1, true, dir.filePath("b_converted.mp4"), "");
 
     h->start_convert();
     QCOMPARE(h.dialogs->message_boxes(), 1);
@@ -160,11 +160,11 @@ void TestRun::start_with_every_row_done_has_nothing_to_do() {
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].title, QStringLiteral("提示"));
     QCOMPARE(shown[0].text, QStringLiteral("没有需要转换的文件"));
-    QVERIFY(!h->is_converting);
-    QVERIFY(h->btn_start->isEnabled());
-    QCOMPARE(h->btn_start->text(), QStringLiteral("开始转换"));
-    QVERIFY(!h->btn_stop->isEnabled());
-    QVERIFY(!h->convert_worker);
+    QVERIFY(!h->batch()->is_running());
+    QVERIFY(h->settings_panel->btn_start->isEnabled());
+    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("开始转换"));
+    QVERIFY(!h->settings_panel->btn_stop->isEnabled());
+    QVERIFY(!h->batch()->worker());
     QVERIFY(!h.console->messages("INFO").last().startsWith("开始转换"));
 }
 
@@ -173,24 +173,24 @@ void TestRun::events_for_rows_that_are_gone() {
     QTemporaryDir dir;
     QVERIFY(write_file(dir.filePath("a.mp4")));
     h.add({dir.filePath("a.mp4")});
-    h->file_table->item(0, 3)->setText("完成"); // the statistics have not seen this yet
+    h.set_status(0, "完成"); // the statistics have not seen this yet
     const int lines = h.console->lines.size();
 
-    h->_on_progress(7, 50, "转换中... 50%");
+    h->batch()->show_progress(7, 50, "转换中... 50%");
     QCOMPARE(h.console->lines.size(), lines); // only the statistics are refreshed
     QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 1 | 待转换: 0 | 转换中: 0 | 成功: 1 | 失败: 0"));
-    h->_on_complete(7, true, dir.filePath("x_converted.mp4"), "");
+    h->batch()->show_complete(7, true, dir.filePath("x_converted.mp4"), "");
     QCOMPARE(h.statuses(), QStringList{"完成"});
     QCOMPARE(h.cell(0, 4), QString());
-    h->_on_error(-1, "输入文件不存在");
+    h->batch()->show_error(-1, "输入文件不存在");
     QCOMPARE(h.console->messages("ERROR"), QStringList{"输入文件不存在"});
     QCOMPARE(h.statuses(), QStringList{"完成"});
 
     // For a listed row the same events show.
-    h->_on_progress(0, 30, "");
+    h->batch()->show_progress(0, 30, "");
     QCOMPARE(h.statuses(), QStringList{"30%"});
     QCOMPARE(h.console->lines.size(), lines + 1); // an empty message is not logged
-    h->_on_complete(0, false, QString(), "");
+    h->batch()->show_complete(0, false, QString(), "");
     QCOMPARE(h.statuses(), QStringList{"失败"});
 }
 
@@ -203,8 +203,8 @@ void TestRun::relayed_events_reach_the_table_later_on_the_window_thread() {
 
     // The engine's handlers, as the window registered them, called from a pool-like thread.
     std::thread pool_thread([&h] {
-        h->converter_engine->_emit_progress(0, 42, "转换中... 42%");
-        h->converter_engine->_emit_complete(1, true, "/somewhere/b_converted.mp4", "转换成功");
+        h->batch()->engine()->_emit_progress(0, 42, "转换中... 42%");
+        h->batch()->engine()->_emit_complete(1, true, "/somewhere/b_converted.mp4", "转换成功");
     });
     pool_thread.join();
     // Queued: nothing has touched the table yet.
@@ -213,7 +213,7 @@ void TestRun::relayed_events_reach_the_table_later_on_the_window_thread() {
     QCOMPARE(h.cell(1, 4), QStringLiteral("b_converted.mp4"));
     QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("转换中... 42%"));
 
-    std::thread other([&h] { emit h->convert_signals->error(0, "坏了"); });
+    std::thread other([&h] { emit h->batch()->relays()->error(0, "坏了"); });
     other.join();
     QTRY_COMPARE(h.status(0), QStringLiteral("失败"));
     // The line names the row's file.
@@ -230,22 +230,22 @@ void TestRun::real_batch_of_two_clips() {
     h.add({a, b});
 
     h->start_convert();
-    QVERIFY(h->is_converting);
-    QVERIFY(!h->btn_start->isEnabled());
-    QCOMPARE(h->btn_start->text(), QStringLiteral("正在转换中，请稍后..."));
-    QVERIFY(h->btn_stop->isEnabled());
+    QVERIFY(h->batch()->is_running());
+    QVERIFY(!h->settings_panel->btn_start->isEnabled());
+    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("正在转换中，请稍后..."));
+    QVERIFY(h->settings_panel->btn_stop->isEnabled());
     QCOMPARE(h.statuses(), (QStringList{"待转换", "待转换"}));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!h->is_converting, BATCH_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->is_running(), BATCH_TIMEOUT_MS);
     QCOMPARE(h.statuses(), (QStringList{"完成", "完成"}));
     QCOMPARE(h.cell(0, 4), QStringLiteral("a_converted.mp4"));
     QCOMPARE(h.cell(1, 4), QStringLiteral("b_converted.mp4"));
     QCOMPARE(converted_files(dir.path()), (QStringList{"a_converted.mp4", "b_converted.mp4"}));
     QVERIFY(QFileInfo(dir.filePath("a_converted.mp4")).size() > 0);
     QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 2 | 待转换: 0 | 转换中: 0 | 成功: 2 | 失败: 0"));
-    QVERIFY(h->btn_start->isEnabled());
-    QCOMPARE(h->btn_start->text(), QStringLiteral("开始转换"));
-    QVERIFY(!h->btn_stop->isEnabled());
+    QVERIFY(h->settings_panel->btn_start->isEnabled());
+    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("开始转换"));
+    QVERIFY(!h->settings_panel->btn_stop->isEnabled());
 
     const QStringList info = h.console->messages("INFO");
     QVERIFY(info.contains("开始转换 2 个文件..."));
@@ -269,7 +269,7 @@ void TestRun::failed_row_is_converted_again_and_done_rows_are_skipped() {
     h.add({good, bad});
 
     h->start_convert();
-    QTRY_VERIFY_WITH_TIMEOUT(!h->is_converting, BATCH_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->is_running(), BATCH_TIMEOUT_MS);
     QCOMPARE(h.statuses(), (QStringList{"完成", "失败"}));
     QCOMPARE(h.console->messages("ERROR").size(), 1);
 
@@ -278,7 +278,7 @@ void TestRun::failed_row_is_converted_again_and_done_rows_are_skipped() {
     QVERIFY(test_support::make_clip(bad));
     h->start_convert();
     QCOMPARE(h.statuses(), (QStringList{"完成", "待转换"}));
-    QTRY_VERIFY_WITH_TIMEOUT(!h->is_converting, BATCH_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->is_running(), BATCH_TIMEOUT_MS);
     QCOMPARE(h.statuses(), (QStringList{"完成", "完成"}));
     QCOMPARE(h.cell(1, 4), QStringLiteral("bad_converted.mp4"));
     QVERIFY(h.console->messages("INFO").contains("开始转换 1 个文件..."));
@@ -296,18 +296,18 @@ void TestRun::stop_cancels_the_batch() {
     QTRY_COMPARE_WITH_TIMEOUT(h.statuses(), RUNNING.mid(0, setup.clips.size()), 20000);
     QCOMPARE(child_processes().size(), 3);
 
-    QTest::mouseClick(h->btn_stop, Qt::LeftButton);
+    QTest::mouseClick(h->settings_panel->btn_stop, Qt::LeftButton);
     // The controls are idle at once and the unfinished rows wait again.
-    QVERIFY(!h->is_converting);
-    QVERIFY(h->btn_start->isEnabled());
-    QCOMPARE(h->btn_start->text(), QStringLiteral("开始转换"));
-    QVERIFY(!h->btn_stop->isEnabled());
+    QVERIFY(!h->batch()->is_running());
+    QVERIFY(h->settings_panel->btn_start->isEnabled());
+    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("开始转换"));
+    QVERIFY(!h->settings_panel->btn_stop->isEnabled());
     QCOMPARE(h.statuses(), (QStringList{"待转换", "待转换", "待转换"}));
     QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 3 | 待转换: 3 | 转换中: 0 | 成功: 0 | 失败: 0"));
     QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("正在停止转换..."));
 
     // The batch ends by itself, soon, leaving no encoder and no partial file.
-    QTRY_VERIFY_WITH_TIMEOUT(!h->convert_worker->isRunning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->worker()->isRunning(), 5000);
     QCOMPARE(child_processes(), QStringList());
     QCOMPARE(converted_files(setup.dir.path()), QStringList());
     // Its cancellation events change nothing.
@@ -356,7 +356,7 @@ void TestRun::start_right_after_stop_ignores_the_stopped_batch() {
     h->stop_convert();
     // The stopped batch is still ending: its encoders are being stopped right now.
     h->start_convert();
-    QVERIFY(h->is_converting);
+    QVERIFY(h->batch()->is_running());
     QCOMPARE(h.statuses(), (QStringList{"待转换", "待转换"}));
     QTRY_COMPARE_WITH_TIMEOUT(h.statuses(), RUNNING.mid(0, 2), 20000);
     // The first batch's "转换已取消" never reached the rows or the console.
@@ -365,7 +365,7 @@ void TestRun::start_right_after_stop_ignores_the_stopped_batch() {
     QCOMPARE(h.console->messages("INFO").count("开始转换 2 个文件..."), 2);
 
     h->stop_convert();
-    QTRY_VERIFY_WITH_TIMEOUT(!h->convert_worker->isRunning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->worker()->isRunning(), 5000);
     QCOMPARE(child_processes(), QStringList());
 }
 
@@ -381,10 +381,10 @@ void TestRun::rows_removed_during_a_batch_keep_their_events() {
     h->remove_selected();
     QCOMPARE(h.names(), (QStringList{"long1.mp4", "long2.mp4"}));
     QTRY_COMPARE_WITH_TIMEOUT(h.statuses(), RUNNING.mid(1), 20000);
-    QCOMPARE(h->file_table->rowCount(), 2);
+    QCOMPARE(h->file_table->model()->rowCount(), 2);
 
     h->stop_convert();
-    QTRY_VERIFY_WITH_TIMEOUT(!h->convert_worker->isRunning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->worker()->isRunning(), 5000);
 }
 
 void TestRun::closing_while_converting_data() {
@@ -416,16 +416,16 @@ void TestRun::closing_while_converting() {
     if (confirm) {
         // By the time the window has closed, the encoders are gone.
         QVERIFY(!h->isVisible());
-        QVERIFY(!h->convert_worker->isRunning());
+        QVERIFY(!h->batch()->worker()->isRunning());
         QCOMPARE(child_processes(), QStringList());
         QCOMPARE(converted_files(setup.dir.path()), QStringList());
     } else {
         QVERIFY(h->isVisible());
-        QVERIFY(h->is_converting);
-        QVERIFY(h->convert_worker->isRunning());
+        QVERIFY(h->batch()->is_running());
+        QVERIFY(h->batch()->worker()->isRunning());
         QCOMPARE(child_processes().size(), 2);
         h->stop_convert();
-        QTRY_VERIFY_WITH_TIMEOUT(!h->convert_worker->isRunning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->worker()->isRunning(), 5000);
     }
 }
 
@@ -445,9 +445,9 @@ void TestRun::closing_while_real_encoders_run() {
     Harness h;
     h.add(clips);
     // Large H.265 frames keep the encoders busy for many seconds.
-    h->cmb_video_codec->setCurrentText("H.265");
-    h->cmb_resolution->setCurrentText("1920x1080");
-    h->edit_output_dir->setText(out);
+    h->settings_panel->cmb_video_codec->setCurrentText("H.265");
+    h->settings_panel->cmb_resolution->setCurrentText("1920x1080");
+    h->settings_panel->edit_output_dir->setText(out);
     h->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
     h->start_convert();

@@ -39,23 +39,20 @@ void TestScreenshot::window_during_a_batch() {
     Harness h;
     h.add(paths);
     // A pretend batch of every file, its events at known times of the window's clock.
-    h->_collect_tasks();
-    h->is_converting = true;
-    h->btn_start->setEnabled(false);
-    h->btn_start->setText("正在转换中，请稍后...");
-    h->btn_stop->setEnabled(true);
+    h->collect_tasks();
+    h->batch()->set_running(true); // the Start and Stop buttons follow
     for (int row : {0, 1, 2, 3, 5})
-        h->_on_progress(row, 0, "");
+        h->batch()->show_progress(row, 0, "");
     *h.now_ms = 20000;
-    h->_on_complete(0, true, dir.filePath("旅行记录_2024_converted.mp4"), "");
-    h->_on_complete(1, true, dir.filePath("family_dinner_converted.mp4"), "");
-    h->_on_error(4, "输入文件已损坏或不是媒体文件\nInvalid data found when processing input");
+    h->batch()->show_complete(0, true, dir.filePath("旅行记录_2024_converted.mp4"), "");
+    h->batch()->show_complete(1, true, dir.filePath("family_dinner_converted.mp4"), "");
+    h->batch()->show_error(4, "输入文件已损坏或不是媒体文件\nInvalid data found when processing input");
     *h.now_ms = 32000;
-    h->_on_progress(2, 64, "");
-    h->_on_progress(3, 38, "");
-    h->_on_progress(5, 12, "");
-    h->cmb_video_codec->setCurrentText("H.264");
-    h->cmb_quality->setCurrentText("高");
+    h->batch()->show_progress(2, 64, "");
+    h->batch()->show_progress(3, 38, "");
+    h->batch()->show_progress(5, 12, "");
+    h->settings_panel->cmb_video_codec->setCurrentText("H.264");
+    h->settings_panel->cmb_quality->setCurrentText("高");
 
     h->resize(1100, 700);
     h->show();
@@ -71,7 +68,7 @@ void TestScreenshot::window_during_a_batch() {
         qInfo("screenshot saved to %s", qPrintable(target));
     }
     // Stop the pretend batch so closing asks nothing.
-    h->is_converting = false;
+    h->batch()->set_running(false);
 }
 
 QTEST_MAIN(TestScreenshot)

@@ -93,18 +93,18 @@ void TestSettings::mode_switch() {
     h->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
     // Start from another mode, so every row really switches.
-    QTest::mouseClick(h->mode_group->button(mode == 2 ? 1 : 2), Qt::LeftButton);
-    h->cmb_format->setCurrentIndex(h->cmb_format->count() - 1);
+    QTest::mouseClick(h->settings_panel->mode_group->button(mode == 2 ? 1 : 2), Qt::LeftButton);
+    h->settings_panel->cmb_format->setCurrentIndex(h->settings_panel->cmb_format->count() - 1);
 
     if (by_click)
-        QTest::mouseClick(h->mode_group->button(mode), Qt::LeftButton);
+        QTest::mouseClick(h->settings_panel->mode_group->button(mode), Qt::LeftButton);
     else
-        h->mode_group->button(mode)->setChecked(true);
-    QCOMPARE(h->_get_current_mode(), h->mode_group->button(mode)->text());
-    QCOMPARE(combo_entries(h->cmb_format), formats);
-    QCOMPARE(h->cmb_format->currentIndex(), 0);
-    QCOMPARE(h->video_settings->isVisible(), video_shown);
-    QCOMPARE(h->audio_settings->isVisible(), audio_shown);
+        h->settings_panel->mode_group->button(mode)->setChecked(true);
+    QCOMPARE(h->settings_panel->current_mode(), h->settings_panel->mode_group->button(mode)->text());
+    QCOMPARE(combo_entries(h->settings_panel->cmb_format), formats);
+    QCOMPARE(h->settings_panel->cmb_format->currentIndex(), 0);
+    QCOMPARE(h->settings_panel->video_settings->isVisible(), video_shown);
+    QCOMPARE(h->settings_panel->audio_settings->isVisible(), audio_shown);
     // The advanced and output groups never hide.
     for (QGroupBox* group : h->findChildren<QGroupBox*>())
         if (group->title() == "高级设置" || group->title() == "输出设置" ||
@@ -116,43 +116,43 @@ void TestSettings::switching_back_restores_formats_and_groups() {
     Harness h;
     h->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
-    QTest::mouseClick(h->mode_group->button(2), Qt::LeftButton);
-    QCOMPARE(h->cmb_format->currentText(), QStringLiteral("mp3"));
-    QVERIFY(!h->video_settings->isVisible());
-    QTest::mouseClick(h->mode_group->button(0), Qt::LeftButton);
-    QCOMPARE(h->cmb_format->currentText(), QStringLiteral("mp4"));
-    QVERIFY(h->video_settings->isVisible());
-    QVERIFY(h->audio_settings->isVisible());
+    QTest::mouseClick(h->settings_panel->mode_group->button(2), Qt::LeftButton);
+    QCOMPARE(h->settings_panel->cmb_format->currentText(), QStringLiteral("mp3"));
+    QVERIFY(!h->settings_panel->video_settings->isVisible());
+    QTest::mouseClick(h->settings_panel->mode_group->button(0), Qt::LeftButton);
+    QCOMPARE(h->settings_panel->cmb_format->currentText(), QStringLiteral("mp4"));
+    QVERIFY(h->settings_panel->video_settings->isVisible());
+    QVERIFY(h->settings_panel->audio_settings->isVisible());
 }
 
 void TestSettings::resolution_enables_width_box_only_for_custom() {
     Harness h;
-    h->cmb_resolution->setCurrentText("自定义");
-    QVERIFY(h->spin_width->isEnabled());
-    h->spin_width->setValue(333);
-    h->cmb_resolution->setCurrentText("640x360");
-    QVERIFY(!h->spin_width->isEnabled());
-    QCOMPARE(h->spin_width->value(), 333); // the value stays for the next custom choice
-    h->cmb_resolution->setCurrentText("自定义");
-    QVERIFY(h->spin_width->isEnabled());
-    h->cmb_resolution->setCurrentText("保持原分辨率");
-    QVERIFY(!h->spin_width->isEnabled());
+    h->settings_panel->cmb_resolution->setCurrentText("自定义");
+    QVERIFY(h->settings_panel->spin_width->isEnabled());
+    h->settings_panel->spin_width->setValue(333);
+    h->settings_panel->cmb_resolution->setCurrentText("640x360");
+    QVERIFY(!h->settings_panel->spin_width->isEnabled());
+    QCOMPARE(h->settings_panel->spin_width->value(), 333); // the value stays for the next custom choice
+    h->settings_panel->cmb_resolution->setCurrentText("自定义");
+    QVERIFY(h->settings_panel->spin_width->isEnabled());
+    h->settings_panel->cmb_resolution->setCurrentText("保持原分辨率");
+    QVERIFY(!h->settings_panel->spin_width->isEnabled());
 }
 
 void TestSettings::keep_codec_unchecks_and_disables_gpu_box() {
     Harness h;
-    h->cmb_video_codec->setCurrentText("H.264");
-    QVERIFY(h->chk_gpu_accel->isEnabled());
-    h->chk_gpu_accel->setChecked(true);
-    h->cmb_video_codec->setCurrentText("H.265"); // another codec leaves the check alone
-    QVERIFY(h->chk_gpu_accel->isChecked());
-    h->cmb_video_codec->setCurrentText("保持原编码");
-    QVERIFY(!h->chk_gpu_accel->isChecked());
-    QVERIFY(!h->chk_gpu_accel->isEnabled());
+    h->settings_panel->cmb_video_codec->setCurrentText("H.264");
+    QVERIFY(h->settings_panel->chk_gpu_accel->isEnabled());
+    h->settings_panel->chk_gpu_accel->setChecked(true);
+    h->settings_panel->cmb_video_codec->setCurrentText("H.265"); // another codec leaves the check alone
+    QVERIFY(h->settings_panel->chk_gpu_accel->isChecked());
+    h->settings_panel->cmb_video_codec->setCurrentText("保持原编码");
+    QVERIFY(!h->settings_panel->chk_gpu_accel->isChecked());
+    QVERIFY(!h->settings_panel->chk_gpu_accel->isEnabled());
     // A codec without a hardware encoder cannot use the box either.
-    h->cmb_video_codec->setCurrentText("VP9");
-    QVERIFY(!h->chk_gpu_accel->isEnabled());
-    QVERIFY(!h->chk_gpu_accel->isChecked());
+    h->settings_panel->cmb_video_codec->setCurrentText("VP9");
+    QVERIFY(!h->settings_panel->chk_gpu_accel->isEnabled());
+    QVERIFY(!h->settings_panel->chk_gpu_accel->isChecked());
 }
 
 void TestSettings::volume_label_follows_slider_data() {
@@ -168,13 +168,13 @@ void TestSettings::volume_label_follows_slider() {
     QFETCH(int, value);
     QFETCH(QString, label);
     Harness h;
-    h->slider_volume->setValue(value);
-    QCOMPARE(h->lbl_volume->text(), label);
+    h->settings_panel->slider_volume->setValue(value);
+    QCOMPARE(h->settings_panel->lbl_volume->text(), label);
 }
 
 void TestSettings::wheel_scrolls_the_panel_unless_the_control_has_focus() {
     Harness h;
-    h->cmb_video_codec->setCurrentText("H.264"); // quality takes effect, so it is enabled
+    h->settings_panel->cmb_video_codec->setCurrentText("H.264"); // quality takes effect, so it is enabled
     h->resize(1100, 700);
     h->show();
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
@@ -189,30 +189,30 @@ void TestSettings::wheel_scrolls_the_panel_unless_the_control_has_focus() {
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(target, &wheel);
     };
-    const QList<QWidget*> controls{h->cmb_quality, h->cmb_speed, h->spin_width, h->slider_volume};
+    const QList<QWidget*> controls{h->settings_panel->cmb_quality, h->settings_panel->cmb_speed, h->settings_panel->spin_width, h->settings_panel->slider_volume};
     for (QWidget* control : controls) {
-        h->spin_width->setEnabled(true);
+        h->settings_panel->spin_width->setEnabled(true);
         const int before = bar->value();
-        const QString quality = h->cmb_quality->currentText();
-        const QString speed = h->cmb_speed->currentText();
-        const int width = h->spin_width->value();
-        const int volume = h->slider_volume->value();
+        const QString quality = h->settings_panel->cmb_quality->currentText();
+        const QString speed = h->settings_panel->cmb_speed->currentText();
+        const int width = h->settings_panel->spin_width->value();
+        const int volume = h->settings_panel->slider_volume->value();
         turn_down(control);
-        QCOMPARE(h->cmb_quality->currentText(), quality);
-        QCOMPARE(h->cmb_speed->currentText(), speed);
-        QCOMPARE(h->spin_width->value(), width);
-        QCOMPARE(h->slider_volume->value(), volume);
+        QCOMPARE(h->settings_panel->cmb_quality->currentText(), quality);
+        QCOMPARE(h->settings_panel->cmb_speed->currentText(), speed);
+        QCOMPARE(h->settings_panel->spin_width->value(), width);
+        QCOMPARE(h->settings_panel->slider_volume->value(), volume);
         QVERIFY2(bar->value() > before || bar->value() == bar->maximum(),
                  qPrintable(control->metaObject()->className()));
         bar->setValue(0);
     }
 
     // Once the user has picked a control, the wheel is its own again.
-    h->cmb_quality->setCurrentText("低");
-    h->cmb_quality->setFocus();
-    QTRY_VERIFY(h->cmb_quality->hasFocus());
-    turn_down(h->cmb_quality);
-    QCOMPARE(h->cmb_quality->currentText(), QStringLiteral("中"));
+    h->settings_panel->cmb_quality->setCurrentText("低");
+    h->settings_panel->cmb_quality->setFocus();
+    QTRY_VERIFY(h->settings_panel->cmb_quality->hasFocus());
+    turn_down(h->settings_panel->cmb_quality);
+    QCOMPARE(h->settings_panel->cmb_quality->currentText(), QStringLiteral("中"));
 }
 
 void TestSettings::browsing_sets_the_output_folder() {
@@ -220,12 +220,12 @@ void TestSettings::browsing_sets_the_output_folder() {
     QTemporaryDir dir;
     h->browse_output_dir(); // cancelled
     QVERIFY(h->output_dir.isEmpty());
-    QVERIFY(h->edit_output_dir->text().isEmpty());
+    QVERIFY(h->settings_panel->edit_output_dir->text().isEmpty());
 
     h.dialogs->directories << dir.path();
     h->browse_output_dir();
     QCOMPARE(h.dialogs->of_kind("directory").last().title, QStringLiteral("选择输出目录"));
-    QCOMPARE(h->edit_output_dir->text(), dir.path());
+    QCOMPARE(h->settings_panel->edit_output_dir->text(), dir.path());
     QCOMPARE(h->output_dir, dir.path());
     QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("输出目录已设置为: ") + dir.path());
 }
@@ -244,31 +244,31 @@ void TestSettings::tasks_take_every_setting() {
     QVERIFY(write_file(dir.filePath("b.gif")));
     h.add({dir.filePath("a.mp4"), dir.filePath("b.gif")});
 
-    h->cmb_video_codec->setCurrentText("H.265");
-    h->chk_gpu_accel->setChecked(true);
-    h->cmb_frame_rate->setCurrentText("25");
-    h->cmb_quality->setCurrentText("低");
-    h->cmb_resolution->setCurrentText("自定义");
-    h->spin_width->setValue(320);
-    h->cmb_audio_codec->setCurrentText("Opus");
-    h->cmb_channels->setCurrentText("单声道");
-    h->cmb_sample_rate->setCurrentText("22050");
-    h->cmb_bitrate->setCurrentText("96k");
-    h->slider_volume->setValue(150);
-    h->cmb_speed->setCurrentText("1.7x"); // typed by hand
-    h->cmb_gif_fps->setCurrentText("15");
-    h->chk_reverse->setChecked(true);
-    h->edit_output_dir->setText("  " + dir.filePath("out") + " \t");
+    h->settings_panel->cmb_video_codec->setCurrentText("H.265");
+    h->settings_panel->chk_gpu_accel->setChecked(true);
+    h->settings_panel->cmb_frame_rate->setCurrentText("25");
+    h->settings_panel->cmb_quality->setCurrentText("低");
+    h->settings_panel->cmb_resolution->setCurrentText("自定义");
+    h->settings_panel->spin_width->setValue(320);
+    h->settings_panel->cmb_audio_codec->setCurrentText("Opus");
+    h->settings_panel->cmb_channels->setCurrentText("单声道");
+    h->settings_panel->cmb_sample_rate->setCurrentText("22050");
+    h->settings_panel->cmb_bitrate->setCurrentText("96k");
+    h->settings_panel->slider_volume->setValue(150);
+    h->settings_panel->cmb_speed->setCurrentText("1.7x"); // typed by hand
+    h->settings_panel->cmb_gif_fps->setCurrentText("15");
+    h->settings_panel->chk_reverse->setChecked(true);
+    h->settings_panel->edit_output_dir->setText("  " + dir.filePath("out") + " \t");
     // In the GIF mode the video and audio groups are hidden: their values still count.
-    h->mode_group->button(1)->click();
-    QVERIFY(h->video_settings->isHidden());
+    h->settings_panel->mode_group->button(1)->click();
+    QVERIFY(h->settings_panel->video_settings->isHidden());
 
-    const ConverterEngine::TaskList tasks = h->_collect_tasks();
+    const ConverterEngine::TaskList tasks = h->collect_tasks();
     QCOMPARE(tasks.size(), 2);
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(tasks[i].first, i);
         const ConvertTask& task = tasks[i].second;
-        QCOMPARE(task.file_path, h->file_list[i]);
+        QCOMPARE(task.file_path, h->file_model()->paths()[i]);
         QCOMPARE(task.output_dir, dir.filePath("out"));
         QCOMPARE(task.output_format, QStringLiteral("gif"));
         QCOMPARE(task.video_codec, QStringLiteral("H.265"));
@@ -290,8 +290,8 @@ void TestSettings::tasks_take_every_setting() {
     }
 
     // The width only counts with the custom resolution.
-    h->cmb_resolution->setCurrentText("1280x720");
-    QCOMPARE(h->_collect_tasks().first().second.custom_width, 0);
+    h->settings_panel->cmb_resolution->setCurrentText("1280x720");
+    QCOMPARE(h->collect_tasks().first().second.custom_width, 0);
 }
 
 void TestSettings::tasks_skip_done_rows_and_retry_failed_ones() {
@@ -303,11 +303,11 @@ void TestSettings::tasks_skip_done_rows_and_retry_failed_ones() {
         QVERIFY(write_file(paths.last()));
     }
     h.add(paths);
-    h->_on_complete(0, true, dir.filePath("r0_converted.mp4"), "");
-    h->_on_error(1, "failed");
-    h->_on_progress(2, 30, "");
+    h->batch()->show_complete(0, true, dir.filePath("r0_converted.mp4"), "");
+    h->batch()->show_error(1, "failed");
+    h->batch()->show_progress(2, 30, "");
 
-    const ConverterEngine::TaskList tasks = h->_collect_tasks();
+    const ConverterEngine::TaskList tasks = h->collect_tasks();
     QList<int> rows;
     for (const auto& pair : tasks)
         rows << pair.first;
@@ -342,19 +342,19 @@ void TestSettings::codec_items_follow_the_container_data() {
 void TestSettings::codec_items_follow_the_container() {
     QFETCH(QString, format);
     Harness h(missing_engine());
-    h->cmb_format->setCurrentText(format);
-    QCOMPARE(h->cmb_format->currentText(), format);
-    QCOMPARE(combo_entries(h->cmb_video_codec), VIDEO_CODECS);
-    QCOMPARE(combo_entries(h->cmb_audio_codec), AUDIO_CODECS);
+    h->settings_panel->cmb_format->setCurrentText(format);
+    QCOMPARE(h->settings_panel->cmb_format->currentText(), format);
+    QCOMPARE(combo_entries(h->settings_panel->cmb_video_codec), VIDEO_CODECS);
+    QCOMPARE(combo_entries(h->settings_panel->cmb_audio_codec), AUDIO_CODECS);
     for (int i = 0; i < VIDEO_CODECS.size(); ++i) {
         const QString refusal = video_codec_refusal(format, VIDEO_CODECS[i]);
-        QCOMPARE(item_enabled(h->cmb_video_codec, i), refusal.isEmpty());
-        QCOMPARE(item_tooltip(h->cmb_video_codec, i), refusal);
+        QCOMPARE(item_enabled(h->settings_panel->cmb_video_codec, i), refusal.isEmpty());
+        QCOMPARE(item_tooltip(h->settings_panel->cmb_video_codec, i), refusal);
     }
     for (int i = 0; i < AUDIO_CODECS.size(); ++i) {
         const QString refusal = audio_codec_refusal(format, AUDIO_CODECS[i]);
-        QCOMPARE(item_enabled(h->cmb_audio_codec, i), refusal.isEmpty());
-        QCOMPARE(item_tooltip(h->cmb_audio_codec, i), refusal);
+        QCOMPARE(item_enabled(h->settings_panel->cmb_audio_codec, i), refusal.isEmpty());
+        QCOMPARE(item_tooltip(h->settings_panel->cmb_audio_codec, i), refusal);
     }
 }
 
@@ -370,7 +370,7 @@ void TestSettings::unusable_codec_moves_to_the_default() {
     QFETCH(QString, format);
     Harness h(missing_engine());
     for (bool video : {true, false}) {
-        QComboBox* combo = video ? h->cmb_video_codec : h->cmb_audio_codec;
+        QComboBox* combo = video ? h->settings_panel->cmb_video_codec : h->settings_panel->cmb_audio_codec;
         for (const QString& codec : video ? VIDEO_CODECS : AUDIO_CODECS) {
             auto refused_in = [&](const QString& container) {
                 return !(video ? video_codec_refusal(container, codec)
@@ -380,12 +380,12 @@ void TestSettings::unusable_codec_moves_to_the_default() {
             const QString start = !refused_in("mkv") ? "mkv" : !refused_in("mp4") ? "mp4" : "";
             if (start.isEmpty())
                 continue;
-            h->cmb_format->setCurrentText(start);
+            h->settings_panel->cmb_format->setCurrentText(start);
             combo->setCurrentText(codec);
             QCOMPARE(combo->currentText(), codec);
             const qsizetype lines = h.console->messages("INFO").size();
 
-            h->cmb_format->setCurrentText(format);
+            h->settings_panel->cmb_format->setCurrentText(format);
             const QString refusal =
                 video ? video_codec_refusal(format, codec) : audio_codec_refusal(format, codec);
             const QString fallback =
@@ -419,26 +419,26 @@ void TestSettings::settings_without_effect_are_disabled() {
     QFETCH(int, mode);
     QFETCH(int, route);
     Harness h;
-    h->mode_group->button(mode)->setChecked(true);
-    h->cmb_video_codec->setCurrentText("H.264");
+    h->settings_panel->mode_group->button(mode)->setChecked(true);
+    h->settings_panel->cmb_video_codec->setCurrentText("H.264");
     QCOMPARE(int(h->settings_panel->current_route()), route);
     const SettingEffects effects = setting_effects(Route(route), h->settings_panel->settings_task());
     const QList<std::pair<QWidget*, QString>> controls{
-        {h->cmb_frame_rate, effects.frame_rate},   {h->cmb_quality, effects.quality},
-        {h->cmb_resolution, effects.resolution},   {h->cmb_channels, effects.audio_channels},
-        {h->cmb_sample_rate, effects.sample_rate}, {h->cmb_bitrate, effects.audio_bitrate},
-        {h->slider_volume, effects.volume},        {h->chk_reverse, effects.reverse},
-        {h->cmb_gif_fps, effects.gif_fps}};
+        {h->settings_panel->cmb_frame_rate, effects.frame_rate},   {h->settings_panel->cmb_quality, effects.quality},
+        {h->settings_panel->cmb_resolution, effects.resolution},   {h->settings_panel->cmb_channels, effects.audio_channels},
+        {h->settings_panel->cmb_sample_rate, effects.sample_rate}, {h->settings_panel->cmb_bitrate, effects.audio_bitrate},
+        {h->settings_panel->slider_volume, effects.volume},        {h->settings_panel->chk_reverse, effects.reverse},
+        {h->settings_panel->cmb_gif_fps, effects.gif_fps}};
     for (const auto& [control, reason] : controls) {
         QVERIFY2(control->isEnabled() == reason.isEmpty(), qPrintable(control->objectName()));
         if (!reason.isEmpty())
             QCOMPARE(control->toolTip(), reason);
     }
     if (mode == 2) {
-        QVERIFY(!h->cmb_audio_codec->isEnabled());
-        QVERIFY(!h->cmb_audio_codec->toolTip().isEmpty());
+        QVERIFY(!h->settings_panel->cmb_audio_codec->isEnabled());
+        QVERIFY(!h->settings_panel->cmb_audio_codec->toolTip().isEmpty());
     } else {
-        QCOMPARE(h->cmb_audio_codec->isEnabled(), effects.audio_codec.isEmpty());
+        QCOMPARE(h->settings_panel->cmb_audio_codec->isEnabled(), effects.audio_codec.isEmpty());
     }
 }
 
@@ -456,15 +456,15 @@ void TestSettings::speed_text() {
     QTemporaryDir dir;
     QVERIFY(write_file(dir.filePath("a.mp4")));
     h.add({dir.filePath("a.mp4")});
-    QTest::keyClick(h->cmb_speed->lineEdit(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(h->cmb_speed->lineEdit(), text);
-    QCOMPARE(h->cmb_speed->currentText(), text);
+    QTest::keyClick(h->settings_panel->cmb_speed->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(h->settings_panel->cmb_speed->lineEdit(), text);
+    QCOMPARE(h->settings_panel->cmb_speed->currentText(), text);
     const QString refusal = speed_refusal(text);
-    QCOMPARE(h->cmb_speed->property("invalid").toBool(), !refusal.isEmpty());
-    QCOMPARE(h->cmb_speed->toolTip(), refusal);
+    QCOMPARE(h->settings_panel->cmb_speed->property("invalid").toBool(), !refusal.isEmpty());
+    QCOMPARE(h->settings_panel->cmb_speed->toolTip(), refusal);
 
     h->start_convert();
-    QVERIFY(!h->is_converting);
+    QVERIFY(!h->batch()->is_running());
     QCOMPARE(h.dialogs->message_boxes(), 1);
     const auto shown = h.dialogs->shown.last();
     if (refusal.isEmpty()) {
@@ -498,7 +498,7 @@ void TestSettings::output_folder() {
     QTemporaryDir dir;
     QVERIFY(write_file(dir.filePath("a.mp4")));
     h.add({dir.filePath("a.mp4")});
-    h->edit_output_dir->setText(typed);
+    h->settings_panel->edit_output_dir->setText(typed);
     h->start_convert();
     QCOMPARE(h.dialogs->message_boxes(), 1);
     const auto shown = h.dialogs->shown.last();
@@ -508,7 +508,7 @@ void TestSettings::output_folder() {
         QVERIFY(shown.text.contains(QStringLiteral("完整路径")));
     } else {
         QCOMPARE(shown.kind, QStringLiteral("critical")); // went past the check
-        QCOMPARE(h->_collect_tasks().first().second.output_dir, folder);
+        QCOMPARE(h->collect_tasks().first().second.output_dir, folder);
     }
     QVERIFY(!QDir(QStringLiteral("~")).exists());
 }
@@ -536,17 +536,17 @@ void TestSettings::gpu_box_follows_the_detected_encoders() {
     QFETCH(QString, codec);
     QFETCH(bool, enabled);
     Harness h;
-    h->cmb_format->setCurrentText("mkv");
-    h->cmb_video_codec->setCurrentText("H.264");
-    h->chk_gpu_accel->setChecked(true);
+    h->settings_panel->cmb_format->setCurrentText("mkv");
+    h->settings_panel->cmb_video_codec->setCurrentText("H.264");
+    h->settings_panel->chk_gpu_accel->setChecked(true);
     if (detected)
         h->settings_panel->set_gpu_support(h264, hevc);
-    h->cmb_video_codec->setCurrentText(codec);
-    QCOMPARE(h->chk_gpu_accel->isEnabled(), enabled);
+    h->settings_panel->cmb_video_codec->setCurrentText(codec);
+    QCOMPARE(h->settings_panel->chk_gpu_accel->isEnabled(), enabled);
     // A box that cannot take effect is never left checked, and says why.
     if (!enabled) {
-        QVERIFY(!h->chk_gpu_accel->isChecked());
-        QVERIFY(!h->chk_gpu_accel->toolTip().isEmpty());
+        QVERIFY(!h->settings_panel->chk_gpu_accel->isChecked());
+        QVERIFY(!h->settings_panel->chk_gpu_accel->toolTip().isEmpty());
     }
 }
 
@@ -575,14 +575,14 @@ void TestSettings::window_runs_the_gpu_test_encodes() {
     Harness h([fake] { return std::make_unique<ConverterEngine>(fake, test_support::ffprobe()); },
               nullptr, true);
     QSignalSpy known(h.window.get(), &MainWindow::gpu_support_known);
-    h->cmb_format->setCurrentText("mkv");
+    h->settings_panel->cmb_format->setCurrentText("mkv");
     QVERIFY(known.wait(10000));
-    h->cmb_video_codec->setCurrentText("H.264");
-    QCOMPARE(h->chk_gpu_accel->isEnabled(), h264);
-    h->cmb_video_codec->setCurrentText("H.265");
-    QCOMPARE(h->chk_gpu_accel->isEnabled(), hevc);
+    h->settings_panel->cmb_video_codec->setCurrentText("H.264");
+    QCOMPARE(h->settings_panel->chk_gpu_accel->isEnabled(), h264);
+    h->settings_panel->cmb_video_codec->setCurrentText("H.265");
+    QCOMPARE(h->settings_panel->chk_gpu_accel->isEnabled(), hevc);
     if (!hevc)
-        QVERIFY(!h->chk_gpu_accel->toolTip().isEmpty());
+        QVERIFY(!h->settings_panel->chk_gpu_accel->toolTip().isEmpty());
 }
 
 QTEST_MAIN(TestSettings)

@@ -65,7 +65,7 @@ void set_value(QWidget* widget, const QVariant& value) {
 }
 
 bool choose_mode(Harness& h, const QString& mode) {
-    for (QAbstractButton* button : h->mode_group->buttons())
+    for (QAbstractButton* button : h->settings_panel->mode_group->buttons())
         if (button->text() == mode) {
             button->click();
             return true;
@@ -153,13 +153,13 @@ void TestSettingsStore::settings_come_back() {
         QVERIFY(first->close());
     }
     Harness second(real_engine(), settings_at(file));
-    QCOMPARE(second->_get_current_mode(), mode);
+    QCOMPARE(second->settings_panel->current_mode(), mode);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         QCOMPARE(value_of(control(second, it.key())).toString(), it.value().toString());
     // The panel's rules hold for what came back.
-    QCOMPARE(second->video_settings->isVisibleTo(second.window.get()),
+    QCOMPARE(second->settings_panel->video_settings->isVisibleTo(second.window.get()),
              mode == MODE_VIDEO_TO_VIDEO || mode == MODE_GIF_TO_VIDEO);
-    QCOMPARE(second->spin_width->isEnabled(), second->cmb_resolution->currentText() == "自定义");
+    QCOMPARE(second->settings_panel->spin_width->isEnabled(), second->settings_panel->cmb_resolution->currentText() == "自定义");
     // Nothing was listed, so there is nothing to tell about restored files.
     QVERIFY(restored_lines(second).isEmpty());
 }
@@ -222,7 +222,7 @@ void TestSettingsStore::stored_values_the_panel_does_not_offer_are_ignored() {
     Harness h(real_engine(), settings_at(file));
     QCOMPARE(value_of(control(h, name)).toString(), expected);
     // The format list always holds the mode's formats.
-    QVERIFY(h->cmb_format->findText(h->cmb_format->currentText()) >= 0);
+    QVERIFY(h->settings_panel->cmb_format->findText(h->settings_panel->cmb_format->currentText()) >= 0);
 }
 
 void TestSettingsStore::unfinished_files_come_back() {
@@ -240,7 +240,7 @@ void TestSettingsStore::unfinished_files_come_back() {
         Harness first(real_engine(), settings_at(file));
         first.add({good, broken});
         first->start_convert();
-        QTRY_VERIFY_WITH_TIMEOUT(!first->is_converting, BATCH_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!first->batch()->is_running(), BATCH_TIMEOUT_MS);
         QCOMPARE(first.statuses(), QStringList({STATUS_DONE, STATUS_FAILED}));
         first.add({later, gone});
         QVERIFY(first->close());
@@ -249,7 +249,7 @@ void TestSettingsStore::unfinished_files_come_back() {
 
     Harness second(real_engine(), settings_at(file));
     // Failed and never started come back, in their order; done and vanished ones do not.
-    QCOMPARE(second->file_list, QStringList({broken, later}));
+    QCOMPARE(second->file_model()->paths(), QStringList({broken, later}));
     QCOMPARE(second.names(), QStringList({"broken.mp4", "later.mov"}));
     QCOMPARE(second.statuses(), QStringList({STATUS_WAITING, STATUS_WAITING}));
     const QStringList lines = restored_lines(second);
@@ -261,7 +261,7 @@ void TestSettingsStore::unfinished_files_come_back() {
 
     // They convert like any listed file.
     second->start_convert();
-    QTRY_VERIFY_WITH_TIMEOUT(!second->is_converting, BATCH_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(!second->batch()->is_running(), BATCH_TIMEOUT_MS);
     QCOMPARE(second.statuses(), QStringList({STATUS_FAILED, STATUS_DONE}));
 }
 
@@ -277,13 +277,13 @@ void TestSettingsStore::clearing_the_list_forgets_them_for_good() {
     }
     {
         Harness second(real_engine(), settings_at(file));
-        QCOMPARE(second->file_list, QStringList({clip}));
+        QCOMPARE(second->file_model()->paths(), QStringList({clip}));
         second->clear_list();
         // Gone at once, even if this run never closes its window properly.
     }
     Harness third(real_engine(), settings_at(file));
-    QVERIFY(third->file_list.isEmpty());
-    QCOMPARE(third->file_table->rowCount(), 0);
+    QVERIFY(third->file_model()->paths().isEmpty());
+    QCOMPARE(third->file_table->model()->rowCount(), 0);
     QVERIFY(restored_lines(third).isEmpty());
 }
 
@@ -294,12 +294,12 @@ void TestSettingsStore::nothing_is_remembered_without_a_settings_file() {
     {
         Harness first;
         first.add({clip});
-        first->chk_reverse->setChecked(true);
+        first->settings_panel->chk_reverse->setChecked(true);
         QVERIFY(first->close());
     }
     Harness second;
-    QVERIFY(second->file_list.isEmpty());
-    QVERIFY(!second->chk_reverse->isChecked());
+    QVERIFY(second->file_model()->paths().isEmpty());
+    QVERIFY(!second->settings_panel->chk_reverse->isChecked());
 }
 
 QTEST_MAIN(TestSettingsStore)

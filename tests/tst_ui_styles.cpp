@@ -108,7 +108,7 @@ void TestStyles::disabled_start_button_is_grey() {
     h->resize(1100, 700);
     h->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
-    QPushButton* start = h->btn_start;
+    QPushButton* start = h->settings_panel->btn_start;
 
     const QImage enabled = start->grab().toImage();
     const QPoint inside(start->width() / 8, start->height() / 2);
@@ -128,7 +128,7 @@ void TestStyles::output_folder_box_on_hover_and_focus() {
     h->resize(1100, 700);
     h->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
-    QLineEdit* box = h->edit_output_dir;
+    QLineEdit* box = h->settings_panel->edit_output_dir;
     const QPoint border(1, box->height() / 2);
     const QPoint inside(box->width() / 2, box->height() - 5);
 
@@ -173,7 +173,7 @@ void TestStyles::running_rows_show_a_filled_bar() {
     h->resize(1100, 700);
     h->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
-    h->file_table->item(0, 3)->setText(status);
+    h.set_status(0, status);
 
     const QRect cell = h->file_table->visualRect(h->file_table->model()->index(0, 3));
     const QImage image = h->file_table->viewport()->grab(cell).toImage();
@@ -235,7 +235,7 @@ void TestStyles::checked_boxes_show_a_tick() {
     QFETCH(bool, checked);
     Harness h;
     show_window(h);
-    QCheckBox* box = h->chk_reverse;
+    QCheckBox* box = h->settings_panel->chk_reverse;
     box->setChecked(checked);
     QStyleOptionButton option;
     option.initFrom(box);

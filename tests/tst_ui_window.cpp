@@ -89,17 +89,17 @@ void TestWindow::frame_and_file_table() {
     QCOMPARE(h->minimumSize(), QSize(1100, 700));
     // The project's own icon is in the data folder of a development run.
     QVERIFY(!h->windowIcon().isNull());
-    QVERIFY(h->is_converting == false);
-    QVERIFY(h->file_list.isEmpty());
+    QVERIFY(!h->batch()->is_running());
+    QVERIFY(h->file_model()->paths().isEmpty());
     QVERIFY(h->output_dir.isEmpty());
     QVERIFY(h->logger != nullptr);
     QVERIFY(!h->styleSheet().isEmpty());
 
-    QTableWidget* table = h->file_table;
-    QCOMPARE(table->columnCount(), 5);
+    QTableView* table = h->file_table;
+    QCOMPARE(table->model()->columnCount(), 5);
     const QStringList headers{"文件名", "格式", "大小", "状态", "输出"};
     for (int column = 0; column < 5; ++column)
-        QCOMPARE(table->horizontalHeaderItem(column)->text(), headers[column]);
+        QCOMPARE(table->model()->headerData(column, Qt::Horizontal).toString(), headers[column]);
     // The name column takes what the others leave; long names shorten in the middle.
     QCOMPARE(table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
     QCOMPARE(table->textElideMode(), Qt::ElideMiddle);
@@ -152,7 +152,7 @@ void TestWindow::menu_entries_run_their_actions() {
 
     h.dialogs->open_files.append({clip});
     menu_action(h.window.get(), "文件", "添加文件")->trigger();
-    QCOMPARE(h->file_list, QStringList{clip});
+    QCOMPARE(h->file_model()->paths(), QStringList{clip});
 
     h.dialogs->directories.append(dir.path());
     menu_action(h.window.get(), "文件", "添加文件夹")->trigger();
@@ -246,12 +246,12 @@ void TestWindow::settings_controls() {
     QFETCH(int, height);
     Harness h;
     const QHash<QString, QComboBox*> combos{
-        {"cmb_format", h->cmb_format},         {"cmb_video_codec", h->cmb_video_codec},
-        {"cmb_frame_rate", h->cmb_frame_rate}, {"cmb_quality", h->cmb_quality},
-        {"cmb_resolution", h->cmb_resolution}, {"cmb_audio_codec", h->cmb_audio_codec},
-        {"cmb_channels", h->cmb_channels},     {"cmb_sample_rate", h->cmb_sample_rate},
-        {"cmb_bitrate", h->cmb_bitrate},       {"cmb_speed", h->cmb_speed},
-        {"cmb_gif_fps", h->cmb_gif_fps}};
+        {"cmb_format", h->settings_panel->cmb_format},         {"cmb_video_codec", h->settings_panel->cmb_video_codec},
+        {"cmb_frame_rate", h->settings_panel->cmb_frame_rate}, {"cmb_quality", h->settings_panel->cmb_quality},
+        {"cmb_resolution", h->settings_panel->cmb_resolution}, {"cmb_audio_codec", h->settings_panel->cmb_audio_codec},
+        {"cmb_channels", h->settings_panel->cmb_channels},     {"cmb_sample_rate", h->settings_panel->cmb_sample_rate},
+        {"cmb_bitrate", h->settings_panel->cmb_bitrate},       {"cmb_speed", h->settings_panel->cmb_speed},
+        {"cmb_gif_fps", h->settings_panel->cmb_gif_fps}};
     QComboBox* combo = combos.value(field);
     QVERIFY(combo);
     QCOMPARE(combo_entries(combo), entries);
@@ -265,58 +265,58 @@ void TestWindow::settings_controls() {
 void TestWindow::settings_panel_layout() {
     Harness h;
     // Modes: one exclusive group, ids 0..3, the first checked.
-    QVERIFY(h->mode_group->exclusive());
+    QVERIFY(h->settings_panel->mode_group->exclusive());
     const QStringList modes{"视频转视频", "视频转GIF", "视频转音频", "GIF转视频"};
     for (int id = 0; id < 4; ++id)
-        QCOMPARE(h->mode_group->button(id)->text(), modes[id]);
-    QVERIFY(h->mode_group->button(0)->isChecked());
-    QCOMPARE(h->_get_current_mode(), QStringLiteral("视频转视频"));
+        QCOMPARE(h->settings_panel->mode_group->button(id)->text(), modes[id]);
+    QVERIFY(h->settings_panel->mode_group->button(0)->isChecked());
+    QCOMPARE(h->settings_panel->current_mode(), QStringLiteral("视频转视频"));
 
-    QCOMPARE(h->cmb_format->maximumWidth(), 150);
+    QCOMPARE(h->settings_panel->cmb_format->maximumWidth(), 150);
 
-    QCOMPARE(h->spin_width->suffix(), QStringLiteral(" px"));
-    QCOMPARE(h->spin_width->minimum(), 16);
-    QCOMPARE(h->spin_width->maximum(), 7680);
-    QCOMPARE(h->spin_width->value(), 1280);
-    QVERIFY(!h->spin_width->isEnabled());
+    QCOMPARE(h->settings_panel->spin_width->suffix(), QStringLiteral(" px"));
+    QCOMPARE(h->settings_panel->spin_width->minimum(), 16);
+    QCOMPARE(h->settings_panel->spin_width->maximum(), 7680);
+    QCOMPARE(h->settings_panel->spin_width->value(), 1280);
+    QVERIFY(!h->settings_panel->spin_width->isEnabled());
     // "保持原编码" has no hardware encoder: the box starts disabled and says why.
-    QVERIFY(!h->chk_gpu_accel->isEnabled());
-    QVERIFY(!h->chk_gpu_accel->isChecked());
-    QVERIFY(!h->chk_gpu_accel->toolTip().isEmpty());
-    h->cmb_video_codec->setCurrentText("H.264");
-    QCOMPARE(h->chk_gpu_accel->text(), QStringLiteral("启用GPU加速"));
-    QCOMPARE(h->chk_gpu_accel->toolTip(),
+    QVERIFY(!h->settings_panel->chk_gpu_accel->isEnabled());
+    QVERIFY(!h->settings_panel->chk_gpu_accel->isChecked());
+    QVERIFY(!h->settings_panel->chk_gpu_accel->toolTip().isEmpty());
+    h->settings_panel->cmb_video_codec->setCurrentText("H.264");
+    QCOMPARE(h->settings_panel->chk_gpu_accel->text(), QStringLiteral("启用GPU加速"));
+    QCOMPARE(h->settings_panel->chk_gpu_accel->toolTip(),
              QStringLiteral("使用NVIDIA/AMD显卡加速转换（仅H.264/H.265有效）"));
-    QCOMPARE(h->slider_volume->objectName(), QStringLiteral("volumeSlider"));
-    QCOMPARE(h->slider_volume->minimum(), 0);
-    QCOMPARE(h->slider_volume->maximum(), 200);
-    QCOMPARE(h->slider_volume->value(), 100);
-    QCOMPARE(h->lbl_volume->text(), QStringLiteral("100%"));
-    QCOMPARE(h->lbl_volume->styleSheet(),
+    QCOMPARE(h->settings_panel->slider_volume->objectName(), QStringLiteral("volumeSlider"));
+    QCOMPARE(h->settings_panel->slider_volume->minimum(), 0);
+    QCOMPARE(h->settings_panel->slider_volume->maximum(), 200);
+    QCOMPARE(h->settings_panel->slider_volume->value(), 100);
+    QCOMPARE(h->settings_panel->lbl_volume->text(), QStringLiteral("100%"));
+    QCOMPARE(h->settings_panel->lbl_volume->styleSheet(),
              QStringLiteral("font-size: 12px; color: #666; min-width: 40px;"));
-    QCOMPARE(h->chk_reverse->text(), QStringLiteral("倒放"));
-    QVERIFY(!h->chk_reverse->isChecked());
+    QCOMPARE(h->settings_panel->chk_reverse->text(), QStringLiteral("倒放"));
+    QVERIFY(!h->settings_panel->chk_reverse->isChecked());
 
-    QCOMPARE(h->edit_output_dir->objectName(), QStringLiteral("outputPathInput"));
-    QCOMPARE(h->edit_output_dir->placeholderText(), QStringLiteral("输出目录（留空则原目录）"));
-    QVERIFY(h->edit_output_dir->text().isEmpty());
-    QCOMPARE(h->btn_browse->text(), QStringLiteral("选择"));
+    QCOMPARE(h->settings_panel->edit_output_dir->objectName(), QStringLiteral("outputPathInput"));
+    QCOMPARE(h->settings_panel->edit_output_dir->placeholderText(), QStringLiteral("输出目录（留空则原目录）"));
+    QVERIFY(h->settings_panel->edit_output_dir->text().isEmpty());
+    QCOMPARE(h->settings_panel->btn_browse->text(), QStringLiteral("选择"));
 
-    QCOMPARE(h->btn_start->text(), QStringLiteral("开始转换"));
-    QCOMPARE(h->btn_start->objectName(), QStringLiteral("btn_primary"));
-    QCOMPARE(h->btn_start->height(), 37);
-    QVERIFY(h->btn_start->isEnabled());
-    QCOMPARE(h->btn_stop->text(), QStringLiteral("停止"));
-    QCOMPARE(h->btn_stop->height(), 37);
-    QVERIFY(!h->btn_stop->isEnabled());
+    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("开始转换"));
+    QCOMPARE(h->settings_panel->btn_start->objectName(), QStringLiteral("btn_primary"));
+    QCOMPARE(h->settings_panel->btn_start->height(), 37);
+    QVERIFY(h->settings_panel->btn_start->isEnabled());
+    QCOMPARE(h->settings_panel->btn_stop->text(), QStringLiteral("停止"));
+    QCOMPARE(h->settings_panel->btn_stop->height(), 37);
+    QVERIFY(!h->settings_panel->btn_stop->isEnabled());
 
     QStringList group_titles;
     for (QGroupBox* group : h->findChildren<QGroupBox*>())
         group_titles << group->title();
     QCOMPARE(group_titles,
              (QStringList{"转换模式", "输出格式", "视频设置", "音频设置", "高级设置", "输出设置"}));
-    QCOMPARE(h->video_settings->title(), QStringLiteral("视频设置"));
-    QCOMPARE(h->audio_settings->title(), QStringLiteral("音频设置"));
+    QCOMPARE(h->settings_panel->video_settings->title(), QStringLiteral("视频设置"));
+    QCOMPARE(h->settings_panel->audio_settings->title(), QStringLiteral("音频设置"));
 
     // The settings sit in a frameless scroll area inside the splitter's right pane, with
     // Start and Stop under it, outside the scrolled part.
@@ -325,8 +325,8 @@ void TestWindow::settings_panel_layout() {
     QCOMPARE(h->splitter->widget(1), static_cast<QWidget*>(h->settings_panel));
     QScrollArea* scroll = h->settings_panel->scroll;
     QVERIFY(scroll);
-    QVERIFY(!inner->isAncestorOf(h->btn_start));
-    QVERIFY(!inner->isAncestorOf(h->btn_stop));
+    QVERIFY(!inner->isAncestorOf(h->settings_panel->btn_start));
+    QVERIFY(!inner->isAncestorOf(h->settings_panel->btn_stop));
     QCOMPARE(scroll->widget(), inner);
     QVERIFY(scroll->widgetResizable());
     QCOMPARE(scroll->frameShape(), QFrame::NoFrame);
@@ -344,8 +344,8 @@ void TestWindow::settings_panel_layout() {
     h->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
     // The browse button keeps its own small size next to the folder box.
-    QCOMPARE(h->btn_browse->size(), QSize(50, 37));
-    QVERIFY(h->edit_output_dir->width() > 150);
+    QCOMPARE(h->settings_panel->btn_browse->size(), QSize(50, 37));
+    QVERIFY(h->settings_panel->edit_output_dir->width() > 150);
     const QList<int> sizes = h->splitter->sizes();
     QCOMPARE(sizes[1], 290);
     QVERIFY(sizes[0] > 700);
@@ -397,8 +397,8 @@ void TestWindow::sizes_and_gaps() {
         if (group->title() == QStringLiteral("高级设置"))
             advanced = group;
     QVERIFY(advanced);
-    QLayout* output_row = h->edit_output_dir->parentWidget()->layout();
-    QLayout* reverse_row = row_of(h->chk_reverse);
+    QLayout* output_row = h->settings_panel->edit_output_dir->parentWidget()->layout();
+    QLayout* reverse_row = row_of(h->settings_panel->chk_reverse);
     QVERIFY(reverse_row);
 
     // Sizes are the ones set on the widgets; the style sheet's padding may draw some taller.
@@ -414,16 +414,16 @@ void TestWindow::sizes_and_gaps() {
                  .arg(file_panel->sizePolicy().horizontalStretch())
                  .arg(h->splitter->widget(1)->sizePolicy().horizontalStretch());
          }},
-        {"video spacing", [&] { return QString::number(h->video_settings->layout()->spacing()); }},
-        {"audio spacing", [&] { return QString::number(h->audio_settings->layout()->spacing()); }},
+        {"video spacing", [&] { return QString::number(h->settings_panel->video_settings->layout()->spacing()); }},
+        {"audio spacing", [&] { return QString::number(h->settings_panel->audio_settings->layout()->spacing()); }},
         {"advanced spacing", [&] { return QString::number(advanced->layout()->spacing()); }},
         {"reverse row spacing", [&] { return QString::number(reverse_row->spacing()); }},
-        {"width box width", [&] { return QString::number(h->spin_width->maximumWidth()); }},
-        {"volume slider width", [&] { return QString::number(h->slider_volume->maximumWidth()); }},
-        {"output box height", [&] { return QString::number(h->edit_output_dir->maximumHeight()); }},
+        {"width box width", [&] { return QString::number(h->settings_panel->spin_width->maximumWidth()); }},
+        {"volume slider width", [&] { return QString::number(h->settings_panel->slider_volume->maximumWidth()); }},
+        {"output box height", [&] { return QString::number(h->settings_panel->edit_output_dir->maximumHeight()); }},
         {"browse gap",
          [&] {
-             const int edit = output_row->indexOf(h->edit_output_dir);
+             const int edit = output_row->indexOf(h->settings_panel->edit_output_dir);
              QSpacerItem* gap = output_row->itemAt(edit + 1)->spacerItem();
              return gap ? QString::number(gap->sizeHint().width()) : QStringLiteral("no gap");
          }},
@@ -456,7 +456,7 @@ void TestWindow::engine_start_up_messages() {
     Harness h(factories[engine]);
     QCOMPARE(h.console->messages("INFO"), info);
     QCOMPARE(h.console->messages("ERROR"), errors);
-    QCOMPARE(h->converter_engine != nullptr, engine != 2);
+    QCOMPARE(h->batch()->engine() != nullptr, engine != 2);
     QCOMPARE(h.console->malformed, 0);
 }
 
@@ -571,7 +571,7 @@ void TestWindow::start_and_stop_in_reach_at_the_smallest_size() {
     h->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
     QCOMPARE(h->size(), QSize(1100, 700));
-    for (QPushButton* button : {h->btn_start, h->btn_stop}) {
+    for (QPushButton* button : {h->settings_panel->btn_start, h->settings_panel->btn_stop}) {
         QVERIFY(button->isVisible());
         const QRect shown(button->mapTo(h.window.get(), QPoint(0, 0)), button->size());
         QVERIFY2(h->rect().contains(shown), qPrintable(button->text()));
@@ -582,7 +582,7 @@ void TestWindow::start_and_stop_in_reach_at_the_smallest_size() {
     const QHeaderView* header = h->file_table->horizontalHeader();
     QCOMPARE(header->length(), h->file_table->viewport()->width());
     // The long name is shortened in the middle; its tooltip is the full path.
-    QCOMPARE(h->file_table->item(0, 0)->toolTip(), long_name);
+    QCOMPARE(h.data(0, 0, Qt::ToolTipRole).toString(), long_name);
 }
 
 void TestWindow::controls_are_named_and_labelled_data() {
@@ -622,15 +622,15 @@ void TestWindow::controls_are_named_and_labelled() {
     QFETCH(QString, label);
     Harness h;
     const QHash<QString, QWidget*> fields{
-        {"cmb_format", h->cmb_format},           {"cmb_video_codec", h->cmb_video_codec},
-        {"cmb_frame_rate", h->cmb_frame_rate},   {"cmb_quality", h->cmb_quality},
-        {"cmb_resolution", h->cmb_resolution},   {"spin_width", h->spin_width},
-        {"chk_gpu_accel", h->chk_gpu_accel},     {"cmb_audio_codec", h->cmb_audio_codec},
-        {"cmb_channels", h->cmb_channels},       {"cmb_sample_rate", h->cmb_sample_rate},
-        {"cmb_bitrate", h->cmb_bitrate},         {"slider_volume", h->slider_volume},
-        {"cmb_speed", h->cmb_speed},             {"cmb_gif_fps", h->cmb_gif_fps},
-        {"chk_reverse", h->chk_reverse},         {"edit_output_dir", h->edit_output_dir},
-        {"btn_start", h->btn_start}};
+        {"cmb_format", h->settings_panel->cmb_format},           {"cmb_video_codec", h->settings_panel->cmb_video_codec},
+        {"cmb_frame_rate", h->settings_panel->cmb_frame_rate},   {"cmb_quality", h->settings_panel->cmb_quality},
+        {"cmb_resolution", h->settings_panel->cmb_resolution},   {"spin_width", h->settings_panel->spin_width},
+        {"chk_gpu_accel", h->settings_panel->chk_gpu_accel},     {"cmb_audio_codec", h->settings_panel->cmb_audio_codec},
+        {"cmb_channels", h->settings_panel->cmb_channels},       {"cmb_sample_rate", h->settings_panel->cmb_sample_rate},
+        {"cmb_bitrate", h->settings_panel->cmb_bitrate},         {"slider_volume", h->settings_panel->slider_volume},
+        {"cmb_speed", h->settings_panel->cmb_speed},             {"cmb_gif_fps", h->settings_panel->cmb_gif_fps},
+        {"chk_reverse", h->settings_panel->chk_reverse},         {"edit_output_dir", h->settings_panel->edit_output_dir},
+        {"btn_start", h->settings_panel->btn_start}};
     QWidget* control = fields.value(field);
     QVERIFY(control);
     QCOMPARE(h->findChildren<QWidget*>(object_name), QList<QWidget*>{control});
@@ -656,9 +656,9 @@ void TestWindow::keyboard_reaches_every_control() {
     h->resize(1100, 700);
     h->show();
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
-    h->cmb_video_codec->setCurrentText("H.264"); // enables quality and the GPU box
-    h->cmb_audio_codec->setCurrentText("AAC");   // enables the bit rate
-    QVERIFY(h->cmb_bitrate->isEnabled());
+    h->settings_panel->cmb_video_codec->setCurrentText("H.264"); // enables quality and the GPU box
+    h->settings_panel->cmb_audio_codec->setCurrentText("AAC");   // enables the bit rate
+    QVERIFY(h->settings_panel->cmb_bitrate->isEnabled());
     h->btn_add_files->setFocus();
     QTRY_VERIFY(h->btn_add_files->hasFocus());
     QSet<QWidget*> visited;
@@ -668,11 +668,11 @@ void TestWindow::keyboard_reaches_every_control() {
     }
     const QList<QWidget*> expected{
         h->btn_add_files, h->btn_add_folder, h->btn_remove,       h->btn_clear,
-        h->file_table,    h->mode_group->checkedButton(),        h->cmb_format,
-        h->cmb_video_codec, h->cmb_frame_rate, h->cmb_quality,   h->cmb_resolution,
-        h->chk_gpu_accel, h->cmb_audio_codec, h->cmb_channels,   h->cmb_sample_rate,
-        h->cmb_bitrate,   h->slider_volume,   h->cmb_speed,      h->chk_reverse,
-        h->edit_output_dir, h->btn_browse,    h->btn_start};
+        h->file_table,    h->settings_panel->mode_group->checkedButton(),        h->settings_panel->cmb_format,
+        h->settings_panel->cmb_video_codec, h->settings_panel->cmb_frame_rate, h->settings_panel->cmb_quality,   h->settings_panel->cmb_resolution,
+        h->settings_panel->chk_gpu_accel, h->settings_panel->cmb_audio_codec, h->settings_panel->cmb_channels,   h->settings_panel->cmb_sample_rate,
+        h->settings_panel->cmb_bitrate,   h->settings_panel->slider_volume,   h->settings_panel->cmb_speed,      h->settings_panel->chk_reverse,
+        h->settings_panel->edit_output_dir, h->settings_panel->btn_browse,    h->settings_panel->btn_start};
     for (QWidget* widget : expected) {
         if (!widget->isEnabled())
             continue; // a setting without effect in this mode is disabled, and skipped by Tab

@@ -4,8 +4,13 @@
 // lines are collected, and whose engine is chosen by the test.
 
 #include "test_support.h"
+#include "ui/batch_controller.h"
+#include "ui/convert_worker.h"
 #include "ui/dialogs.h"
+#include "ui/file_list_model.h"
+#include "ui/file_table.h"
 #include "ui/main_window.h"
+#include "ui/settings_panel.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +20,6 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
-#include <QTableWidget>
 #include <QUrl>
 #include <memory>
 
@@ -186,18 +190,33 @@ struct Harness {
 
     QString status(int row) const { return cell(row, 3); }
     QString cell(int row, int column) const {
-        const QTableWidgetItem* item = window->file_table->item(row, column);
-        return item ? item->text() : QStringLiteral("<no item>");
+        if (row < 0 || row >= window->file_model()->rowCount())
+            return QStringLiteral("<no item>");
+        return data(row, column).toString();
+    }
+    QVariant data(int row, int column, int role = Qt::DisplayRole) const {
+        const QAbstractItemModel* model = window->file_table->model();
+        return model->index(row, column).data(role);
+    }
+    // Shows a status on the row as the batch would: "完成", "待转换" or "{n}%".
+    void set_status(int row, const QString& status) const {
+        FileListModel* model = window->file_model();
+        if (status == STATUS_DONE)
+            model->set_done(row, model->output(row));
+        else if (status == STATUS_WAITING)
+            model->set_waiting(row);
+        else if (status.endsWith('%'))
+            model->set_progress(row, status.chopped(1).toInt());
     }
     QStringList statuses() const {
         QStringList result;
-        for (int row = 0; row < window->file_table->rowCount(); ++row)
+        for (int row = 0; row < window->file_model()->rowCount(); ++row)
             result << status(row);
         return result;
     }
     QStringList names() const {
         QStringList result;
-        for (int row = 0; row < window->file_table->rowCount(); ++row)
+        for (int row = 0; row < window->file_model()->rowCount(); ++row)
             result << cell(row, 0);
         return result;
     }

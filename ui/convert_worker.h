@@ -6,8 +6,8 @@
 #include <QString>
 #include <QThread>
 
-// Carries the engine's events as signals. Emitted from the engine's pool threads; the
-// window connects to it with queued delivery so its handlers run on the window's thread.
+// Carries the engine's events as signals. Emitted from the engine's pool threads; the batch
+// controller connects to it with queued delivery so its handlers run on the window's thread.
 class ConvertSignals : public QObject {
     Q_OBJECT
 public:

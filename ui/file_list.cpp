@@ -2,14 +2,12 @@
 #include "ui/main_window.h"
 
 #include "core/folder_scan.h"
+#include "ui/batch_controller.h"
 #include "ui/file_table.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QSet>
-#include <QTableWidget>
-#include <functional>
 #include <set>
 
 namespace {
@@ -17,10 +15,6 @@ namespace {
 const QString OPEN_FILES_FILTER = QStringLiteral(
     "视频文件 (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm *.f4v *.ogv *.mpg *.mpeg *.ts *.mts "
     "*.m2ts *.vob *.rmvb *.rm *.asf *.m4v *.m2v *.dv *.mxf *.h264 *.h265 *.gif);;所有文件 (*.*)");
-
-QTableWidgetItem* cell(const QString& text) {
-    return new QTableWidgetItem(text);
-}
 
 } // namespace
 
@@ -61,71 +55,48 @@ void MainWindow::add_paths(const QStringList& paths) {
 }
 
 void MainWindow::_add_chosen_files(const QStringList& paths) {
-    QSet<QString> listed(file_list.cbegin(), file_list.cend());
-    for (const QString& path : paths) {
-        if (listed.contains(path))
-            continue;
-        if (_add_file_to_table(path)) {
-            file_list.append(path);
-            listed.insert(path);
-        }
-    }
+    _append_files(paths);
     // The count is what was chosen, already listed files included.
     log(QStringLiteral("INFO"), QStringLiteral("已添加 %1 个文件").arg(paths.size()));
     update_stats();
 }
 
 int MainWindow::_add_folder_contents(const QString& folder) {
-    const QStringList paths = media_files_in_folder(folder);
-    QSet<QString> listed(file_list.cbegin(), file_list.cend());
-    int added = 0;
-    file_table->setUpdatesEnabled(false);
+    return _append_files(media_files_in_folder(folder));
+}
+
+int MainWindow::_append_files(const QStringList& paths) {
+    const QStringList listed_paths = files_->paths();
+    QSet<QString> listed(listed_paths.cbegin(), listed_paths.cend());
+    QList<FileListModel::NewFile> added;
     for (const QString& path : paths) {
         if (listed.contains(path))
             continue;
-        if (_add_file_to_table(path)) {
-            file_list.append(path);
-            listed.insert(path);
-            ++added;
+        const QFileInfo info(path);
+        if (!info.isFile()) {
+            log(QStringLiteral("ERROR"), QStringLiteral("无法读取文件大小，已跳过: %1").arg(path));
+            continue;
         }
+        added.append({path, info.size()});
+        listed.insert(path);
     }
-    file_table->setUpdatesEnabled(true);
-    return added;
-}
-
-bool MainWindow::_add_file_to_table(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        log(QStringLiteral("ERROR"), QStringLiteral("无法读取文件大小，已跳过: %1").arg(path));
-        return false;
-    }
-    const int row = file_table->rowCount();
-    file_table->insertRow(row);
-    QTableWidgetItem* name = cell(info.fileName());
-    // A key that follows the row when rows above it are removed during a batch.
-    name->setData(Qt::UserRole, next_row_key_++);
-    name->setData(FileTable::PATH_ROLE, info.absoluteFilePath());
-    name->setToolTip(info.absoluteFilePath());
-    file_table->setItem(row, 0, name);
-    file_table->setItem(row, 1, cell(ConverterEngine::get_format(path).toUpper()));
-    file_table->setItem(row, 2, cell(_format_size(info.size())));
-    file_table->setItem(row, 3, cell(STATUS_WAITING));
-    file_table->setItem(row, 4, cell(QString()));
-    return true;
+    // One insertion, however many files a folder holds.
+    files_->append(added);
+    return int(added.size());
 }
 
 void MainWindow::remove_selected() {
     std::set<int> rows;
     for (const QModelIndex& index : file_table->selectionModel()->selectedIndexes())
         rows.insert(index.row());
-    remove_rows(QList<int>(rows.cbegin(), rows.cend()));
+    batch_->remove_rows(QList<int>(rows.cbegin(), rows.cend()));
 }
 
 void MainWindow::clear_list() {
     QList<int> rows;
-    for (int row = 0; row < file_table->rowCount(); ++row)
+    for (int row = 0; row < files_->rowCount(); ++row)
         rows << row;
-    remove_rows(rows);
+    batch_->remove_rows(rows);
     _forget_unfinished();
     log(QStringLiteral("INFO"), QStringLiteral("列表已清空"));
 }

@@ -1,11 +1,12 @@
 #include "ui/main_window.h"
 
+#include "ui/batch_controller.h"
 #include "ui/data_folder.h"
 #include "ui/file_table.h"
 #include "ui/log_pane.h"
 #include "ui/row_actions.h"
 #include "ui/settings_store.h"
-#include "ui/status_delegate.h"
+#include "ui/settings_panel.h"
 #include "ui/styles.h"
 #include "utils/logger.h"
 
@@ -65,31 +66,22 @@ MainWindow::MainWindow(Services services, QWidget* parent)
 
     logger = get_logger();
 
-    // Relays first, so that nothing the engine reports can be lost.
-    convert_signals = new ConvertSignals(this);
-    connect(convert_signals, &ConvertSignals::progress, this, &MainWindow::_on_progress,
-            Qt::QueuedConnection);
-    connect(convert_signals, &ConvertSignals::complete, this, &MainWindow::_on_complete,
-            Qt::QueuedConnection);
-    connect(convert_signals, &ConvertSignals::error, this, &MainWindow::_on_error,
-            Qt::QueuedConnection);
+    files_ = new FileListModel(this);
+    batch_ = std::make_unique<BatchController>(*files_, services_.clock_ms);
+    connect(batch_.get(), &BatchController::message, this, &MainWindow::log);
 
     init_ui();
-    init_converter_engine();
+    _connect_batch();
+    batch_->init_engine(services_.make_engine, services_.detect_gpu);
     batch_notifier_ = new BatchNotifier(this, services_.notify);
+    connect(batch_.get(), &BatchController::finished, batch_notifier_,
+            &BatchNotifier::batch_ended);
     _restore_remembered();
 }
 
-MainWindow::~MainWindow() {
-    // No encoder may outlive the window: cancel what still runs and wait for it.
-    _cancel_running_batch(-1);
-    if (gpu_detection_)
-        gpu_detection_->wait();
-    if (convert_worker) {
-        _register_window_relays(); // the engine must not keep handlers into the worker
-        convert_worker.reset();
-    }
-}
+// No encoder may outlive the window: the controller cancels what still runs and waits for
+// it, before the views go.
+MainWindow::~MainWindow() = default;
 
 void MainWindow::init_ui() {
     setWindowTitle(WINDOW_TITLE);
@@ -122,7 +114,7 @@ void MainWindow::init_ui() {
     lbl_overall->setObjectName(QStringLiteral("lbl_overall"));
     statusBar()->addPermanentWidget(lbl_overall);
 
-    apply_stylesheet();
+    setStyleSheet(get_stylesheet());
 }
 
 void MainWindow::_build_menu() {
@@ -181,20 +173,20 @@ QWidget* MainWindow::_build_file_panel() {
     layout->setSpacing(0);
     panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
-    files_ = new FileTable(panel);
-    file_table = files_;
-    connect(files_, &FileTable::paths_dropped, this, &MainWindow::add_paths);
+    file_table = new FileTable(files_, panel);
+    connect(file_table, &FileTable::paths_dropped, this, &MainWindow::add_paths);
     layout->addWidget(file_table, 1);
 
-    row_actions = new RowActions(this, files_);
+    row_actions = new RowActions(file_table, batch_.get(), this);
+    connect(row_actions, &RowActions::open_file, this, &MainWindow::_open_row_file);
+    connect(row_actions, &RowActions::open_folder, this, &MainWindow::_open_row_folder);
+    connect(row_actions, &RowActions::reconvert, this, &MainWindow::_reconvert_row);
+    connect(row_actions, &RowActions::cancel, batch_.get(), &BatchController::cancel_rows);
+    connect(row_actions, &RowActions::remove, batch_.get(), &BatchController::remove_rows);
 
     log_pane = new LogPane(panel);
     layout->addWidget(log_pane);
     return panel;
-}
-
-void MainWindow::apply_stylesheet() {
-    setStyleSheet(get_stylesheet());
 }
 
 void MainWindow::log(const QString& level, const QString& message) {
@@ -206,44 +198,36 @@ void MainWindow::log(const QString& level, const QString& message) {
         log_pane->append_line(level, line);
 }
 
-// The same size text as the engine's "转换成功 (...)" messages.
-QString MainWindow::_format_size(qint64 bytes) {
-    return ConverterEngine::_format_size(bytes);
-}
-
-QString MainWindow::_status(int row) const {
-    const QTableWidgetItem* item = file_table->item(row, 3);
-    return item ? item->text() : QString();
-}
-
-void MainWindow::_set_status(int row, const QString& status) {
-    if (QTableWidgetItem* item = file_table->item(row, 3))
-        item->setText(status);
-}
-
 void MainWindow::update_stats() {
     int waiting = 0;
     int running = 0;
     int done = 0;
     int failed = 0;
-    for (int row = 0; row < file_table->rowCount(); ++row) {
-        const QString status = _status(row);
-        if (status == STATUS_WAITING)
+    for (int row = 0; row < files_->rowCount(); ++row) {
+        switch (files_->status(row)) {
+        case FileListModel::Status::Waiting:
             ++waiting;
-        else if (status == STATUS_DONE)
-            ++done;
-        else if (status == STATUS_FAILED)
-            ++failed;
-        else if (StatusDelegate::percent_of(status) >= 0)
+            break;
+        case FileListModel::Status::Running:
             ++running;
+            break;
+        case FileListModel::Status::Done:
+            ++done;
+            break;
+        case FileListModel::Status::Failed:
+            ++failed;
+            break;
+        case FileListModel::Status::Cancelled:
+            break;
+        }
     }
     lbl_stats->setText(QStringLiteral("总计: %1 | 待转换: %2 | 转换中: %3 | 成功: %4 | 失败: %5")
-                           .arg(file_list.size())
+                           .arg(files_->rowCount())
                            .arg(waiting)
                            .arg(running)
                            .arg(done)
                            .arg(failed));
-    _update_overall();
+    batch_->update_overall();
 }
 
 void MainWindow::show_about() {
@@ -265,7 +249,7 @@ void MainWindow::show_about() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (is_converting) {
+    if (batch_->is_running()) {
         const QMessageBox::StandardButton answer = services_.dialogs->question(
             this, QStringLiteral("确认"), QStringLiteral("正在转换中，确定要退出吗？"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
@@ -274,7 +258,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             return;
         }
         // Leave no encoder behind; the destructor waits for whatever is still ending.
-        _cancel_running_batch(CLOSE_WAIT_MS);
+        batch_->cancel_running(CLOSE_WAIT_MS);
     }
     _remember();
     event->accept();
@@ -284,67 +268,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 SettingsPanel* MainWindow::_build_settings_panel() {
     settings_panel = new SettingsPanel(this);
-    SettingsPanel* p = settings_panel;
-    mode_group = p->mode_group;
-    cmb_format = p->cmb_format;
-    video_settings = p->video_settings;
-    cmb_video_codec = p->cmb_video_codec;
-    cmb_frame_rate = p->cmb_frame_rate;
-    cmb_quality = p->cmb_quality;
-    cmb_resolution = p->cmb_resolution;
-    spin_width = p->spin_width;
-    chk_gpu_accel = p->chk_gpu_accel;
-    audio_settings = p->audio_settings;
-    cmb_audio_codec = p->cmb_audio_codec;
-    cmb_channels = p->cmb_channels;
-    cmb_sample_rate = p->cmb_sample_rate;
-    cmb_bitrate = p->cmb_bitrate;
-    slider_volume = p->slider_volume;
-    lbl_volume = p->lbl_volume;
-    cmb_speed = p->cmb_speed;
-    cmb_gif_fps = p->cmb_gif_fps;
-    chk_reverse = p->chk_reverse;
-    edit_output_dir = p->edit_output_dir;
-    btn_browse = p->btn_browse;
-    btn_start = p->btn_start;
-    btn_stop = p->btn_stop;
-
-    connect(p, &SettingsPanel::mode_changed, this, &MainWindow::on_mode_changed);
-    connect(p, &SettingsPanel::info, this,
+    connect(settings_panel, &SettingsPanel::mode_changed, this, [this] {
+        settings_panel->update_format_options();
+        settings_panel->update_settings_visibility();
+    });
+    connect(settings_panel, &SettingsPanel::info, this,
             [this](const QString& message) { log(QStringLiteral("INFO"), message); });
-    connect(btn_browse, &QPushButton::clicked, this, &MainWindow::browse_output_dir);
-    connect(btn_start, &QPushButton::clicked, this, &MainWindow::start_convert);
-    connect(btn_stop, &QPushButton::clicked, this, &MainWindow::stop_convert);
-    return p;
-}
-
-QString MainWindow::_get_current_mode() const {
-    return settings_panel->current_mode();
-}
-
-void MainWindow::on_mode_changed() {
-    _update_format_options();
-    _update_settings_visibility();
-}
-
-void MainWindow::_update_format_options() {
-    settings_panel->update_format_options();
-}
-
-void MainWindow::_update_settings_visibility() {
-    settings_panel->update_settings_visibility();
-}
-
-void MainWindow::_on_resolution_changed(const QString&) {
-    settings_panel->apply_rules();
-}
-
-void MainWindow::_on_video_codec_changed(const QString&) {
-    settings_panel->apply_rules();
-}
-
-void MainWindow::_on_volume_changed(int value) {
-    lbl_volume->setText(QStringLiteral("%1%").arg(value));
+    connect(settings_panel->btn_browse, &QPushButton::clicked, this,
+            &MainWindow::browse_output_dir);
+    connect(settings_panel->btn_start, &QPushButton::clicked, this, &MainWindow::start_convert);
+    connect(settings_panel->btn_stop, &QPushButton::clicked, this, &MainWindow::stop_convert);
+    return settings_panel;
 }
 
 void MainWindow::browse_output_dir() {
@@ -352,7 +286,7 @@ void MainWindow::browse_output_dir() {
         services_.dialogs->get_existing_directory(this, QStringLiteral("选择输出目录"));
     if (folder.isEmpty())
         return;
-    edit_output_dir->setText(folder);
+    settings_panel->edit_output_dir->setText(folder);
     output_dir = folder;
     log(QStringLiteral("INFO"), QStringLiteral("输出目录已设置为: %1").arg(folder));
 }

@@ -1,15 +1,15 @@
 #include "ui/row_actions.h"
 
+#include "ui/batch_controller.h"
 #include "ui/file_table.h"
-#include "ui/main_window.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <algorithm>
 
-RowActions::RowActions(MainWindow* window, FileTable* table)
-    : QObject(window), window_(window), table_(table) {
+RowActions::RowActions(FileTable* table, const BatchController* batch, QObject* parent)
+    : QObject(parent), table_(table), batch_(batch) {
     setObjectName(QStringLiteral("row_actions"));
     connect(table_, &QWidget::customContextMenuRequested, this, &RowActions::show_menu);
 }
@@ -22,32 +22,32 @@ QList<int> RowActions::selected_rows() const {
     return rows;
 }
 
-std::unique_ptr<QMenu> RowActions::menu_for(const QList<int>& rows) const {
+std::unique_ptr<QMenu> RowActions::menu_for(const QList<int>& rows) {
     auto menu = std::make_unique<QMenu>(table_);
     const bool one = rows.size() == 1;
+    const int first = rows.value(0);
     const bool any_pending = std::any_of(rows.cbegin(), rows.cend(),
-                                         [this](int row) { return window_->row_is_pending(row); });
+                                         [this](int row) { return batch_->row_is_pending(row); });
 
-    QAction* open_file = menu->addAction(OPEN_FILE);
-    open_file->setEnabled(one);
-    connect(open_file, &QAction::triggered, window_, [w = window_, rows] { w->open_row_file(rows.value(0)); });
-    QAction* open_folder = menu->addAction(OPEN_FOLDER);
-    open_folder->setEnabled(one);
-    connect(open_folder, &QAction::triggered, window_,
-            [w = window_, rows] { w->open_row_folder(rows.value(0)); });
+    QAction* open_file_action = menu->addAction(OPEN_FILE);
+    open_file_action->setEnabled(one);
+    connect(open_file_action, &QAction::triggered, this, [this, first] { emit open_file(first); });
+    QAction* open_folder_action = menu->addAction(OPEN_FOLDER);
+    open_folder_action->setEnabled(one);
+    connect(open_folder_action, &QAction::triggered, this,
+            [this, first] { emit open_folder(first); });
     menu->addSeparator();
     // A second batch would share the engine with the running one: converting again waits.
-    QAction* reconvert = menu->addAction(RECONVERT);
-    reconvert->setEnabled(one && !window_->is_converting);
-    connect(reconvert, &QAction::triggered, window_,
-            [w = window_, rows] { w->reconvert_row(rows.value(0)); });
-    QAction* cancel = menu->addAction(CANCEL);
-    cancel->setEnabled(any_pending);
-    connect(cancel, &QAction::triggered, window_, [w = window_, rows] { w->cancel_rows(rows); });
+    QAction* reconvert_action = menu->addAction(RECONVERT);
+    reconvert_action->setEnabled(one && !batch_->is_running());
+    connect(reconvert_action, &QAction::triggered, this, [this, first] { emit reconvert(first); });
+    QAction* cancel_action = menu->addAction(CANCEL);
+    cancel_action->setEnabled(any_pending);
+    connect(cancel_action, &QAction::triggered, this, [this, rows] { emit cancel(rows); });
     menu->addSeparator();
-    QAction* remove = menu->addAction(REMOVE);
-    remove->setEnabled(!rows.isEmpty());
-    connect(remove, &QAction::triggered, window_, [w = window_, rows] { w->remove_rows(rows); });
+    QAction* remove_action = menu->addAction(REMOVE);
+    remove_action->setEnabled(!rows.isEmpty());
+    connect(remove_action, &QAction::triggered, this, [this, rows] { emit remove(rows); });
     return menu;
 }
 

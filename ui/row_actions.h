@@ -5,13 +5,14 @@
 #include <QString>
 #include <memory>
 
+class BatchController;
 class FileTable;
-class MainWindow;
 class QMenu;
 class QPoint;
 
 // The file table's context menu: 打开文件, 打开所在文件夹, 重新转换, 取消此文件, 从列表移除.
-// It acts on the rows under the pointer's selection through the window's public methods.
+// It acts on the rows under the pointer's selection by emitting the chosen action; the batch
+// tells which entries can act now.
 class RowActions : public QObject {
     Q_OBJECT
 public:
@@ -21,16 +22,23 @@ public:
     static inline const QString CANCEL = QStringLiteral("取消此文件");
     static inline const QString REMOVE = QStringLiteral("从列表移除");
 
-    RowActions(MainWindow* window, FileTable* table);
+    RowActions(FileTable* table, const BatchController* batch, QObject* parent);
 
     // The menu for these rows (ascending), with each entry enabled when it can act on them.
-    std::unique_ptr<QMenu> menu_for(const QList<int>& rows) const;
+    std::unique_ptr<QMenu> menu_for(const QList<int>& rows);
     // The selected rows, ascending.
     QList<int> selected_rows() const;
+
+signals:
+    void open_file(int row);
+    void open_folder(int row);
+    void reconvert(int row);
+    void cancel(const QList<int>& rows);
+    void remove(const QList<int>& rows);
 
 private:
     void show_menu(const QPoint& position);
 
-    MainWindow* window_;
     FileTable* table_;
+    const BatchController* batch_;
 };

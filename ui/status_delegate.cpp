@@ -1,5 +1,6 @@
 #include "ui/status_delegate.h"
 
+#include "ui/file_list_model.h"
 #include "ui/styles.h"
 
 #include <QApplication>
@@ -19,13 +20,14 @@ void StatusDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
                            const QModelIndex& index) const {
     QStyleOptionViewItem cell(option);
     initStyleOption(&cell, index);
-    const int percent = percent_of(cell.text);
+    const QVariant running = index.data(FileListModel::PERCENT_ROLE);
+    const int percent = running.isValid() ? running.toInt() : -1;
     if (percent < 0) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
     // The time left (when known) follows the percentage on the bar.
-    const QString time_left = index.data(Qt::UserRole + 1).toString();
+    const QString time_left = index.data(FileListModel::TIME_LEFT_ROLE).toString();
     const QString text =
         time_left.isEmpty() ? cell.text : cell.text + QStringLiteral("  ") + time_left;
     cell.text.clear();

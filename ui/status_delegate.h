@@ -2,9 +2,8 @@
 
 #include <QStyledItemDelegate>
 
-// Draws a running row's status cell ("{n}%") as a progress bar with the percentage and, when
-// known, the time left (FileTable::TIME_LEFT_ROLE) on it.
-// The cell's text itself is untouched, so the statistics still count it as running.
+// Draws a running row's status cell as a progress bar with the percentage and, when known,
+// the time left on it (FileListModel::PERCENT_ROLE and TIME_LEFT_ROLE).
 class StatusDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -87,14 +87,14 @@ QString get_stylesheet() {
            {"border-color: " + c(k.primary), "border-width: 3px", "background-color: #DBEAFE"});
 
     // Table
-    s.rule("QTableWidget",
+    s.rule("QTableView",
            {"background-color: " + c(k.bg_card), "alternate-background-color: " + c(k.bg_hover),
             "border: 1px solid " + c(k.border), "border-radius: 4px",
             "gridline-color: " + c(k.border), "selection-background-color: " + c(k.primary_light),
             "font-size: 12px"});
-    s.rule("QTableWidget::item",
+    s.rule("QTableView::item",
            {"padding: 4px", "border-bottom: 1px solid " + c(k.border), "font-size: 12px"});
-    s.rule("QTableWidget::item:selected",
+    s.rule("QTableView::item:selected",
            {"background-color: " + c(k.primary_light), "color: " + c(k.text_white)});
     s.rule("QHeaderView::section",
            {"background-color: " + c(k.bg_hover), "color: " + c(k.text_primary),

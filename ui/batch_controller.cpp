@@ -1,0 +1,415 @@
+#include "ui/batch_controller.h"
+
+#include "ui/convert_worker.h"
+#include "ui/file_list_model.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QThread>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+const QString INFO = QStringLiteral("INFO");
+const QString ERROR_LEVEL = QStringLiteral("ERROR");
+
+// Handlers run from the event loop; a failure in one must not take the window down.
+template <typename F> void guarded(F&& body) {
+    try {
+        body();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+BatchController::BatchController(FileListModel& files, std::function<qint64()> clock_ms,
+                                 QObject* parent)
+    : QObject(parent), files_(files), clock_ms_(std::move(clock_ms)) {
+    // Relays first, so that nothing the engine reports can be lost.
+    relays_ = new ConvertSignals(this);
+    connect(relays_, &ConvertSignals::progress, this, &BatchController::show_progress,
+            Qt::QueuedConnection);
+    connect(relays_, &ConvertSignals::complete, this, &BatchController::show_complete,
+            Qt::QueuedConnection);
+    connect(relays_, &ConvertSignals::error, this, &BatchController::show_error,
+            Qt::QueuedConnection);
+}
+
+BatchController::~BatchController() {
+    cancel_running(-1);
+    if (gpu_detection_)
+        gpu_detection_->wait();
+    if (worker_) {
+        register_idle_relays(); // the engine must not keep handlers into the worker
+        worker_.reset();
+    }
+}
+
+void BatchController::init_engine(const EngineFactory& make_engine, bool detect_gpu) {
+    try {
+        engine_ = make_engine();
+        if (!engine_)
+            throw std::runtime_error("no engine");
+        register_idle_relays();
+        emit message(INFO, QStringLiteral("转换引擎初始化完成"));
+        if (detect_gpu)
+            detect_gpu_encoders();
+        emit message(INFO, QStringLiteral("FFmpeg可用: ") + (engine_->is_available()
+                                                                 ? QStringLiteral("是")
+                                                                 : QStringLiteral("否")));
+    } catch (const std::exception& failure) {
+        engine_.reset();
+        emit message(ERROR_LEVEL, QStringLiteral("转换引擎初始化失败: %1")
+                                      .arg(QString::fromUtf8(failure.what())));
+    }
+}
+
+bool BatchController::engine_ready() const {
+    return engine_ && engine_->is_available();
+}
+
+void BatchController::detect_gpu_encoders() {
+    if (!engine_ || !engine_->is_available())
+        return;
+    // The test encodes take a while: they run on their own thread, once; until the answer
+    // comes the GPU box follows the codec alone. The engine outlives the thread (the
+    // destructor waits for it), and the answer is delivered on this object's thread.
+    const ConverterEngine* engine = engine_.get();
+    gpu_detection_.reset(QThread::create([this, engine] {
+        const GpuEncoders found = engine->detect_gpu_encoders();
+        QMetaObject::invokeMethod(
+            this, [this, found] { emit gpu_support_known(found.h264, found.hevc); },
+            Qt::QueuedConnection);
+    }));
+    gpu_detection_->start();
+}
+
+void BatchController::register_idle_relays() {
+    if (!engine_)
+        return;
+    ConvertSignals* relay = relays_;
+    engine_->set_callback(
+        QStringLiteral("progress"),
+        ConverterEngine::ProgressCallback([relay](int row, int percent, const QString& text) {
+            emit relay->progress(row, percent, text);
+        }));
+    engine_->set_callback(
+        QStringLiteral("complete"),
+        ConverterEngine::CompleteCallback(
+            [relay](int row, bool success, const QString& output, const QString& text) {
+                emit relay->complete(row, success, output, text);
+            }));
+    engine_->set_callback(
+        QStringLiteral("error"),
+        ConverterEngine::ErrorCallback(
+            [relay](int row, const QString& error) { emit relay->error(row, error); }));
+}
+
+void BatchController::set_running(bool running) {
+    running_ = running;
+    emit running_changed(running);
+    if (!running) {
+        files_.clear_time_left();
+        update_overall();
+    }
+}
+
+void BatchController::start(const ConvertTask& settings, const QList<int>& only_rows) {
+    if (running_)
+        return; // a second batch would share the engine
+    // A stopped batch may still be ending: let it end, and show what it finished, before
+    // the rows are read for the new one.
+    wait_for_previous_batch();
+
+    batch_ended_early_ = false;
+    set_running(true);
+
+    ConverterEngine::TaskList tasks = collect_tasks(settings, only_rows);
+    if (tasks.isEmpty()) {
+        emit nothing_to_convert();
+        set_running(false);
+        return;
+    }
+
+    emit message(INFO, QStringLiteral("开始转换 %1 个文件...").arg(tasks.size()));
+
+    // Events carry the batch's number; those of an older batch never reach the rows.
+    const int serial = ++batch_serial_;
+    current_batch_ = serial;
+    batch_stopped_ = false;
+    batch_estimate_ = TimeEstimate();
+    batch_estimate_.add(0, clock_ms_());
+    row_estimates_.clear();
+    emit rows_changed();
+    worker_ = std::make_unique<ConvertWorker>(*engine_, std::move(tasks));
+    connect_worker(serial);
+    worker_->start();
+}
+
+void BatchController::connect_worker(int serial) {
+    ConvertWorker* worker = worker_.get();
+    connect(
+        worker, &ConvertWorker::progress, this,
+        [this, serial](int task_id, int percent, const QString& text) {
+            if (serial == current_batch_ && !batch_stopped_ && task_pending(task_id))
+                show_progress(row_of_task(task_id), percent, text);
+        },
+        Qt::QueuedConnection);
+    // A file that finished just as Stop was pressed is done all the same.
+    connect(
+        worker, &ConvertWorker::complete, this,
+        [this, serial](int task_id, bool success, const QString& output_path,
+                       const QString& text) {
+            if (serial == current_batch_)
+                show_complete(row_of_task(task_id), success, output_path, text);
+        },
+        Qt::QueuedConnection);
+    // After Stop, errors are the cancellation itself: those rows stay "待转换".
+    connect(
+        worker, &ConvertWorker::error, this,
+        [this, serial](int task_id, const QString& error) {
+            // A file cancelled alone already shows it; its "转换已取消" is no failure.
+            if (serial == current_batch_ && !batch_stopped_ && task_pending(task_id))
+                show_error(row_of_task(task_id), error);
+        },
+        Qt::QueuedConnection);
+    connect(
+        worker, &QThread::finished, this,
+        [this, serial] {
+            if (serial != current_batch_)
+                return;
+            if (!batch_stopped_)
+                all_complete();
+            else if (!batch_ended_early_)
+                emit message(INFO, QStringLiteral("转换已停止"));
+        },
+        Qt::QueuedConnection);
+}
+
+ConverterEngine::TaskList BatchController::collect_tasks(const ConvertTask& settings,
+                                                         const QList<int>& only_rows) {
+    ConverterEngine::TaskList tasks;
+    batch_row_keys_.clear();
+    pending_keys_.clear();
+    batch_percent_.clear();
+    for (int row = 0; row < files_.rowCount(); ++row) {
+        if (files_.status(row) == FileListModel::Status::Done ||
+            (!only_rows.isEmpty() && !only_rows.contains(row)))
+            continue;
+        ConvertTask task = settings;
+        task.file_path = files_.path(row);
+        tasks.append({row, task});
+        const quint64 key = files_.key(row);
+        batch_row_keys_.insert(row, key);
+        pending_keys_.insert(key);
+        batch_percent_.insert(key, 0);
+        files_.set_waiting(row);
+    }
+    return tasks;
+}
+
+bool BatchController::task_pending(int task_id) const {
+    const auto key = batch_row_keys_.constFind(task_id);
+    return key != batch_row_keys_.constEnd() && pending_keys_.contains(*key);
+}
+
+int BatchController::task_of_row(int row) const {
+    if (!files_.has_row(row))
+        return -1;
+    const quint64 key = files_.key(row);
+    for (auto it = batch_row_keys_.cbegin(); it != batch_row_keys_.cend(); ++it)
+        if (it.value() == key)
+            return it.key();
+    return -1;
+}
+
+int BatchController::row_of_task(int task_id) const {
+    const auto key = batch_row_keys_.constFind(task_id);
+    if (key == batch_row_keys_.constEnd())
+        return -1;
+    // Usually the row is still where it was when Start was pressed.
+    return files_.row_of_key(*key, task_id);
+}
+
+bool BatchController::row_is_pending(int row) const {
+    return running_ && files_.has_row(row) && pending_keys_.contains(files_.key(row));
+}
+
+bool BatchController::cancel_pending_row(int row) {
+    if (!row_is_pending(row))
+        return false;
+    const quint64 key = files_.key(row);
+    if (engine_)
+        engine_->cancel_task(task_of_row(row));
+    pending_keys_.remove(key);
+    batch_percent_.remove(key);
+    row_estimates_.remove(key);
+    return true;
+}
+
+void BatchController::cancel_rows(const QList<int>& rows) {
+    guarded([&] {
+        for (int row : rows) {
+            if (!cancel_pending_row(row))
+                continue;
+            files_.set_cancelled(row);
+            files_.set_time_left(row, QString());
+            emit message(INFO, QStringLiteral("%1: 已取消转换").arg(files_.name(row)));
+        }
+        emit rows_changed();
+        end_if_nothing_left();
+    });
+}
+
+void BatchController::remove_rows(const QList<int>& rows) {
+    guarded([&] {
+        // Files still converting or waiting are cancelled alone; the rest of the batch goes on.
+        for (int row : rows)
+            cancel_pending_row(row);
+        files_.remove_rows(rows);
+        emit rows_changed();
+        end_if_nothing_left();
+    });
+}
+
+void BatchController::end_if_nothing_left() {
+    if (!running_ || !pending_keys_.isEmpty())
+        return;
+    // Every file of the batch was cancelled or removed: idle at once, while the cancelled
+    // encoders end in the background.
+    batch_stopped_ = true;
+    batch_ended_early_ = true;
+    all_complete();
+}
+
+void BatchController::stop() {
+    guarded([this] {
+        // Running encoders end, waiting tasks never start; the worker then finishes by itself.
+        if (engine_)
+            engine_->cancel();
+        batch_stopped_ = true;
+        set_running(false);
+        emit message(INFO, QStringLiteral("正在停止转换..."));
+        // What did not finish can be converted by the next Start.
+        for (int row = 0; row < files_.rowCount(); ++row)
+            if (files_.status(row) == FileListModel::Status::Running)
+                files_.set_waiting(row);
+        emit rows_changed();
+    });
+}
+
+void BatchController::wait_for_previous_batch() {
+    if (!worker_)
+        return;
+    if (worker_->isRunning() && engine_)
+        engine_->cancel(); // only a stopped batch can still run here
+    worker_->wait();
+    // Deliver the events it queued before it ended, under its own batch's rules.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    register_idle_relays(); // the engine must not keep handlers into a deleted worker
+    worker_.reset();
+}
+
+void BatchController::cancel_running(int wait_ms) {
+    if (!worker_ || !worker_->isRunning())
+        return;
+    if (engine_)
+        engine_->cancel();
+    batch_stopped_ = true;
+    if (wait_ms < 0)
+        worker_->wait();
+    else
+        worker_->wait(static_cast<unsigned long>(wait_ms));
+}
+
+void BatchController::show_progress(int row, int percent, const QString& text) {
+    guarded([&] {
+        if (files_.has_row(row)) {
+            files_.set_progress(row, percent);
+            update_time_left(row, percent);
+            if (!text.isEmpty())
+                emit message(INFO, text);
+        }
+        emit rows_changed();
+    });
+}
+
+void BatchController::update_time_left(int row, int percent) {
+    const quint64 key = files_.key(row);
+    TimeEstimate& estimate = row_estimates_[key];
+    estimate.add(percent, clock_ms_());
+    files_.set_time_left(row, estimate.text());
+    if (batch_percent_.contains(key))
+        batch_percent_[key] = percent;
+}
+
+// Marks a batch file as ended for the overall progress.
+void BatchController::file_ended(int row) {
+    const quint64 key = files_.key(row);
+    pending_keys_.remove(key);
+    row_estimates_.remove(key);
+    if (batch_percent_.contains(key))
+        batch_percent_[key] = 100;
+    files_.set_time_left(row, QString());
+}
+
+void BatchController::update_overall() {
+    if (!running_ || batch_percent_.isEmpty()) {
+        emit overall_changed(-1, QString());
+        return;
+    }
+    int sum = 0;
+    for (int percent : std::as_const(batch_percent_))
+        sum += percent;
+    const int overall = sum / int(batch_percent_.size());
+    batch_estimate_.add(overall, clock_ms_());
+    emit overall_changed(overall, batch_estimate_.text());
+}
+
+void BatchController::show_complete(int row, bool success, const QString& output_path,
+                                    const QString& /*message: the size is not shown*/) {
+    guarded([&] {
+        if (files_.has_row(row)) {
+            file_ended(row);
+            if (success)
+                files_.set_done(row, output_path);
+            else
+                files_.set_failed(row, QStringLiteral("转换失败"));
+        }
+        emit rows_changed();
+    });
+}
+
+void BatchController::show_error(int row, const QString& error) {
+    guarded([&] {
+        QString name;
+        if (files_.has_row(row)) {
+            file_ended(row);
+            files_.set_failed(row, error);
+            name = files_.name(row);
+        }
+        // With several failures, each line says which file it belongs to.
+        emit message(ERROR_LEVEL, name.isEmpty() ? error : name + QStringLiteral(": ") + error);
+        emit rows_changed();
+    });
+}
+
+void BatchController::all_complete() {
+    guarded([this] {
+        set_running(false);
+        emit message(INFO, QStringLiteral("转换任务已完成"));
+        int succeeded = 0;
+        int failed = 0;
+        for (auto task = batch_row_keys_.cbegin(); task != batch_row_keys_.cend(); ++task) {
+            const int row = row_of_task(task.key());
+            if (row < 0)
+                continue; // removed from the list meanwhile
+            succeeded += files_.status(row) == FileListModel::Status::Done;
+            failed += files_.status(row) == FileListModel::Status::Failed;
+        }
+        emit finished(succeeded, failed);
+    });
+}

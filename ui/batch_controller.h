@@ -1,0 +1,122 @@
+#pragma once
+
+#include "core/converter_engine.h"
+#include "ui/time_estimate.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class ConvertSignals;
+class ConvertWorker;
+class FileListModel;
+class QThread;
+
+// Runs batches of the listed files: owns the engine, the worker thread of the running batch
+// and its bookkeeping (which row each task came from, which have not ended, their
+// percentages and time left), and shows the engine's events on the list's rows. Every call
+// into the engine is made here or by the worker it owns. No widgets: the window follows the
+// signals.
+class BatchController : public QObject {
+    Q_OBJECT
+public:
+    using EngineFactory = std::function<std::unique_ptr<ConverterEngine>()>;
+
+    // clock_ms: a monotonic clock for the time estimates.
+    BatchController(FileListModel& files, std::function<qint64()> clock_ms,
+                    QObject* parent = nullptr);
+    // No encoder outlives the controller: cancels what still runs and waits for it.
+    ~BatchController() override;
+
+    // Makes the engine (logging how that went) and, when detect_gpu, starts the GPU test
+    // encodes; their answer comes as gpu_support_known.
+    void init_engine(const EngineFactory& make_engine, bool detect_gpu);
+    // The engine exists and found its tools.
+    bool engine_ready() const;
+    ConverterEngine* engine() const { return engine_.get(); }
+    // Carries the engine's events to the rows while no batch has registered its own.
+    ConvertSignals* relays() const { return relays_; }
+    // The running (or last) batch's thread; none before the first batch.
+    ConvertWorker* worker() const { return worker_.get(); }
+
+    bool is_running() const { return running_; }
+    // Marks a batch running or idle; the window's controls follow running_changed.
+    void set_running(bool running);
+
+    // Starts a batch of every row not yet done (or only these rows), each with the settings
+    // and its own input. Waits first for a stopped batch that is still ending.
+    void start(const ConvertTask& settings, const QList<int>& only_rows = {});
+    // The tasks of such a batch; marks those rows waiting and makes them the batch's rows.
+    ConverterEngine::TaskList collect_tasks(const ConvertTask& settings,
+                                            const QList<int>& only_rows = {});
+    // Running encoders end, waiting files never start; unfinished rows wait again.
+    void stop();
+    // Cancels the running batch and waits up to wait_ms (all of it when negative).
+    void cancel_running(int wait_ms);
+
+    // The rows in the running batch that have not ended yet.
+    bool row_is_pending(int row) const;
+    // Cancels the rows' files in the running batch (running or waiting); the rest go on.
+    void cancel_rows(const QList<int>& rows);
+    // Removes the rows; those still running or waiting in the batch are cancelled alone.
+    void remove_rows(const QList<int>& rows);
+
+    // An engine event shown on a row (out-of-range rows only refresh the counts).
+    void show_progress(int row, int percent, const QString& message);
+    void show_complete(int row, bool success, const QString& output_path, const QString& message);
+    void show_error(int row, const QString& error);
+
+    // Emits overall_changed with the batch's progress now.
+    void update_overall();
+
+signals:
+    void message(const QString& level, const QString& text);
+    void running_changed(bool running);
+    // Start found no row to convert.
+    void nothing_to_convert();
+    // Rows changed status: the counts shown need refreshing.
+    void rows_changed();
+    // The batch's mean percentage and time left ("" while unknown); -1 when no batch runs.
+    void overall_changed(int percent, const QString& time_left);
+    // A batch ended by itself (not by Stop), with how its files ended.
+    void finished(int succeeded, int failed);
+    void gpu_support_known(bool h264, bool hevc);
+
+private:
+    void register_idle_relays();
+    void detect_gpu_encoders();
+    void connect_worker(int serial);
+    bool cancel_pending_row(int row);
+    int task_of_row(int row) const;
+    int row_of_task(int task_id) const;
+    bool task_pending(int task_id) const;
+    void update_time_left(int row, int percent);
+    void file_ended(int row);
+    void end_if_nothing_left();
+    void wait_for_previous_batch();
+    void all_complete();
+
+    FileListModel& files_;
+    std::function<qint64()> clock_ms_;
+    // Declared before the threads that use it, so they go first.
+    std::unique_ptr<ConverterEngine> engine_;
+    ConvertSignals* relays_ = nullptr;
+    std::unique_ptr<ConvertWorker> worker_;
+    // The GPU test encodes, run once off the window's thread.
+    std::unique_ptr<QThread> gpu_detection_;
+
+    bool running_ = false;
+    QHash<int, quint64> batch_row_keys_; // task id -> key of the row it was taken from
+    QHash<quint64, int> batch_percent_;  // row key -> percent of each file in the batch
+    QHash<quint64, TimeEstimate> row_estimates_; // row key -> its file's time left
+    QSet<quint64> pending_keys_;                 // row keys of batch files not ended yet
+    TimeEstimate batch_estimate_;
+    int batch_serial_ = 0;  // one number per started batch
+    int current_batch_ = 0; // the batch whose events still reach the rows
+    bool batch_stopped_ = false;
+    bool batch_ended_early_ = false; // every file was cancelled or removed before the end
+};

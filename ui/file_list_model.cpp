@@ -1,0 +1,222 @@
+#include "ui/file_list_model.h"
+
+#include "core/converter_engine.h"
+#include "ui/styles.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFileInfo>
+#include <algorithm>
+#include <functional>
+#include <set>
+
+int FileListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int FileListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : COLUMNS;
+}
+
+QString FileListModel::status_text(Status status, int percent) {
+    switch (status) {
+    case Status::Waiting:
+        return STATUS_WAITING;
+    case Status::Running:
+        return QStringLiteral("%1%").arg(percent);
+    case Status::Done:
+        return STATUS_DONE;
+    case Status::Failed:
+        return STATUS_FAILED;
+    case Status::Cancelled:
+        return STATUS_CANCELLED;
+    }
+    return QString();
+}
+
+QString FileListModel::size_text(qint64 bytes) {
+    return ConverterEngine::_format_size(bytes);
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !has_row(index.row()))
+        return QVariant();
+    const Row& row = rows_[index.row()];
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case NAME:
+            return row.name;
+        case FORMAT:
+            return row.format;
+        case SIZE:
+            return row.size_text;
+        case STATUS:
+            return status_text(row.status, row.percent);
+        case OUTPUT:
+            return row.output.isEmpty() ? QString() : QFileInfo(row.output).fileName();
+        }
+        return QVariant();
+    case Qt::ForegroundRole:
+        // An ended row in the theme's success or error colour.
+        if (row.status == Status::Done)
+            return QBrush(QColor(QLatin1String(COLORS.success)));
+        if (row.status == Status::Failed)
+            return QBrush(QColor(QLatin1String(COLORS.error)));
+        return QVariant();
+    case Qt::ToolTipRole:
+        return tooltip(row, column);
+    case TIME_LEFT_ROLE:
+        return column == STATUS && !row.time_left.isEmpty() ? QVariant(row.time_left) : QVariant();
+    case PATH_ROLE:
+        return column == NAME ? QVariant(row.full_path) : column == OUTPUT ? QVariant(row.output)
+                                                                      : QVariant();
+    case PERCENT_ROLE:
+        return column == STATUS && row.status == Status::Running ? row.percent : -1;
+    }
+    return QVariant();
+}
+
+// The name's tooltip is the full input path; an ended row adds the output path (success) or
+// the reason (failure) to every cell.
+QVariant FileListModel::tooltip(const Row& row, int column) const {
+    QString tip = column == NAME ? row.full_path : QString();
+    if (row.status == Status::Done) {
+        if (column == OUTPUT)
+            tip = row.output;
+        else if (tip.isEmpty())
+            tip = QStringLiteral("输出: ") + row.output;
+    } else if (row.status == Status::Failed) {
+        tip = tip.isEmpty() ? QStringLiteral("失败原因: ") + row.reason
+                            : tip + QStringLiteral("\n失败原因: ") + row.reason;
+    }
+    return tip.isEmpty() ? QVariant() : QVariant(tip);
+}
+
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    static const QString titles[COLUMNS] = {QStringLiteral("文件名"), QStringLiteral("格式"),
+                                            QStringLiteral("大小"), QStringLiteral("状态"),
+                                            QStringLiteral("输出")};
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < COLUMNS)
+        return titles[section];
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void FileListModel::append(const QList<NewFile>& files) {
+    if (files.isEmpty())
+        return;
+    const int first = int(rows_.size());
+    beginInsertRows(QModelIndex(), first, first + int(files.size()) - 1);
+    for (const NewFile& file : files) {
+        Row row;
+        row.key = next_key_++;
+        row.path = file.path;
+        row.full_path = QFileInfo(file.path).absoluteFilePath();
+        row.name = QFileInfo(file.path).fileName();
+        row.format = ConverterEngine::get_format(file.path).toUpper();
+        row.size_text = size_text(file.size);
+        rows_.append(row);
+    }
+    endInsertRows();
+}
+
+void FileListModel::remove_rows(const QList<int>& rows) {
+    // Highest first, so the lower row numbers stay valid while removing.
+    const std::set<int, std::greater<int>> ordered(rows.cbegin(), rows.cend());
+    for (int row : ordered) {
+        if (!has_row(row))
+            continue;
+        beginRemoveRows(QModelIndex(), row, row);
+        rows_.removeAt(row);
+        endRemoveRows();
+    }
+}
+
+QStringList FileListModel::paths() const {
+    QStringList result;
+    result.reserve(rows_.size());
+    for (const Row& row : rows_)
+        result << row.path;
+    return result;
+}
+
+QString FileListModel::path(int row) const {
+    return has_row(row) ? rows_[row].path : QString();
+}
+
+QString FileListModel::name(int row) const {
+    return has_row(row) ? rows_[row].name : QString();
+}
+
+QString FileListModel::output(int row) const {
+    return has_row(row) ? rows_[row].output : QString();
+}
+
+FileListModel::Status FileListModel::status(int row) const {
+    return has_row(row) ? rows_[row].status : Status::Waiting;
+}
+
+quint64 FileListModel::key(int row) const {
+    return has_row(row) ? rows_[row].key : 0;
+}
+
+int FileListModel::row_of_key(quint64 key, int hint) const {
+    // Usually the row is still where it was.
+    if (has_row(hint) && rows_[hint].key == key)
+        return hint;
+    const auto found = std::find_if(rows_.cbegin(), rows_.cend(),
+                                    [key](const Row& row) { return row.key == key; });
+    return found == rows_.cend() ? -1 : int(found - rows_.cbegin());
+}
+
+template <typename Change>
+void FileListModel::edit(int row, int first_column, int last_column, Change change) {
+    if (!has_row(row))
+        return;
+    change(rows_[row]);
+    emit dataChanged(index(row, first_column), index(row, last_column));
+}
+
+void FileListModel::set_waiting(int row) {
+    edit(row, NAME, OUTPUT, [](Row& file) {
+        file.status = Status::Waiting;
+        file.reason.clear();
+    });
+}
+
+void FileListModel::set_progress(int row, int percent) {
+    edit(row, STATUS, STATUS, [percent](Row& file) {
+        file.status = Status::Running;
+        file.percent = percent;
+    });
+}
+
+void FileListModel::set_done(int row, const QString& output_path) {
+    edit(row, NAME, OUTPUT, [&output_path](Row& file) {
+        file.status = Status::Done;
+        file.output = output_path;
+    });
+}
+
+void FileListModel::set_failed(int row, const QString& reason) {
+    edit(row, NAME, OUTPUT, [&reason](Row& file) {
+        file.status = Status::Failed;
+        file.reason = reason;
+    });
+}
+
+void FileListModel::set_cancelled(int row) {
+    edit(row, STATUS, STATUS, [](Row& file) { file.status = Status::Cancelled; });
+}
+
+void FileListModel::set_time_left(int row, const QString& text) {
+    if (has_row(row) && rows_[row].time_left != text)
+        edit(row, STATUS, STATUS, [&text](Row& file) { file.time_left = text; });
+}
+
+void FileListModel::clear_time_left() {
+    for (int row = 0; row < rows_.size(); ++row)
+        set_time_left(row, QString());
+}

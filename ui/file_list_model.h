@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Row status texts of the file list ("{n}%" while running).
+inline const QString STATUS_WAITING = QStringLiteral("待转换");
+inline const QString STATUS_DONE = QStringLiteral("完成");
+inline const QString STATUS_FAILED = QStringLiteral("失败");
+// A file the user cancelled alone; the next Start converts it again.
+inline const QString STATUS_CANCELLED = QStringLiteral("已取消");
+
+// The listed files and what became of each: the one list the window shows and the batch
+// reads. Columns: name, format, size, status, output. Each row has a key that follows it
+// when rows above it are removed during a batch.
+class FileListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { NAME = 0, FORMAT = 1, SIZE = 2, STATUS = 3, OUTPUT = 4, COLUMNS = 5 };
+    enum class Status { Waiting, Running, Done, Failed, Cancelled };
+
+    // The status cell's time-left text, drawn beside the bar.
+    static constexpr int TIME_LEFT_ROLE = Qt::UserRole + 1;
+    // The full path: the input's on the name cell, the output's on the output cell.
+    static constexpr int PATH_ROLE = Qt::UserRole + 2;
+    // The status cell's percentage while running, else -1.
+    static constexpr int PERCENT_ROLE = Qt::UserRole + 3;
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    struct NewFile {
+        QString path; // as the batch will be given it
+        qint64 size = 0;
+    };
+    // Appends the files as waiting rows, in one insertion.
+    void append(const QList<NewFile>& files);
+    // Removes the rows (any order; out-of-range ones are ignored).
+    void remove_rows(const QList<int>& rows);
+
+    QStringList paths() const;
+    QString path(int row) const;
+    QString name(int row) const;
+    QString output(int row) const;
+    Status status(int row) const;
+    quint64 key(int row) const;
+    // Where the row with this key is now, or -1 once removed; hint is where it was.
+    int row_of_key(quint64 key, int hint = -1) const;
+    bool has_row(int row) const { return row >= 0 && row < rows_.size(); }
+
+    // Waiting again, its last failure forgotten.
+    void set_waiting(int row);
+    void set_progress(int row, int percent);
+    void set_done(int row, const QString& output_path);
+    void set_failed(int row, const QString& reason);
+    void set_cancelled(int row);
+    void set_time_left(int row, const QString& text);
+    void clear_time_left();
+
+    static QString status_text(Status status, int percent);
+    // The size column's text, the same as in the engine's "转换成功 (...)" messages.
+    static QString size_text(qint64 bytes);
+
+private:
+    struct Row {
+        quint64 key = 0;
+        QString path;
+        QString full_path; // absolute, as when it was listed
+        QString name;
+        QString format;
+        QString size_text;
+        Status status = Status::Waiting;
+        int percent = 0;
+        QString output;
+        QString reason; // why it failed
+        QString time_left;
+    };
+    QVariant tooltip(const Row& row, int column) const;
+    // Changes the row (when there is one) and reports those columns changed.
+    template <typename Change>
+    void edit(int row, int first_column, int last_column, Change change);
+
+    QList<Row> rows_;
+    quint64 next_key_ = 1;
+};
