@@ -745,7 +745,7 @@ void TestFaults::header_claims_an_absurd_length() {
         QFile file(input);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QByteArray bytes = file.readAll();
-        const qsizetype at = bytes.indexOf(QByteArray::fromHex("448988"));
+        const auto at = bytes.indexOf(QByteArray::fromHex("448988"));
         QVERIFY(at > 0);
         const double milliseconds = claimed * 1000.0;
         quint64 bits = 0;
