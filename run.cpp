@@ -1,4 +1,5 @@
 #include "ui/main_window.h"
+#include "ui/settings_store.h"
 #include "ui/translations.h"
 #include "utils/logger.h"
 
@@ -15,7 +16,7 @@ int main(int argc, char* argv[]) {
 
     MainWindow::Services services;
     // Settings, window size and unfinished files come back at the next start.
-    services.settings = std::make_shared<QSettings>();
+    services.settings = open_user_settings();
     MainWindow window(std::move(services));
     // Files and folders named on the command line ("Open with" from a file manager).
     const QStringList paths = QApplication::arguments().mid(1);

@@ -4,6 +4,7 @@
 
 #include "core/command_builder.h"
 #include "core/converter_engine.h"
+#include "core/file_entry.h"
 #include "core/folder_scan.h"
 #include "core/task_check.h"
 
@@ -19,6 +20,7 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #define MARLINTO_CLI_SIGNALS 1
 #endif
@@ -80,11 +82,26 @@ bool install_stop_signals() {
             return false;
     return true;
 }
+
+// Whether a stop signal waits in the pipe; for the parts of a run outside the event loop.
+bool stop_pending() {
+    pollfd waiting{signal_pipe[0], POLLIN, 0};
+    return signal_pipe[0] >= 0 && ::poll(&waiting, 1, 0) > 0;
+}
+#else
+bool stop_pending() {
+    return false;
+}
 #endif
 
 } // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef MARLINTO_CLI_SIGNALS
+    // First of all: a signal during start-up (the tool checks run ffmpeg) waits in the pipe
+    // and ends the run like one during the batch, with 130 and the summary line.
+    const bool stop_signals = install_stop_signals();
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("marlinto-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MARLINTO_VERSION));
@@ -117,11 +134,14 @@ int main(int argc, char* argv[]) {
     QStringList files;
     QSet<QString> listed;
     QStringList empty_folders;
+    int skipped = 0;
     for (const QString& input : options.inputs) {
         const QFileInfo info(input);
         QStringList found;
         if (info.isDir()) {
-            found = media_files_in_folder(info.absoluteFilePath(), options.recursive);
+            int special = 0;
+            found = media_files_in_folder(info.absoluteFilePath(), options.recursive, &special);
+            skipped += special;
             if (found.isEmpty())
                 empty_folders << input;
         } else {
@@ -133,6 +153,8 @@ int main(int argc, char* argv[]) {
                 files << file;
             }
     }
+    if (skipped > 0)
+        print(stderr, skipped_entries_text(skipped));
     if (files.isEmpty())
         return usage_error(
             QStringLiteral("没有找到可转换的文件: %1%2")
@@ -163,8 +185,14 @@ int main(int argc, char* argv[]) {
 
     if (options.dry_run) {
         for (const auto& [id, task] : tasks) {
+            if (stop_pending())
+                return report.summary(true);
             if (!QFileInfo::exists(task.file_path)) {
                 report.error(id, QStringLiteral("输入文件不存在"));
+                continue;
+            }
+            if (const QString odd = non_regular_input_text(task.file_path); !odd.isEmpty()) {
+                report.error(id, odd); // never probed: a pipe would block the probe
                 continue;
             }
             try {
@@ -175,7 +203,7 @@ int main(int argc, char* argv[]) {
                 report.error(id, error.text);
             }
         }
-        return report.summary(false);
+        return report.summary(stop_pending());
     }
 
     engine.set_callback(QStringLiteral("progress"),
@@ -199,7 +227,7 @@ int main(int argc, char* argv[]) {
 
     std::atomic<bool> interrupted{false};
 #ifdef MARLINTO_CLI_SIGNALS
-    if (!install_stop_signals())
+    if (!stop_signals)
         print(stderr, QStringLiteral("警告: 无法处理 Ctrl+C，中断时可能留下未完成的文件"));
     report.on_reader_gone([] { on_stop_signal(SIGPIPE); });
     QSocketNotifier stop_notifier(signal_pipe[0], QSocketNotifier::Read);

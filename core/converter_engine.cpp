@@ -1,6 +1,8 @@
 #include "core/converter_engine.h"
 #include "core/engine_log.h"
 #include "core/failure_text.h"
+#include "core/file_entry.h"
+#include "core/final_rename.h"
 #include "core/input_snapshot.h"
 #include "core/task_check.h"
 
@@ -213,6 +215,8 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
         } else if (const QString refusal = task_refusal(task); !refusal.isEmpty()) {
             // Refused before any name is reserved or any encoder starts.
             result.message = refusal;
+        } else if (const QString odd = non_regular_input_text(input_path); !odd.isEmpty()) {
+            result.message = odd; // a pipe or a device would block the probe and the encoder
         } else {
             ConvertTask job = task;
             job.file_path = input_path;
@@ -280,12 +284,9 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
                     result.message = outcome.second;
                 else if (!written.exists())
                     result.message = QStringLiteral("未生成输出文件");
-                else if (!QFile::rename(partial, output_path)) { // never replaces a file
-                    // The folder went away or stopped taking files while the encoder wrote.
-                    const QString why = failure_text::output_folder_problem(output_path);
-                    result.message = why.isEmpty()
-                                         ? QStringLiteral("无法保存输出文件: %1").arg(output_path)
-                                         : why;
+                else if (const QString why = place_finished_output(partial, output_path);
+                         !why.isEmpty()) { // never replaces, follows or copies
+                    result.message = why;
                     QFile::remove(partial);
                 }
                 else

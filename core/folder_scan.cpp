@@ -14,7 +14,8 @@ constexpr bool NAME_MATCHING_IGNORES_CASE = true;
 constexpr bool NAME_MATCHING_IGNORES_CASE = false;
 #endif
 
-void scan(const QString& folder, bool recursive, QSet<QString>& visited, QStringList& found) {
+void scan(const QString& folder, bool recursive, QSet<QString>& visited, QStringList& found,
+          int& skipped) {
     const QDir dir(folder);
     if (recursive) {
         const QString canonical = QFileInfo(folder).canonicalFilePath();
@@ -23,13 +24,19 @@ void scan(const QString& folder, bool recursive, QSet<QString>& visited, QString
         visited.insert(canonical);
     }
     // One listing of the folder, filtered here, rather than one listing per extension.
-    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files, QDir::Name))
-        if (has_media_extension(entry.fileName()))
+    // System: pipes, devices and sockets too, so the ones with a media name can be counted.
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::System, QDir::Name)) {
+        if (!has_media_extension(entry.fileName()))
+            continue;
+        if (entry.isFile())
             found << entry.filePath();
+        else if (entry.exists()) // a dangling link is no file at all and stays unmentioned
+            ++skipped;
+    }
     if (!recursive)
         return;
     for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-        scan(sub.filePath(), recursive, visited, found);
+        scan(sub.filePath(), recursive, visited, found, skipped);
 }
 
 } // namespace
@@ -42,9 +49,17 @@ bool has_media_extension(const QString& file_name) {
     return INPUT_FORMATS.contains(NAME_MATCHING_IGNORES_CASE ? extension.toLower() : extension);
 }
 
-QStringList media_files_in_folder(const QString& folder, bool recursive) {
+QStringList media_files_in_folder(const QString& folder, bool recursive, int* skipped) {
     QSet<QString> visited;
     QStringList found;
-    scan(folder, recursive, visited, found);
+    int special = 0;
+    scan(folder, recursive, visited, found, special);
+    if (skipped)
+        *skipped = special;
     return found;
+}
+
+QString skipped_entries_text(int skipped) {
+    return QStringLiteral("已跳过 %1 个不是普通文件的条目（命名管道、设备或套接字），无法转换")
+        .arg(skipped);
 }

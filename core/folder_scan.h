@@ -6,8 +6,14 @@
 // The media files of a folder, as adding a folder lists them: regular files whose extension
 // is one of the input formats, in name order. With recursive, each subfolder's files follow,
 // subfolders in name order, depth first; a folder reached twice (through a link) is listed
-// once. Paths are the folder's path joined with the names.
-QStringList media_files_in_folder(const QString& folder, bool recursive = false);
+// once. Paths are the folder's path joined with the names. Named pipes, devices and sockets
+// with a media name are left out (reading one blocks or never ends); skipped, when given,
+// counts them.
+QStringList media_files_in_folder(const QString& folder, bool recursive = false,
+                                  int* skipped = nullptr);
+
+// The line that tells how many such entries a scan left out and why.
+QString skipped_entries_text(int skipped);
 
 // Whether a file name's extension is one of the input formats, following the platform's
 // file-name rules: case-insensitive on Windows and macOS, exact elsewhere.

@@ -1,4 +1,5 @@
 #include "core/converter_engine.h"
+#include "core/file_entry.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -84,7 +85,7 @@ QString ConverterEngine::_reserve_output_path(const ConvertTask& task, QString* 
     for (int n = 0;; ++n) {
         const QString path = candidate(task, n);
         const QString partial = partial_output_path(path);
-        if (!QFileInfo::exists(partial) && !QFileInfo::exists(path) &&
+        if (!entry_exists(partial) && !entry_exists(path) &&
             !reserved_outputs_.contains(path))
             break;
         if (!reserved_outputs_.contains(path))
@@ -101,7 +102,7 @@ QString ConverterEngine::_reserve_output_path(const ConvertTask& task, QString* 
             claims_[path] = std::move(claim);
             return path;
         }
-        if (!claim->exists()) { // not taken by someone else: the folder refuses new files
+        if (!entry_exists(claim->fileName())) { // not taken: the folder refuses new files
             if (error)
                 *error = claim->errorString();
             return {};
@@ -123,8 +124,9 @@ QString ConverterEngine::_pick_output_path(const ConvertTask& task) const {
     // partial file of another program's conversion (or of one that was killed: its leftover
     // costs a number until a conversion into that folder removes it).
     const auto taken = [this](const QString& path) {
-        return QFileInfo::exists(path) || reserved_outputs_.contains(path) ||
-               QFileInfo::exists(partial_output_path(path));
+        // Links count even when dangling: an output is never written through one.
+        return entry_exists(path) || reserved_outputs_.contains(path) ||
+               entry_exists(partial_output_path(path));
     };
     QString path = candidate(task, 0);
     for (int n = 1; taken(path); ++n)

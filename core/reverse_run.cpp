@@ -1,5 +1,6 @@
 #include "core/converter_engine.h"
 #include "core/engine_log.h"
+#include "core/reverse_bounds.h"
 #include "core/segmented_reverse.h"
 #include "core/tool_runner.h"
 
@@ -89,13 +90,23 @@ double ConverterEngine::_content_end(const QString& path, ReverseStreams streams
 
 std::optional<std::pair<bool, QString>> ConverterEngine::_reverse_in_segments(
     const ConvertTask& task, const QString& input_path, const QString& output_path, int task_id,
-    const MediaFacts& facts, ReverseStreams streams, const RouteBuilder& build) {
+    const MediaFacts& header_facts, ReverseStreams streams, const RouteBuilder& build) {
     if (!task.reverse)
         return std::nullopt;
-    streams.video = streams.video && facts.has_video;
-    streams.audio = streams.audio && facts.has_audio;
-    const QList<ReverseSegment> segments =
-        plan_reverse_segments(facts, streams, reverse_buffer_bytes_.load());
+    streams.video = streams.video && header_facts.has_video;
+    streams.audio = streams.audio && header_facts.has_audio;
+    // A header may claim any length: the plan holds to the file's size and, once the header
+    // asks for stretches, to where the content really ends.
+    const qsizetype limit = stretch_limit(QFileInfo(input_path).size());
+    const qint64 buffer = reverse_buffer_bytes_.load();
+    MediaFacts facts = header_facts;
+    QList<ReverseSegment> segments = plan_reverse_segments(facts, streams, buffer, limit);
+    if (segments.size() >= 2) {
+        const double video_end = streams.video ? _content_end(input_path, {true, false}) : 0.0;
+        const double audio_end = streams.audio ? _content_end(input_path, {false, true}) : 0.0;
+        facts = facts_within_content(facts, std::max(video_end, audio_end));
+        segments = plan_reverse_segments(facts, streams, buffer, limit);
+    }
     if (segments.size() < 2)
         return std::nullopt;
 

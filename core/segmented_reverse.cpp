@@ -43,12 +43,14 @@ QString trim_options(const ReverseSegment& segment) {
 } // namespace
 
 QList<ReverseSegment> plan_reverse_segments(const MediaFacts& facts, ReverseStreams streams,
-                                            qint64 buffer_bytes) {
+                                            qint64 buffer_bytes, qsizetype max_stretches) {
     const bool video = streams.video && facts.has_video;
     const bool audio = streams.audio && facts.has_audio;
     if (!facts.probed || !std::isfinite(facts.duration) || facts.duration <= 0.0 ||
-        (!video && !audio) || buffer_bytes <= 0)
+        (!video && !audio) || buffer_bytes <= 0 || max_stretches < 2)
         return {};
+    // The last stretch is open at its end: content past this still belongs to it.
+    const double duration = std::min(facts.duration, MAX_PLANNED_SECONDS);
 
     const bool rate_known = video && usable_rate(facts.frame_rate);
     const double rate = rate_known ? facts.frame_rate : FALLBACK_FRAME_RATE;
@@ -67,15 +69,19 @@ QList<ReverseSegment> plan_reverse_segments(const MediaFacts& facts, ReverseStre
     }
     const double stretch_seconds = double(buffer_bytes) / bytes_per_second;
 
+    // Beyond max_stretches, stretches get longer rather than more numerous; k stays below it
+    // whatever the rounding.
     QList<qint64> boundaries; // between stretches, microseconds
     if (rate_known) {
-        const double frames = std::max(1.0, std::floor(stretch_seconds * rate));
+        const double frames = std::max({1.0, std::floor(stretch_seconds * rate),
+                                         std::ceil(duration * rate / double(max_stretches))});
         // A new stretch starts at frame k*frames only when that frame lies inside the input.
-        for (qint64 k = 1; (double(k) * frames + 0.5) / rate < facts.duration; ++k)
+        for (qint64 k = 1; k < max_stretches && (double(k) * frames + 0.5) / rate < duration; ++k)
             boundaries << std::llround((double(k) * frames - 0.5) / rate * 1e6);
     } else {
-        const double length = std::max(stretch_seconds, SHORTEST_STRETCH_SECONDS);
-        for (qint64 k = 1; double(k) * length + 0.5 * length < facts.duration; ++k)
+        const double length = std::max({stretch_seconds, SHORTEST_STRETCH_SECONDS,
+                                        duration / double(max_stretches)});
+        for (qint64 k = 1; k < max_stretches && double(k) * length + 0.5 * length < duration; ++k)
             boundaries << std::llround(double(k) * length * 1e6);
     }
     if (boundaries.isEmpty())

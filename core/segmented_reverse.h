@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/media_facts.h"
+#include "core/reverse_bounds.h"
 
 #include <QList>
 #include <QString>
@@ -35,9 +36,12 @@ struct ReverseSegment {
 // The stretches of the input, in forward order, for a buffer of buffer_bytes. Empty when the
 // input fits in one stretch, or its length is unknown: such inputs keep the single-filter
 // command. With a known frame rate every boundary lies half a frame before a frame's time, so
-// each frame belongs to exactly one stretch however its time stamp is rounded.
+// each frame belongs to exactly one stretch however its time stamp is rounded. Never more
+// than max_stretches stretches (stretches get longer instead), so a header's claim bounds
+// neither the plan's memory nor its time; nor past MAX_PLANNED_SECONDS.
 QList<ReverseSegment> plan_reverse_segments(const MediaFacts& facts, ReverseStreams streams,
-                                            qint64 buffer_bytes = DEFAULT_REVERSE_BUFFER_BYTES);
+                                            qint64 buffer_bytes = DEFAULT_REVERSE_BUFFER_BYTES,
+                                            qsizetype max_stretches = MAX_REVERSE_STRETCHES);
 
 // The command that writes one stretch of input_path, reversed, to output_path (a NUT file with
 // lossless H.264 video and 32-bit float PCM audio, both starting at 0).

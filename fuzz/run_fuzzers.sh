@@ -30,6 +30,24 @@ seed() {
             i=$((i + 1))
         done
         ;;
+    reverse_plan)
+        # The facts of a real hour-long file, of a 2 s file claiming 10^12 s, and NaN at
+        # 1000 fps, in the order the target consumes them (FuzzedDataProvider takes
+        # integers from the end of its input, signed ones offset by their minimum).
+        python3 - "$dir" <<'PY'
+import struct, sys
+def seed(name, duration, rate, w, h, sr, ch, buffer, size, end):
+    u64 = lambda x: struct.unpack('<Q', struct.pack('<d', x))[0]
+    values = [(1, 1), (1, 1), (1, 1), (u64(duration), 8), (u64(rate), 8),
+              (w + 2**31, 4), (h + 2**31, 4), (sr + 2**31, 4), (ch + 2**31, 4),
+              (1, 1), (1, 1), (buffer + 2**63, 8), (size + 2**63, 8), (u64(end), 8)]
+    body = b''.join(v.to_bytes(n, 'little') for v, n in reversed(values))
+    open(sys.argv[1] + '/' + name, 'wb').write(body)
+seed('claims_1e12', 1e12, 30.0, 64, 48, 8000, 1, 1 << 28, 60000, 2.0)
+seed('nan_fast', float('nan'), 1000.0, 65535, 65535, 192000, 8, 1, 1 << 40, float('inf'))
+seed('real_hour', 3600.0, 25.0, 1920, 1080, 48000, 2, 1 << 28, 1 << 31, 3600.0)
+PY
+        ;;
     probe)
         # Tiny real media, one per container; the first byte picks the extension the probe's
         # file gets (the order of the list in fuzz_probe.cpp).
@@ -58,7 +76,7 @@ limit=(-max_total_time="$seconds")
 [[ -n ${MARLINTO_FUZZ_RUNS:-} ]] && limit=(-runs="$MARLINTO_FUZZ_RUNS" -seed=1)
 
 status=0
-for target in encoder_output setting_texts probe; do
+for target in encoder_output setting_texts probe reverse_plan; do
     seed "$target"
     corpus=$build/corpus/$target
     mkdir -p "$corpus" "$build/crashes"

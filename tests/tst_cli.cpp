@@ -3,6 +3,7 @@
 // programs writing into one folder, and the GNU parallel recipe.
 #include "core/command_builder.h"
 #include "core/converter_engine.h"
+#include "core/folder_scan.h"
 #include "core/task_check.h"
 #include "test_support.h"
 
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QThread>
 #include <csignal>
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(test_support::TaskChange)
 
@@ -108,6 +110,9 @@ private slots:
     void stop_signal_cancels_the_batch_data();
     void stop_signal_cancels_the_batch();
     void reader_gone_stops_the_batch();
+    void signal_during_start_up_data();
+    void signal_during_start_up();
+    void folder_with_a_named_pipe();
     void two_programs_into_one_folder_get_distinct_names();
     void gnu_parallel_recipe_data();
     void gnu_parallel_recipe();
@@ -496,6 +501,72 @@ void TestCli::reader_gone_stops_the_batch() {
     for (const QString& pid : started)
         QVERIFY2(test_support::process_gone(pid.toLongLong()), qPrintable(pid));
     QCOMPARE(converted(root.filePath("media")), QStringList{});
+}
+
+void TestCli::signal_during_start_up_data() {
+    QTest::addColumn<int>("signal_number");
+    // They came before the handlers: 143 and 129 and no summary line.
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("terminal closed (SIGHUP)") << int(SIGHUP);
+    QTest::newRow("Ctrl+C") << int(SIGINT);
+}
+
+// The signal comes while the start-up tool check (ffmpeg -version) still runs: the exit
+// status contract holds from the first instruction, 130 with the summary line.
+void TestCli::signal_during_start_up() {
+    QFETCH(int, signal_number);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QDir root(folder.path());
+    QVERIFY(root.mkpath("tools"));
+    QVERIFY(QFile::link(test_support::ffprobe(), root.filePath("tools/ffprobe")));
+    const QString checking = root.filePath("checking");
+    QVERIFY(test_support::write_script(
+        root.filePath("tools/ffmpeg"),
+        QStringLiteral("[ \"$1\" = -version ] && { : > '%1'; sleep 2; echo 'ffmpeg version "
+                       "stand-in'; exit 0; }\nexec '%2' \"$@\"")
+            .arg(checking, test_support::ffmpeg())));
+    QVERIFY(test_support::make_clip(root.filePath("c.mp4")));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PATH", root.filePath("tools") + ':' + env.value("PATH"));
+    QProcess cli;
+    cli.setProcessEnvironment(env);
+    cli.setWorkingDirectory(folder.path());
+    cli.start(CLI, {"--json", "c.mp4"});
+    QVERIFY(cli.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(checking) && waited.elapsed() < 30000)
+        QThread::msleep(5);
+    QVERIFY(QFile::exists(checking));
+    QCOMPARE(::kill(pid_t(cli.processId()), signal_number), 0);
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 130);
+
+    bool valid = false;
+    const QList<QJsonObject> events =
+        json_lines(QString::fromUtf8(cli.readAllStandardOutput()), &valid);
+    QVERIFY(valid);
+    QVERIFY(!events.isEmpty());
+    QCOMPARE(events.last()["event"].toString(), QStringLiteral("summary"));
+    QCOMPARE(events.last()["interrupted"].toBool(), true);
+    QCOMPARE(converted(folder.path()), QStringList{});
+}
+
+// A named pipe named like a clip in a scanned folder is left out, and the run says so.
+void TestCli::folder_with_a_named_pipe() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QDir root(folder.path());
+    QVERIFY(root.mkpath("media"));
+    QVERIFY(test_support::make_clip(root.filePath("media/c.mp4")));
+    QCOMPARE(::mkfifo(QFile::encodeName(root.filePath("media/p.mp4")).constData(), 0600), 0);
+    const Run run = run_cli({"--format", "mkv", "media"}, folder.path());
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY2(run.err.contains(skipped_entries_text(1)), qPrintable(run.err));
+    QCOMPARE(converted(root.filePath("media")), QStringList{"c_converted.mkv"});
 }
 
 // Same-stem files from two programs at once into one folder: each output gets its own name,

@@ -6,6 +6,7 @@
 // The encoders are the real ffmpeg, paced at playback speed by a one-line wrapper (-re) so a
 // tiny clip takes seconds and the fault can strike mid-run.
 #include "core/converter_engine.h"
+#include "core/final_rename.h"
 #include "event_recorder.h"
 #include "test_support.h"
 
@@ -15,16 +16,19 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -115,6 +119,12 @@ private slots:
     void probe_fails_on_one_file();
     void program_killed_during_a_batch();
     void start_stop_cycles();
+    void links_at_the_output_names_data();
+    void links_at_the_output_names();
+    void input_is_not_a_regular_file_data();
+    void input_is_not_a_regular_file();
+    void header_claims_an_absurd_length_data();
+    void header_claims_an_absurd_length();
 
 private:
     // A clip of the given length, made once per test directory.
@@ -278,12 +288,12 @@ void TestFaults::output_name_taken_while_converting_data() {
     QTest::addColumn<QString>("planted"); // what appears at the final name mid-run
     QTest::newRow("a file") << "file";
     QTest::newRow("a link to a file elsewhere") << "link";
-    // DANGLING_ROW
 }
 
-// Something appears at the result's name while the encoder writes the partial file: it is kept
-// as it is (a link is neither followed nor replaced), and the result takes the next free name
-// or the task fails cleanly, with no partial file left.
+// Something appears at the result's name while the encoder writes the partial file (no test
+// seam: the real encoder is mid-run): it is kept as it is (a link is neither followed nor
+// replaced), and the result takes the next free name or the task fails cleanly, with no
+// partial file left. Dangling links just before the rename are links_at_the_output_names'.
 void TestFaults::output_name_taken_while_converting() {
     QFETCH(QString, planted);
     const QString input = clip(QStringLiteral("in.mp4"), 2);
@@ -291,7 +301,7 @@ void TestFaults::output_name_taken_while_converting() {
     const QString elsewhere = folder(QStringLiteral("elsewhere"));
     const QString final_name = QDir(out).filePath(QStringLiteral("in_converted.mkv"));
     const QString target = QDir(elsewhere).filePath(QStringLiteral("target.bin"));
-    if (planted != QLatin1String("dangling")) {
+    {
         QFile file(planted == QLatin1String("file") ? final_name + ".tmp" : target);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("kept as it was");
@@ -334,13 +344,9 @@ void TestFaults::output_name_taken_while_converting() {
     } else {
         QVERIFY(at_name.isSymLink());
         QCOMPARE(at_name.symLinkTarget(), target);
-        if (planted == QLatin1String("link")) {
-            QFile file(target);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), QByteArray("kept as it was"));
-        } else {
-            QVERIFY2(!QFileInfo::exists(target), "the result was written through the link");
-        }
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("kept as it was"));
     }
     QStringList left = files_in(out);
     left.removeOne(QStringLiteral("in_converted.mkv"));
@@ -663,6 +669,193 @@ void TestFaults::start_stop_cycles() {
     // output buffer per run would not.
     if (cycles >= 50)
         QVERIFY2(end_kib - warm_kib < 32 * 1024, qPrintable(QString::number(end_kib - warm_kib)));
+}
+
+void TestFaults::links_at_the_output_names_data() {
+    QTest::addColumn<QString>("at_start");  // name in out/ that holds a link from the start
+    QTest::addColumn<QString>("planted");   // put at the final name just before the rename
+    QTest::addColumn<QString>("expected");  // the output's name; "" when the task fails
+    // The free-name check followed links: a dangling one looked free, and the result was
+    // written through it into elsewhere/.
+    QTest::newRow("dangling link at the final name")
+        << "c_converted.mkv" << "" << "c_converted_1.mkv";
+    // Every attempt at the name failed until the numbers ran out.
+    QTest::newRow("dangling link at the partial name")
+        << ".c_converted.partial.mkv" << "" << "c_converted_1.mkv";
+    // Between the check and the rename: never replaced, never followed, the task fails.
+    QTest::newRow("dangling link appears before the rename") << "" << "dangling link" << "";
+    QTest::newRow("file appears before the rename") << "" << "file" << "";
+}
+
+// Against a real folder with the real encoder: whatever stands at an output name stays as it
+// was, nothing is written outside the output folder, and no partial file is left.
+void TestFaults::links_at_the_output_names() {
+    QFETCH(QString, at_start);
+    QFETCH(QString, planted);
+    QFETCH(QString, expected);
+    const QString out = folder(QStringLiteral("out"));
+    const QString elsewhere = folder(QStringLiteral("elsewhere"));
+    const QString target = QDir(elsewhere).filePath(QStringLiteral("planted.bin"));
+    const QString input = clip(QStringLiteral("c.mp4"), 1);
+    QVERIFY(!input.isEmpty());
+    if (!at_start.isEmpty())
+        QVERIFY(QFile::link(target, QDir(out).filePath(at_start)));
+    set_before_placing_hook([&](const QString& final_path) {
+        if (planted == QLatin1String("dangling link"))
+            QFile::link(target, final_path);
+        else if (planted == QLatin1String("file")) {
+            QFile theirs(final_path);
+            if (theirs.open(QIODevice::NewOnly))
+                theirs.write("theirs");
+        }
+    });
+    const auto unhook = qScopeGuard([] { set_before_placing_hook({}); });
+
+    ConverterEngine engine(ffmpeg(), ffprobe());
+    const ConvertResult result = engine.convert_single(
+        1, test_support::window_task(QStringLiteral("mkv"), [&](ConvertTask& t) {
+            t.file_path = input;
+            t.output_dir = out;
+        }));
+
+    QVERIFY2(!QFileInfo::exists(target), "written through a link");
+    QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+    if (!at_start.isEmpty()) {
+        const QFileInfo link(QDir(out).filePath(at_start));
+        QVERIFY(link.isSymLink());
+        QCOMPARE(link.symLinkTarget(), target);
+    }
+    const QString final_name = QDir(out).filePath(QStringLiteral("c_converted.mkv"));
+    if (planted == QLatin1String("dangling link"))
+        QCOMPARE(QFileInfo(final_name).symLinkTarget(), target);
+    if (planted == QLatin1String("file")) {
+        QFile theirs(final_name);
+        QVERIFY(theirs.open(QIODevice::ReadOnly));
+        QCOMPARE(theirs.readAll(), QByteArray("theirs"));
+    }
+    if (expected.isEmpty()) {
+        QVERIFY(!result.success);
+        QVERIFY2(result.message.contains(QStringLiteral("未保存")), qPrintable(result.message));
+    } else {
+        QVERIFY2(result.success, qPrintable(result.message));
+        QCOMPARE(result.output_path, QDir(out).filePath(expected));
+        QVERIFY(!QFileInfo(result.output_path).isSymLink());
+        QVERIFY(is_complete_output(result.output_path, 1));
+    }
+    // Only what the test put there and the result remain: no partial file.
+    QStringList left = QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                               QDir::NoDotAndDotDot,
+                                           QDir::Name);
+    left.removeAll(at_start);
+    left.removeAll(expected);
+    if (!planted.isEmpty())
+        left.removeAll(QStringLiteral("c_converted.mkv"));
+    QCOMPARE(left, QStringList{});
+}
+
+void TestFaults::input_is_not_a_regular_file_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said"); // a word the message must hold
+    // A named pipe held the probe for its whole limit, then the encoder for ever.
+    QTest::newRow("named pipe") << "fifo" << QStringLiteral("命名管道");
+    QTest::newRow("link to a named pipe") << "link to fifo" << QStringLiteral("命名管道");
+    // Refused by its name already; it stays refused without a probe.
+    QTest::newRow("device") << "/dev/zero" << QString();
+}
+
+// Refused before any probe or encoder starts, with a sentence naming the file.
+void TestFaults::input_is_not_a_regular_file() {
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    const QString runs = dir_->filePath(QStringLiteral("runs"));
+    const QString probe = dir_->filePath(QStringLiteral("probe"));
+    const QString encoder = dir_->filePath(QStringLiteral("encoder"));
+    QVERIFY(test_support::write_script(
+        probe, QStringLiteral("echo probe >> '%1'\nexec '%2' \"$@\"").arg(runs, ffprobe())));
+    QVERIFY(test_support::write_script(
+        encoder, QStringLiteral("echo encoder >> '%1'\nexec '%2' \"$@\"").arg(runs, ffmpeg())));
+    QString input = kind;
+    if (kind == QLatin1String("fifo") || kind == QLatin1String("link to fifo")) {
+        const QString pipe = dir_->filePath(QStringLiteral("f.mp4"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        input = pipe;
+        if (kind == QLatin1String("link to fifo")) {
+            input = dir_->filePath(QStringLiteral("l.mp4"));
+            QVERIFY(QFile::link(pipe, input));
+        }
+    }
+    ConverterEngine engine(encoder, probe);
+    engine.set_probe_time_limits(1000, 1000);
+    EventRecorder events(engine);
+    const ConvertResult result = engine.convert_single(
+        1, test_support::window_task(QStringLiteral("mkv"), [&](ConvertTask& t) {
+            t.file_path = input;
+            t.output_dir = folder(QStringLiteral("out"));
+        }));
+
+    QVERIFY(!result.success);
+    if (!said.isEmpty())
+        QVERIFY2(result.message.contains(said) && result.message.contains(input),
+                 qPrintable(result.message));
+    QCOMPARE(events.endings(1).size(), 1);
+    QVERIFY2(!QFile::exists(runs), "a tool was started on it");
+    QCOMPARE(files_in(folder(QStringLiteral("out"))), QStringList{});
+}
+
+void TestFaults::header_claims_an_absurd_length_data() {
+    QTest::addColumn<double>("claimed"); // seconds, in the file's header
+    QTest::addColumn<qint64>("buffer");  // the reverse buffer: 0 keeps the default
+    // The planner grew its list without bound (1.3 GB in 10 s), deaf to cancel.
+    QTest::newRow("10^12 s") << 1e12 << qint64(0);
+    QTest::newRow("10^12 s, in stretches") << 1e12 << qint64(40000);
+    // One futile encoder run per planned stretch past the content's end.
+    QTest::newRow("500000 s, in stretches") << 500000.0 << qint64(40000);
+}
+
+// A 2 s clip whose header claims far more, reversed: the plan holds to the content, the
+// result is the 2 s reversed, and only a handful of encoder runs are spent on it.
+void TestFaults::header_claims_an_absurd_length() {
+    QFETCH(double, claimed);
+    QFETCH(qint64, buffer);
+    const QString input = clip(QStringLiteral("c.mkv"), 2, {"-c:a", "pcm_s16le"});
+    QVERIFY(!input.isEmpty());
+    {
+        // Matroska's segment duration: element 0x4489, an 8-byte float in milliseconds.
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const auto at = bytes.indexOf(QByteArray::fromHex("448988"));
+        QVERIFY(at > 0);
+        const double milliseconds = claimed * 1000.0;
+        quint64 bits = 0;
+        std::memcpy(&bits, &milliseconds, sizeof bits);
+        for (int i = 0; i < 8; ++i)
+            bytes[at + 3 + i] = char((bits >> (56 - 8 * i)) & 0xff);
+        QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+    }
+    QVERIFY(test_support::probe_duration(input) > claimed / 2);
+    const QString runs = dir_->filePath(QStringLiteral("runs"));
+    const QString encoder = dir_->filePath(QStringLiteral("encoder"));
+    QVERIFY(test_support::write_script(
+        encoder, QStringLiteral("echo run >> '%1'\nexec '%2' \"$@\"").arg(runs, ffmpeg())));
+    ConverterEngine engine(encoder, ffprobe());
+    if (buffer > 0)
+        engine.set_reverse_buffer_limit(buffer);
+    const ConvertResult result = engine.convert_single(
+        1, test_support::window_task(QStringLiteral("mkv"), [&](ConvertTask& t) {
+            t.file_path = input;
+            t.reverse = true;
+            t.output_dir = folder(QStringLiteral("out"));
+        }));
+
+    QVERIFY2(result.success, qPrintable(result.message));
+    const double seconds = test_support::probe_duration(result.output_path);
+    QVERIFY2(seconds > 1.5 && seconds < 3.0, qPrintable(QString::number(seconds)));
+    QFile log(runs);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const qsizetype encoder_runs = log.readAll().count('\n');
+    qInfo("%lld encoder runs", qlonglong(encoder_runs));
+    QVERIFY2(encoder_runs <= 10, qPrintable(QString::number(encoder_runs)));
 }
 
 int main(int argc, char** argv) {

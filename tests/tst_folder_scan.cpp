@@ -5,12 +5,17 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
-// Entries relative to root; a name ending in "/" is a folder, "name->target" a link.
+// Entries relative to root; a name ending in "/" is a folder, in "|" a named pipe,
+// "name->target" a link.
 bool make_entries(const QDir& root, const QStringList& entries) {
     for (const QString& entry : entries) {
-        if (entry.contains("->")) {
+        if (entry.endsWith('|')) {
+            if (::mkfifo(QFile::encodeName(root.filePath(entry.chopped(1))).constData(), 0600) != 0)
+                return false;
+        } else if (entry.contains("->")) {
             const QStringList parts = entry.split("->");
             if (!QFile::link(root.filePath(parts[1]), root.filePath(parts[0])))
                 return false;
@@ -73,6 +78,51 @@ private slots:
         for (const QString& name : expected)
             want << root.filePath(name);
         QCOMPARE(media_files_in_folder(root.path(), recursive), want);
+    }
+
+    void special_entries_are_counted_data() {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<bool>("recursive");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("skipped");
+        // Left out silently before: the user saw fewer files and no reason.
+        QTest::newRow("named pipe with a media name")
+            << QStringList{"a.mp4", "p.mp4|"} << false << QStringList{"a.mp4"} << 1;
+        QTest::newRow("in subfolders too") << QStringList{"q.avi|", "sub/", "sub/p.mkv|"} << true
+                                           << QStringList{} << 2;
+        QTest::newRow("flat scan counts only its own folder")
+            << QStringList{"q.avi|", "sub/", "sub/p.mkv|"} << false << QStringList{} << 1;
+        QTest::newRow("link to a named pipe")
+            << QStringList{"pipe|", "l.mov->pipe"} << false << QStringList{} << 1;
+        QTest::newRow("a pipe without a media name is not an input anyway")
+            << QStringList{"p.txt|", "pipe|"} << false << QStringList{} << 0;
+        QTest::newRow("a dangling link is nothing to skip")
+            << QStringList{"gone.mp4->nowhere"} << false << QStringList{} << 0;
+    }
+
+    void special_entries_are_counted() {
+        QFETCH(QStringList, entries);
+        QFETCH(bool, recursive);
+        QFETCH(QStringList, expected);
+        QFETCH(int, skipped);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QDir root(folder.path());
+        QVERIFY(make_entries(root, entries));
+        QStringList want;
+        for (const QString& name : expected)
+            want << root.filePath(name);
+        int counted = -1;
+        QCOMPARE(media_files_in_folder(root.path(), recursive, &counted), want);
+        QCOMPARE(counted, skipped);
+        // The same listing without the count.
+        QCOMPARE(media_files_in_folder(root.path(), recursive), want);
+    }
+
+    void skipped_text_says_how_many_and_why() {
+        const QString text = skipped_entries_text(3);
+        QVERIFY2(text.contains(QLatin1String("3")) && text.contains(QStringLiteral("命名管道")),
+                 qPrintable(text));
     }
 
     void missing_folder_lists_nothing() {

@@ -10,6 +10,12 @@
 namespace {
 bool make_entries(const QDir& dir, const QStringList& entries) {
     for (const QString& entry : entries) {
+        if (entry.contains(QLatin1String("->"))) { // "name->target": a link
+            const QStringList parts = entry.split(QLatin1String("->"));
+            if (!QFile::link(dir.filePath(parts[1]), dir.filePath(parts[0])))
+                return false;
+            continue;
+        }
         if (entry.endsWith(QLatin1Char('/'))) {
             if (!dir.mkpath(entry))
                 return false;
@@ -34,7 +40,7 @@ private slots:
     void next_free_name_data() {
         QTest::addColumn<QString>("input"); // file name in the folder
         QTest::addColumn<QString>("format");
-        QTest::addColumn<QStringList>("existing"); // entries already there; "x/" is a folder
+        QTest::addColumn<QStringList>("existing"); // already there; "x/" a folder, "x->y" a link
         QTest::addColumn<QString>("expected");
 
         QTest::newRow("first") << "clip.avi"
@@ -86,6 +92,16 @@ private slots:
         QTest::newRow("partial of another format does not count")
             << "clip.avi"
             << "mp4" << QStringList{".clip_converted.partial.mkv"} << "clip_converted.mp4";
+        // A link is something even when its target is gone: the result is never written
+        // through one, nor does a dangling one at the partial name stop every attempt.
+        QTest::newRow("dangling link at the final name")
+            << "clip.avi"
+            << "mp4" << QStringList{"clip_converted.mp4->elsewhere/planted.bin"}
+            << "clip_converted_1.mp4";
+        QTest::newRow("dangling link at the partial name")
+            << "clip.avi"
+            << "mp4" << QStringList{".clip_converted.partial.mp4->elsewhere/planted.bin"}
+            << "clip_converted_1.mp4";
         QTest::newRow("percent two")
             << "take%2.avi"
             << "webm" << QStringList{"take%2_converted.webm"} << "take%2_converted_1.webm";

@@ -2,6 +2,7 @@
 // the window's size and splitter, and the files not converted yet. Every window here keeps
 // its settings in a temporary file, never in the user's own settings.
 #include "ui/settings_store.h"
+#include "utils/logger.h"
 #include "ui_test_fixture.h"
 
 #include <QAbstractButton>
@@ -15,7 +16,17 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <spdlog/logger.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ui_test;
 
@@ -92,10 +103,18 @@ private slots:
     void unfinished_files_come_back();
     void clearing_the_list_forgets_them_for_good();
     void nothing_is_remembered_without_a_settings_file();
+    void settings_file_that_is_not_a_file_data();
+    void settings_file_that_is_not_a_file();
+
+private:
+    // The user's configuration folder for this run: QSettings reads it once per process.
+    QTemporaryDir config_;
 };
 
 void TestSettingsStore::initTestCase() {
     QVERIFY2(!test_support::ffmpeg().isEmpty(), "ffmpeg is needed");
+    QVERIFY(config_.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
 }
 
 void TestSettingsStore::settings_come_back_data() {
@@ -300,6 +319,96 @@ void TestSettingsStore::nothing_is_remembered_without_a_settings_file() {
     Harness second;
     QVERIFY(second->file_model()->paths().isEmpty());
     QVERIFY(!second->settings_panel->chk_reverse->isChecked());
+}
+
+void TestSettingsStore::settings_file_that_is_not_a_file_data() {
+    QTest::addColumn<QString>("name"); // under the configuration folder
+    QTest::addColumn<QString>("kind"); // "fifo", "folder", "link to fifo", "file", "nothing"
+    // A named pipe blocked the window before its first line.
+    QTest::newRow("named pipe at the program's file") << "Ostrelin/Marlinto.conf" << "fifo";
+    QTest::newRow("named pipe at the organisation's file") << "Ostrelin.conf" << "fifo";
+    QTest::newRow("link to a named pipe") << "Ostrelin/Marlinto.conf" << "link to fifo";
+    QTest::newRow("folder at the program's file") << "Ostrelin/Marlinto.conf" << "folder";
+    QTest::newRow("regular file is read") << "Ostrelin/Marlinto.conf" << "file";
+    QTest::newRow("no file yet") << "Ostrelin/Marlinto.conf" << "nothing";
+}
+
+// What the program opens at start: an odd entry at the settings path is left alone with one
+// log line and the window starts and closes without touching it; a regular file is QSettings'
+// own.
+void TestSettingsStore::settings_file_that_is_not_a_file() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QCoreApplication::setOrganizationName(QStringLiteral("Ostrelin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Marlinto"));
+    const QDir config(config_.path());
+    QVERIFY(config.mkpath(QStringLiteral("Ostrelin")));
+    const QString path = config.filePath(name);
+    const QString own = config.filePath(QStringLiteral("Ostrelin/Marlinto.conf"));
+    const auto cleanup = qScopeGuard([&] {
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        QFile::remove(path + QStringLiteral(".pipe"));
+    });
+    const QByteArray entry = QFile::encodeName(path);
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(entry.constData(), 0600), 0);
+    if (kind == QLatin1String("link to fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path + QStringLiteral(".pipe")).constData(), 0600), 0);
+        QVERIFY(QFile::link(path + QStringLiteral(".pipe"), path));
+    }
+    if (kind == QLatin1String("folder"))
+        QVERIFY(config.mkpath(name));
+    if (kind == QLatin1String("file")) {
+        QSettings earlier(path, QSettings::IniFormat);
+        earlier.setValue(QStringLiteral("settings/mode"), MODE_VIDEO_TO_AUDIO);
+    }
+    const bool odd = kind != QLatin1String("file") && kind != QLatin1String("nothing");
+
+    std::ostringstream logged;
+    const auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(logged);
+    get_logger()->sinks().push_back(sink);
+    const auto unsink = qScopeGuard([&] {
+        auto& sinks = get_logger()->sinks();
+        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+    });
+
+    auto opening = std::async(std::launch::async, [] { return open_user_settings(); });
+    if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Unblock the reader (a writer that opens and closes ends its read), then fail.
+        const int writer = ::open(kind == QLatin1String("link to fifo")
+                                      ? QFile::encodeName(path + QStringLiteral(".pipe")).constData()
+                                      : entry.constData(),
+                                  O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        opening.wait();
+        QFAIL("opening the settings blocked");
+    }
+    const std::shared_ptr<QSettings> settings = opening.get();
+    QVERIFY(settings);
+    get_logger()->flush();
+    const QString lines = QString::fromStdString(logged.str());
+    QCOMPARE(int(lines.count(QStringLiteral("设置文件"))), odd ? 1 : 0);
+    if (!odd) {
+        QCOMPARE(settings->fileName(), own);
+        QCOMPARE(settings->value(QStringLiteral("settings/mode")).toString(),
+                 kind == QLatin1String("file") ? MODE_VIDEO_TO_AUDIO : QString());
+        return;
+    }
+    QVERIFY2(lines.contains(path), qPrintable(lines));
+    QVERIFY(settings->fileName() != own && settings->fileName() != path);
+    {
+        // The window starts, remembers into the stand-in and closes without blocking.
+        Harness window(real_engine(), settings);
+        QVERIFY(choose_mode(window, MODE_VIDEO_TO_GIF));
+        QVERIFY(window->close());
+    }
+    settings->sync();
+    QCOMPARE(settings->status(), QSettings::NoError);
+    const QFileInfo after(path);
+    QVERIFY(!after.isFile());
+    QCOMPARE(after.isDir(), kind == QLatin1String("folder"));
 }
 
 QTEST_MAIN(TestSettingsStore)

@@ -1,6 +1,7 @@
 // The file list: adding files and folders, removing rows, clearing.
 #include "ui/main_window.h"
 
+#include "core/file_entry.h"
 #include "core/folder_scan.h"
 #include "ui/batch_controller.h"
 #include "ui/file_table.h"
@@ -62,7 +63,11 @@ void MainWindow::_add_chosen_files(const QStringList& paths) {
 }
 
 int MainWindow::_add_folder_contents(const QString& folder) {
-    return _append_files(media_files_in_folder(folder));
+    int skipped = 0;
+    const QStringList paths = media_files_in_folder(folder, false, &skipped);
+    if (skipped > 0)
+        log(QStringLiteral("ERROR"), skipped_entries_text(skipped));
+    return _append_files(paths);
 }
 
 int MainWindow::_append_files(const QStringList& paths) {
@@ -74,7 +79,9 @@ int MainWindow::_append_files(const QStringList& paths) {
             continue;
         const QFileInfo info(path);
         if (!info.isFile()) {
-            log(QStringLiteral("ERROR"), QStringLiteral("无法读取文件大小，已跳过: %1").arg(path));
+            const QString odd = non_regular_input_text(path);
+            log(QStringLiteral("ERROR"),
+                odd.isEmpty() ? QStringLiteral("无法读取文件大小，已跳过: %1").arg(path) : odd);
             continue;
         }
         added.append({path, info.size()});

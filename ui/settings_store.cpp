@@ -1,10 +1,12 @@
 #include "ui/settings_store.h"
+#include "utils/logger.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -12,7 +14,10 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <spdlog/spdlog.h>
 
 namespace {
 
@@ -58,7 +63,33 @@ template <typename T> void restore_number(T* control, const QVariant& stored) {
         control->setValue(value);
 }
 
+// Settings kept only for this run, in a folder removed with them.
+struct ScratchSettings {
+    QTemporaryDir folder;
+    QSettings settings{folder.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat};
+};
+
 } // namespace
+
+std::shared_ptr<QSettings> open_user_settings() {
+    // Where QSettings looks for this user: the program's own file, then the organisation's.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString organisation = QCoreApplication::organizationName();
+    const QStringList files{
+        QStringLiteral("%1/%2/%3.conf").arg(config, organisation, QCoreApplication::applicationName()),
+        QStringLiteral("%1/%2.conf").arg(config, organisation)};
+    for (const QString& path : files) {
+        const QFileInfo file(path); // stat only: nothing is opened
+        if (file.exists() && !file.isFile()) {
+            get_logger()->warn("{}", QStringLiteral("设置文件不是普通文件，已忽略，本次的设置不会保存: %1")
+                                         .arg(path)
+                                         .toStdString());
+            const auto scratch = std::make_shared<ScratchSettings>();
+            return std::shared_ptr<QSettings>(scratch, &scratch->settings);
+        }
+    }
+    return std::make_shared<QSettings>();
+}
 
 SettingsStore::SettingsStore(std::shared_ptr<QSettings> settings)
     : settings_(std::move(settings)) {}

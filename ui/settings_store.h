@@ -9,6 +9,12 @@ class QSettings;
 class QSplitter;
 class QWidget;
 
+// The user's settings as the program opens them at start: QSettings' own file, unless that
+// path holds something other than a regular file (a named pipe would block the start for
+// good, a device never ends). Then it is left alone with one log line, and this run
+// remembers into a temporary file that goes with the returned object.
+std::shared_ptr<QSettings> open_user_settings();
+
 // Remembers the window between runs: the conversion mode, every named settings control, the
 // window's size and splitter, and the files not converted yet. Controls are found by object
 // name, so a new named control is remembered without changes here.
