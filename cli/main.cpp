@@ -3,6 +3,7 @@
 #include "cli/progress_report.h"
 
 #include "core/command_builder.h"
+#include "core/route.h"
 #include "core/converter_engine.h"
 #include "core/folder_scan.h"
 #include "core/task_check.h"
@@ -40,18 +41,7 @@ QStringList planned_command(const ConverterEngine& engine, ConvertTask job, QStr
         job.output_dir = QFileInfo(job.output_dir).absoluteFilePath();
     *output = engine._generate_output_path(job);
     const MediaFacts facts = engine._probe_media(job.file_path);
-    const QString& ffmpeg = engine.ffmpeg_cmd();
-    switch (route_of(ConverterEngine::get_format(job.file_path), job.output_format)) {
-    case Route::GifToVideo:
-        return build_gif_to_video_command(job, ffmpeg, job.file_path, *output, facts);
-    case Route::ToGif:
-        return build_gif_command(job, ffmpeg, job.file_path, *output, facts);
-    case Route::ToAudio:
-        return build_audio_command(job, ffmpeg, job.file_path, *output, facts);
-    case Route::Video:
-        break;
-    }
-    return build_video_command(job, ffmpeg, job.file_path, *output, facts).command;
+    return build_command(job, engine.ffmpeg_cmd(), job.file_path, *output, facts).built.command;
 }
 
 #ifdef MARLINTO_CLI_SIGNALS

@@ -241,23 +241,12 @@ ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& ta
                 // The encoder writes the partial file; only a finished one takes the name.
                 const QString partial = partial_output_path(output_path);
                 _emit_progress(task_id, 5, QStringLiteral("准备转换..."));
-                const QString input_format = get_format(input_path);
-                const QString output_format = job.output_format;
                 const InputSnapshot input_before = InputSnapshot::of(input_path);
                 // One probe serves the builder and the progress of the run.
                 const MediaFacts facts = _probe_media(input_path);
-                const auto convert = [&](const ConvertTask& t) -> std::pair<bool, QString> {
-                    switch (route_of(input_format, output_format)) {
-                    case Route::GifToVideo:
-                        return _convert_gif_to_video(t, input_path, partial, task_id, &facts);
-                    case Route::ToGif:
-                        return _convert_to_gif(t, input_path, partial, task_id, &facts);
-                    case Route::ToAudio:
-                        return _convert_to_audio(t, input_path, partial, task_id, &facts);
-                    case Route::Video:
-                        break;
-                    }
-                    return _convert_video(t, input_path, partial, task_id, &facts);
+                const Route route = route_for(job, input_path);
+                const auto convert = [&](const ConvertTask& t) {
+                    return _convert_route(route, t, input_path, partial, task_id, &facts);
                 };
                 ProgressScope progress(task_id);
                 std::pair<bool, QString> outcome = convert(job);

@@ -1,7 +1,7 @@
 #include "core/choice_texts.h"
 #include "core/command_builder.h"
 #include "core/containers.h"
-#include "core/converter_engine.h"
+#include "core/settings_text.h"
 #include "core/media_path.h"
 #include "core/number_text.h"
 
@@ -24,7 +24,7 @@ QString or_default(const QString& text, const char* fallback) {
 QString speed_factor(const QString& speed_change) {
     if (speed_change.isEmpty() || speed_change == choice::KEEP_SPEED)
         return {};
-    const QString factor = ConverterEngine::_get_speed_factor(speed_change);
+    const QString factor = settings_text::speed_factor(speed_change);
     return factor.isEmpty() || factor.toDouble() == 1.0 ? QString() : factor;
 }
 
@@ -52,7 +52,7 @@ QString chosen_scale(const ConvertTask& task) {
                    : QString();
     if (task.resolution == choice::KEEP_RESOLUTION)
         return {};
-    return ConverterEngine::_get_resolution_scale(task.resolution);
+    return settings_text::resolution_scale(task.resolution);
 }
 
 // The video encoder of a GIF-to-video command: the one the video-to-video command uses for the
@@ -126,7 +126,7 @@ QStringList build_audio_command(const ConvertTask& task, const QString& ffmpeg,
         command << "-af" << audio_filters.join(QLatin1Char(','));
 
     const QString& format = task.output_format;
-    const QString bitrate = ConverterEngine::_get_audio_bitrate(task.audio_bitrate);
+    const QString bitrate = settings_text::audio_bitrate(task.audio_bitrate);
     const bool bitrate_chosen = task.audio_bitrate != choice::KEEP_BITRATE;
     if (format == QLatin1String("mp3"))
         command << "-c:a"
@@ -193,7 +193,7 @@ QStringList build_gif_to_video_command(const ConvertTask& task, const QString& f
         filters << QStringLiteral("reverse");
     command << "-vf" << filters.join(QLatin1Char(','));
 
-    const QString crf = QString::number(ConverterEngine::_get_quality_crf(task.quality));
+    const QString crf = QString::number(settings_text::quality_crf(task.quality));
     command << gif_video_options(gif_video_encoder(task), crf);
     // GIF frames are palette RGB; players want 4:2:0.
     command << "-pix_fmt"

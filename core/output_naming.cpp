@@ -23,7 +23,7 @@ QString candidate(const ConvertTask& task, int n) {
     // The stem drops the last extension exactly as get_format finds it (".hidden" and
     // "name." keep their whole name). Cut at the dot: the lower-cased extension may differ
     // in length from the original one.
-    const QString stem = ConverterEngine::get_format(name).isEmpty()
+    const QString stem = format_of(name).isEmpty()
                              ? name
                              : name.left(name.lastIndexOf(QLatin1Char('.')));
     const QDir folder(task.output_dir.isEmpty() ? input.path() : task.output_dir);

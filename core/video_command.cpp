@@ -1,7 +1,7 @@
 #include "core/choice_texts.h"
 #include "core/command_builder.h"
 #include "core/containers.h"
-#include "core/converter_engine.h"
+#include "core/settings_text.h"
 #include "core/media_path.h"
 #include "core/number_text.h"
 
@@ -115,7 +115,7 @@ QStringList size_filters(const ConvertTask& task, const Families& fam, const Med
         return {QStringLiteral("scale=%1:-2").arg(width)};
     }
     if (task.resolution != choice::KEEP_RESOLUTION) {
-        const QString scale = ConverterEngine::_get_resolution_scale(task.resolution);
+        const QString scale = settings_text::resolution_scale(task.resolution);
         if (!scale.isEmpty())
             return {QStringLiteral("scale=") + scale};
     }
@@ -167,7 +167,7 @@ const QStringList GMPEG = {"-f", "mpeg", "-c:v", "mpeg1video", "-b:v", "1500k",
 
 QStringList video_options(const ConvertTask& task, const Families& fam, bool filters_present) {
     const QString k = task.video_codec.toLower();
-    const QString crf = QString::number(ConverterEngine::_get_quality_crf(task.quality));
+    const QString crf = QString::number(settings_text::quality_crf(task.quality));
     if (fam.gp3)
         return G3GP;
     if (k == QLatin1String("h264") || k == QLatin1String("h.264")) {
@@ -242,7 +242,7 @@ QStringList fitted_copy(const ConvertTask& task, const MediaFacts& facts, QStrin
 QStringList audio_options(const ConvertTask& task, const Families& fam, const AudioChoice& audio,
                           const MediaFacts& facts, QStringList& log) {
     const QString& key = audio.key;
-    const QString bitrate = ConverterEngine::_get_audio_bitrate(task.audio_bitrate);
+    const QString bitrate = settings_text::audio_bitrate(task.audio_bitrate);
     if ((key == choice::COPY || audio.amr) && (audio.speed != 1.0 || audio.amr)) {
         if (fam.gp3) return {"-c:a", "aac", "-b:a", "32k"};
         if (fam.mxf) return {"-c:a", "pcm_s16le"};
@@ -347,7 +347,7 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
                                  task.speed_change != QLatin1String("1.0") &&
                                  task.speed_change != choice::KEEP_SPEED;
     const QString factor =
-        speed_condition ? ConverterEngine::_get_speed_factor(task.speed_change) : QString();
+        speed_condition ? settings_text::speed_factor(task.speed_change) : QString();
 
     QStringList filters;
     try {
