@@ -15,7 +15,6 @@
 #include <QSocketNotifier>
 #include <atomic>
 #include <cstdio>
-#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -192,22 +191,23 @@ int main(int argc, char* argv[]) {
     if (!install_stop_signals())
         print(stderr, QStringLiteral("警告: 无法处理 Ctrl+C，中断时可能留下未完成的文件"));
     QSocketNotifier stop_notifier(signal_pipe[0], QSocketNotifier::Read);
+#endif
+    // The handle exists before the batch's thread runs: a stop from here on cannot be lost.
+    const std::unique_ptr<BatchHandle> batch = engine.start_batch(tasks, options.jobs, [&app] {
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+#ifdef MARLINTO_CLI_SIGNALS
+    // A signal that came before this point waits in the pipe and is read once exec() runs.
     QObject::connect(&stop_notifier, &QSocketNotifier::activated, &app, [&] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(signal_pipe[0], &byte, 1);
         // Running encoders stop and their partial files are removed; waiting files never start.
         interrupted = true;
-        engine.cancel();
+        batch->cancel();
     });
 #endif
 
-    const quint64 started_at = engine.cancellation_point();
-    const quint64 task_point = engine.task_cancellation_point();
-    std::thread batch([&] {
-        engine.convert_batch(tasks, started_at, task_point, options.jobs);
-        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
-    });
     QCoreApplication::exec();
-    batch.join();
+    batch->wait();
     return report.summary(interrupted);
 }

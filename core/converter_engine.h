@@ -169,27 +169,6 @@ public:
     std::pair<bool, QString> _convert_route(Route route, const ConvertTask& task,
                                             const QString& input_path, const QString& output_path,
                                             int task_id, const MediaFacts* facts = nullptr);
-    std::pair<bool, QString> _convert_video(const ConvertTask& task, const QString& input_path,
-                                            const QString& output_path, int task_id,
-                                            const MediaFacts* facts = nullptr) {
-        return _convert_route(Route::Video, task, input_path, output_path, task_id, facts);
-    }
-    std::pair<bool, QString> _convert_to_gif(const ConvertTask& task, const QString& input_path,
-                                             const QString& output_path, int task_id,
-                                             const MediaFacts* facts = nullptr) {
-        return _convert_route(Route::ToGif, task, input_path, output_path, task_id, facts);
-    }
-    std::pair<bool, QString> _convert_to_audio(const ConvertTask& task, const QString& input_path,
-                                               const QString& output_path, int task_id,
-                                               const MediaFacts* facts = nullptr) {
-        return _convert_route(Route::ToAudio, task, input_path, output_path, task_id, facts);
-    }
-    std::pair<bool, QString> _convert_gif_to_video(const ConvertTask& task,
-                                                   const QString& input_path,
-                                                   const QString& output_path, int task_id,
-                                                   const MediaFacts* facts = nullptr) {
-        return _convert_route(Route::GifToVideo, task, input_path, output_path, task_id, facts);
-    }
     // Runs one encoder command with progress events (see EncoderRun::run).
     std::pair<bool, QString> _execute(const QStringList& command, const QString& output_path,
                                       int task_id, double duration_scale = 1.0,
@@ -205,6 +184,8 @@ public:
     void _emit_error(int task_id, const QString& error);
 
 private:
+    explicit ConverterEngine(const ToolPaths& tools);
+
     std::unique_ptr<EngineParts> parts_;
     std::atomic<int> short_probe_limit_ms_{SHORT_PROBE_LIMIT_MS};
 
