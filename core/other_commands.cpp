@@ -1,3 +1,4 @@
+#include "core/builder_rules.h"
 #include "core/choice_texts.h"
 #include "core/command_builder.h"
 #include "core/containers.h"
@@ -28,10 +29,6 @@ QString speed_factor(const QString& speed_change) {
     return factor.isEmpty() || factor.toDouble() == 1.0 ? QString() : factor;
 }
 
-bool keeps_frame_rate(const QString& rate) {
-    return rate == choice::KEEP_FRAME_RATE || rate == choice::KEEP_SPEED || rate.isEmpty();
-}
-
 // Sizes the palette GIF keeps when no resolution is chosen: up to 480 wide, never enlarged.
 const QString GIF_KEEP_SCALE = QStringLiteral("scale='min(480,trunc(iw/2)*2)':-2:flags=lanczos");
 // Chosen by measurement on a colour gradient and a test pattern (bench/gif_quality): statistics
@@ -40,16 +37,11 @@ const QString GIF_KEEP_SCALE = QStringLiteral("scale='min(480,trunc(iw/2)*2)':-2
 const QString GIF_PALETTE =
     QStringLiteral("split[frames][stats];[stats]palettegen=stats_mode=full[palette];"
                    "[frames][palette]paletteuse=dither=none");
-// 4:2:0 encoders need even sizes; a GIF may have any.
-const QString EVEN_SIZE = QStringLiteral("scale=trunc(iw/2)*2:trunc(ih/2)*2");
-
 // The scale a chosen resolution asks for ("" for none): named sizes and custom widths keep the
 // aspect ratio with an even height.
 QString chosen_scale(const ConvertTask& task) {
     if (task.resolution == choice::CUSTOM)
-        return task.custom_width > 0
-                   ? QStringLiteral("%1:-2").arg(task.custom_width + task.custom_width % 2)
-                   : QString();
+        return custom_width_scale(task.custom_width);
     if (task.resolution == choice::KEEP_RESOLUTION)
         return {};
     return settings_text::resolution_scale(task.resolution);

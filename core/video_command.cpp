@@ -1,3 +1,4 @@
+#include "core/builder_rules.h"
 #include "core/choice_texts.h"
 #include "core/command_builder.h"
 #include "core/containers.h"
@@ -45,11 +46,6 @@ bool is_amr(const QString& codec) {
     return names.contains(codec);
 }
 
-bool keeps_frame_rate(const QString& frame_rate) {
-    return frame_rate == choice::KEEP_FRAME_RATE || frame_rate == choice::KEEP_SPEED ||
-           frame_rate.isEmpty();
-}
-
 // A list as the log shows it: ['scale=1280:-1', 'setpts=1.0*PTS'].
 QString quoted_list(const QStringList& items) {
     QStringList quoted;
@@ -92,9 +88,6 @@ int frame_rate_number(const QString& frame_rate) {
     return value;
 }
 
-// Rounds an odd-sized input down to even sizes, which 4:2:0 encoders need.
-const QString EVEN_SIZE = QStringLiteral("scale=trunc(iw/2)*2:trunc(ih/2)*2");
-
 bool odd_size(const MediaFacts& facts) {
     return facts.width % 2 != 0 || facts.height % 2 != 0;
 }
@@ -110,10 +103,8 @@ QStringList size_filters(const ConvertTask& task, const Families& fam, const Med
                                "pad=640:480:(ow-iw)/2:(oh-ih)/2,setsar=1")};
     if (fam.swf)
         return {};
-    if (task.resolution == choice::CUSTOM && task.custom_width > 0) {
-        const int width = task.custom_width + task.custom_width % 2; // encoders want even sizes
-        return {QStringLiteral("scale=%1:-2").arg(width)};
-    }
+    if (task.resolution == choice::CUSTOM && task.custom_width > 0)
+        return {QStringLiteral("scale=") + custom_width_scale(task.custom_width)};
     if (task.resolution != choice::KEEP_RESOLUTION) {
         const QString scale = settings_text::resolution_scale(task.resolution);
         if (!scale.isEmpty())
@@ -243,20 +234,18 @@ QStringList audio_options(const ConvertTask& task, const Families& fam, const Au
                           const MediaFacts& facts, QStringList& log) {
     const QString& key = audio.key;
     const QString bitrate = settings_text::audio_bitrate(task.audio_bitrate);
+    // Kept audio that must be re-encoded takes the containers' rules at quality 6; a tempo
+    // change into SWF is the exception and gets AAC.
     if ((key == choice::COPY || audio.amr) && (audio.speed != 1.0 || audio.amr)) {
-        if (fam.gp3) return {"-c:a", "aac", "-b:a", "32k"};
-        if (fam.mxf) return {"-c:a", "pcm_s16le"};
-        if (fam.ogv) return {"-c:a", "libvorbis", "-q:a", "6"};
-        if (fam.rm) return {"-c:a", "pcm_s16le"};
-        if (fam.vob) return {"-c:a", "mp2", "-b:a", "192k"};
+        if (const QStringList rule = encoded_audio_container_rule(fam, "6");
+            !rule.isEmpty() && !fam.swf)
+            return rule;
         return {"-c:a", "aac", "-b:a", "192k"};
     }
     if (key == choice::COPY) {
-        if (fam.gp3) return {"-c:a", "aac", "-b:a", "32k"};
-        if (fam.mxf) return {"-c:a", "pcm_s16le"};
-        if (fam.ogv) return {"-c:a", "libvorbis", "-q:a", "6"};
-        if (fam.rm || fam.swf) return {"-c:a", "pcm_s16le"};
-        if (fam.vob || fam.mpeg) return {"-c:a", "mp2", "-b:a", "192k"};
+        if (const QStringList rule = encoded_audio_container_rule(fam, "6"); !rule.isEmpty())
+            return rule;
+        if (fam.mpeg) return {"-c:a", "mp2", "-b:a", "192k"};
         if (task.video_codec == choice::KEEP_CODEC) return {"-c:a", "aac", "-b:a", "192k"};
         // ffmpeg cannot filter a stream and copy it at once: filtered audio is re-encoded
         // as for a tempo change.
