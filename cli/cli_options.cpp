@@ -1,8 +1,8 @@
 #include "cli/cli_options.h"
 
 #include "core/choice_texts.h"
-#include "core/converter_engine.h"
 #include "core/formats.h"
+#include "core/settings_text.h"
 #include "core/task_check.h"
 
 #include <QCommandLineOption>
@@ -257,7 +257,7 @@ CliParse parse_command_line(const QStringList& arguments) {
     if (parser.isSet("speed")) {
         const QString speed = parser.value("speed").trimmed();
         QString reason = speed_refusal(speed);
-        if (reason.isEmpty() && ConverterEngine::_get_speed_factor(speed).isEmpty())
+        if (reason.isEmpty() && settings_text::speed_factor(speed).isEmpty())
             reason = QStringLiteral("可用: 0.5x, 0.75x, 1.0x, 1.25x, 1.5x, 2x 或其他正的倍数");
         if (!reason.isEmpty())
             return usage_error(QStringLiteral("选项 --speed 的值无效: \"%1\"（%2）").arg(speed, reason));

@@ -3,6 +3,7 @@
 #include "cli/progress_report.h"
 
 #include "core/command_builder.h"
+#include "core/route.h"
 #include "core/converter_engine.h"
 #include "core/file_entry.h"
 #include "core/folder_scan.h"
@@ -15,7 +16,6 @@
 #include <QSocketNotifier>
 #include <atomic>
 #include <cstdio>
-#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -42,18 +42,7 @@ QStringList planned_command(const ConverterEngine& engine, ConvertTask job, QStr
         job.output_dir = QFileInfo(job.output_dir).absoluteFilePath();
     *output = engine._generate_output_path(job);
     const MediaFacts facts = engine._probe_media(job.file_path);
-    const QString& ffmpeg = engine.ffmpeg_cmd();
-    switch (route_of(ConverterEngine::get_format(job.file_path), job.output_format)) {
-    case Route::GifToVideo:
-        return build_gif_to_video_command(job, ffmpeg, job.file_path, *output, facts);
-    case Route::ToGif:
-        return build_gif_command(job, ffmpeg, job.file_path, *output, facts);
-    case Route::ToAudio:
-        return build_audio_command(job, ffmpeg, job.file_path, *output, facts);
-    case Route::Video:
-        break;
-    }
-    return build_video_command(job, ffmpeg, job.file_path, *output, facts).command;
+    return build_command(job, engine.ffmpeg_cmd(), job.file_path, *output, facts).built.command;
 }
 
 #ifdef MARLINTO_CLI_SIGNALS
@@ -231,22 +220,23 @@ int main(int argc, char* argv[]) {
         print(stderr, QStringLiteral("警告: 无法处理 Ctrl+C，中断时可能留下未完成的文件"));
     report.on_reader_gone([] { on_stop_signal(SIGPIPE); });
     QSocketNotifier stop_notifier(signal_pipe[0], QSocketNotifier::Read);
+#endif
+    // The handle exists before the batch's thread runs: a stop from here on cannot be lost.
+    const std::unique_ptr<BatchHandle> batch = engine.start_batch(tasks, options.jobs, [&app] {
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+#ifdef MARLINTO_CLI_SIGNALS
+    // A signal that came before this point waits in the pipe and is read once exec() runs.
     QObject::connect(&stop_notifier, &QSocketNotifier::activated, &app, [&] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(signal_pipe[0], &byte, 1);
         // Running encoders stop and their partial files are removed; waiting files never start.
         interrupted = true;
-        engine.cancel();
+        batch->cancel();
     });
 #endif
 
-    const quint64 started_at = engine.cancellation_point();
-    const quint64 task_point = engine.task_cancellation_point();
-    std::thread batch([&] {
-        engine.convert_batch(tasks, started_at, task_point, options.jobs);
-        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
-    });
     QCoreApplication::exec();
-    batch.join();
+    batch->wait();
     return report.summary(interrupted);
 }

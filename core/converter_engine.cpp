@@ -1,135 +1,93 @@
 #include "core/converter_engine.h"
-#include "core/engine_log.h"
-#include "core/failure_text.h"
-#include "core/file_entry.h"
-#include "core/final_rename.h"
-#include "core/input_snapshot.h"
-#include "core/task_check.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "core/conversion.h"
+#include "core/engine_parts.h"
+
 #include <QMutexLocker>
-#include <QThreadPool>
-#include <algorithm>
-#include <filesystem>
-#include <system_error>
 
-namespace {
+// The facade: every operation hands its work to the classes below it. The string-keyed
+// events and the cancellation points are kept here only for the callers that use them.
 
-const QString CANCELLED = QStringLiteral("转换已取消");
-const QString INPUT_CHANGED = QStringLiteral(
-    "输入文件在转换期间被改动（大小或修改时间变了），结果不完整，已删除。请等文件写完、不再变化后重新转换。");
-
-// Runs a callable when the scope ends, however it ends.
-template <typename F> class ScopeExit {
-public:
-    explicit ScopeExit(F f) : f_(std::move(f)) {}
-    ~ScopeExit() { f_(); }
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-
-private:
-    F f_;
-};
-
-// The conversion running on this thread and the cancellation epoch it started under. A batch
-// sets it on each pool thread so that convert_single and _execute judge cancellation against
-// the batch's start, not their own.
-struct RunContext {
-    const ConverterEngine* engine = nullptr;
-    quint64 epoch = 0;
-    // The task it runs and the per-task cancellation point it started under (task_id < 0:
-    // not set).
-    int task_id = -1;
-    quint64 task_point = 0;
-};
-thread_local RunContext current_run;
-
-class RunScope {
-public:
-    RunScope(const ConverterEngine* engine, quint64 epoch, int task_id = -1,
-             quint64 task_point = 0)
-        : saved_(current_run) {
-        current_run = {engine, epoch, task_id, task_point};
-    }
-    ~RunScope() { current_run = saved_; }
-    RunScope(const RunScope&) = delete;
-    RunScope& operator=(const RunScope&) = delete;
-
-private:
-    RunContext saved_;
-};
-
-// The highest percentage a conversion on this thread has reported. While a GPU-failed file
-// converts again on the CPU, lower values are held back so its progress never goes backwards.
-struct ProgressTrack {
-    int task_id = 0;
-    int highest = -1;
-    bool hold_lower = false;
-};
-thread_local ProgressTrack* progress_track = nullptr;
-
-class ProgressScope {
-public:
-    explicit ProgressScope(int task_id) : saved_(progress_track) {
-        track_.task_id = task_id;
-        progress_track = &track_;
-    }
-    ~ProgressScope() { progress_track = saved_; }
-    ProgressScope(const ProgressScope&) = delete;
-    ProgressScope& operator=(const ProgressScope&) = delete;
-    void hold_lower() { track_.hold_lower = true; }
-
-private:
-    ProgressTrack track_;
-    ProgressTrack* saved_;
-};
-
-QString exception_text(const std::exception& e) {
-    if (const auto* setting = dynamic_cast<const SettingError*>(&e))
-        return setting->text;
-    return QString::fromUtf8(e.what());
+ConverterEngine::ConverterEngine(QString ffmpeg_cmd, QString ffprobe_cmd)
+    : parts_(std::make_unique<EngineParts>(std::move(ffmpeg_cmd), std::move(ffprobe_cmd))) {
+    // Handlers are copied out and called without the lock: a handler may register another one.
+    parts_->events.on_progress = [this](int task_id, int percent, const QString& message) {
+        _emit_progress(task_id, percent, message);
+    };
+    parts_->events.on_complete = [this](int task_id, bool success, const QString& output_path,
+                                        const QString& message) {
+        _emit_complete(task_id, success, output_path, message);
+    };
+    parts_->events.on_error = [this](int task_id, const QString& error) {
+        _emit_error(task_id, error);
+    };
 }
-
-// Creates folder with its missing parents; on failure returns the reason ("" on success).
-QString create_folder(const QString& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), error);
-    if (!error)
-        return {};
-    return QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(error.message().c_str()), folder);
-}
-
-} // namespace
 
 ConverterEngine::~ConverterEngine() {
     cancel();
-    QMutexLocker lock(&work_mutex_);
-    while (active_work_ > 0)
-        work_done_.wait(&work_mutex_);
+    parts_->work.wait_until_idle();
 }
 
-void ConverterEngine::_begin_work() {
-    QMutexLocker lock(&work_mutex_);
-    ++active_work_;
+const QString& ConverterEngine::ffmpeg_cmd() const { return parts_->ffmpeg; }
+const QString& ConverterEngine::ffprobe_cmd() const { return parts_->prober.ffprobe_cmd(); }
+
+// ---- events ----
+
+void ConverterEngine::set_callback(const QString& event, Callback handler) {
+    QMutexLocker lock(&callbacks_mutex_);
+    // A handler of the wrong kind for its event replaces the earlier one and is never called.
+    if (event == QLatin1String("progress")) {
+        const auto* typed = std::get_if<ProgressCallback>(&handler);
+        handlers_.on_progress = typed ? *typed : ProgressCallback{};
+    } else if (event == QLatin1String("complete")) {
+        const auto* typed = std::get_if<CompleteCallback>(&handler);
+        handlers_.on_complete = typed ? *typed : CompleteCallback{};
+    } else if (event == QLatin1String("error")) {
+        const auto* typed = std::get_if<ErrorCallback>(&handler);
+        handlers_.on_error = typed ? *typed : ErrorCallback{};
+    } else {
+        other_callbacks_.insert(event, std::move(handler));
+    }
 }
 
-void ConverterEngine::_end_work() {
-    QMutexLocker lock(&work_mutex_);
-    if (--active_work_ == 0)
-        work_done_.wakeAll();
+void ConverterEngine::_emit_progress(int task_id, int percent, const QString& message) {
+    QMutexLocker lock(&callbacks_mutex_);
+    const ProgressCallback handler = handlers_.on_progress;
+    lock.unlock();
+    if (handler)
+        handler(task_id, percent, message);
 }
 
-quint64 ConverterEngine::_run_epoch() const {
-    return current_run.engine == this ? current_run.epoch : cancel_epoch_.load();
+void ConverterEngine::_emit_complete(int task_id, bool success, const QString& output_path,
+                                     const QString& message) {
+    QMutexLocker lock(&callbacks_mutex_);
+    const CompleteCallback handler = handlers_.on_complete;
+    lock.unlock();
+    if (handler)
+        handler(task_id, success, output_path, message);
 }
 
-void ConverterEngine::cancel() { cancel_epoch_.fetch_add(1); }
+void ConverterEngine::_emit_error(int task_id, const QString& error) {
+    QMutexLocker lock(&callbacks_mutex_);
+    const ErrorCallback handler = handlers_.on_error;
+    lock.unlock();
+    if (handler)
+        handler(task_id, error);
+}
+
+// ---- cancellation ----
+
+void ConverterEngine::cancel() {
+    cancels_.fetch_add(1);
+    parts_->stops.stop_all();
+}
 
 void ConverterEngine::cancel_task(int task_id) {
-    QMutexLocker lock(&task_cancel_mutex_);
-    task_cancels_.insert(task_id, ++task_cancel_serial_);
+    {
+        QMutexLocker lock(&task_cancel_mutex_);
+        task_cancels_.insert(task_id, ++task_cancel_serial_);
+    }
+    parts_->stops.stop_task(task_id);
 }
 
 quint64 ConverterEngine::task_cancellation_point() const {
@@ -137,227 +95,72 @@ quint64 ConverterEngine::task_cancellation_point() const {
     return task_cancel_serial_;
 }
 
-bool ConverterEngine::_run_cancelled(quint64 epoch) const {
-    if (_is_cancelled(epoch))
-        return true;
-    if (current_run.engine != this || current_run.task_id < 0)
-        return false;
-    QMutexLocker lock(&task_cancel_mutex_);
-    return task_cancels_.value(current_run.task_id, 0) > current_run.task_point;
-}
-
-// ---- events ----
-
-void ConverterEngine::set_callback(const QString& event, Callback handler) {
-    QMutexLocker lock(&callbacks_mutex_);
-    _callbacks.insert(event, std::move(handler));
-}
-
-template <typename F> F ConverterEngine::_callback(const QString& event) const {
-    QMutexLocker lock(&callbacks_mutex_);
-    const auto it = _callbacks.constFind(event);
-    if (it == _callbacks.cend())
-        return {};
-    const F* handler = std::get_if<F>(&it.value());
-    return handler ? *handler : F{};
-}
-
-// Handlers are copied out and called without the lock: a handler may register another one.
-void ConverterEngine::_emit_progress(int task_id, int percent, const QString& message) {
-    if (ProgressTrack* track = progress_track; track && track->task_id == task_id) {
-        if (track->hold_lower && percent < track->highest)
-            return;
-        track->highest = std::max(track->highest, percent);
-    }
-    if (const auto handler = _callback<ProgressCallback>(QStringLiteral("progress")))
-        handler(task_id, percent, message);
-}
-
-void ConverterEngine::_emit_complete(int task_id, bool success, const QString& output_path,
-                                     const QString& message) {
-    if (const auto handler = _callback<CompleteCallback>(QStringLiteral("complete")))
-        handler(task_id, success, output_path, message);
-}
-
-void ConverterEngine::_emit_error(int task_id, const QString& error) {
-    if (const auto handler = _callback<ErrorCallback>(QStringLiteral("error")))
-        handler(task_id, error);
-}
-
-// ---- dispatch ----
+// ---- conversion ----
 
 ConvertResult ConverterEngine::convert_single(int task_id, const ConvertTask& task) {
-    _begin_work();
-    const ScopeExit work_ended([this] { _end_work(); });
-    const quint64 epoch = _run_epoch();
-    // Inside a batch the task's point is the batch's; called alone, it starts now.
-    const bool in_batch = current_run.engine == this && current_run.task_id == task_id;
-    const RunScope run(this, epoch, task_id,
-                       in_batch ? current_run.task_point : task_cancellation_point());
+    const WorkCounter::Hold working(parts_->work);
+    const StopBoard::Ticket ticket(parts_->stops, task_id);
+    return Conversion(*parts_, task_id, ticket.token()).run(task);
+}
 
-    const QString input_path =
-        task.file_path.isEmpty() ? QString() : QFileInfo(task.file_path).absoluteFilePath();
-    ConvertResult result{false, input_path, {}, {}, 0};
-    QString reserved;
-    // Whatever way the conversion ends, a partial file never stays behind.
-    const ScopeExit release([this, &reserved] {
-        if (reserved.isEmpty())
-            return;
-        QFile::remove(partial_output_path(reserved));
-        _release_output_path(reserved);
-    });
-
-    try {
-        if (_run_cancelled(epoch)) {
-            result.message = CANCELLED;
-        } else if (!QFileInfo::exists(input_path)) {
-            result.message = QStringLiteral("输入文件不存在");
-        } else if (const QString refusal = task_refusal(task); !refusal.isEmpty()) {
-            // Refused before any name is reserved or any encoder starts.
-            result.message = refusal;
-        } else if (const QString odd = non_regular_input_text(input_path); !odd.isEmpty()) {
-            result.message = odd; // a pipe or a device would block the probe and the encoder
-        } else {
-            ConvertTask job = task;
-            job.file_path = input_path;
-            if (!job.output_dir.isEmpty())
-                job.output_dir = QFileInfo(job.output_dir).absoluteFilePath();
-
-            const QString folder =
-                job.output_dir.isEmpty() ? QFileInfo(input_path).absolutePath() : job.output_dir;
-            QString reason = QFileInfo(folder).isDir() ? QString() : create_folder(folder);
-            if (!reason.isEmpty()) {
-                result.message = QStringLiteral("无法创建输出目录: ") + reason;
-            } else if (reserved = _reserve_output_path(job, &reason); reserved.isEmpty()) {
-                // The same advice as when the encoder meets the folder or the system's reason
-                // ("Permission denied", "No space left on device").
-                const QString why = failure_text::output_folder_problem(
-                    QDir(folder).filePath(QStringLiteral("x")));
-                result.message =
-                    !why.isEmpty()
-                        ? why
-                        : failure_text::failure_message(
-                              {QStringLiteral("%1: %2").arg(folder, reason)},
-                              QStringLiteral("无法在输出目录中创建文件: %1 (%2)").arg(folder, reason),
-                              input_path);
-            } else {
-                const QString output_path = reserved;
-                // The encoder writes the partial file; only a finished one takes the name.
-                const QString partial = partial_output_path(output_path);
-                _emit_progress(task_id, 5, QStringLiteral("准备转换..."));
-                const QString input_format = get_format(input_path);
-                const QString output_format = job.output_format;
-                const InputSnapshot input_before = InputSnapshot::of(input_path);
-                // One probe serves the builder and the progress of the run.
-                const MediaFacts facts = _probe_media(input_path);
-                const auto convert = [&](const ConvertTask& t) -> std::pair<bool, QString> {
-                    switch (route_of(input_format, output_format)) {
-                    case Route::GifToVideo:
-                        return _convert_gif_to_video(t, input_path, partial, task_id, &facts);
-                    case Route::ToGif:
-                        return _convert_to_gif(t, input_path, partial, task_id, &facts);
-                    case Route::ToAudio:
-                        return _convert_to_audio(t, input_path, partial, task_id, &facts);
-                    case Route::Video:
-                        break;
-                    }
-                    return _convert_video(t, input_path, partial, task_id, &facts);
-                };
-                ProgressScope progress(task_id);
-                std::pair<bool, QString> outcome = convert(job);
-                // A GPU encoder the machine cannot run is no reason to fail the file: the
-                // CPU encoder converts it again, over the failed run's partial file.
-                if (!outcome.first && job.gpu_accel && !_run_cancelled(epoch) &&
-                    failure_text::is_gpu_unavailable(outcome.second)) {
-                    qCInfo(lcEngine).noquote()
-                        << QStringLiteral("[GPU] 显卡编码失败，改用CPU重新转换: ") +
-                               outcome.second.section(QLatin1Char('\n'), 1).simplified();
-                    job.gpu_accel = false;
-                    progress.hold_lower();
-                    outcome = convert(job);
-                }
-
-                const QFileInfo written(partial);
-                if (!_run_cancelled(epoch) && changed_in_place(input_before, input_path))
-                    result.message = INPUT_CHANGED;
-                else if (!outcome.first)
-                    result.message = outcome.second;
-                else if (!written.exists())
-                    result.message = QStringLiteral("未生成输出文件");
-                else if (const QString why = place_finished_output(partial, output_path);
-                         !why.isEmpty()) { // never replaces, follows or copies
-                    result.message = why;
-                    QFile::remove(partial);
-                }
-                else
-                    result = {true, input_path, output_path, QStringLiteral("转换成功"),
-                              QFileInfo(output_path).size()};
-            }
-        }
-    } catch (const std::exception& e) {
-        result = {false, input_path, {}, exception_text(e), 0};
-        qCCritical(lcEngine).noquote() << QStringLiteral("转换异常: ") + result.message;
-    } catch (...) {
-        result = {false, input_path, {}, QStringLiteral("未知错误"), 0};
-        qCCritical(lcEngine).noquote() << QStringLiteral("转换异常: ") + result.message;
-    }
-
-    // Exactly one closing event; a handler that throws must not make a second one, nor
-    // escape to the caller.
-    try {
-        if (result.success)
-            _emit_complete(task_id, true, result.output_path,
-                           QStringLiteral("转换成功 (%1)").arg(_format_size(result.output_size)));
-        else
-            _emit_error(task_id, result.message);
-    } catch (...) {
-    }
-    return result;
+std::unique_ptr<BatchHandle> ConverterEngine::start_batch(const TaskList& tasks, int max_parallel,
+                                                          std::function<void()> finished) {
+    return std::make_unique<BatchHandle>(*parts_, tasks, max_parallel, std::move(finished));
 }
 
 void ConverterEngine::convert_batch(const TaskList& tasks) {
-    convert_batch(tasks, _run_epoch(), task_cancellation_point());
+    convert_batch(tasks, cancellation_point(), task_cancellation_point());
 }
 
-void ConverterEngine::convert_batch(const TaskList& tasks, quint64 epoch) {
-    convert_batch(tasks, epoch, task_cancellation_point());
+void ConverterEngine::convert_batch(const TaskList& tasks, quint64 started_at) {
+    convert_batch(tasks, started_at, task_cancellation_point());
 }
 
-void ConverterEngine::convert_batch(const TaskList& tasks, quint64 epoch, quint64 task_point) {
-    convert_batch(tasks, epoch, task_point, MAX_PARALLEL);
+void ConverterEngine::convert_batch(const TaskList& tasks, quint64 started_at,
+                                    quint64 task_point) {
+    convert_batch(tasks, started_at, task_point, MAX_PARALLEL);
 }
 
-void ConverterEngine::convert_batch(const TaskList& tasks, quint64 epoch, quint64 task_point,
+void ConverterEngine::convert_batch(const TaskList& tasks, quint64 started_at, quint64 task_point,
                                     int max_parallel) {
-    _begin_work();
-    const ScopeExit work_ended([this] { _end_work(); });
-    if (tasks.isEmpty())
-        return;
-    const int total = int(tasks.size());
-
-    // The pool's own threads, not the global pool's: the batch's limit is its own, and every
-    // thread has ended when the pool goes out of scope.
-    QThreadPool pool;
-    pool.setMaxThreadCount(std::clamp(max_parallel, 1, total));
-    for (int i = 0; i < total; ++i) {
-        const int task_id = tasks.at(i).first;
-        const ConvertTask task = tasks.at(i).second;
-        // Queued in list order; the pool starts them in that order as threads come free.
-        pool.start([this, epoch, task_point, i, total, task_id, task] {
-            try {
-                const RunScope run(this, epoch, task_id, task_point);
-                if (_run_cancelled(epoch)) {
-                    // Never started, yet it ends like every other task: with one event.
-                    _emit_error(task_id, CANCELLED);
-                    return;
-                }
-                _emit_progress(task_id, 0,
-                               QStringLiteral("等待转换 %1/%2...").arg(i + 1).arg(total));
-                convert_single(task_id, task);
-            } catch (...) {
-                // A handler's failure stays in its task.
-            }
-        });
+    // The batch's switches exist from here on, so a cancel from now on reaches it; one made
+    // between the caller's points and here is applied from the counts.
+    BatchRun batch(*parts_, tasks, max_parallel);
+    if (cancels_.load() != started_at)
+        batch.cancel();
+    {
+        QMutexLocker lock(&task_cancel_mutex_);
+        for (auto it = task_cancels_.cbegin(); it != task_cancels_.cend(); ++it)
+            if (it.value() > task_point)
+                batch.cancel_task(it.key());
     }
-    pool.waitForDone();
+    batch.run();
+}
+
+std::pair<bool, QString> ConverterEngine::_convert_route(Route route, const ConvertTask& task,
+                                                         const QString& input_path,
+                                                         const QString& output_path, int task_id,
+                                                         const MediaFacts* facts) {
+    const WorkCounter::Hold working(parts_->work);
+    const StopBoard::Ticket ticket(parts_->stops, task_id);
+    return Conversion(*parts_, task_id, ticket.token())
+        .convert_route(route, task, input_path, output_path, facts);
+}
+
+std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
+                                                   const QString& output_path, int task_id,
+                                                   double duration_scale, double input_duration,
+                                                   const ProgressSpan& span) {
+    const WorkCounter::Hold working(parts_->work);
+    const StopBoard::Ticket ticket(parts_->stops, task_id);
+    return Conversion(*parts_, task_id, ticket.token())
+        .execute(command, output_path, duration_scale, input_duration, span);
+}
+
+void ConverterEngine::set_reverse_buffer_limit(qint64 bytes) {
+    parts_->reverse_buffer_bytes.store(bytes);
+}
+
+QString ConverterEngine::_generate_output_path(const ConvertTask& task) const {
+    return parts_->outputs.pick(task);
 }

@@ -1,28 +1,31 @@
 #pragma once
 
+#include "core/batch_runner.h"
 #include "core/command_builder.h"
+#include "core/conversion_events.h"
 #include "core/convert_task.h"
+#include "core/encoder_run.h"
 #include "core/formats.h"
 #include "core/media_facts.h"
-#include "core/probe_client.h"
-#include "core/segmented_reverse.h"
+#include "core/media_prober.h"
+#include "core/output_naming.h"
+#include "core/route.h"
+#include "core/settings_text.h"
 
-#include <QFile>
-#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMutex>
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QWaitCondition>
 #include <atomic>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
+
+struct EngineParts;
 
 // What a GPU test encode showed the engine's ffmpeg can do.
 struct GpuEncoders {
@@ -30,18 +33,10 @@ struct GpuEncoders {
     bool hevc = false; // hevc_nvenc did
 };
 
-// The share of a task's progress one encoder run covers, for tasks made of several runs:
-// its percentages map into [from, to]; only the opening run says "开始转换..." and only
-// the closing one ends with 100 "转换完成".
-struct ProgressSpan {
-    int from = 0;
-    int to = 100;
-    bool opens = true;
-    bool closes = true;
-};
-
-// Drives ffmpeg and ffprobe to convert files. Never throws to its caller: every conversion
-// ends in a ConvertResult and exactly one "complete" or "error" event.
+// The engine's front: drives ffmpeg and ffprobe to convert files through the classes below it
+// (Conversion for one file, BatchRun / BatchHandle for many, MediaProber, OutputNames,
+// StopBoard; see docs/architecture.md). Never throws to its caller: every conversion ends in
+// a ConvertResult and exactly one "complete" or "error" event.
 class ConverterEngine {
 public:
     using ProgressCallback = std::function<void(int task_id, int percent, const QString& message)>;
@@ -49,11 +44,11 @@ public:
                                                 const QString& output_path, const QString& message)>;
     using ErrorCallback = std::function<void(int task_id, const QString& error)>;
     using Callback = std::variant<ProgressCallback, CompleteCallback, ErrorCallback>;
-    using TaskList = QList<std::pair<int, ConvertTask>>;
+    using TaskList = ::TaskList;
 
     static constexpr int MAX_PARALLEL = 3;
     static constexpr int SHORT_PROBE_LIMIT_MS = 10000; // -version, -hwaccels, nvidia-smi
-    static constexpr int MEDIA_PROBE_LIMIT_MS = 15000; // ffprobe duration and audio codec
+    static constexpr int MEDIA_PROBE_LIMIT_MS = MediaProber::MEDIA_PROBE_LIMIT_MS;
 
     // Locates the tools and the probe helper beside the program (see _find_ffmpeg_tools and
     // _find_probe_helper); runs nothing.
@@ -66,19 +61,20 @@ public:
     ConverterEngine(const ConverterEngine&) = delete;
     ConverterEngine& operator=(const ConverterEngine&) = delete;
 
-    const QString& ffmpeg_cmd() const { return ffmpeg_cmd_; }
-    const QString& ffprobe_cmd() const { return ffprobe_cmd_; }
+    const QString& ffmpeg_cmd() const;
+    const QString& ffprobe_cmd() const;
 
-    // Events: "progress", "complete", "error". Replaces an earlier handler; other names are
-    // stored and never called. Handlers run synchronously on the raising (pool) thread.
+    // Events: "progress", "complete", "error" (see ConversionEvents). Replaces an earlier
+    // handler; other names are stored and never called. Handlers run synchronously on the
+    // raising (pool) thread.
     void set_callback(const QString& event, Callback handler);
 
     // Classification by extension; pure.
-    static QString get_format(const QString& path);
-    static bool is_video(const QString& path);
-    static bool is_gif(const QString& path);
-    static bool is_audio(const QString& path);
-    static bool is_supported(const QString& path);
+    static QString get_format(const QString& path) { return format_of(path); }
+    static bool is_video(const QString& path) { return is_video_file(path); }
+    static bool is_gif(const QString& path) { return is_gif_file(path); }
+    static bool is_audio(const QString& path) { return is_audio_file(path); }
+    static bool is_supported(const QString& path) { return is_supported_file(path); }
 
     // Tools and probes. Probes never throw and give their default on any failure.
     struct ToolPaths {
@@ -114,11 +110,19 @@ public:
 
     // Setting translation; pure. _get_resolution_scale throws SettingError for a width that
     // is not a whole number.
-    static int _get_quality_crf(const QString& quality);
-    static QString _get_resolution_scale(const QString& resolution);
-    static QString _get_speed_factor(const QString& speed);
-    static QString _get_audio_bitrate(const QString& bitrate);
-    static QString _format_size(qint64 bytes);
+    static int _get_quality_crf(const QString& quality) {
+        return settings_text::quality_crf(quality);
+    }
+    static QString _get_resolution_scale(const QString& resolution) {
+        return settings_text::resolution_scale(resolution);
+    }
+    static QString _get_speed_factor(const QString& speed) {
+        return settings_text::speed_factor(speed);
+    }
+    static QString _get_audio_bitrate(const QString& bitrate) {
+        return settings_text::audio_bitrate(bitrate);
+    }
+    static QString _format_size(qint64 bytes) { return settings_text::size_text(bytes); }
 
     // First free "<stem>_converted[_n].<format>" in the destination folder; names reserved by
     // running tasks, and names whose partial file exists (another program's conversion),
@@ -126,15 +130,21 @@ public:
     QString _generate_output_path(const ConvertTask& task) const;
     // Where the encoder writes until the conversion succeeds: a hidden name beside the output
     // (".<name>.partial.<ext>"), renamed to output_path only once the encoder has finished.
-    static QString partial_output_path(const QString& output_path);
+    static QString partial_output_path(const QString& output_path) {
+        return OutputNames::partial_path(output_path);
+    }
 
     // Conversion. convert_single and convert_batch block the calling thread.
     ConvertResult convert_single(int task_id, const ConvertTask& task);
+    // Starts a batch on a thread of its own and returns at once; see BatchHandle. The
+    // engine's cancel() and cancel_task() reach it too.
+    std::unique_ptr<BatchHandle> start_batch(const TaskList& tasks, int max_parallel = MAX_PARALLEL,
+                                             std::function<void()> finished = {});
     void convert_batch(const TaskList& tasks);
     // The cancellation point of this moment. A batch run with it counts as started now: a
     // cancel() made after this call cancels it even when it comes before the batch is run
-    // on its thread.
-    quint64 cancellation_point() const { return cancel_epoch_.load(); }
+    // on its thread. (start_batch needs no point: its handle exists before its thread.)
+    quint64 cancellation_point() const { return cancels_.load(); }
     void convert_batch(const TaskList& tasks, quint64 started_at);
     // Cancels every conversion started before this call: waiting tasks never start, running
     // encoders are stopped, and each cancelled task ends with the error "转换已取消".
@@ -152,113 +162,44 @@ public:
     void convert_batch(const TaskList& tasks, quint64 started_at, quint64 task_point,
                        int max_parallel);
 
-    // Builders: build the command, log it on the diagnostic channel and run it. facts is the
-    // input's probe when the caller has it; without it the builder probes the input itself.
-    std::pair<bool, QString> _convert_video(const ConvertTask& task, const QString& input_path,
-                                            const QString& output_path, int task_id,
-                                            const MediaFacts* facts = nullptr);
-    std::pair<bool, QString> _convert_to_gif(const ConvertTask& task, const QString& input_path,
-                                             const QString& output_path, int task_id,
-                                             const MediaFacts* facts = nullptr);
-    std::pair<bool, QString> _convert_to_audio(const ConvertTask& task, const QString& input_path,
-                                               const QString& output_path, int task_id,
-                                               const MediaFacts* facts = nullptr);
-    std::pair<bool, QString> _convert_gif_to_video(const ConvertTask& task,
-                                                   const QString& input_path,
-                                                   const QString& output_path, int task_id,
-                                                   const MediaFacts* facts = nullptr);
-    // Runs one encoder command with progress events. duration_scale is the expected output
-    // length over the input length (speed changes), so percentages track the output.
-    // input_duration is the input's length when already known; below 0 the run probes it.
+    // One step of a conversion on its own (see Conversion), for a task id that cancel() and
+    // cancel_task() reach.
+    // A route's conversion: builds the command, logs it on the diagnostic channel and runs
+    // it. facts is the input's probe when the caller has it; without it the input is probed.
+    std::pair<bool, QString> _convert_route(Route route, const ConvertTask& task,
+                                            const QString& input_path, const QString& output_path,
+                                            int task_id, const MediaFacts* facts = nullptr);
+    // Runs one encoder command with progress events (see EncoderRun::run).
     std::pair<bool, QString> _execute(const QStringList& command, const QString& output_path,
                                       int task_id, double duration_scale = 1.0,
                                       double input_duration = -1.0,
                                       const ProgressSpan& span = {});
-
-    // A route's command for input_path with the given facts (the builders above, wrapped).
-    using RouteBuilder = std::function<VideoCommand(const ConvertTask&, const QString& input_path,
-                                                    const QString& output_path,
-                                                    const MediaFacts&)>;
-    // A reversed task whose input is longer than one stretch (see segmented_reverse.h):
-    // reverses the stretches into a private temporary folder, then runs the route's own
-    // command on them. nullopt when the task needs no stretches; the caller then runs its
-    // single-filter command.
-    std::optional<std::pair<bool, QString>>
-    _reverse_in_segments(const ConvertTask& task, const QString& input_path,
-                         const QString& output_path, int task_id, const MediaFacts& facts,
-                         ReverseStreams streams, const RouteBuilder& build);
-    // A route whose command is a plain argument list: in stretches when a long input is
-    // reversed, otherwise one run of the builder's command.
-    std::pair<bool, QString> _convert_with(const ConvertTask& task, const QString& input_path,
-                                           const QString& output_path, int task_id,
-                                           const MediaFacts* facts, ReverseStreams streams,
-                                           CommandListBuilder build);
     // Decoded frames a reversing run may hold; tests lower it so short clips span stretches.
-    void set_reverse_buffer_limit(qint64 bytes) { reverse_buffer_bytes_.store(bytes); }
+    void set_reverse_buffer_limit(qint64 bytes);
 
+    // Raise an event to the handler set_callback gave.
     void _emit_progress(int task_id, int percent, const QString& message);
     void _emit_complete(int task_id, bool success, const QString& output_path,
                         const QString& message);
     void _emit_error(int task_id, const QString& error);
 
 private:
-    template <typename F> F _callback(const QString& event) const;
+    explicit ConverterEngine(const ToolPaths& tools);
 
-    QString ffmpeg_cmd_;
-    QString ffprobe_cmd_;
-    int short_probe_limit_ms_ = SHORT_PROBE_LIMIT_MS;
-    int media_probe_limit_ms_ = MEDIA_PROBE_LIMIT_MS;
-
-    mutable QMutex probe_client_mutex_; // guards probe_helper_ and probe_client_
-    QString probe_helper_;
-    // Made on the first probe; its destruction ends the helper process.
-    mutable std::unique_ptr<ProbeClient> probe_client_;
-    // The helper's client, made on first use; nullptr when probes run ffprobe.
-    ProbeClient* _probe_client() const;
+    std::unique_ptr<EngineParts> parts_;
+    std::atomic<int> short_probe_limit_ms_{SHORT_PROBE_LIMIT_MS};
 
     mutable QMutex gpu_mutex_; // guards gpu_encoders_; held through the test encodes
     mutable std::optional<GpuEncoders> gpu_encoders_;
 
-    mutable QMutex callbacks_mutex_; // guards _callbacks
-    QMap<QString, Callback> _callbacks;
+    mutable QMutex callbacks_mutex_; // guards handlers_ and other_callbacks_
+    ConversionEvents handlers_;
+    QMap<QString, Callback> other_callbacks_; // names that are no event: kept, never called
 
-    mutable QMutex reserved_mutex_; // guards reserved_outputs_ and claims_
-    QSet<QString> reserved_outputs_;
-    // The open partial file of each reserved name: its lock tells other programs that the
-    // name is in use, and ends with this program however it ends.
-    std::map<QString, std::unique_ptr<QFile>> claims_;
-    // Picks the first free name; the caller holds reserved_mutex_.
-    QString _pick_output_path(const ConvertTask& task) const;
-    // Picks a name and reserves it in one step, so no running task is given the same path,
-    // and claims it on disk by creating its partial file exclusively, so no other program is
-    // either. On failure returns "" and sets error.
-    QString _reserve_output_path(const ConvertTask& task, QString* error);
-    void _release_output_path(const QString& path);
-
-    std::atomic<qint64> reverse_buffer_bytes_{DEFAULT_REVERSE_BUFFER_BYTES};
-    // The end of the first stream's content in an intermediate file: 0 when it holds no
-    // packet, below 0 when it cannot be read.
-    double _content_end(const QString& path, ReverseStreams streams) const;
-
-    // cancel() advances the epoch; a conversion is cancelled once the epoch differs from the
-    // one it started under.
-    std::atomic<quint64> cancel_epoch_{0};
-    // The epoch of the conversion running on the calling thread (the current one if none).
-    quint64 _run_epoch() const;
-    bool _is_cancelled(quint64 epoch) const { return cancel_epoch_.load() != epoch; }
-    // True once the conversion running on the calling thread is cancelled, as a whole batch
-    // (epoch) or alone (cancel_task).
-    bool _run_cancelled(quint64 epoch) const;
-    std::function<bool()> _cancelled_check() const;
-
+    // What the cancellation points count: cancel() calls, and the latest cancel_task of each
+    // task id. The runs themselves stop through the StopBoard.
+    std::atomic<quint64> cancels_{0};
     mutable QMutex task_cancel_mutex_; // guards task_cancels_ and task_cancel_serial_
     QHash<int, quint64> task_cancels_; // task id -> serial of its latest cancel_task
     quint64 task_cancel_serial_ = 0;
-
-    // Counts running convert_single / convert_batch calls so the destructor can wait for them.
-    void _begin_work();
-    void _end_work();
-    QMutex work_mutex_; // guards active_work_
-    QWaitCondition work_done_;
-    int active_work_ = 0;
 };

@@ -1,4 +1,6 @@
-#include "core/converter_engine.h"
+#include "core/encoder_run.h"
+
+#include "core/command_builder.h"
 #include "core/encoder_output.h"
 #include "core/engine_log.h"
 #include "core/failure_text.h"
@@ -20,7 +22,6 @@
 
 namespace {
 
-const QString CANCELLED = QStringLiteral("转换已取消");
 constexpr int POLL_MS = 300;          // progress rhythm
 constexpr int CHECK_MS = 100;         // longest wait before cancellation is noticed
 
@@ -61,15 +62,6 @@ private:
 #else
 using ChildProcess = QProcess;
 #endif
-
-// The encoder's process; whatever way _execute is left, no encoder is left running.
-struct EncoderProcess {
-    ChildProcess process;
-    EncoderProcess() = default;
-    EncoderProcess(const EncoderProcess&) = delete;
-    EncoderProcess& operator=(const EncoderProcess&) = delete;
-    ~EncoderProcess() { stop_encoder(process); }
-};
 
 // Waits up to limit_ms for output or the encoder's end. Should waitForReadyRead give up early
 // (an encoder that closed its error stream but runs on), the rest of the wait goes to
@@ -151,27 +143,30 @@ QString unfinished_text(const EncoderOutput& output, const QString& input) {
 
 } // namespace
 
-std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
-                                                   const QString& output_path, int task_id,
-                                                   double duration_scale,
-                                                   double input_duration,
-                                                   const ProgressSpan& span) {
-    const quint64 epoch = _run_epoch();
+EncoderRun::EncoderRun(QStringList command, QString output_path)
+    : command_(std::move(command)), output_path_(std::move(output_path)),
+      process_(std::make_unique<ChildProcess>()) {}
+
+EncoderRun::~EncoderRun() { stop_encoder(*process_); }
+
+std::pair<bool, QString> EncoderRun::run(const EncoderRunHooks& hooks, double duration_scale,
+                                         double input_duration, const ProgressSpan& span) {
+    const QStringList& command = command_;
+    const QString& output_path = output_path_;
     const QString input = input_of(command);
     const QFileInfo output_before(output_path);
     const bool output_existed = output_before.exists();
-    // An empty file there is the conversion's own claim on the name (see _reserve_output_path).
+    // An empty file there is the conversion's own claim on the name (see OutputNames::reserve).
     const bool output_claimed = output_existed && output_before.isFile() && output_before.size() == 0;
     std::pair<bool, QString> result;
     try {
         qCInfo(lcEngine).noquote() << QStringLiteral("[FFmpeg] 命令: ") + display_command(command);
         if (span.opens)
-            _emit_progress(task_id, 5, QStringLiteral("开始转换..."));
-        if (_run_cancelled(epoch))
-            return {false, CANCELLED};
+            hooks.progress(5, QStringLiteral("开始转换..."));
+        if (hooks.stop.stop_requested())
+            return {false, failure_text::cancelled()};
 
-        EncoderProcess encoder;
-        QProcess& process = encoder.process;
+        QProcess& process = *process_;
         process.setProgram(command.value(0));
         process.setArguments(command.mid(1));
         process.setStandardOutputFile(QProcess::nullDevice());
@@ -191,9 +186,9 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
             // few probe times long. The encoder's error pipe holds what it writes meanwhile.
             // Percentages follow the expected output length: a speed change makes the output
             // longer or shorter than the input.
-            double total = input_duration >= 0.0 ? input_duration
-                           : input.isEmpty()     ? 0.0
-                                                 : _get_video_duration(input);
+            double total = input_duration >= 0.0                 ? input_duration
+                           : input.isEmpty() || !hooks.input_duration ? 0.0
+                                                                      : hooks.input_duration(input);
             if (std::isfinite(duration_scale) && duration_scale > 0.0)
                 total *= duration_scale;
             EncoderOutput output;
@@ -205,7 +200,7 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
                 const qint64 to_poll = POLL_MS - since_poll.elapsed();
                 wait_for_encoder(process, int(std::clamp<qint64>(to_poll, 1, CHECK_MS)));
                 output.append(process.readAllStandardError());
-                if (_run_cancelled(epoch)) {
+                if (hooks.stop.stop_requested()) {
                     cancelled = true;
                     stop_encoder(process);
                     break;
@@ -220,7 +215,7 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
                 const double percent = span.from + *now / total * (span.to - span.from);
                 const int progress = percent >= 99.0 ? 99 : int(percent);
                 if (progress >= last_reported && (progress >= last_reported + 10 || progress >= 95)) {
-                    _emit_progress(task_id, progress, QStringLiteral("转换中... %1%").arg(progress));
+                    hooks.progress(progress, QStringLiteral("转换中... %1%").arg(progress));
                     last_reported = progress;
                 }
             }
@@ -234,12 +229,12 @@ std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,
 
             const QFileInfo written(output_path);
             if (cancelled) {
-                result = {false, CANCELLED};
+                result = {false, failure_text::cancelled()};
             } else if (status == 0 && output_unfinished(output)) {
                 result = {false, unfinished_text(output, input)};
             } else if (status == 0 && written.exists() && written.size() > 0) {
                 if (span.closes)
-                    _emit_progress(task_id, 100, QStringLiteral("转换完成"));
+                    hooks.progress(100, QStringLiteral("转换完成"));
                 result = {true, output_path};
             } else if (crashed) {
                 result = {false, killed_text(-status)};

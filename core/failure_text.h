@@ -7,6 +7,9 @@
 // Turns an encoder's error output into one Chinese sentence a user can act on. Pure.
 namespace failure_text {
 
+// What a cancelled task ends with, whichever step it was in.
+inline QString cancelled() { return QStringLiteral("转换已取消"); }
+
 enum class Cause {
     Other,             // nothing a user can act on is recognised
     InputMissing,      // "<input>: No such file or directory"

@@ -1,8 +1,8 @@
-#include "core/converter_engine.h"
+#include "core/formats.h"
 
 #include <QFileInfo>
 
-QString ConverterEngine::get_format(const QString& path) {
+QString format_of(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     // A leading dot (".hidden") or a trailing one ("name.") gives no extension.
@@ -11,15 +11,15 @@ QString ConverterEngine::get_format(const QString& path) {
     return name.mid(dot + 1).toLower();
 }
 
-bool ConverterEngine::is_video(const QString& path) {
-    return VIDEO_FORMATS.contains(get_format(path));
+bool is_video_file(const QString& path) {
+    return VIDEO_FORMATS.contains(format_of(path));
 }
-bool ConverterEngine::is_gif(const QString& path) {
-    return get_format(path) == QLatin1String("gif");
+bool is_gif_file(const QString& path) {
+    return format_of(path) == QLatin1String("gif");
 }
-bool ConverterEngine::is_audio(const QString& path) {
-    return AUDIO_FORMATS.contains(get_format(path));
+bool is_audio_file(const QString& path) {
+    return AUDIO_FORMATS.contains(format_of(path));
 }
-bool ConverterEngine::is_supported(const QString& path) {
-    return INPUT_FORMATS.contains(get_format(path));
+bool is_supported_file(const QString& path) {
+    return INPUT_FORMATS.contains(format_of(path));
 }

@@ -17,3 +17,11 @@ inline const QSet<QString> VIDEO_FORMATS = {"mp4", "avi", "mkv", "wmv", "flv", "
                                             "wtv", "ts",  "mts", "m2t", "m2ts"};
 inline const QSet<QString> GIF_FORMATS = {"gif"};
 inline const QSet<QString> AUDIO_FORMATS = {"mp3", "wav", "ogg", "flac", "m4a", "wma"};
+
+// The lower-case extension of path without the dot; "" for ".hidden", "name." and no dot.
+QString format_of(const QString& path);
+bool is_video_file(const QString& path);
+bool is_gif_file(const QString& path);
+bool is_audio_file(const QString& path);
+// An input the window and the command line accept.
+bool is_supported_file(const QString& path);

@@ -36,7 +36,7 @@ GpuEncoders ConverterEngine::detect_gpu_encoders() const {
         return *gpu_encoders_;
     const auto encodes = [this](const QString& encoder) {
         const ToolRun run =
-            run_tool(test_encode_command(ffmpeg_cmd_, encoder), short_probe_limit_ms_);
+            run_tool(test_encode_command(ffmpeg_cmd(), encoder), short_probe_limit_ms_.load());
         return run.finished && run.exit_code == 0;
     };
     GpuEncoders found;

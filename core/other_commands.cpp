@@ -1,7 +1,8 @@
+#include "core/builder_rules.h"
 #include "core/choice_texts.h"
 #include "core/command_builder.h"
 #include "core/containers.h"
-#include "core/converter_engine.h"
+#include "core/settings_text.h"
 #include "core/media_path.h"
 #include "core/number_text.h"
 
@@ -24,12 +25,8 @@ QString or_default(const QString& text, const char* fallback) {
 QString speed_factor(const QString& speed_change) {
     if (speed_change.isEmpty() || speed_change == choice::KEEP_SPEED)
         return {};
-    const QString factor = ConverterEngine::_get_speed_factor(speed_change);
+    const QString factor = settings_text::speed_factor(speed_change);
     return factor.isEmpty() || factor.toDouble() == 1.0 ? QString() : factor;
-}
-
-bool keeps_frame_rate(const QString& rate) {
-    return rate == choice::KEEP_FRAME_RATE || rate == choice::KEEP_SPEED || rate.isEmpty();
 }
 
 // Sizes the palette GIF keeps when no resolution is chosen: up to 480 wide, never enlarged.
@@ -40,19 +37,14 @@ const QString GIF_KEEP_SCALE = QStringLiteral("scale='min(480,trunc(iw/2)*2)':-2
 const QString GIF_PALETTE =
     QStringLiteral("split[frames][stats];[stats]palettegen=stats_mode=full[palette];"
                    "[frames][palette]paletteuse=dither=none");
-// 4:2:0 encoders need even sizes; a GIF may have any.
-const QString EVEN_SIZE = QStringLiteral("scale=trunc(iw/2)*2:trunc(ih/2)*2");
-
 // The scale a chosen resolution asks for ("" for none): named sizes and custom widths keep the
 // aspect ratio with an even height.
 QString chosen_scale(const ConvertTask& task) {
     if (task.resolution == choice::CUSTOM)
-        return task.custom_width > 0
-                   ? QStringLiteral("%1:-2").arg(task.custom_width + task.custom_width % 2)
-                   : QString();
+        return custom_width_scale(task.custom_width);
     if (task.resolution == choice::KEEP_RESOLUTION)
         return {};
-    return ConverterEngine::_get_resolution_scale(task.resolution);
+    return settings_text::resolution_scale(task.resolution);
 }
 
 // The video encoder of a GIF-to-video command: the one the video-to-video command uses for the
@@ -126,7 +118,7 @@ QStringList build_audio_command(const ConvertTask& task, const QString& ffmpeg,
         command << "-af" << audio_filters.join(QLatin1Char(','));
 
     const QString& format = task.output_format;
-    const QString bitrate = ConverterEngine::_get_audio_bitrate(task.audio_bitrate);
+    const QString bitrate = settings_text::audio_bitrate(task.audio_bitrate);
     const bool bitrate_chosen = task.audio_bitrate != choice::KEEP_BITRATE;
     if (format == QLatin1String("mp3"))
         command << "-c:a"
@@ -193,7 +185,7 @@ QStringList build_gif_to_video_command(const ConvertTask& task, const QString& f
         filters << QStringLiteral("reverse");
     command << "-vf" << filters.join(QLatin1Char(','));
 
-    const QString crf = QString::number(ConverterEngine::_get_quality_crf(task.quality));
+    const QString crf = QString::number(settings_text::quality_crf(task.quality));
     command << gif_video_options(gif_video_encoder(task), crf);
     // GIF frames are palette RGB; players want 4:2:0.
     command << "-pix_fmt"

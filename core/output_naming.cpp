@@ -1,5 +1,7 @@
-#include "core/converter_engine.h"
+#include "core/output_naming.h"
+
 #include "core/file_entry.h"
+#include "core/formats.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -24,7 +26,7 @@ QString candidate(const ConvertTask& task, int n) {
     // The stem drops the last extension exactly as get_format finds it (".hidden" and
     // "name." keep their whole name). Cut at the dot: the lower-cased extension may differ
     // in length from the original one.
-    const QString stem = ConverterEngine::get_format(name).isEmpty()
+    const QString stem = format_of(name).isEmpty()
                              ? name
                              : name.left(name.lastIndexOf(QLatin1Char('.')));
     const QDir folder(task.output_dir.isEmpty() ? input.path() : task.output_dir);
@@ -63,12 +65,19 @@ void remove_if_stale(const QString& path) {
 
 } // namespace
 
-QString ConverterEngine::_generate_output_path(const ConvertTask& task) const {
-    QMutexLocker lock(&reserved_mutex_);
-    return _pick_output_path(task);
+OutputReservation::~OutputReservation() {
+    QFile::remove(partial_path());
+    names_.release(path_);
 }
 
-QString ConverterEngine::partial_output_path(const QString& output_path) {
+QString OutputReservation::partial_path() const { return OutputNames::partial_path(path_); }
+
+QString OutputNames::pick(const ConvertTask& task) const {
+    QMutexLocker lock(&mutex_);
+    return pick_locked(task);
+}
+
+QString OutputNames::partial_path(const QString& output_path) {
     // Hidden, in the same folder (so the final rename never crosses file systems), and with
     // the output's extension last so that ffmpeg still picks the muxer by it.
     const QFileInfo output(output_path);
@@ -79,54 +88,54 @@ QString ConverterEngine::partial_output_path(const QString& output_path) {
     return QDir(output.path()).filePath(partial);
 }
 
-QString ConverterEngine::_reserve_output_path(const ConvertTask& task, QString* error) {
-    QMutexLocker lock(&reserved_mutex_);
+std::unique_ptr<OutputReservation> OutputNames::reserve(const ConvertTask& task,
+                                                        QString* error) {
+    QMutexLocker lock(&mutex_);
     // Partial files of killed programs give their names back before a name is picked.
     for (int n = 0;; ++n) {
         const QString path = candidate(task, n);
-        const QString partial = partial_output_path(path);
-        if (!entry_exists(partial) && !entry_exists(path) &&
-            !reserved_outputs_.contains(path))
+        const QString partial = partial_path(path);
+        if (!entry_exists(partial) && !entry_exists(path) && !reserved_.contains(path))
             break;
-        if (!reserved_outputs_.contains(path))
+        if (!reserved_.contains(path))
             remove_if_stale(partial);
     }
     // The partial file is created exclusively on disk: of two programs that pick the same
     // free name at once, only one creates it, and the other moves on to the next number.
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        const QString path = _pick_output_path(task);
-        auto claim = std::make_unique<QFile>(partial_output_path(path));
+        const QString path = pick_locked(task);
+        auto claim = std::make_unique<QFile>(partial_path(path));
         if (claim->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             lock_claim(*claim);
-            reserved_outputs_.insert(path);
+            reserved_.insert(path);
             claims_[path] = std::move(claim);
-            return path;
+            return std::make_unique<OutputReservation>(*this, path);
         }
         if (!entry_exists(claim->fileName())) { // not taken: the folder refuses new files
             if (error)
                 *error = claim->errorString();
-            return {};
+            return nullptr;
         }
     }
     if (error)
         *error = QStringLiteral("没有可用的输出文件名");
-    return {};
+    return nullptr;
 }
 
-void ConverterEngine::_release_output_path(const QString& path) {
-    QMutexLocker lock(&reserved_mutex_);
-    reserved_outputs_.remove(path);
+void OutputNames::release(const QString& path) {
+    QMutexLocker lock(&mutex_);
+    reserved_.remove(path);
     claims_.erase(path); // closing the file ends its lock
 }
 
-QString ConverterEngine::_pick_output_path(const ConvertTask& task) const {
+QString OutputNames::pick_locked(const ConvertTask& task) const {
     // A name is taken by a finished file, by a running conversion of this engine, or by the
     // partial file of another program's conversion (or of one that was killed: its leftover
     // costs a number until a conversion into that folder removes it).
     const auto taken = [this](const QString& path) {
         // Links count even when dangling: an output is never written through one.
-        return entry_exists(path) || reserved_outputs_.contains(path) ||
-               entry_exists(partial_output_path(path));
+        return entry_exists(path) || reserved_.contains(path) ||
+               entry_exists(partial_path(path));
     };
     QString path = candidate(task, 0);
     for (int n = 1; taken(path); ++n)

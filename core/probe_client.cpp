@@ -117,8 +117,10 @@ void ProbeClient::work() {
                 end_helper(helper);
                 helper = start_helper(helper_path_, request.time_limit_ms - int(clock.elapsed()));
                 helper_pid_ = helper ? helper->processId() : 0;
-                if (!helper)
+                if (!helper) {
+                    cannot_start_ = !ever_answered_;
                     break;
+                }
             }
             helper->write(request.path.toUtf8() + '\n');
             bool answered = false;
@@ -133,8 +135,14 @@ void ProbeClient::work() {
                 const qint64 left = request.time_limit_ms - clock.elapsed();
                 helper->waitForReadyRead(int(std::clamp<qint64>(left, 1, CHECK_MS)));
             }
-            if (answered)
+            if (answered) {
+                ever_answered_ = true;
                 break;
+            }
+            if (fresh && !ever_answered_ && !must_stop() &&
+                helper->state() == QProcess::NotRunning &&
+                helper->exitStatus() == QProcess::NormalExit)
+                cannot_start_ = true;
             // Dead, past its limit or cancelled: this helper is done for.
             end_helper(helper);
             helper_pid_ = 0;

@@ -34,6 +34,10 @@ public:
 
     // Process id of the running helper, 0 when none (for checks that it really ends).
     qint64 helper_pid() const { return helper_pid_.load(); }
+    // True once the helper has shown it cannot run at all: it never answered, and a freshly
+    // started one failed to start or left by itself without an answer (a missing library
+    // ends it at once). A helper that crashes or hangs on a file does not count.
+    bool cannot_start() const { return cannot_start_.load(); }
 
 private:
     struct Request {
@@ -46,6 +50,8 @@ private:
     const QString helper_path_;
     std::atomic<qint64> helper_pid_{0};
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> cannot_start_{false};
+    bool ever_answered_ = false; // the worker's own
 
     // Standard primitives rather than Qt's: ThreadSanitizer sees every unlock inside a wait.
     std::mutex mutex_;                    // guards busy_, request_, answer_ (the request in flight)

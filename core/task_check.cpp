@@ -3,7 +3,6 @@
 #include "core/choice_texts.h"
 #include "core/command_builder.h"
 #include "core/containers.h"
-#include "core/converter_engine.h"
 #include "core/formats.h"
 
 #include <QRegularExpression>
@@ -164,7 +163,7 @@ QString default_audio_codec_choice(const QString& output_format) {
 QString task_refusal(const ConvertTask& task) {
     if (const QString speed = speed_refusal(task.speed_change); !speed.isEmpty())
         return speed;
-    const Route route = route_of(ConverterEngine::get_format(task.file_path), task.output_format);
+    const Route route = route_of(format_of(task.file_path), task.output_format);
     if (route == Route::Video || route == Route::GifToVideo)
         if (const QString video = video_refusal(task, route); !video.isEmpty())
             return video;

@@ -1,7 +1,8 @@
+#include "core/builder_rules.h"
 #include "core/choice_texts.h"
 #include "core/command_builder.h"
 #include "core/containers.h"
-#include "core/converter_engine.h"
+#include "core/settings_text.h"
 #include "core/media_path.h"
 #include "core/number_text.h"
 
@@ -43,11 +44,6 @@ bool is_amr(const QString& codec) {
     static const QSet<QString> names = {"amr", "libopencore_amrnb", "libopencore_amrwb",
                                         "amr_nb", "amr_wb"};
     return names.contains(codec);
-}
-
-bool keeps_frame_rate(const QString& frame_rate) {
-    return frame_rate == choice::KEEP_FRAME_RATE || frame_rate == choice::KEEP_SPEED ||
-           frame_rate.isEmpty();
 }
 
 // A list as the log shows it: ['scale=1280:-1', 'setpts=1.0*PTS'].
@@ -92,9 +88,6 @@ int frame_rate_number(const QString& frame_rate) {
     return value;
 }
 
-// Rounds an odd-sized input down to even sizes, which 4:2:0 encoders need.
-const QString EVEN_SIZE = QStringLiteral("scale=trunc(iw/2)*2:trunc(ih/2)*2");
-
 bool odd_size(const MediaFacts& facts) {
     return facts.width % 2 != 0 || facts.height % 2 != 0;
 }
@@ -110,12 +103,10 @@ QStringList size_filters(const ConvertTask& task, const Families& fam, const Med
                                "pad=640:480:(ow-iw)/2:(oh-ih)/2,setsar=1")};
     if (fam.swf)
         return {};
-    if (task.resolution == choice::CUSTOM && task.custom_width > 0) {
-        const int width = task.custom_width + task.custom_width % 2; // encoders want even sizes
-        return {QStringLiteral("scale=%1:-2").arg(width)};
-    }
+    if (task.resolution == choice::CUSTOM && task.custom_width > 0)
+        return {QStringLiteral("scale=") + custom_width_scale(task.custom_width)};
     if (task.resolution != choice::KEEP_RESOLUTION) {
-        const QString scale = ConverterEngine::_get_resolution_scale(task.resolution);
+        const QString scale = settings_text::resolution_scale(task.resolution);
         if (!scale.isEmpty())
             return {QStringLiteral("scale=") + scale};
     }
@@ -167,7 +158,7 @@ const QStringList GMPEG = {"-f", "mpeg", "-c:v", "mpeg1video", "-b:v", "1500k",
 
 QStringList video_options(const ConvertTask& task, const Families& fam, bool filters_present) {
     const QString k = task.video_codec.toLower();
-    const QString crf = QString::number(ConverterEngine::_get_quality_crf(task.quality));
+    const QString crf = QString::number(settings_text::quality_crf(task.quality));
     if (fam.gp3)
         return G3GP;
     if (k == QLatin1String("h264") || k == QLatin1String("h.264")) {
@@ -242,21 +233,19 @@ QStringList fitted_copy(const ConvertTask& task, const MediaFacts& facts, QStrin
 QStringList audio_options(const ConvertTask& task, const Families& fam, const AudioChoice& audio,
                           const MediaFacts& facts, QStringList& log) {
     const QString& key = audio.key;
-    const QString bitrate = ConverterEngine::_get_audio_bitrate(task.audio_bitrate);
+    const QString bitrate = settings_text::audio_bitrate(task.audio_bitrate);
+    // Kept audio that must be re-encoded takes the containers' rules at quality 6; a tempo
+    // change into SWF is the exception and gets AAC.
     if ((key == choice::COPY || audio.amr) && (audio.speed != 1.0 || audio.amr)) {
-        if (fam.gp3) return {"-c:a", "aac", "-b:a", "32k"};
-        if (fam.mxf) return {"-c:a", "pcm_s16le"};
-        if (fam.ogv) return {"-c:a", "libvorbis", "-q:a", "6"};
-        if (fam.rm) return {"-c:a", "pcm_s16le"};
-        if (fam.vob) return {"-c:a", "mp2", "-b:a", "192k"};
+        if (const QStringList rule = encoded_audio_container_rule(fam, "6");
+            !rule.isEmpty() && !fam.swf)
+            return rule;
         return {"-c:a", "aac", "-b:a", "192k"};
     }
     if (key == choice::COPY) {
-        if (fam.gp3) return {"-c:a", "aac", "-b:a", "32k"};
-        if (fam.mxf) return {"-c:a", "pcm_s16le"};
-        if (fam.ogv) return {"-c:a", "libvorbis", "-q:a", "6"};
-        if (fam.rm || fam.swf) return {"-c:a", "pcm_s16le"};
-        if (fam.vob || fam.mpeg) return {"-c:a", "mp2", "-b:a", "192k"};
+        if (const QStringList rule = encoded_audio_container_rule(fam, "6"); !rule.isEmpty())
+            return rule;
+        if (fam.mpeg) return {"-c:a", "mp2", "-b:a", "192k"};
         if (task.video_codec == choice::KEEP_CODEC) return {"-c:a", "aac", "-b:a", "192k"};
         // ffmpeg cannot filter a stream and copy it at once: filtered audio is re-encoded
         // as for a tempo change.
@@ -347,7 +336,7 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
                                  task.speed_change != QLatin1String("1.0") &&
                                  task.speed_change != choice::KEEP_SPEED;
     const QString factor =
-        speed_condition ? ConverterEngine::_get_speed_factor(task.speed_change) : QString();
+        speed_condition ? settings_text::speed_factor(task.speed_change) : QString();
 
     QStringList filters;
     try {

@@ -124,7 +124,7 @@ void TestConverters::video_uses_the_probe_and_logs_its_lines() {
     task.speed_change = QStringLiteral("2x");
     const QString output = dir_.filePath("clip_converted.mp4");
 
-    const auto [success, message] = engine._convert_video(task, input_, output, 3);
+    const auto [success, message] = engine._convert_route(Route::Video, task, input_, output, 3);
     QVERIFY2(success, qPrintable(message));
     QCOMPARE(message, output);
 
@@ -143,7 +143,8 @@ void TestConverters::video_probe_gets_an_absolute_path() {
     QVERIFY(QDir::setCurrent(dir_.path()));
     ConvertTask task;
     task.file_path = QStringLiteral("clip.avi");
-    const auto outcome = engine._convert_video(task, task.file_path, dir_.filePath("out.mkv"), 1);
+    const auto outcome =
+        engine._convert_route(Route::Video, task, task.file_path, dir_.filePath("out.mkv"), 1);
     QDir::setCurrent(previous);
     QVERIFY2(outcome.first, qPrintable(outcome.second));
     QCOMPARE(read_lines(dir_.filePath("ffprobe.path")).value(0), QFileInfo(input_).absoluteFilePath());
@@ -156,7 +157,7 @@ void TestConverters::unreadable_setting_reaches_the_caller() {
     task.resolution = QStringLiteral("widex480");
     bool thrown = false;
     try {
-        engine._convert_video(task, input_, dir_.filePath("never.mp4"), 1);
+        engine._convert_route(Route::Video, task, input_, dir_.filePath("never.mp4"), 1);
     } catch (const SettingError& error) {
         thrown = error.text.contains(QStringLiteral("widex480"));
     }
@@ -192,13 +193,13 @@ void TestConverters::other_conversions_run_their_vector_silently() {
     std::pair<bool, QString> outcome;
     QStringList expected;
     if (kind == QLatin1String("gif")) {
-        outcome = engine._convert_to_gif(task, input_, output, 2);
+        outcome = engine._convert_route(Route::ToGif, task, input_, output, 2);
         expected = build_gif_command(task, ffmpeg_, input_, output);
     } else if (kind == QLatin1String("audio")) {
-        outcome = engine._convert_to_audio(task, input_, output, 2);
+        outcome = engine._convert_route(Route::ToAudio, task, input_, output, 2);
         expected = build_audio_command(task, ffmpeg_, input_, output);
     } else {
-        outcome = engine._convert_gif_to_video(task, input_, output, 2);
+        outcome = engine._convert_route(Route::GifToVideo, task, input_, output, 2);
         expected = build_gif_to_video_command(task, ffmpeg_, input_, output);
     }
     QVERIFY2(outcome.first, qPrintable(outcome.second));

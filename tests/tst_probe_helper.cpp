@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +48,17 @@ int run_killed_child() {
     engine.set_probe_helper(qEnvironmentVariable("TST_PROBE_HELPER_FAKE"));
     engine._probe_media(qEnvironmentVariable("TST_PROBE_HELPER_FILE"));
     return 0;
+}
+
+QMutex warnings_mutex;
+QStringList warnings; // warning lines of the engine's channel
+
+void catch_warning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg &&
+        QLatin1String(context.category) == QLatin1String("core.converter_engine")) {
+        QMutexLocker lock(&warnings_mutex);
+        warnings << message;
+    }
 }
 
 } // namespace
@@ -463,6 +475,56 @@ private slots:
         QVERIFY(program.waitForFinished());
         QTRY_VERIFY_WITH_TIMEOUT(test_support::process_gone(pid), 3000);
 #endif
+    }
+
+    // A configured helper that cannot run at all: the engine probes with ffprobe instead, and
+    // says so once.
+    void helper_that_cannot_start_falls_back_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("not executable") << "not executable";
+        QTest::newRow("exits at once") << "exits at once";
+        QTest::newRow("missing library") << "missing library"; // the loader's status 127
+    }
+
+    void helper_that_cannot_start_falls_back() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString helper = dir.filePath("marlinto-probe");
+        if (kind == "not executable") {
+            QFile file(helper);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\nexit 0\n");
+        } else if (kind == "exits at once") {
+            QVERIFY(test_support::write_script(helper, "exit 0\n"));
+        } else if (kind == "missing library") {
+            QVERIFY(test_support::write_script(
+                helper, "echo 'error while loading shared libraries: libx.so' >&2\nexit 127\n"));
+        }
+        const ConverterEngine ffprobe(test_support::ffmpeg(), test_support::ffprobe());
+        const MediaFacts expected = ffprobe._probe_media(file("mp4 h264 aac"));
+        QVERIFY(expected.probed);
+
+        ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
+        engine.set_probe_helper(helper);
+        {
+            QMutexLocker lock(&warnings_mutex);
+            warnings.clear();
+        }
+        const QtMessageHandler previous = qInstallMessageHandler(catch_warning);
+        const MediaFacts first = engine._probe_media(file("mp4 h264 aac"));
+        const MediaFacts second = engine._probe_media(file("mkv mpeg4 vorbis"));
+        const double duration = engine._get_video_duration(file("mp4 h264 aac"));
+        qInstallMessageHandler(previous);
+
+        QVERIFY2(same_facts(first, expected), qPrintable(describe(first)));
+        QVERIFY(same_facts(second, ffprobe._probe_media(file("mkv mpeg4 vorbis"))));
+        QVERIFY(qAbs(duration - expected.duration) < 1e-5);
+        QMutexLocker lock(&warnings_mutex);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().contains(helper) && warnings.first().contains("ffprobe"),
+                 qPrintable(warnings.first()));
     }
 
     // No helper configured: the probe is ffprobe's, as before.

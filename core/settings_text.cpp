@@ -1,11 +1,16 @@
+#include "core/settings_text.h"
+
 #include "core/choice_texts.h"
-#include "core/converter_engine.h"
+#include "core/command_builder.h"
 #include "core/number_text.h"
 
 #include <QHash>
+#include <QSet>
 #include <cmath>
 
-int ConverterEngine::_get_quality_crf(const QString& quality) {
+namespace settings_text {
+
+int quality_crf(const QString& quality) {
     static const QHash<QString, int> factors = {
         {choice::QUALITY_LOW, 28},
         {choice::QUALITY_MEDIUM, 23},
@@ -15,7 +20,7 @@ int ConverterEngine::_get_quality_crf(const QString& quality) {
     return factors.value(quality, 23);
 }
 
-QString ConverterEngine::_get_resolution_scale(const QString& resolution) {
+QString resolution_scale(const QString& resolution) {
     if (resolution == choice::KEEP_RESOLUTION)
         return {};
     const qsizetype x = resolution.indexOf(QLatin1Char('x'));
@@ -39,7 +44,7 @@ QString ConverterEngine::_get_resolution_scale(const QString& resolution) {
     return named.value(resolution); // "自定义" and anything else: no scaling here
 }
 
-QString ConverterEngine::_get_speed_factor(const QString& speed) {
+QString speed_factor(const QString& speed) {
     static const QHash<QString, QString> listed = {
         {QStringLiteral("0.5x"), QStringLiteral("2.0")},
         {QStringLiteral("0.75x"), QStringLiteral("1.333")},
@@ -64,12 +69,12 @@ QString ConverterEngine::_get_speed_factor(const QString& speed) {
     return real_number_text(factor);
 }
 
-QString ConverterEngine::_get_audio_bitrate(const QString& bitrate) {
+QString audio_bitrate(const QString& bitrate) {
     static const QSet<QString> offered = {"64k", "96k", "128k", "192k", "256k", "320k"};
     return offered.contains(bitrate) ? bitrate : QStringLiteral("128k");
 }
 
-QString ConverterEngine::_format_size(qint64 bytes) {
+QString size_text(qint64 bytes) {
     constexpr double K = 1024.0;
     if (bytes < 1024)
         return QStringLiteral("%1 B").arg(bytes);
@@ -79,3 +84,5 @@ QString ConverterEngine::_format_size(qint64 bytes) {
         return fixed_number_text(bytes / (K * K), 1) + QStringLiteral(" MB");
     return fixed_number_text(bytes / (K * K * K), 2) + QStringLiteral(" GB");
 }
+
+} // namespace settings_text

@@ -1,0 +1,365 @@
+#include "core/conversion.h"
+
+#include "core/engine_log.h"
+#include "core/engine_parts.h"
+#include "core/failure_text.h"
+#include "core/file_entry.h"
+#include "core/final_rename.h"
+#include "core/formats.h"
+#include "core/input_snapshot.h"
+#include "core/media_path.h"
+#include "core/reverse_bounds.h"
+#include "core/settings_text.h"
+#include "core/task_check.h"
+#include "core/tool_runner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace {
+
+const QString INPUT_CHANGED = QStringLiteral(
+    "输入文件在转换期间被改动（大小或修改时间变了），结果不完整，已删除。请等文件写完、不再变化后重新转换。");
+
+QString exception_text(const std::exception& e) {
+    if (const auto* setting = dynamic_cast<const SettingError*>(&e))
+        return setting->text;
+    return QString::fromUtf8(e.what());
+}
+
+// Creates folder with its missing parents; on failure returns the reason ("" on success).
+QString create_folder(const QString& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), error);
+    if (!error)
+        return {};
+    return QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(error.message().c_str()), folder);
+}
+
+// Reversing a long input in stretches: one run per stretch, last stretch first, each writing a
+// reversed lossless file; then the route's normal command on the list of those files.
+// The stretches take the progress from 5 to here, the final encode the rest: measured on
+// 360p and 720p clips of 30 s to 10 min, the stretch runs take 45 to 65 % of the task's time.
+constexpr int STRETCHES_END_PERCENT = 55;
+const QString LIST_NAME = QStringLiteral("segments.ffconcat");
+
+// A private folder for the intermediates, removed with everything in it when the task ends
+// however it ends. It goes beside the output: that disk was chosen to hold the result, while
+// the system's temporary folder is often in memory, which the stretches exist to spare. The
+// system folder serves only when the output's folder refuses.
+std::unique_ptr<QTemporaryDir> make_work_folder(const QString& output_path) {
+    auto folder = std::make_unique<QTemporaryDir>(QFileInfo(output_path).absolutePath() +
+                                                  QStringLiteral("/.marlinto-reverse-XXXXXX"));
+    if (!folder->isValid())
+        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                 QStringLiteral("/marlinto-reverse-XXXXXX"));
+    if (!folder->isValid())
+        folder.reset();
+    return folder;
+}
+
+double stretch_seconds(const ReverseSegment& segment, double input_seconds) {
+    const double start = segment.start_us < 0 ? 0.0 : double(segment.start_us) / 1e6;
+    const double end = segment.end_us < 0 ? input_seconds : double(segment.end_us) / 1e6;
+    return std::max(0.0, end - start);
+}
+
+// What the final command reads: the input's streams that the stretches carry. The codec
+// names stay the input's, so the route decides everything (pixel format for a GIF source,
+// re-encoding filtered audio) exactly as it does for the same task in one run.
+MediaFacts reversed_facts(const MediaFacts& facts, ReverseStreams streams) {
+    MediaFacts reversed = facts;
+    if (!streams.video) {
+        reversed.has_video = false;
+        reversed.video_codec.clear();
+        reversed.width = reversed.height = 0;
+        reversed.frame_rate = 0.0;
+    }
+    if (!streams.audio) {
+        reversed.has_audio = false;
+        reversed.audio_codec.clear();
+        reversed.sample_rate = reversed.channels = 0;
+    }
+    return reversed;
+}
+
+// Builds a route's command and logs the builder's lines, also those up to a failure.
+VideoCommand logged_build(const Conversion::RouteBuilder& build, const ConvertTask& task,
+                          const QString& input_path, const QString& output_path,
+                          const MediaFacts& facts) {
+    const auto log = [](const QStringList& lines) {
+        for (const QString& line : lines)
+            qCInfo(lcEngine).noquote() << line;
+    };
+    try {
+        VideoCommand built = build(task, input_path, output_path, facts);
+        log(built.log_lines);
+        return built;
+    } catch (const SettingError& error) {
+        log(error.log_lines);
+        throw;
+    }
+}
+
+} // namespace
+
+Conversion::Conversion(EngineParts& parts, int task_id, std::stop_token stop)
+    : parts_(parts), task_id_(task_id), stop_(std::move(stop)) {}
+
+void Conversion::progress(int percent, const QString& message) {
+    if (hold_lower_ && percent < highest_percent_)
+        return;
+    highest_percent_ = std::max(highest_percent_, percent);
+    if (parts_.events.on_progress)
+        parts_.events.on_progress(task_id_, percent, message);
+}
+
+ConvertResult Conversion::run(const ConvertTask& task) {
+    const auto complete = [this](int id, bool success, const QString& output, const QString& text) {
+        if (parts_.events.on_complete)
+            parts_.events.on_complete(id, success, output, text);
+    };
+    const auto error = [this](int id, const QString& text) {
+        if (parts_.events.on_error)
+            parts_.events.on_error(id, text);
+    };
+    const QString input_path =
+        task.file_path.isEmpty() ? QString() : QFileInfo(task.file_path).absoluteFilePath();
+    ConvertResult result{false, input_path, {}, {}, 0};
+    // Whatever way the conversion ends, its partial file never stays behind.
+    std::unique_ptr<OutputReservation> reserved;
+
+    try {
+        if (stopped()) {
+            result.message = failure_text::cancelled();
+        } else if (!QFileInfo::exists(input_path)) {
+            result.message = QStringLiteral("输入文件不存在");
+        } else if (const QString refusal = task_refusal(task); !refusal.isEmpty()) {
+            // Refused before any name is reserved or any encoder starts.
+            result.message = refusal;
+        } else if (const QString odd = non_regular_input_text(input_path); !odd.isEmpty()) {
+            result.message = odd; // a pipe or a device would block the probe and the encoder
+        } else {
+            ConvertTask job = task;
+            job.file_path = input_path;
+            if (!job.output_dir.isEmpty())
+                job.output_dir = QFileInfo(job.output_dir).absoluteFilePath();
+
+            const QString folder =
+                job.output_dir.isEmpty() ? QFileInfo(input_path).absolutePath() : job.output_dir;
+            QString reason = QFileInfo(folder).isDir() ? QString() : create_folder(folder);
+            if (!reason.isEmpty()) {
+                result.message = QStringLiteral("无法创建输出目录: ") + reason;
+            } else if (reserved = parts_.outputs.reserve(job, &reason); !reserved) {
+                // The same advice as when the encoder meets the folder or the system's reason
+                // ("Permission denied", "No space left on device").
+                const QString why = failure_text::output_folder_problem(
+                    QDir(folder).filePath(QStringLiteral("x")));
+                result.message =
+                    !why.isEmpty()
+                        ? why
+                        : failure_text::failure_message(
+                              {QStringLiteral("%1: %2").arg(folder, reason)},
+                              QStringLiteral("无法在输出目录中创建文件: %1 (%2)").arg(folder, reason),
+                              input_path);
+            } else {
+                const QString output_path = reserved->path();
+                // The encoder writes the partial file; only a finished one takes the name.
+                const QString partial = reserved->partial_path();
+                progress(5, QStringLiteral("准备转换..."));
+                const InputSnapshot input_before = InputSnapshot::of(input_path);
+                // One probe serves the builder and the progress of the run.
+                const MediaFacts facts = parts_.prober.probe(input_path, stop_);
+                const Route route = route_for(job, input_path);
+                const auto convert = [&](const ConvertTask& t) {
+                    return convert_route(route, t, input_path, partial, &facts);
+                };
+                std::pair<bool, QString> outcome = convert(job);
+                // A GPU encoder the machine cannot run is no reason to fail the file: the
+                // CPU encoder converts it again, over the failed run's partial file.
+                if (!outcome.first && job.gpu_accel && !stopped() &&
+                    failure_text::is_gpu_unavailable(outcome.second)) {
+                    qCInfo(lcEngine).noquote()
+                        << QStringLiteral("[GPU] 显卡编码失败，改用CPU重新转换: ") +
+                               outcome.second.section(QLatin1Char('\n'), 1).simplified();
+                    job.gpu_accel = false;
+                    hold_lower_ = true;
+                    outcome = convert(job);
+                }
+
+                const QFileInfo written(partial);
+                if (!stopped() && changed_in_place(input_before, input_path))
+                    result.message = INPUT_CHANGED;
+                else if (!outcome.first)
+                    result.message = outcome.second;
+                else if (!written.exists())
+                    result.message = QStringLiteral("未生成输出文件");
+                else if (const QString why = place_finished_output(partial, output_path);
+                         !why.isEmpty()) { // never replaces, follows or copies
+                    result.message = why;
+                    QFile::remove(partial);
+                }
+                else
+                    result = {true, input_path, output_path, QStringLiteral("转换成功"),
+                              QFileInfo(output_path).size()};
+            }
+        }
+    } catch (const std::exception& e) {
+        result = {false, input_path, {}, exception_text(e), 0};
+        qCCritical(lcEngine).noquote() << QStringLiteral("转换异常: ") + result.message;
+    } catch (...) {
+        result = {false, input_path, {}, QStringLiteral("未知错误"), 0};
+        qCCritical(lcEngine).noquote() << QStringLiteral("转换异常: ") + result.message;
+    }
+
+    // Exactly one closing event; a handler that throws must not make a second one, nor
+    // escape to the caller.
+    try {
+        if (result.success)
+            complete(task_id_, true, result.output_path,
+                                      QStringLiteral("转换成功 (%1)")
+                                          .arg(settings_text::size_text(result.output_size)));
+        else
+            error(task_id_, result.message);
+    } catch (...) {
+    }
+    return result;
+}
+
+std::pair<bool, QString> Conversion::execute(const QStringList& command,
+                                             const QString& output_path, double duration_scale,
+                                             double input_duration, const ProgressSpan& span) {
+    EncoderRunHooks hooks;
+    hooks.progress = [this](int percent, const QString& message) { progress(percent, message); };
+    hooks.input_duration = [this](const QString& input) {
+        return parts_.prober.duration(input, stop_);
+    };
+    hooks.stop = stop_;
+    return EncoderRun(command, output_path).run(hooks, duration_scale, input_duration, span);
+}
+
+// A route's conversion: build the command (pure, see route.h), log it on the diagnostic
+// channel and run it. A SettingError from a builder propagates to run(), which reports it as
+// the task's failure.
+std::pair<bool, QString> Conversion::convert_route(Route route, const ConvertTask& task,
+                                                   const QString& input_path,
+                                                   const QString& output_path,
+                                                   const MediaFacts* known) {
+    // The caller's probe, or a new one of the input in the absolute form the encoder gets, so
+    // that "-x" is never read as an option.
+    const MediaFacts facts = known ? *known
+                                     : parts_.prober.probe(encoder_file_path(input_path), stop_);
+    const QString ffmpeg = parts_.ffmpeg;
+    const auto build = [route, ffmpeg](const ConvertTask& t, const QString& in, const QString& out,
+                                       const MediaFacts& f) {
+        return route_command(route, t, ffmpeg, in, out, f);
+    };
+    if (auto reversed = reverse_in_segments(task, input_path, output_path, facts,
+                                            reversed_streams(route), build))
+        return *reversed;
+    const VideoCommand built = logged_build(build, task, input_path, output_path, facts);
+    // The video route's choices depend on the probe, so its log shows the command it chose.
+    if (route == Route::Video)
+        qCInfo(lcEngine).noquote() << QStringLiteral("[DEBUG] 生成的FFmpeg命令: ") +
+                                          display_command(built.command);
+    return execute(built.command, output_path, built.duration_scale,
+                   facts.probed ? facts.duration : 0.0);
+}
+
+std::optional<std::pair<bool, QString>>
+Conversion::reverse_in_segments(const ConvertTask& task, const QString& input_path,
+                                const QString& output_path, const MediaFacts& header_facts,
+                                ReverseStreams streams, const RouteBuilder& build) {
+    if (!task.reverse)
+        return std::nullopt;
+    streams.video = streams.video && header_facts.has_video;
+    streams.audio = streams.audio && header_facts.has_audio;
+    // A header may claim any length: the plan holds to the file's size and, once the header
+    // asks for stretches, to where the content really ends.
+    const qsizetype limit = stretch_limit(QFileInfo(input_path).size());
+    const qint64 buffer = parts_.reverse_buffer_bytes.load();
+    MediaFacts facts = header_facts;
+    QList<ReverseSegment> segments = plan_reverse_segments(facts, streams, buffer, limit);
+    if (segments.size() >= 2) {
+        const double video_end =
+            streams.video ? parts_.prober.content_end(input_path, {true, false}, stop_) : 0.0;
+        const double audio_end =
+            streams.audio ? parts_.prober.content_end(input_path, {false, true}, stop_) : 0.0;
+        facts = facts_within_content(facts, std::max(video_end, audio_end));
+        segments = plan_reverse_segments(facts, streams, buffer, limit);
+    }
+    if (segments.size() < 2)
+        return std::nullopt;
+
+    const std::unique_ptr<QTemporaryDir> folder = make_work_folder(output_path);
+    if (!folder)
+        return std::pair<bool, QString>{
+            false, QStringLiteral("无法创建倒放所需的临时文件夹，请检查输出目录是否可写: %1")
+                       .arg(QDir::toNativeSeparators(QFileInfo(output_path).absolutePath()))};
+    const QString list_path = folder->filePath(LIST_NAME);
+
+    // The final command is built first: a setting it cannot read fails the task before any
+    // stretch is spent.
+    const VideoCommand final_command =
+        logged_build(build, task, list_path, output_path, reversed_facts(facts, streams));
+    const QStringList command = without_reverse_filters(final_command.command);
+    qCInfo(lcEngine).noquote() << QStringLiteral("[DEBUG] 分段倒放: %1 段, 临时目录 %2")
+                                      .arg(segments.size())
+                                      .arg(folder->path());
+
+    const double total = std::max(facts.duration, 1e-6);
+    double done = 0.0;
+    int shown = 5;
+    QList<ConcatEntry> entries;
+    for (qsizetype i = segments.size() - 1; i >= 0; --i) {
+        if (stopped())
+            return std::pair<bool, QString>{false, failure_text::cancelled()};
+        const ReverseSegment& segment = segments.at(i);
+        const QString name = QStringLiteral("segment_%1.nut").arg(i, 5, 10, QLatin1Char('0'));
+        const QString path = folder->filePath(name);
+        const double seconds = stretch_seconds(segment, facts.duration);
+        ProgressSpan span;
+        span.from = 5 + int((STRETCHES_END_PERCENT - 5) * (done / total));
+        span.to = 5 + int((STRETCHES_END_PERCENT - 5) * std::min(1.0, (done + seconds) / total));
+        span.opens = i == segments.size() - 1;
+        span.closes = false;
+        const std::pair<bool, QString> step =
+            execute(build_reverse_segment_command(parts_.ffmpeg, input_path, segment, streams, path),
+                    path, 1.0, seconds, span);
+        if (!step.first)
+            return step;
+        done += seconds;
+        // The stated length makes the next file start where this one's content ends. A
+        // stretch past the end of every stream (a container longer than its streams) holds
+        // nothing and is left out; when the file cannot be read, its planned length serves.
+        const double end = parts_.prober.content_end(path, streams, stop_);
+        if (end != 0.0)
+            entries << ConcatEntry{name, end > 0.0 ? end : seconds};
+        if (span.to > shown) {
+            shown = span.to;
+            progress(shown, QStringLiteral("转换中... %1%").arg(shown));
+        }
+    }
+
+    QFile list(list_path);
+    if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        list.write(concat_list_text(entries).toUtf8()) < 0 || !list.flush())
+        return std::pair<bool, QString>{
+            false, QStringLiteral("无法写入倒放所需的临时文件，请检查磁盘空间: %1")
+                       .arg(QDir::toNativeSeparators(list_path))};
+    list.close();
+    if (stopped())
+        return std::pair<bool, QString>{false, failure_text::cancelled()};
+
+    ProgressSpan span;
+    span.from = STRETCHES_END_PERCENT;
+    span.opens = false;
+    return execute(command, output_path, final_command.duration_scale, facts.duration, span);
+}

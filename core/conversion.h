@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/command_builder.h"
+#include "core/convert_task.h"
+#include "core/encoder_run.h"
+#include "core/media_facts.h"
+#include "core/route.h"
+#include "core/segmented_reverse.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <utility>
+
+struct EngineParts;
+
+// One file's conversion: the checks, the output name, the probe, the route's command, a
+// second CPU run when the GPU encoder cannot run, the check that the input stayed the same,
+// and the final rename. run() ends the task with exactly one "complete" or "error" event and
+// never throws; a stop request ends it with "转换已取消".
+class Conversion {
+public:
+    Conversion(EngineParts& parts, int task_id, std::stop_token stop);
+
+    ConvertResult run(const ConvertTask& task);
+
+    // The steps run() takes, each usable alone. A SettingError from a builder propagates.
+    // A route's conversion of input_path into output_path: builds the command, logs it on the
+    // diagnostic channel and runs it; without facts the input is probed first.
+    std::pair<bool, QString> convert_route(Route route, const ConvertTask& task,
+                                           const QString& input_path, const QString& output_path,
+                                           const MediaFacts* facts = nullptr);
+    // One encoder run of command with this conversion's progress and stop (see EncoderRun).
+    std::pair<bool, QString> execute(const QStringList& command, const QString& output_path,
+                                     double duration_scale = 1.0, double input_duration = -1.0,
+                                     const ProgressSpan& span = {});
+
+    // A route's command for input_path with the given facts.
+    using RouteBuilder = std::function<VideoCommand(const ConvertTask&, const QString& input_path,
+                                                    const QString& output_path,
+                                                    const MediaFacts&)>;
+    // A reversed task whose input is longer than one stretch (see segmented_reverse.h):
+    // reverses the stretches into a private temporary folder, then runs the route's own
+    // command on them. nullopt when the task needs no stretches.
+    std::optional<std::pair<bool, QString>>
+    reverse_in_segments(const ConvertTask& task, const QString& input_path,
+                        const QString& output_path, const MediaFacts& facts,
+                        ReverseStreams streams, const RouteBuilder& build);
+
+private:
+    // Raises a progress event; once a GPU-failed file converts again on the CPU, values below
+    // the highest one reported are held back so its progress never goes backwards.
+    void progress(int percent, const QString& message);
+    bool stopped() const { return stop_.stop_requested(); }
+
+    EngineParts& parts_;
+    const int task_id_;
+    const std::stop_token stop_;
+    int highest_percent_ = -1;
+    bool hold_lower_ = false;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <utility>
+
+// The share of a task's progress one encoder run covers, for tasks made of several runs:
+// its percentages map into [from, to]; only the opening run says "开始转换..." and only
+// the closing one ends with 100 "转换完成".
+struct ProgressSpan {
+    int from = 0;
+    int to = 100;
+    bool opens = true;
+    bool closes = true;
+};
+
+// What a run reports to and asks of the conversion it belongs to.
+struct EncoderRunHooks {
+    std::function<void(int percent, const QString& message)> progress;
+    // The input's length in seconds, for a run not told it; 0 when unknown.
+    std::function<double(const QString& input_path)> input_duration;
+    std::stop_token stop; // checked at least every 100 ms while the encoder runs
+};
+
+// One encoder process: started by run(), its progress read from its error stream, stopped at
+// once on a stop request, and killed with this object however the run is left.
+class EncoderRun {
+public:
+    EncoderRun(QStringList command, QString output_path);
+    ~EncoderRun();
+    EncoderRun(const EncoderRun&) = delete;
+    EncoderRun& operator=(const EncoderRun&) = delete;
+
+    // Runs the command to its end and gives (true, output_path) or (false, the message for
+    // the user). duration_scale is the expected output length over the input length (speed
+    // changes), so percentages track the output. input_duration is the input's length when
+    // already known; below 0 the run asks hooks.input_duration. A failed run removes what it
+    // wrote unless a file was there before; a claim (an empty file) is emptied again.
+    std::pair<bool, QString> run(const EncoderRunHooks& hooks, double duration_scale = 1.0,
+                                 double input_duration = -1.0, const ProgressSpan& span = {});
+
+private:
+    const QStringList command_;
+    const QString output_path_;
+    std::unique_ptr<QProcess> process_;
+};

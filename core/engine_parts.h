@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/conversion_events.h"
+#include "core/media_prober.h"
+#include "core/output_naming.h"
+#include "core/segmented_reverse.h"
+#include "core/stop_board.h"
+#include "core/work_counter.h"
+
+#include <QString>
+#include <atomic>
+
+// What every conversion of one engine shares: the encoder, the prober, the output names in
+// use, where events go, the stop switches of its runs, and the count of runs in progress.
+struct EngineParts {
+    EngineParts(QString ffmpeg_cmd, QString ffprobe_cmd, QString probe_helper = {})
+        : ffmpeg(std::move(ffmpeg_cmd)), prober(std::move(ffprobe_cmd), std::move(probe_helper)) {}
+
+    const QString ffmpeg;
+    MediaProber prober;
+    OutputNames outputs;
+    ConversionEvents events; // set before the first run, read-only after
+    StopBoard stops;
+    WorkCounter work;
+    // Decoded frames a reversing run may hold; tests lower it so short clips span stretches.
+    std::atomic<qint64> reverse_buffer_bytes{DEFAULT_REVERSE_BUFFER_BYTES};
+};

@@ -1,0 +1,43 @@
+#include "core/route.h"
+
+#include "core/formats.h"
+
+Route route_for(const ConvertTask& task, const QString& input_path) {
+    return route_of(format_of(input_path), task.output_format);
+}
+
+ReverseStreams reversed_streams(Route route) {
+    switch (route) {
+    case Route::ToAudio:
+        return {false, true};
+    case Route::ToGif:
+    case Route::GifToVideo:
+        return {true, false};
+    case Route::Video:
+        break;
+    }
+    return {true, true};
+}
+
+VideoCommand route_command(Route route, const ConvertTask& task, const QString& ffmpeg,
+                           const QString& input_path, const QString& output_path,
+                           const MediaFacts& facts) {
+    switch (route) {
+    case Route::GifToVideo:
+        return {build_gif_to_video_command(task, ffmpeg, input_path, output_path, facts), {}, 1.0};
+    case Route::ToGif:
+        return {build_gif_command(task, ffmpeg, input_path, output_path, facts), {}, 1.0};
+    case Route::ToAudio:
+        return {build_audio_command(task, ffmpeg, input_path, output_path, facts), {}, 1.0};
+    case Route::Video:
+        break;
+    }
+    return build_video_command(task, ffmpeg, input_path, output_path, facts);
+}
+
+RouteCommand build_command(const ConvertTask& task, const QString& ffmpeg,
+                           const QString& input_path, const QString& output_path,
+                           const MediaFacts& facts) {
+    const Route route = route_for(task, input_path);
+    return {route, route_command(route, task, ffmpeg, input_path, output_path, facts)};
+}
