@@ -104,4 +104,19 @@ bool process_gone(qint64 pid) {
     return end_of_name >= 0 && text.mid(end_of_name + 2, 1) == "Z";
 }
 
+MediaFacts facts_for(double seconds, int width, int height, double rate, int sample_rate,
+                     int channels) {
+    MediaFacts facts;
+    facts.probed = true;
+    facts.duration = seconds;
+    facts.has_video = width > 0;
+    facts.width = width;
+    facts.height = height;
+    facts.frame_rate = rate;
+    facts.has_audio = sample_rate > 0;
+    facts.sample_rate = sample_rate;
+    facts.channels = channels;
+    return facts;
+}
+
 } // namespace test_support

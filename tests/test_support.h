@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/convert_task.h"
+#include "core/media_facts.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,5 +43,10 @@ ConvertTask window_task(const QString& format, const TaskChange& change = {});
 // True when the process is gone, or a zombie waiting for a parent that may never reap it
 // (a container's first process). Linux only.
 bool process_gone(qint64 pid);
+
+// What a probe would say of a file with these streams (width 0: no video, sample_rate 0: no
+// audio), for the planners' tables.
+MediaFacts facts_for(double seconds, int width, int height, double rate, int sample_rate,
+                     int channels);
 
 } // namespace test_support

@@ -68,6 +68,25 @@ QStringList converted(const QString& folder) {
     return listing(folder).filter(QStringLiteral("_converted"));
 }
 
+// Five real clips under media/ and a stand-in ffmpeg under tools/ beside the real ffprobe: the
+// stand-in answers -version, writes part of its output, adds its pid to "pids", then runs body.
+bool make_stand_in_batch(const QDir& root, const QString& body) {
+    if (!root.mkpath("tools") || !root.mkpath("media") ||
+        !QFile::link(test_support::ffprobe(), root.filePath("tools/ffprobe")))
+        return false;
+    if (!test_support::write_script(
+            root.filePath("tools/ffmpeg"),
+            QStringLiteral("[ \"$1\" = -version ] && { echo 'ffmpeg version stand-in'; exit 0; }\n"
+                           "for out; do :; done\n"
+                           "printf part > \"$out\"\necho $$ >> '%1'\n%2")
+                .arg(root.filePath("pids"), body)))
+        return false;
+    for (int i = 0; i < 5; ++i)
+        if (!test_support::make_clip(root.filePath(QStringLiteral("media/c%1.mp4").arg(i))))
+            return false;
+    return true;
+}
+
 // The arguments a POSIX shell makes of a line: what a user gets by pasting it.
 QStringList shell_words(const QString& line) {
     QProcess shell;
@@ -392,17 +411,8 @@ void TestCli::stop_signal_cancels_the_batch() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QDir root(folder.path());
-    QVERIFY(root.mkpath("tools") && root.mkpath("media"));
-    QVERIFY(QFile::link(test_support::ffprobe(), root.filePath("tools/ffprobe")));
+    QVERIFY(make_stand_in_batch(root, QStringLiteral("exec sleep 60")));
     const QString pids = root.filePath("pids");
-    QVERIFY(test_support::write_script(
-        root.filePath("tools/ffmpeg"),
-        QStringLiteral("[ \"$1\" = -version ] && { echo 'ffmpeg version stand-in'; exit 0; }\n"
-                       "for out; do :; done\n"
-                       "printf part > \"$out\"\necho $$ >> '%1'\nexec sleep 60")
-            .arg(pids)));
-    for (int i = 0; i < 5; ++i)
-        QVERIFY(test_support::make_clip(root.filePath(QStringLiteral("media/c%1.mp4").arg(i))));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PATH", root.filePath("tools") + ':' + env.value("PATH"));
@@ -456,22 +466,13 @@ void TestCli::reader_gone_stops_the_batch() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QDir root(folder.path());
-    QVERIFY(root.mkpath("tools") && root.mkpath("media"));
-    QVERIFY(QFile::link(test_support::ffprobe(), root.filePath("tools/ffprobe")));
+    // The stand-in keeps reporting progress for a while, then hangs.
+    QVERIFY(make_stand_in_batch(
+        root, QStringLiteral("i=10; while [ $i -lt 99 ]; do\n"
+                             "  echo \"frame=1 fps=0 q=0.0 size=1kB time=00:00:00.$i "
+                             "bitrate=1kbits/s speed=1x\" >&2; i=$((i+1)); sleep 0.05\n"
+                             "done\nexec sleep 60")));
     const QString pids = root.filePath("pids");
-    // An encoder that writes part of its output and keeps reporting progress, then hangs.
-    QVERIFY(test_support::write_script(
-        root.filePath("tools/ffmpeg"),
-        QStringLiteral("[ \"$1\" = -version ] && { echo 'ffmpeg version stand-in'; exit 0; }\n"
-                       "for out; do :; done\n"
-                       "printf part > \"$out\"\necho $$ >> '%1'\n"
-                       "i=10; while [ $i -lt 99 ]; do\n"
-                       "  echo \"frame=1 fps=0 q=0.0 size=1kB time=00:00:00.$i bitrate=1kbits/s "
-                       "speed=1x\" >&2; i=$((i+1)); sleep 0.05\n"
-                       "done\nexec sleep 60")
-            .arg(pids)));
-    for (int i = 0; i < 5; ++i)
-        QVERIFY(test_support::make_clip(root.filePath(QStringLiteral("media/c%1.mp4").arg(i))));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PATH", root.filePath("tools") + ':' + env.value("PATH"));

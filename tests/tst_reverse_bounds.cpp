@@ -4,6 +4,7 @@
 // make whatever the header says.
 #include "core/reverse_bounds.h"
 #include "core/segmented_reverse.h"
+#include "test_support.h"
 
 #include <QTest>
 #include <climits>
@@ -13,24 +14,11 @@
 Q_DECLARE_METATYPE(MediaFacts)
 Q_DECLARE_METATYPE(ReverseStreams)
 
+using test_support::facts_for;
+
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
-
-MediaFacts facts_for(double seconds, int width, int height, double rate, int sample_rate,
-                     int channels) {
-    MediaFacts facts;
-    facts.probed = true;
-    facts.duration = seconds;
-    facts.has_video = width > 0;
-    facts.width = width;
-    facts.height = height;
-    facts.frame_rate = rate;
-    facts.has_audio = sample_rate > 0;
-    facts.sample_rate = sample_rate;
-    facts.channels = channels;
-    return facts;
-}
 
 } // namespace
 

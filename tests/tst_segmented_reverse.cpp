@@ -4,8 +4,8 @@
 
 #include "core/converter_engine.h"
 #include "core/segmented_reverse.h"
-#include "event_recorder.h"
 #include "test_support.h"
+#include "event_recorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +20,8 @@
 Q_DECLARE_METATYPE(MediaFacts)
 Q_DECLARE_METATYPE(ReverseStreams)
 Q_DECLARE_METATYPE(ConvertTask)
+
+using test_support::facts_for;
 
 namespace {
 
@@ -104,21 +106,6 @@ QStringList leftovers(const QString& dir, const QStringList& expected) {
         if (!expected.contains(entry))
             left << entry;
     return left;
-}
-
-MediaFacts facts_for(double seconds, int width, int height, double rate, int sample_rate,
-                     int channels) {
-    MediaFacts facts;
-    facts.probed = true;
-    facts.duration = seconds;
-    facts.has_video = width > 0;
-    facts.width = width;
-    facts.height = height;
-    facts.frame_rate = rate;
-    facts.has_audio = sample_rate > 0;
-    facts.sample_rate = sample_rate;
-    facts.channels = channels;
-    return facts;
 }
 
 } // namespace
