@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -72,6 +73,7 @@ private slots:
     void settings_fit_the_window();
     void settings_boxes_line_up();
     void disabled_width_box_looks_disabled();
+    void current_cell_has_no_frame();
     void sizes_and_gaps_data();
     void sizes_and_gaps();
     void engine_start_up_messages_data();
@@ -434,6 +436,33 @@ void TestWindow::disabled_width_box_looks_disabled() {
     const QPoint inside(width->width() / 2, 3);
     QCOMPARE(disabled.pixelColor(inside), QColor(QLatin1String(COLORS.bg_hover)));
     QVERIFY(enabled.pixelColor(inside) != disabled.pixelColor(inside));
+}
+
+// The current row's name cell is drawn as it is on any other row: no frame like an edit box.
+void TestWindow::current_cell_has_no_frame() {
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.mp4");
+    const QString b = dir.filePath("b.mp4");
+    QVERIFY(write_file(a));
+    QVERIFY(write_file(b));
+    Harness h;
+    h.add({a, b});
+    h->resize(1100, 700);
+    h->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    h->activateWindow();
+    h->file_table->setFocus();
+    QTRY_VERIFY(h->file_table->hasFocus());
+    QAbstractItemModel* model = h->file_table->model();
+    QItemSelectionModel* selection = h->file_table->selectionModel();
+    selection->clearSelection();
+    const QRect cell = h->file_table->visualRect(model->index(0, 0));
+    selection->setCurrentIndex(model->index(1, 0), QItemSelectionModel::NoUpdate);
+    const QImage plain = h->file_table->viewport()->grab(cell).toImage();
+    selection->setCurrentIndex(model->index(0, 0), QItemSelectionModel::NoUpdate);
+    QCOMPARE(h->file_table->currentIndex(), model->index(0, 0));
+    QVERIFY(!selection->isSelected(model->index(0, 0)));
+    QCOMPARE(h->file_table->viewport()->grab(cell).toImage(), plain);
 }
 
 namespace {
