@@ -8,6 +8,7 @@
 #include "ui/row_actions.h"
 #include "ui/styles.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -229,14 +230,47 @@ void TestRows::done_and_failed_rows_show_why() {
     QCOMPARE(h.cell(0, 4), QStringLiteral("good_converted.mp4"));
     QCOMPARE(h.data(0, 4, Qt::ToolTipRole).toString(), output);
 
-    // The log pane holds the console's lines, newest last, the ERROR line (all of its text
-    // lines) in the error colour.
+    // The log pane holds the console's lines, newest last; a line about a file names it
+    // there, and mere percentages stay on the row. The console keeps its own texts.
     QPlainTextEdit* pane = h->log_pane->text();
-    QCOMPARE(pane->toPlainText(), h.console->lines.join('\n'));
+    const QString pane_text = pane->toPlainText();
+    const QStringList pane_lines = pane_text.split('\n');
+    qsizetype shown = 0; // how much of the pane's text the console's lines account for
+    int naming_good = 0;
+    for (const QString& line : h.console->lines) {
+        const qsizetype dash = line.indexOf(QStringLiteral(" - ")) + 3;
+        QStringList forms{line};
+        for (const QString name : {QStringLiteral("good.mp4: "), QStringLiteral("bad.mp4: ")})
+            forms << line.left(dash) + name + line.mid(dash);
+        bool found = false;
+        for (const QString& form : forms) {
+            const qsizetype end = shown + form.size();
+            if (pane_text.mid(shown).startsWith(form) &&
+                (end == pane_text.size() || pane_text.at(end) == '\n')) {
+                naming_good += form.contains(QStringLiteral(" - good.mp4: "));
+                shown = end + 1;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            QVERIFY2(QRegularExpression(QStringLiteral("\\d+%$")).match(line).hasMatch(),
+                     qPrintable(QStringLiteral("not in the pane: ") + line));
+    }
+    QCOMPARE(shown, pane_text.size() + 1);
+    QVERIFY2(naming_good >= 2, qPrintable(pane->toPlainText())); // its start and its end
+    for (const QString& line : pane_lines)
+        QVERIFY2(!QRegularExpression(QStringLiteral("\\d+%$")).match(line).hasMatch(),
+                 qPrintable(line));
+
+    // The ERROR line (all of its text lines) in the error colour.
     QList<bool> error_blocks;
-    for (const QString& line : h.console->lines)
-        for (qsizetype part = 0; part <= line.count('\n'); ++part)
-            error_blocks << line.startsWith("[ERROR]");
+    bool in_error = false;
+    for (const QString& line : pane_lines) {
+        if (QRegularExpression(QStringLiteral("^\\[(INFO|ERROR)\\] ")).match(line).hasMatch())
+            in_error = line.startsWith("[ERROR]");
+        error_blocks << in_error;
+    }
     QCOMPARE(pane->document()->blockCount(), error_blocks.size());
     int index = 0;
     for (QTextBlock block = pane->document()->begin(); block.isValid(); block = block.next()) {
@@ -244,6 +278,28 @@ void TestRows::done_and_failed_rows_show_why() {
         QVERIFY2((colour == error_colour) == error_blocks[index], qPrintable(block.text()));
         ++index;
     }
+
+    // Selecting a row can narrow the pane to that file's lines; unchecking brings all back.
+    QToolButton* filter = h->log_pane->filter();
+    h->file_table->setCurrentIndex(h->file_table->model()->index(1, 0));
+    QVERIFY(filter->isEnabled());
+    QVERIFY(filter->text().contains("bad.mp4"));
+    filter->click();
+    const QStringList bad_lines = pane->toPlainText().split('\n');
+    QVERIFY(!bad_lines.isEmpty());
+    // Each line's first text line names the file (an error's further text lines follow it).
+    const QRegularExpression head(QStringLiteral("^\\[(INFO|ERROR)\\] "));
+    for (const QString& line : bad_lines)
+        if (head.match(line).hasMatch())
+            QVERIFY2(line.contains(" - bad.mp4: "), qPrintable(line));
+    QVERIFY(head.match(bad_lines.first()).hasMatch());
+    QVERIFY(bad_lines.size() < pane_lines.size());
+    h->file_table->setCurrentIndex(h->file_table->model()->index(0, 0));
+    for (const QString& line : pane->toPlainText().split('\n'))
+        if (head.match(line).hasMatch())
+            QVERIFY2(line.contains(" - good.mp4: "), qPrintable(line));
+    filter->click();
+    QCOMPARE(pane->toPlainText().split('\n'), pane_lines);
 }
 
 void TestRows::menu_entries_follow_the_row() {
@@ -256,6 +312,21 @@ void TestRows::menu_entries_follow_the_row() {
     // Before a batch: open the input and its folder; nothing to cancel.
     std::unique_ptr<QMenu> menu = h->row_actions->menu_for({0});
     QVERIFY(!action_of(menu.get(), RowActions::CANCEL)->isEnabled());
+    // Assistive tools find the menu, its items and which of them are disabled.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(menu.get());
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("文件操作"));
+    QCOMPARE(accessible->childCount(), int(menu->actions().size()));
+    int items = 0;
+    for (int i = 0; i < accessible->childCount(); ++i) {
+        QAction* action = menu->actions().at(i);
+        if (action->isSeparator())
+            continue;
+        ++items;
+        QCOMPARE(accessible->child(i)->text(QAccessible::Name), action->text());
+        QCOMPARE(bool(accessible->child(i)->state().disabled), !action->isEnabled());
+    }
+    QCOMPARE(items, 5);
     action_of(menu.get(), RowActions::OPEN_FILE)->trigger();
     action_of(menu.get(), RowActions::OPEN_FOLDER)->trigger();
     QCOMPARE(*h.opened, (QList<QUrl>{QUrl::fromLocalFile(setup.dir.filePath("good.mp4")),

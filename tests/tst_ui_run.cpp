@@ -232,7 +232,7 @@ void TestRun::real_batch_of_two_clips() {
     h->start_convert();
     QVERIFY(h->batch()->is_running());
     QVERIFY(!h->settings_panel->btn_start->isEnabled());
-    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("正在转换中，请稍后..."));
+    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("正在转换中，请稍候..."));
     QVERIFY(h->settings_panel->btn_stop->isEnabled());
     QCOMPARE(h.statuses(), (QStringList{"待转换", "待转换"}));
 

@@ -1,7 +1,10 @@
 // The settings panel's rules and how its controls become the batch's tasks.
 #include "ui_test_fixture.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QButtonGroup>
+#include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -15,6 +18,7 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <QWheelEvent>
 #include <QDir>
 #include <QSignalSpy>
@@ -49,6 +53,9 @@ private slots:
     void wheel_scrolls_the_panel_unless_the_control_has_focus();
     void browsing_sets_the_output_folder();
     void window_opens_with_the_shared_opening_task();
+    void changed_settings_are_marked_and_summed_up_data();
+    void changed_settings_are_marked_and_summed_up();
+    void files_the_mode_cannot_take_are_marked_and_skipped();
     void tasks_take_every_setting();
     void tasks_skip_done_rows_and_retry_failed_ones();
     void codec_items_follow_the_container_data();
@@ -237,6 +244,99 @@ void TestSettings::window_opens_with_the_shared_opening_task() {
     QVERIFY(h->settings_panel->settings_task() == window_opening_task());
 }
 
+void TestSettings::changed_settings_are_marked_and_summed_up_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QStringList>("marked"); // the labels and check boxes carrying the mark
+    // The same changes in every mode; the line names only those the mode's files get.
+    const QStringList all{"label_cmb_quality", "label_volumeSlider", "label_cmb_speed",
+                          "chk_reverse"};
+    QTest::newRow("视频转视频") << 0 << "将应用: 音量 50%，2x，倒放" << all;
+    QTest::newRow("视频转GIF") << 1 << "将应用: 2x，倒放" << all;
+    QTest::newRow("视频转音频") << 2 << "将应用: 音量 50%，2x，倒放" << all;
+    QTest::newRow("GIF转视频") << 3 << "将应用: 质量 中，2x，倒放" << all;
+}
+
+// What was changed from the opening choices is marked, listed by Start, and "恢复默认" takes
+// it all back (the mode stays).
+void TestSettings::changed_settings_are_marked_and_summed_up() {
+    QFETCH(int, mode);
+    QFETCH(QString, summary);
+    QFETCH(QStringList, marked);
+    Harness h;
+    SettingsPanel* panel = h->settings_panel;
+    QCOMPARE(panel->lbl_applied->text(), QStringLiteral("将应用: 默认设置"));
+    QVERIFY(!panel->btn_reset_defaults->isEnabled());
+    QVERIFY(panel->changed_controls().isEmpty());
+
+    panel->mode_group->button(mode)->click();
+    panel->slider_volume->setValue(50);
+    panel->cmb_speed->setCurrentText(QStringLiteral("2x"));
+    panel->chk_reverse->setChecked(true);
+    panel->cmb_quality->setCurrentText(QStringLiteral("中"));
+    QCOMPARE(panel->lbl_applied->text(), summary);
+    QVERIFY(panel->btn_reset_defaults->isEnabled());
+    QStringList marks;
+    for (QWidget* widget : panel->findChildren<QWidget*>())
+        if (widget->property("changed").toBool())
+            marks << widget->objectName();
+    std::sort(marks.begin(), marks.end());
+    std::sort(marked.begin(), marked.end());
+    QCOMPARE(marks, marked);
+    QCOMPARE(panel->chk_reverse->accessibleDescription().isEmpty(), false);
+
+    const QString format = panel->cmb_format->currentText();
+    panel->btn_reset_defaults->click();
+    QCOMPARE(panel->lbl_applied->text(), QStringLiteral("将应用: 默认设置"));
+    QVERIFY(!panel->btn_reset_defaults->isEnabled());
+    QCOMPARE(panel->mode_group->checkedId(), mode);
+    QCOMPARE(panel->cmb_format->currentText(), format);
+    ConvertTask expected = window_opening_task();
+    expected.output_format = format;
+    QVERIFY(panel->settings_task() == expected);
+    for (QWidget* widget : panel->findChildren<QWidget*>())
+        QVERIFY2(!widget->property("changed").toBool(), qPrintable(widget->objectName()));
+    QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("已恢复默认设置"));
+}
+
+// A file the mode cannot take is marked before Start with the reason, and Start skips it
+// with one line; another mode takes it back.
+void TestSettings::files_the_mode_cannot_take_are_marked_and_skipped() {
+    QTemporaryDir dir;
+    const QString gif = dir.filePath("a.gif");
+    const QString clip = dir.filePath("b.mp4");
+    const QString other = dir.filePath("c.mkv");
+    test_support::ClipOptions silent;
+    silent.audio = false;
+    QVERIFY(test_support::make_clip(gif, silent));
+    QVERIFY(write_file(clip, 2000));
+    QVERIFY(write_file(other, 2000));
+    Harness h;
+    h.add({gif, clip, other});
+    h->settings_panel->edit_output_dir->setText(dir.path());
+    // 视频转视频 does not take the GIF.
+    QCOMPARE(h.statuses(), (QStringList{STATUS_UNFIT, STATUS_WAITING, STATUS_WAITING}));
+    QVERIFY(h.data(0, 0, Qt::ToolTipRole).toString().contains("视频转视频不转换GIF文件"));
+    QVERIFY(!h->file_model()->unfit(0).isEmpty());
+
+    // GIF转视频 takes only the GIF.
+    h->settings_panel->mode_group->button(3)->click();
+    QCOMPARE(h.statuses(), (QStringList{STATUS_WAITING, STATUS_UNFIT, STATUS_UNFIT}));
+    for (int row : {1, 2})
+        QVERIFY(h.data(row, 3, Qt::ToolTipRole).toString().contains("GIF转视频只转换GIF文件"));
+    h->start_convert();
+    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->is_running(), 30000);
+    QCOMPARE(h.statuses(), (QStringList{STATUS_DONE, STATUS_UNFIT, STATUS_UNFIT}));
+    const QStringList skipped =
+        h.console->messages("INFO").filter(QStringLiteral("不适用于当前模式"));
+    QCOMPARE(skipped, QStringList{"跳过 2 个不适用于当前模式的文件: b.mp4、c.mkv"});
+    QVERIFY(h.console->messages("INFO").contains("开始转换 1 个文件..."));
+
+    // 视频转音频 takes every file; the done one stays done.
+    h->settings_panel->mode_group->button(2)->click();
+    QCOMPARE(h.statuses(), (QStringList{STATUS_DONE, STATUS_WAITING, STATUS_WAITING}));
+}
+
 void TestSettings::tasks_take_every_setting() {
     Harness h;
     QTemporaryDir dir;
@@ -350,6 +450,15 @@ void TestSettings::codec_items_follow_the_container() {
         const QString refusal = video_codec_refusal(format, VIDEO_CODECS[i]);
         QCOMPARE(item_enabled(h->settings_panel->cmb_video_codec, i), refusal.isEmpty());
         QCOMPARE(item_tooltip(h->settings_panel->cmb_video_codec, i), refusal);
+        // Assistive tools hear the item as unusable, and why.
+        QAccessibleInterface* list =
+            QAccessible::queryAccessibleInterface(h->settings_panel->cmb_video_codec->view());
+        QVERIFY(list && list->tableInterface());
+        QAccessibleInterface* cell = list->tableInterface()->cellAt(i, 0);
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Name),
+                 refusal.isEmpty() ? VIDEO_CODECS[i] : VIDEO_CODECS[i] + "（不可用）");
+        QCOMPARE(cell->text(QAccessible::Description), refusal);
     }
     for (int i = 0; i < AUDIO_CODECS.size(); ++i) {
         const QString refusal = audio_codec_refusal(format, AUDIO_CODECS[i]);

@@ -101,6 +101,7 @@ private slots:
     void stored_values_the_panel_does_not_offer_are_ignored_data();
     void stored_values_the_panel_does_not_offer_are_ignored();
     void unfinished_files_come_back();
+    void settings_without_failures_bring_files_back_waiting();
     void clearing_the_list_forgets_them_for_good();
     void nothing_is_remembered_without_a_settings_file();
     void settings_file_that_is_not_a_file_data();
@@ -255,12 +256,15 @@ void TestSettingsStore::unfinished_files_come_back() {
     QVERIFY(write_file(broken, 2000)); // not media: its conversion fails
     QVERIFY(test_support::make_clip(later));
     QVERIFY(test_support::make_clip(gone));
+    QString reason;
     {
         Harness first(real_engine(), settings_at(file));
         first.add({good, broken});
         first->start_convert();
         QTRY_VERIFY_WITH_TIMEOUT(!first->batch()->is_running(), BATCH_TIMEOUT_MS);
         QCOMPARE(first.statuses(), QStringList({STATUS_DONE, STATUS_FAILED}));
+        reason = first->file_model()->reason(1);
+        QVERIFY(!reason.isEmpty());
         first.add({later, gone});
         QVERIFY(first->close());
     }
@@ -270,18 +274,42 @@ void TestSettingsStore::unfinished_files_come_back() {
     // Failed and never started come back, in their order; done and vanished ones do not.
     QCOMPARE(second->file_model()->paths(), QStringList({broken, later}));
     QCOMPARE(second.names(), QStringList({"broken.mp4", "later.mov"}));
-    QCOMPARE(second.statuses(), QStringList({STATUS_WAITING, STATUS_WAITING}));
+    // The failed one comes back failed, with its reason.
+    QCOMPARE(second.statuses(), QStringList({STATUS_FAILED, STATUS_WAITING}));
+    QCOMPARE(second->file_model()->reason(0), reason);
+    QVERIFY2(second.data(0, 3, Qt::ToolTipRole).toString().contains(reason),
+             qPrintable(second.data(0, 3, Qt::ToolTipRole).toString()));
     const QStringList lines = restored_lines(second);
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().startsWith("已恢复 2 个未完成的文件"), qPrintable(lines.first()));
     QVERIFY2(lines.first().contains("1 个已不存在"), qPrintable(lines.first()));
     QVERIFY(second.console->messages("ERROR").isEmpty());
-    QCOMPARE(second->lbl_stats->text(), QStringLiteral("总计: 2 | 待转换: 2 | 转换中: 0 | 成功: 0 | 失败: 0"));
+    QCOMPARE(second->lbl_stats->text(), QStringLiteral("总计: 2 | 待转换: 1 | 转换中: 0 | 成功: 0 | 失败: 1"));
 
     // They convert like any listed file.
     second->start_convert();
     QTRY_VERIFY_WITH_TIMEOUT(!second->batch()->is_running(), BATCH_TIMEOUT_MS);
     QCOMPARE(second.statuses(), QStringList({STATUS_FAILED, STATUS_DONE}));
+}
+
+// Settings written before failures were kept still load: their files come back waiting.
+void TestSettingsStore::settings_without_failures_bring_files_back_waiting() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("marlinto.conf");
+    const QString clip = dir.filePath("a.mp4");
+    const QString other = dir.filePath("b.mp4");
+    QVERIFY(write_file(clip));
+    QVERIFY(write_file(other));
+    {
+        QSettings old(file, QSettings::IniFormat);
+        old.setValue("files/unfinished", QStringList{clip, other});
+        // A failure recorded for a file no longer listed is no row of its own.
+        old.setValue("files/failed", QVariantMap{{dir.filePath("c.mp4"), QStringLiteral("x")}});
+    }
+    Harness h(real_engine(), settings_at(file));
+    QCOMPARE(h->file_model()->paths(), QStringList({clip, other}));
+    QCOMPARE(h.statuses(), QStringList({STATUS_WAITING, STATUS_WAITING}));
+    QCOMPARE(h->file_model()->reason(0), QString());
 }
 
 void TestSettingsStore::clearing_the_list_forgets_them_for_good() {

@@ -2,6 +2,7 @@
 // start-up messages, the About box and closing while idle.
 #include "ui/data_folder.h"
 #include "ui_test_fixture.h"
+#include "ui/styles.h"
 
 #include <QAction>
 #include <QWindow>
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -67,6 +69,11 @@ private slots:
     void settings_controls_data();
     void settings_controls();
     void settings_panel_layout();
+    void settings_fit_the_window_data();
+    void settings_fit_the_window();
+    void settings_boxes_line_up();
+    void disabled_width_box_looks_disabled();
+    void current_cell_has_no_frame();
     void sizes_and_gaps_data();
     void sizes_and_gaps();
     void engine_start_up_messages_data();
@@ -314,12 +321,12 @@ void TestWindow::settings_panel_layout() {
     for (QGroupBox* group : h->findChildren<QGroupBox*>())
         group_titles << group->title();
     QCOMPARE(group_titles,
-             (QStringList{"转换模式", "输出格式", "视频设置", "音频设置", "高级设置", "输出设置"}));
+             (QStringList{"转换模式", "视频设置", "音频设置", "高级设置", "输出设置"}));
     QCOMPARE(h->settings_panel->video_settings->title(), QStringLiteral("视频设置"));
     QCOMPARE(h->settings_panel->audio_settings->title(), QStringLiteral("音频设置"));
 
     // The settings sit in a frameless scroll area inside the splitter's right pane, with
-    // Start and Stop under it, outside the scrolled part.
+    // the output folder, Start and Stop under it, outside the scrolled part.
     auto* inner = h->findChild<QWidget*>("settings_inner");
     QVERIFY(inner);
     QCOMPARE(h->splitter->widget(1), static_cast<QWidget*>(h->settings_panel));
@@ -327,13 +334,14 @@ void TestWindow::settings_panel_layout() {
     QVERIFY(scroll);
     QVERIFY(!inner->isAncestorOf(h->settings_panel->btn_start));
     QVERIFY(!inner->isAncestorOf(h->settings_panel->btn_stop));
+    QVERIFY(!inner->isAncestorOf(h->settings_panel->edit_output_dir));
     QCOMPARE(scroll->widget(), inner);
     QVERIFY(scroll->widgetResizable());
     QCOMPARE(scroll->frameShape(), QFrame::NoFrame);
     QCOMPARE(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     QCOMPARE(h->settings_panel->minimumWidth(), 290);
-    QCOMPARE(h->settings_panel->maximumWidth(), 350);
+    QCOMPARE(h->settings_panel->maximumWidth(), SettingsPanel::MAXIMUM_WIDTH);
     QCOMPARE(inner->layout()->contentsMargins(), QMargins(0, 0, 8, 8));
     QCOMPARE(inner->layout()->spacing(), 16);
     QCOMPARE(h->splitter->orientation(), Qt::Horizontal);
@@ -347,8 +355,114 @@ void TestWindow::settings_panel_layout() {
     QCOMPARE(h->settings_panel->btn_browse->size(), QSize(50, 37));
     QVERIFY(h->settings_panel->edit_output_dir->width() > 150);
     const QList<int> sizes = h->splitter->sizes();
-    QCOMPARE(sizes[1], 290);
-    QVERIFY(sizes[0] > 700);
+    QCOMPARE(sizes[1], SettingsPanel::OPENING_WIDTH);
+    QVERIFY(sizes[0] > 500);
+}
+
+void TestWindow::settings_fit_the_window_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("everything"); // every setting, or the common path only
+    QTest::newRow("smallest") << QSize(1100, 700) << false;
+    QTest::newRow("full hd") << QSize(1920, 1080) << true;
+}
+
+// The common path (mode, format, codec, quality, size, speed, output folder, Start, Stop) is
+// on screen without scrolling at the smallest window; at full HD every setting is.
+void TestWindow::settings_fit_the_window() {
+    QFETCH(QSize, size);
+    QFETCH(bool, everything);
+    Harness h;
+    h->resize(size);
+    h->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    QTRY_COMPARE(h->size(), size);
+    SettingsPanel* panel = h->settings_panel;
+    QList<QWidget*> shown{panel->mode_group->button(0), panel->mode_group->button(3),
+                          panel->cmb_format,           panel->cmb_video_codec,
+                          panel->cmb_quality,          panel->cmb_resolution,
+                          panel->spin_width,           panel->cmb_speed,
+                          panel->edit_output_dir,      panel->btn_browse,
+                          panel->lbl_applied,          panel->btn_reset_defaults,
+                          panel->btn_start,            panel->btn_stop};
+    if (everything)
+        shown << QList<QWidget*>{panel->cmb_frame_rate,  panel->chk_gpu_accel,
+                                 panel->cmb_audio_codec, panel->cmb_channels,
+                                 panel->cmb_sample_rate, panel->cmb_bitrate,
+                                 panel->slider_volume,   panel->cmb_gif_fps,
+                                 panel->chk_reverse};
+    QCOMPARE(panel->scroll->verticalScrollBar()->value(), 0);
+    for (QWidget* widget : shown) {
+        QVERIFY2(widget->isVisible(), qPrintable(widget->objectName()));
+        // Not clipped by the scroll area or the window.
+        QVERIFY2(widget->visibleRegion().boundingRect() == widget->rect(),
+                 qPrintable(widget->objectName()));
+        const QRect in_window(widget->mapTo(h.window.get(), QPoint(0, 0)), widget->size());
+        QVERIFY2(h->rect().contains(in_window), qPrintable(widget->objectName()));
+    }
+    if (everything)
+        QVERIFY(!panel->scroll->verticalScrollBar()->isVisible());
+}
+
+// The lists' left edges line up, though their labels differ in width.
+void TestWindow::settings_boxes_line_up() {
+    Harness h;
+    h->resize(1100, 700);
+    h->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    SettingsPanel* panel = h->settings_panel;
+    QSet<int> lefts;
+    for (QComboBox* combo : {panel->cmb_format, panel->cmb_video_codec, panel->cmb_frame_rate,
+                             panel->cmb_quality, panel->cmb_resolution, panel->cmb_audio_codec,
+                             panel->cmb_channels, panel->cmb_sample_rate, panel->cmb_bitrate,
+                             panel->cmb_speed, panel->cmb_gif_fps})
+        lefts << combo->mapTo(combo->parentWidget(), QPoint(0, 0)).x();
+    lefts << panel->spin_width->mapTo(panel->spin_width->parentWidget(), QPoint(0, 0)).x();
+    lefts << panel->slider_volume->mapTo(panel->slider_volume->parentWidget(), QPoint(0, 0)).x();
+    QCOMPARE(lefts.size(), 1);
+}
+
+// The width box, disabled until "自定义" is chosen, is drawn greyed, not like a live box.
+void TestWindow::disabled_width_box_looks_disabled() {
+    Harness h;
+    h->resize(1100, 700);
+    h->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    QSpinBox* width = h->settings_panel->spin_width;
+    QVERIFY(!width->isEnabled());
+    const QImage disabled = width->grab().toImage();
+    h->settings_panel->cmb_resolution->setCurrentText(QStringLiteral("自定义"));
+    QVERIFY(width->isEnabled());
+    const QImage enabled = width->grab().toImage();
+    const QPoint inside(width->width() / 2, 3);
+    QCOMPARE(disabled.pixelColor(inside), QColor(QLatin1String(COLORS.bg_hover)));
+    QVERIFY(enabled.pixelColor(inside) != disabled.pixelColor(inside));
+}
+
+// The current row's name cell is drawn as it is on any other row: no frame like an edit box.
+void TestWindow::current_cell_has_no_frame() {
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.mp4");
+    const QString b = dir.filePath("b.mp4");
+    QVERIFY(write_file(a));
+    QVERIFY(write_file(b));
+    Harness h;
+    h.add({a, b});
+    h->resize(1100, 700);
+    h->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    h->activateWindow();
+    h->file_table->setFocus();
+    QTRY_VERIFY(h->file_table->hasFocus());
+    QAbstractItemModel* model = h->file_table->model();
+    QItemSelectionModel* selection = h->file_table->selectionModel();
+    selection->clearSelection();
+    const QRect cell = h->file_table->visualRect(model->index(0, 0));
+    selection->setCurrentIndex(model->index(1, 0), QItemSelectionModel::NoUpdate);
+    const QImage plain = h->file_table->viewport()->grab(cell).toImage();
+    selection->setCurrentIndex(model->index(0, 0), QItemSelectionModel::NoUpdate);
+    QCOMPARE(h->file_table->currentIndex(), model->index(0, 0));
+    QVERIFY(!selection->isSelected(model->index(0, 0)));
+    QCOMPARE(h->file_table->viewport()->grab(cell).toImage(), plain);
 }
 
 namespace {

@@ -195,10 +195,15 @@ ConverterEngine::TaskList BatchController::collect_tasks(const ConvertTask& sett
     batch_row_keys_.clear();
     pending_keys_.clear();
     batch_percent_.clear();
+    QStringList unfit;
     for (int row = 0; row < files_.rowCount(); ++row) {
         if (files_.status(row) == FileListModel::Status::Done ||
             (!only_rows.isEmpty() && !only_rows.contains(row)))
             continue;
+        if (!files_.unfit(row).isEmpty()) {
+            unfit << files_.name(row);
+            continue;
+        }
         ConvertTask task = settings;
         task.file_path = files_.path(row);
         tasks.append({row, task});
@@ -208,6 +213,10 @@ ConverterEngine::TaskList BatchController::collect_tasks(const ConvertTask& sett
         batch_percent_.insert(key, 0);
         files_.set_waiting(row);
     }
+    if (!unfit.isEmpty())
+        emit message(INFO, QStringLiteral("跳过 %1 个不适用于当前模式的文件: %2")
+                               .arg(unfit.size())
+                               .arg(unfit.join(QStringLiteral("、"))));
     return tasks;
 }
 
@@ -257,7 +266,8 @@ void BatchController::cancel_rows(const QList<int>& rows) {
                 continue;
             files_.set_cancelled(row);
             files_.set_time_left(row, QString());
-            emit message(INFO, QStringLiteral("%1: 已取消转换").arg(files_.name(row)));
+            emit file_message(INFO, QStringLiteral("%1: 已取消转换").arg(files_.name(row)),
+                              files_.path(row), files_.name(row), false);
         }
         emit rows_changed();
         end_if_nothing_left();
@@ -330,8 +340,10 @@ void BatchController::show_progress(int row, int percent, const QString& text) {
         if (files_.has_row(row)) {
             files_.set_progress(row, percent);
             update_time_left(row, percent);
+            // "转换中... 42%" repeats what the row's bar shows.
             if (!text.isEmpty())
-                emit message(INFO, text);
+                emit file_message(INFO, text, files_.path(row), files_.name(row),
+                                  text.endsWith(QString::number(percent) + QLatin1Char('%')));
         }
         emit rows_changed();
     });
@@ -385,14 +397,17 @@ void BatchController::show_complete(int row, bool success, const QString& output
 
 void BatchController::show_error(int row, const QString& error) {
     guarded([&] {
-        QString name;
-        if (files_.has_row(row)) {
-            file_ended(row);
-            files_.set_failed(row, error);
-            name = files_.name(row);
+        if (!files_.has_row(row)) {
+            emit message(ERROR_LEVEL, error);
+            emit rows_changed();
+            return;
         }
+        file_ended(row);
+        files_.set_failed(row, error);
         // With several failures, each line says which file it belongs to.
-        emit message(ERROR_LEVEL, name.isEmpty() ? error : name + QStringLiteral(": ") + error);
+        const QString name = files_.name(row);
+        emit file_message(ERROR_LEVEL, name + QStringLiteral(": ") + error, files_.path(row),
+                          name, false);
         emit rows_changed();
     });
 }

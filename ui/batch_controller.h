@@ -75,6 +75,9 @@ public:
 
 signals:
     void message(const QString& level, const QString& text);
+    // A line about one file: its path and name; percentage marks a mere progress figure.
+    void file_message(const QString& level, const QString& text, const QString& path,
+                      const QString& name, bool percentage);
     void running_changed(bool running);
     // Start found no row to convert.
     void nothing_to_convert();

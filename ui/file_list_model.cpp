@@ -53,7 +53,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         case SIZE:
             return row.size_text;
         case STATUS:
-            return status_text(row.status, row.percent);
+            return shows_unfit(row) ? STATUS_UNFIT : status_text(row.status, row.percent);
         case OUTPUT:
             return row.output.isEmpty() ? QString() : QFileInfo(row.output).fileName();
         }
@@ -64,6 +64,8 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
             return QBrush(QColor(QLatin1String(COLORS.success)));
         if (row.status == Status::Failed)
             return QBrush(QColor(QLatin1String(COLORS.error)));
+        if (shows_unfit(row))
+            return QBrush(QColor(QLatin1String(COLORS.text_disabled)));
         return QVariant();
     case Qt::ToolTipRole:
         return tooltip(row, column);
@@ -78,8 +80,13 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     return QVariant();
 }
 
+bool FileListModel::shows_unfit(const Row& row) {
+    return !row.unfit.isEmpty() &&
+           (row.status == Status::Waiting || row.status == Status::Cancelled);
+}
+
 // The name's tooltip is the full input path; an ended row adds the output path (success) or
-// the reason (failure) to every cell.
+// the reason (failure) to every cell, an unfit row why the mode cannot take it.
 QVariant FileListModel::tooltip(const Row& row, int column) const {
     QString tip = column == NAME ? row.full_path : QString();
     if (row.status == Status::Done) {
@@ -90,6 +97,8 @@ QVariant FileListModel::tooltip(const Row& row, int column) const {
     } else if (row.status == Status::Failed) {
         tip = tip.isEmpty() ? QStringLiteral("失败原因: ") + row.reason
                             : tip + QStringLiteral("\n失败原因: ") + row.reason;
+    } else if (shows_unfit(row)) {
+        tip = tip.isEmpty() ? row.unfit : tip + QLatin1Char('\n') + row.unfit;
     }
     return tip.isEmpty() ? QVariant() : QVariant(tip);
 }
@@ -154,6 +163,14 @@ QString FileListModel::output(int row) const {
     return has_row(row) ? rows_[row].output : QString();
 }
 
+QString FileListModel::reason(int row) const {
+    return has_row(row) ? rows_[row].reason : QString();
+}
+
+QString FileListModel::unfit(int row) const {
+    return has_row(row) ? rows_[row].unfit : QString();
+}
+
 FileListModel::Status FileListModel::status(int row) const {
     return has_row(row) ? rows_[row].status : Status::Waiting;
 }
@@ -209,6 +226,11 @@ void FileListModel::set_failed(int row, const QString& reason) {
 
 void FileListModel::set_cancelled(int row) {
     edit(row, STATUS, STATUS, [](Row& file) { file.status = Status::Cancelled; });
+}
+
+void FileListModel::set_unfit(int row, const QString& reason) {
+    if (has_row(row) && rows_[row].unfit != reason)
+        edit(row, NAME, OUTPUT, [&reason](Row& file) { file.unfit = reason; });
 }
 
 void FileListModel::set_time_left(int row, const QString& text) {

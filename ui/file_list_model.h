@@ -11,6 +11,8 @@ inline const QString STATUS_DONE = QStringLiteral("完成");
 inline const QString STATUS_FAILED = QStringLiteral("失败");
 // A file the user cancelled alone; the next Start converts it again.
 inline const QString STATUS_CANCELLED = QStringLiteral("已取消");
+// A file the current mode cannot take; Start skips it.
+inline const QString STATUS_UNFIT = QStringLiteral("不适用");
 
 // The listed files and what became of each: the one list the window shows and the batch
 // reads. Columns: name, format, size, status, output. Each row has a key that follows it
@@ -49,6 +51,10 @@ public:
     QString path(int row) const;
     QString name(int row) const;
     QString output(int row) const;
+    // Why the row failed, "" unless it did.
+    QString reason(int row) const;
+    // Why the current mode cannot take the file, or "" when it can.
+    QString unfit(int row) const;
     Status status(int row) const;
     quint64 key(int row) const;
     // Where the row with this key is now, or -1 once removed; hint is where it was.
@@ -61,6 +67,9 @@ public:
     void set_done(int row, const QString& output_path);
     void set_failed(int row, const QString& reason);
     void set_cancelled(int row);
+    // Marks the file as one the current mode cannot take ("" clears the mark); an ended row
+    // keeps showing how it ended.
+    void set_unfit(int row, const QString& reason);
     void set_time_left(int row, const QString& text);
     void clear_time_left();
 
@@ -80,9 +89,11 @@ private:
         int percent = 0;
         QString output;
         QString reason; // why it failed
+        QString unfit;  // why the current mode cannot take it
         QString time_left;
     };
     QVariant tooltip(const Row& row, int column) const;
+    static bool shows_unfit(const Row& row);
     // Changes the row (when there is one) and reports those columns changed.
     template <typename Change>
     void edit(int row, int first_column, int last_column, Change change);

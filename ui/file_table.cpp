@@ -18,7 +18,7 @@ FileTable::FileTable(FileListModel* model, QWidget* parent) : QTableView(parent)
     // The name takes what the others leave, so the table fills its width at any size
     // without a horizontal scroll bar; the others keep a width that fits their texts.
     header->setSectionResizeMode(FileListModel::NAME, QHeaderView::Stretch);
-    const int widths[] = {0, 60, 90, 170, 170};
+    const int widths[] = {0, 60, 80, 150, 140};
     for (int column = FileListModel::FORMAT; column <= FileListModel::OUTPUT; ++column) {
         header->setSectionResizeMode(column, QHeaderView::Interactive);
         setColumnWidth(column, widths[column]);

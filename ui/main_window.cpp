@@ -4,6 +4,7 @@
 #include "ui/data_folder.h"
 #include "ui/file_table.h"
 #include "ui/log_pane.h"
+#include "ui/mode_fit.h"
 #include "ui/row_actions.h"
 #include "ui/settings_store.h"
 #include "ui/settings_panel.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
+#include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,8 +70,13 @@ MainWindow::MainWindow(Services services, QWidget* parent)
     logger = get_logger();
 
     files_ = new FileListModel(this);
+    connect(files_, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (settings_panel)
+            _mark_unfit_rows();
+    });
     batch_ = std::make_unique<BatchController>(*files_, services_.clock_ms);
     connect(batch_.get(), &BatchController::message, this, &MainWindow::log);
+    connect(batch_.get(), &BatchController::file_message, this, &MainWindow::log_file);
 
     init_ui();
     _connect_batch();
@@ -108,7 +116,10 @@ void MainWindow::init_ui() {
     splitter->addWidget(_build_settings_panel());
     splitter->setStretchFactor(0, 8);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({1000, 290});
+    // At the smallest window, wide enough for the settings' two columns, so nothing needs
+    // scrolling; a wider window gives most of its extra width to the table.
+    const int room = minimumWidth() - 2 * SPACING.md - splitter->handleWidth();
+    splitter->setSizes({room - SettingsPanel::OPENING_WIDTH, SettingsPanel::OPENING_WIDTH});
 
     lbl_overall = new QLabel(this);
     lbl_overall->setObjectName(QStringLiteral("lbl_overall"));
@@ -186,16 +197,50 @@ QWidget* MainWindow::_build_file_panel() {
 
     log_pane = new LogPane(panel);
     layout->addWidget(log_pane);
+    // The pane's filter follows the table's current row.
+    connect(file_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                const int row = current.row();
+                log_pane->set_current_file(files_->has_row(row) ? files_->path(row) : QString(),
+                                           files_->has_row(row) ? files_->name(row) : QString());
+            });
     return panel;
 }
 
+namespace {
+
+QString log_line(const QString& level, const QString& time, const QString& message) {
+    return QStringLiteral("[%1] %2 - %3").arg(level, time, message);
+}
+
+} // namespace
+
 void MainWindow::log(const QString& level, const QString& message) {
     const QString line =
-        QStringLiteral("[%1] %2 - %3")
-            .arg(level, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), message);
+        log_line(level, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), message);
     services_.console(line);
     if (log_pane)
         log_pane->append_line(level, line);
+}
+
+void MainWindow::log_file(const QString& level, const QString& message, const QString& path,
+                          const QString& name, bool percentage) {
+    const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    services_.console(log_line(level, time, message));
+    if (!log_pane || percentage)
+        return;
+    const QString prefix = name + QStringLiteral(": ");
+    log_pane->append_line(
+        level, log_line(level, time, message.startsWith(prefix) ? message : prefix + message),
+        path);
+}
+
+void MainWindow::_mark_unfit_rows() {
+    const QString mode = settings_panel->current_mode();
+    const Route route = settings_panel->current_route();
+    const QString format = settings_panel->cmb_format->currentText();
+    for (int row = 0; row < files_->rowCount(); ++row)
+        files_->set_unfit(row, mode_unfit_reason(mode, route, files_->path(row), format));
 }
 
 void MainWindow::update_stats() {
@@ -271,7 +316,10 @@ SettingsPanel* MainWindow::_build_settings_panel() {
     connect(settings_panel, &SettingsPanel::mode_changed, this, [this] {
         settings_panel->update_format_options();
         settings_panel->update_settings_visibility();
+        _mark_unfit_rows();
     });
+    connect(settings_panel->cmb_format, &QComboBox::currentTextChanged, this,
+            &MainWindow::_mark_unfit_rows);
     connect(settings_panel, &SettingsPanel::info, this,
             [this](const QString& message) { log(QStringLiteral("INFO"), message); });
     connect(settings_panel->btn_browse, &QPushButton::clicked, this,

@@ -85,6 +85,10 @@ public:
     void browse_output_dir();
     void show_about();
     void log(const QString& level, const QString& message);
+    // A line about one file: the console gets the message as it is, the pane names the
+    // file and leaves out mere percentages (the row shows them).
+    void log_file(const QString& level, const QString& message, const QString& path,
+                  const QString& name, bool percentage);
 
     FileListModel* file_model() const { return files_; }
     BatchController* batch() const { return batch_.get(); }
@@ -130,6 +134,8 @@ private:
     int _append_files(const QStringList& paths);
 
     void update_stats();
+    // Marks the rows the current mode cannot take, with the reason; clears the others.
+    void _mark_unfit_rows();
     void _start_batch(const QList<int>& only_rows);
     ConvertTask _batch_settings() const;
     void _reconvert_row(int row);

@@ -24,6 +24,8 @@ QList<int> RowActions::selected_rows() const {
 
 std::unique_ptr<QMenu> RowActions::menu_for(const QList<int>& rows) {
     auto menu = std::make_unique<QMenu>(table_);
+    menu->setObjectName(QStringLiteral("row_menu"));
+    menu->setAccessibleName(QStringLiteral("文件操作"));
     const bool one = rows.size() == 1;
     const int first = rows.value(0);
     const bool any_pending = std::any_of(rows.cbegin(), rows.cend(),

@@ -14,7 +14,7 @@
 namespace {
 
 const QString START_TEXT = QStringLiteral("开始转换");
-const QString CONVERTING_TEXT = QStringLiteral("正在转换中，请稍后...");
+const QString CONVERTING_TEXT = QStringLiteral("正在转换中，请稍候...");
 
 } // namespace
 

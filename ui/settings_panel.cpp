@@ -2,6 +2,7 @@
 
 #include "core/choice_texts.h"
 #include "core/formats.h"
+#include "ui/settings_summary.h"
 #include "ui/styles.h"
 #include "ui/wheel_guard.h"
 
@@ -12,10 +13,13 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
+#include <QSet>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -40,15 +44,19 @@ QComboBox* make_combo(QWidget* parent, const QString& name, const QStringList& e
     combo->setCurrentText(current);
     combo->setFixedHeight(30);
     combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Narrower than the longest item when the panel stands in two columns.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(5);
     return combo;
 }
 
 // A labelled row: the label (announced as the first control's name), the control(s) and a
 // stretch.
-void add_row(QVBoxLayout* layout, QWidget* parent, const QString& label,
-             std::initializer_list<QWidget*> controls) {
+QLabel* add_row(QBoxLayout* layout, QWidget* parent, const QString& label,
+                std::initializer_list<QWidget*> controls) {
     auto* row = new QHBoxLayout();
     auto* text = new QLabel(label, parent);
+    text->setObjectName(QStringLiteral("label_") + (*controls.begin())->objectName());
     QWidget* first = *controls.begin();
     text->setBuddy(first);
     // A combo box would be announced by its current item alone; its name is the label's.
@@ -60,6 +68,13 @@ void add_row(QVBoxLayout* layout, QWidget* parent, const QString& label,
         row->addWidget(control, qobject_cast<QComboBox*>(control) ? 1 : 0);
     row->addStretch();
     layout->addLayout(row);
+    return text;
+}
+
+// The groups' own margins on top of the sheet's padding would waste the height the common
+// settings need at the window's smallest size.
+void compact(QGroupBox* group) {
+    group->layout()->setContentsMargins(0, 4, 0, 0);
 }
 
 // The favourite format first, then the rest of the set in alphabetical order.
@@ -83,6 +98,12 @@ void set_item_usable(QComboBox* combo, int index, const QString& reason) {
         if (QStandardItem* item = model->item(index)) {
             item->setEnabled(reason.isEmpty());
             item->setToolTip(reason);
+            // The list's accessible cells report no disabled state: their name says it.
+            item->setData(reason.isEmpty() ? QVariant()
+                                           : QVariant(item->text() + QStringLiteral("（不可用）")),
+                          Qt::AccessibleTextRole);
+            item->setData(reason.isEmpty() ? QVariant() : QVariant(reason),
+                          Qt::AccessibleDescriptionRole);
         }
     }
 }
@@ -98,7 +119,7 @@ SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent) {
     layout->addWidget(build_settings(), 1);
     layout->addWidget(build_run_bar());
     setMinimumWidth(290);
-    setMaximumWidth(350);
+    setMaximumWidth(MAXIMUM_WIDTH);
 
     // Connected last: the rules react to changes, then run once for the opening choices.
     // The mode follows toggles from any source (mouse, keyboard, accessibility, code).
@@ -114,6 +135,12 @@ SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent) {
         connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 &SettingsPanel::apply_rules);
     connect(chk_reverse, &QCheckBox::toggled, this, &SettingsPanel::apply_rules);
+    // The rules leave these alone; their marks and the summary still follow them.
+    connect(slider_volume, &QSlider::valueChanged, this, &SettingsPanel::show_changes);
+    connect(spin_width, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &SettingsPanel::show_changes);
+    connect(chk_gpu_accel, &QCheckBox::toggled, this, &SettingsPanel::show_changes);
+    connect(btn_reset_defaults, &QPushButton::clicked, this, &SettingsPanel::reset_defaults);
     applying_rules_ = false;
     apply_rules();
 }
@@ -128,44 +155,42 @@ QWidget* SettingsPanel::build_settings() {
 
     auto* inner = new QWidget(scroll);
     inner->setObjectName(QStringLiteral("settings_inner"));
-    auto* layout = new QVBoxLayout(inner);
-    layout->setContentsMargins(0, 0, SPACING.sm, SPACING.sm);
-    layout->setSpacing(SPACING.md);
+    grid_ = new QGridLayout(inner);
+    grid_->setContentsMargins(0, 0, SPACING.sm, SPACING.sm);
+    grid_->setSpacing(SPACING.md);
 
-    // Conversion mode
-    auto* mode_box = new QGroupBox(QStringLiteral("转换模式"), inner);
-    auto* mode_layout = new QGridLayout(mode_box);
+    // Conversion mode and the output format it offers
+    mode_box_ = new QGroupBox(QStringLiteral("转换模式"), inner);
+    mode_box_->setObjectName(QStringLiteral("mode_settings"));
+    auto* mode_layout = new QVBoxLayout(mode_box_);
+    mode_layout->setSpacing(SPACING.sm);
+    auto* mode_grid = new QGridLayout();
+    mode_grid->setVerticalSpacing(0);
     mode_group = new QButtonGroup(this);
     mode_group->setObjectName(QStringLiteral("mode_group"));
     mode_group->setExclusive(true);
     const QString modes[] = {MODE_VIDEO_TO_VIDEO, MODE_VIDEO_TO_GIF, MODE_VIDEO_TO_AUDIO,
                              MODE_GIF_TO_VIDEO};
     for (int id = 0; id < 4; ++id) {
-        auto* button = new QRadioButton(modes[id], mode_box);
+        auto* button = new QRadioButton(modes[id], mode_box_);
         button->setObjectName(QStringLiteral("mode_%1").arg(id));
         button->setChecked(id == 0);
         mode_group->addButton(button, id);
-        mode_layout->addWidget(button, id / 2, id % 2);
+        mode_grid->addWidget(button, id / 2, id % 2);
     }
-    layout->addWidget(mode_box);
-
-    // Output format
-    auto* format_box = new QGroupBox(QStringLiteral("输出格式"), inner);
-    auto* format_layout = new QVBoxLayout(format_box);
-    auto* format_label = new QLabel(QStringLiteral("输出格式:"), format_box);
-    format_layout->addWidget(format_label);
-    cmb_format = new QComboBox(format_box);
+    mode_layout->addLayout(mode_grid);
+    cmb_format = new QComboBox(mode_box_);
     cmb_format->setObjectName(QStringLiteral("cmb_format"));
-    format_label->setBuddy(cmb_format);
     cmb_format->setAccessibleName(QStringLiteral("输出格式"));
     cmb_format->setFixedHeight(36);
-    cmb_format->setFixedWidth(150);
+    cmb_format->setMinimumWidth(100);
+    cmb_format->setMaximumWidth(150);
     QFont format_font(QStringLiteral("Microsoft YaHei"), 11);
     format_font.setFamilies(
         {QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC")});
     cmb_format->setFont(format_font);
-    format_layout->addWidget(cmb_format);
-    layout->addWidget(format_box);
+    row_labels_ << add_row(mode_layout, mode_box_, QStringLiteral("输出格式:"), {cmb_format});
+    compact(mode_box_);
     update_format_options();
 
     // Video settings
@@ -176,21 +201,21 @@ QWidget* SettingsPanel::build_settings() {
     cmb_video_codec = make_combo(video_settings, QStringLiteral("cmb_video_codec"),
                                  {choice::KEEP_CODEC, "H.264", "H.265", "VP8", "VP9", "MPEG4"},
                                  choice::KEEP_CODEC);
-    add_row(video_layout, video_settings, QStringLiteral("视频编码:"), {cmb_video_codec});
+    row_labels_ << add_row(video_layout, video_settings, QStringLiteral("视频编码:"), {cmb_video_codec});
     cmb_frame_rate = make_combo(video_settings, QStringLiteral("cmb_frame_rate"),
                                 {choice::KEEP_FRAME_RATE, "24", "25", "30", "60"},
                                 choice::KEEP_FRAME_RATE);
-    add_row(video_layout, video_settings, QStringLiteral("帧率:"), {cmb_frame_rate});
+    row_labels_ << add_row(video_layout, video_settings, QStringLiteral("帧率:"), {cmb_frame_rate});
     cmb_quality = make_combo(video_settings, QStringLiteral("cmb_quality"),
                              {choice::QUALITY_LOW, choice::QUALITY_MEDIUM, choice::QUALITY_HIGH,
                               choice::QUALITY_HIGHEST},
                              choice::QUALITY_HIGHEST);
-    add_row(video_layout, video_settings, QStringLiteral("质量:"), {cmb_quality});
+    row_labels_ << add_row(video_layout, video_settings, QStringLiteral("质量:"), {cmb_quality});
     cmb_resolution = make_combo(video_settings, QStringLiteral("cmb_resolution"),
                                 {choice::KEEP_RESOLUTION, "1920x1080", "1280x720", "854x480",
                                  "640x360", "320x240", "160x120", choice::CUSTOM},
                                 choice::KEEP_RESOLUTION);
-    add_row(video_layout, video_settings, QStringLiteral("分辨率:"), {cmb_resolution});
+    row_labels_ << add_row(video_layout, video_settings, QStringLiteral("分辨率:"), {cmb_resolution});
     spin_width = new QSpinBox(video_settings);
     spin_width->setObjectName(QStringLiteral("spin_width"));
     spin_width->setFixedWidth(100);
@@ -198,12 +223,12 @@ QWidget* SettingsPanel::build_settings() {
     spin_width->setRange(16, 7680);
     spin_width->setValue(1280);
     spin_width->setEnabled(false);
-    add_row(video_layout, video_settings, QStringLiteral("宽度:"), {spin_width});
+    row_labels_ << add_row(video_layout, video_settings, QStringLiteral("宽度:"), {spin_width});
     chk_gpu_accel = new QCheckBox(QStringLiteral("启用GPU加速"), video_settings);
     chk_gpu_accel->setObjectName(QStringLiteral("chk_gpu_accel"));
     chk_gpu_accel->setToolTip(GPU_TOOLTIP);
     video_layout->addWidget(chk_gpu_accel);
-    layout->addWidget(video_settings);
+    compact(video_settings);
 
     // Audio settings
     audio_settings = new QGroupBox(QStringLiteral("音频设置"), inner);
@@ -213,33 +238,36 @@ QWidget* SettingsPanel::build_settings() {
     cmb_audio_codec = make_combo(audio_settings, QStringLiteral("cmb_audio_codec"),
                                  {choice::KEEP_CODEC, "AAC", "MP3", "Opus", "Vorbis", "FLAC"},
                                  choice::KEEP_CODEC);
-    add_row(audio_layout, audio_settings, QStringLiteral("音频编码:"), {cmb_audio_codec});
+    row_labels_ << add_row(audio_layout, audio_settings, QStringLiteral("音频编码:"), {cmb_audio_codec});
     cmb_channels =
         make_combo(audio_settings, QStringLiteral("cmb_channels"),
                    {choice::KEEP_CHANNELS, choice::MONO, choice::STEREO}, choice::KEEP_CHANNELS);
-    add_row(audio_layout, audio_settings, QStringLiteral("声道:"), {cmb_channels});
+    row_labels_ << add_row(audio_layout, audio_settings, QStringLiteral("声道:"), {cmb_channels});
     cmb_sample_rate = make_combo(audio_settings, QStringLiteral("cmb_sample_rate"),
                                  {choice::KEEP_SAMPLE_RATE, "16000", "22050", "44100", "48000"},
                                  choice::KEEP_SAMPLE_RATE);
-    add_row(audio_layout, audio_settings, QStringLiteral("采样率:"), {cmb_sample_rate});
+    row_labels_ << add_row(audio_layout, audio_settings, QStringLiteral("采样率:"), {cmb_sample_rate});
     cmb_bitrate =
         make_combo(audio_settings, QStringLiteral("cmb_bitrate"),
                    {choice::KEEP_BITRATE, "64k", "96k", "128k", "192k", "256k", "320k"},
                    choice::KEEP_BITRATE);
-    add_row(audio_layout, audio_settings, QStringLiteral("比特率:"), {cmb_bitrate});
+    row_labels_ << add_row(audio_layout, audio_settings, QStringLiteral("比特率:"), {cmb_bitrate});
     slider_volume = new QSlider(Qt::Horizontal, audio_settings);
     slider_volume->setObjectName(QStringLiteral("volumeSlider"));
-    slider_volume->setFixedWidth(150);
+    slider_volume->setMinimumWidth(80);
+    slider_volume->setMaximumWidth(150);
     slider_volume->setRange(0, 200);
     slider_volume->setValue(100);
     lbl_volume = new QLabel(QStringLiteral("100%"), audio_settings);
     lbl_volume->setObjectName(QStringLiteral("lbl_volume"));
     lbl_volume->setStyleSheet(QStringLiteral("font-size: 12px; color: #666; min-width: 40px;"));
-    add_row(audio_layout, audio_settings, QStringLiteral("音量:"), {slider_volume, lbl_volume});
-    layout->addWidget(audio_settings);
+    row_labels_ << add_row(audio_layout, audio_settings, QStringLiteral("音量:"),
+                           {slider_volume, lbl_volume});
+    compact(audio_settings);
 
     // Advanced settings: always shown; what has no effect in the mode is disabled.
-    auto* advanced = new QGroupBox(QStringLiteral("高级设置"), inner);
+    advanced_ = new QGroupBox(QStringLiteral("高级设置"), inner);
+    QGroupBox* advanced = advanced_;
     advanced->setObjectName(QStringLiteral("advanced_settings"));
     auto* advanced_layout = new QVBoxLayout(advanced);
     advanced_layout->setSpacing(SPACING.sm);
@@ -249,9 +277,9 @@ QWidget* SettingsPanel::build_settings() {
     // An invalid text is drawn with the error colour while it is typed.
     cmb_speed->setStyleSheet(QStringLiteral("QComboBox[invalid=\"true\"] { border: 2px solid %1; }")
                                  .arg(QLatin1String(COLORS.error)));
-    add_row(advanced_layout, advanced, QStringLiteral("速度:"), {cmb_speed});
+    row_labels_ << add_row(advanced_layout, advanced, QStringLiteral("速度:"), {cmb_speed});
     cmb_gif_fps = make_combo(advanced, QStringLiteral("cmb_gif_fps"), {"5", "10", "15", "20"}, "10");
-    add_row(advanced_layout, advanced, QStringLiteral("GIF帧率:"), {cmb_gif_fps});
+    row_labels_ << add_row(advanced_layout, advanced, QStringLiteral("GIF帧率:"), {cmb_gif_fps});
     auto* reverse_row = new QHBoxLayout();
     reverse_row->setSpacing(20);
     chk_reverse = new QCheckBox(QStringLiteral("倒放"), advanced);
@@ -259,10 +287,31 @@ QWidget* SettingsPanel::build_settings() {
     reverse_row->addWidget(chk_reverse);
     reverse_row->addStretch();
     advanced_layout->addLayout(reverse_row);
-    layout->addWidget(advanced);
+    compact(advanced_);
+
+    arrange(false);
+
+    scroll->setWidget(inner);
+
+    auto* wheel_guard = new WheelGuard(scroll);
+    for (QComboBox* combo : inner->findChildren<QComboBox*>())
+        wheel_guard->guard(combo);
+    wheel_guard->guard(spin_width);
+    wheel_guard->guard(slider_volume);
+    return scroll;
+}
+
+QWidget* SettingsPanel::build_run_bar() {
+    // Under the scroll area, so the output folder, what the batch will apply, Start and Stop
+    // are in reach at any window height.
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("run_bar"));
+    auto* layout = new QVBoxLayout(bar);
+    layout->setContentsMargins(0, 0, SPACING.sm, 0);
+    layout->setSpacing(SPACING.sm);
 
     // Output folder
-    auto* output_box = new QGroupBox(QStringLiteral("输出设置"), inner);
+    auto* output_box = new QGroupBox(QStringLiteral("输出设置"), bar);
     output_box->setObjectName(QStringLiteral("output_settings"));
     auto* output_layout = new QHBoxLayout(output_box);
     edit_output_dir = new QLineEdit(output_box);
@@ -284,37 +333,80 @@ QWidget* SettingsPanel::build_settings() {
         QStringLiteral("QPushButton { min-width: 50px; max-width: 50px; padding: 0px; }"));
     output_layout->addWidget(btn_browse);
     layout->addWidget(output_box);
-    layout->addStretch();
 
-    scroll->setWidget(inner);
+    auto* summary_row = new QHBoxLayout();
+    lbl_applied = new QLabel(bar);
+    lbl_applied->setObjectName(QStringLiteral("lbl_applied"));
+    lbl_applied->setWordWrap(true);
+    summary_row->addWidget(lbl_applied, 1);
+    btn_reset_defaults = new QPushButton(QStringLiteral("恢复默认"), bar);
+    btn_reset_defaults->setObjectName(QStringLiteral("btn_reset_defaults"));
+    btn_reset_defaults->setToolTip(QStringLiteral("把已更改的设置恢复为打开程序时的选择"));
+    btn_reset_defaults->setStyleSheet(
+        QStringLiteral("QPushButton { min-width: 0px; padding: 4px 10px; }"));
+    summary_row->addWidget(btn_reset_defaults, 0, Qt::AlignTop);
+    layout->addLayout(summary_row);
 
-    auto* wheel_guard = new WheelGuard(scroll);
-    for (QComboBox* combo : inner->findChildren<QComboBox*>())
-        wheel_guard->guard(combo);
-    wheel_guard->guard(spin_width);
-    wheel_guard->guard(slider_volume);
-    return scroll;
-}
-
-QWidget* SettingsPanel::build_run_bar() {
-    // Under the scroll area, so Start and Stop are in reach at any window height.
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("run_bar"));
-    auto* layout = new QVBoxLayout(bar);
-    layout->setContentsMargins(0, 0, SPACING.sm, 0);
-    layout->setSpacing(SPACING.sm);
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(SPACING.sm);
     btn_start = new QPushButton(QStringLiteral("开始转换"), bar);
     btn_start->setObjectName(QStringLiteral("btn_primary"));
     btn_start->setFixedHeight(37);
     btn_start->setShortcut(QKeySequence(QStringLiteral("Ctrl+Return")));
     btn_start->setToolTip(QStringLiteral("开始转换 (Ctrl+Enter)"));
-    layout->addWidget(btn_start);
+    buttons->addWidget(btn_start, 2);
     btn_stop = new QPushButton(QStringLiteral("停止"), bar);
     btn_stop->setObjectName(QStringLiteral("btn_stop"));
     btn_stop->setFixedHeight(37);
     btn_stop->setEnabled(false);
-    layout->addWidget(btn_stop);
+    buttons->addWidget(btn_stop, 1);
+    layout->addLayout(buttons);
     return bar;
+}
+
+void SettingsPanel::arrange(bool two_columns) {
+    if (two_columns == two_columns_ && grid_->count() > 0)
+        return;
+    two_columns_ = two_columns;
+    QWidget* const groups[] = {mode_box_, video_settings, advanced_, audio_settings};
+    for (QWidget* group : groups)
+        grid_->removeWidget(group);
+    for (int row = 0; row < 5; ++row)
+        grid_->setRowStretch(row, 0);
+    if (two_columns) {
+        // Mode, speed and audio beside the video settings: the common path is all on top.
+        grid_->addWidget(mode_box_, 0, 0, Qt::AlignTop);
+        grid_->addWidget(advanced_, 1, 0, Qt::AlignTop);
+        grid_->addWidget(audio_settings, 2, 0, Qt::AlignTop);
+        grid_->addWidget(video_settings, 0, 1, 3, 1, Qt::AlignTop);
+        grid_->setRowStretch(2, 1);
+    } else {
+        // One column: the common path first.
+        for (int i = 0; i < 4; ++i)
+            grid_->addWidget(groups[i], i, 0, Qt::AlignTop);
+        grid_->setRowStretch(3, 1);
+    }
+    grid_->setColumnStretch(0, 1);
+    grid_->setColumnStretch(1, two_columns ? 1 : 0);
+}
+
+void SettingsPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    align_labels();
+    arrange(width() >= TWO_COLUMN_WIDTH);
+}
+
+void SettingsPanel::align_labels() {
+    // The labels share one width, so the boxes' left edges line up; measured once the style
+    // sheet has set the font.
+    int label_width = 0;
+    for (QLabel* label : std::as_const(row_labels_)) {
+        label->ensurePolished();
+        label_width = std::max(label_width, label->sizeHint().width());
+    }
+    for (QLabel* label : std::as_const(row_labels_))
+        if (label->minimumWidth() != label_width || label->maximumWidth() != label_width)
+            label->setFixedWidth(label_width);
 }
 
 QString SettingsPanel::current_mode() const {
@@ -494,4 +586,93 @@ void SettingsPanel::apply_rules() {
         gpu_reason = effects.gpu_accel;
     set_effect(chk_gpu_accel, gpu_reason, GPU_TOOLTIP);
     applying_rules_ = false;
+    show_changes();
+}
+
+QWidget* SettingsPanel::control_of(const QString& field) const {
+    const QHash<QString, QWidget*> controls{
+        {QStringLiteral("video_codec"), cmb_video_codec},
+        {QStringLiteral("frame_rate"), cmb_frame_rate},
+        {QStringLiteral("quality"), cmb_quality},
+        {QStringLiteral("resolution"), cmb_resolution},
+        {QStringLiteral("gpu_accel"), chk_gpu_accel},
+        {QStringLiteral("audio_codec"), cmb_audio_codec},
+        {QStringLiteral("audio_channels"), cmb_channels},
+        {QStringLiteral("sample_rate"), cmb_sample_rate},
+        {QStringLiteral("audio_bitrate"), cmb_bitrate},
+        {QStringLiteral("volume"), slider_volume},
+        {QStringLiteral("speed_change"), cmb_speed},
+        {QStringLiteral("reverse"), chk_reverse},
+        {QStringLiteral("gif_fps"), cmb_gif_fps}};
+    return controls.value(field);
+}
+
+QList<QWidget*> SettingsPanel::changed_controls() const {
+    QList<QWidget*> controls;
+    for (const ChangedSetting& setting : changed_settings(current_route(), settings_task()))
+        if (QWidget* control = control_of(setting.field))
+            controls << control;
+    return controls;
+}
+
+namespace {
+
+// A dynamic property takes effect in the style sheet only after a re-polish.
+void set_marked(QWidget* widget, bool marked) {
+    if (widget->property("changed").toBool() == marked)
+        return;
+    widget->setProperty("changed", marked);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
+} // namespace
+
+void SettingsPanel::show_changes() {
+    if (applying_rules_ || !lbl_applied)
+        return;
+    const QList<ChangedSetting> changed = changed_settings(current_route(), settings_task());
+    QSet<QWidget*> marked;
+    for (const ChangedSetting& setting : changed)
+        marked.insert(control_of(setting.field));
+    // The label beside a control carries its mark; a check box carries its own.
+    const QString opening = QStringLiteral("已更改，恢复默认可还原");
+    for (const QString& field :
+         {"video_codec", "frame_rate", "quality", "resolution", "gpu_accel", "audio_codec",
+          "audio_channels", "sample_rate", "audio_bitrate", "volume", "speed_change", "reverse",
+          "gif_fps"}) {
+        QWidget* control = control_of(field);
+        const bool is_changed = marked.contains(control);
+        QWidget* label = nullptr;
+        for (QLabel* candidate : std::as_const(row_labels_))
+            if (candidate->buddy() == control)
+                label = candidate;
+        set_marked(label ? label : control, is_changed);
+        control->setAccessibleDescription(is_changed ? opening : QString());
+    }
+    lbl_applied->setText(applied_summary(changed));
+    btn_reset_defaults->setEnabled(!changed.isEmpty());
+}
+
+void SettingsPanel::reset_defaults() {
+    const ConvertTask opening = window_opening_task();
+    applying_rules_ = true; // one pass of the rules once every control is back
+    cmb_video_codec->setCurrentText(opening.video_codec);
+    cmb_frame_rate->setCurrentText(opening.frame_rate);
+    cmb_quality->setCurrentText(opening.quality);
+    cmb_resolution->setCurrentText(opening.resolution);
+    chk_gpu_accel->setChecked(opening.gpu_accel);
+    cmb_audio_codec->setCurrentText(opening.audio_codec);
+    cmb_channels->setCurrentText(opening.audio_channels);
+    cmb_sample_rate->setCurrentText(opening.sample_rate);
+    cmb_bitrate->setCurrentText(opening.audio_bitrate);
+    slider_volume->setValue(qRound(opening.volume * 100));
+    cmb_speed->setCurrentText(opening.speed_change);
+    chk_reverse->setChecked(opening.reverse);
+    cmb_gif_fps->setCurrentText(opening.gif_fps);
+    applying_rules_ = false;
+    on_speed_edited();
+    apply_rules();
+    emit info(QStringLiteral("已恢复默认设置"));
 }

@@ -3,12 +3,14 @@
 #include "core/convert_task.h"
 #include "core/task_check.h"
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -40,6 +42,12 @@ inline const QString AUDIO_CODEC_BY_FORMAT =
 class SettingsPanel : public QWidget {
     Q_OBJECT
 public:
+    // From this width on the groups stand in two columns.
+    static constexpr int TWO_COLUMN_WIDTH = 480;
+    static constexpr int MAXIMUM_WIDTH = 640;
+    // The width the panel opens with: two columns.
+    static constexpr int OPENING_WIDTH = 520;
+
     explicit SettingsPanel(QWidget* parent = nullptr);
 
     QString current_mode() const;
@@ -84,6 +92,14 @@ public:
     QPushButton* btn_browse = nullptr;
     QPushButton* btn_start = nullptr;
     QPushButton* btn_stop = nullptr;
+    // By Start: the settings the batch applies that differ from the opening choices.
+    QLabel* lbl_applied = nullptr;
+    QPushButton* btn_reset_defaults = nullptr;
+
+    // Back to the window's opening choices; the mode, the format and the output folder stay.
+    void reset_defaults();
+    // The controls whose setting differs from the opening choice.
+    QList<QWidget*> changed_controls() const;
 
 signals:
     // The mode changed, from a click, the keyboard, an accessibility action or code.
@@ -91,8 +107,16 @@ signals:
     // One line for the log, e.g. that a codec choice moved to the container's default.
     void info(const QString& message);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QWidget* build_settings();
+    void arrange(bool two_columns);
+    void align_labels();
+    // Marks the changed settings and refreshes the line by Start.
+    void show_changes();
+    QWidget* control_of(const QString& field) const;
     QWidget* build_run_bar();
     void on_resolution_changed(const QString& text);
     void on_volume_changed(int value);
@@ -101,6 +125,11 @@ private:
     void offer_codecs(QComboBox* combo, bool video);
     bool gpu_works_for(const QString& codec) const;
 
+    QGridLayout* grid_ = nullptr;
+    QGroupBox* mode_box_ = nullptr;
+    QGroupBox* advanced_ = nullptr;
+    QList<QLabel*> row_labels_;
+    bool two_columns_ = false;
     bool applying_rules_ = false;
     bool gpu_known_ = false;
     bool gpu_h264_ = false;

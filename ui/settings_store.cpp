@@ -26,6 +26,7 @@ const QString CONTROLS = QStringLiteral("settings/controls/");
 const QString GEOMETRY_KEY = QStringLiteral("window/geometry");
 const QString SPLITTER_KEY = QStringLiteral("window/splitter");
 const QString UNFINISHED_KEY = QStringLiteral("files/unfinished");
+const QString FAILED_KEY = QStringLiteral("files/failed");
 
 // The list whose entries the mode decides: restored right after the mode.
 const QString FORMAT_CONTROL = QStringLiteral("cmb_format");
@@ -167,4 +168,20 @@ QStringList SettingsStore::unfinished(int* missing) const {
     if (missing)
         *missing = gone;
     return existing;
+}
+
+void SettingsStore::save_failures(const QMap<QString, QString>& reasons) {
+    QVariantMap stored;
+    for (auto it = reasons.cbegin(); it != reasons.cend(); ++it)
+        stored.insert(it.key(), it.value());
+    settings_->setValue(FAILED_KEY, stored);
+    settings_->sync();
+}
+
+QMap<QString, QString> SettingsStore::failures() const {
+    QMap<QString, QString> reasons;
+    const QVariantMap stored = settings_->value(FAILED_KEY).toMap();
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        reasons.insert(it.key(), it.value().toString());
+    return reasons;
 }

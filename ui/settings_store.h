@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMap>
+#include <QString>
 #include <QStringList>
 #include <memory>
 
@@ -36,6 +38,10 @@ public:
     void save_unfinished(const QStringList& paths);
     // The remembered files that still exist; missing counts those that are gone.
     QStringList unfinished(int* missing = nullptr) const;
+    // Why each failed one of the unfinished files failed, by path; settings written before
+    // this was kept have none, and their files come back waiting.
+    void save_failures(const QMap<QString, QString>& reasons);
+    QMap<QString, QString> failures() const;
 
 private:
     std::shared_ptr<QSettings> settings_;

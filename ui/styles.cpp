@@ -91,7 +91,7 @@ QString get_stylesheet() {
            {"background-color: " + c(k.bg_card), "alternate-background-color: " + c(k.bg_hover),
             "border: 1px solid " + c(k.border), "border-radius: 4px",
             "gridline-color: " + c(k.border), "selection-background-color: " + c(k.primary_light),
-            "font-size: 12px"});
+            "font-size: 12px", "outline: 0"}); // the current cell gets no edit-box frame
     s.rule("QTableView::item",
            {"padding: 4px", "border-bottom: 1px solid " + c(k.border), "font-size: 12px"});
     s.rule("QTableView::item:selected",
@@ -123,6 +123,8 @@ QString get_stylesheet() {
            {"background-color: " + c(k.bg_card), "border: 1px solid " + c(k.border),
             "border-radius: 6px", "padding: 8px 12px", "min-height: 20px", "font-size: 13px"});
     s.rule("QComboBox:hover", {"border-color: " + c(k.primary)});
+    s.rule("QComboBox:disabled",
+           {"background-color: " + c(k.bg_hover), "color: " + c(k.text_disabled)});
     s.rule("QComboBox:focus", {"border-color: " + c(k.primary)});
     s.rule("QComboBox::drop-down", {"border: none", "width: 30px"});
     // A border triangle shrinks to a dot under the sheet's box model, so the arrow is an
@@ -188,6 +190,15 @@ QString get_stylesheet() {
                            "border-radius: 12px"});
     s.rule("QToolTip", {"background-color: " + c(k.text_primary), "color: " + c(k.text_white),
                         "border: none", "border-radius: 4px", "padding: 6px 10px"});
+
+    // A disabled spin box is greyed like the lists beside it.
+    s.rule("QSpinBox:disabled",
+           {"background-color: " + c(k.bg_hover), "color: " + c(k.text_disabled)});
+
+    // A setting changed from the opening choice, and the line by Start that lists them.
+    s.rule("QLabel[changed=\"true\"], QCheckBox[changed=\"true\"]",
+           {"color: " + c(k.primary), "font-weight: bold"});
+    s.rule("QLabel#lbl_applied", {"color: " + c(k.text_secondary), "font-size: 12px"});
 
     // Output folder box
     s.rule("#outputPathInput",

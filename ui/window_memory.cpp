@@ -14,9 +14,15 @@ void MainWindow::_restore_remembered() {
     settings_store_->restore_controls(*this, *settings_panel->mode_group);
 
     int missing = 0;
+    const int first = files_->rowCount();
     const int listed = _append_files(settings_store_->unfinished(&missing));
     if (listed == 0 && missing == 0)
         return;
+    // A file that failed comes back failed, with its reason.
+    const QMap<QString, QString> failures = settings_store_->failures();
+    for (int row = first; row < files_->rowCount(); ++row)
+        if (const auto failure = failures.constFind(files_->path(row)); failure != failures.cend())
+            files_->set_failed(row, *failure);
     QString line = QStringLiteral("已恢复 %1 个未完成的文件").arg(listed);
     if (missing > 0)
         line += QStringLiteral("（%1 个已不存在，已跳过）").arg(missing);
@@ -30,13 +36,21 @@ void MainWindow::_remember() {
     settings_store_->save_layout(*this, *splitter);
     settings_store_->save_controls(*this, *settings_panel->mode_group);
     QStringList unfinished;
-    for (int row = 0; row < files_->rowCount(); ++row)
-        if (files_->status(row) != FileListModel::Status::Done)
-            unfinished << files_->path(row);
+    QMap<QString, QString> failures;
+    for (int row = 0; row < files_->rowCount(); ++row) {
+        if (files_->status(row) == FileListModel::Status::Done)
+            continue;
+        unfinished << files_->path(row);
+        if (files_->status(row) == FileListModel::Status::Failed)
+            failures.insert(files_->path(row), files_->reason(row));
+    }
     settings_store_->save_unfinished(unfinished);
+    settings_store_->save_failures(failures);
 }
 
 void MainWindow::_forget_unfinished() {
-    if (settings_store_)
+    if (settings_store_) {
         settings_store_->save_unfinished({});
+        settings_store_->save_failures({});
+    }
 }

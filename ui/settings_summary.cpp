@@ -1,0 +1,82 @@
+#include "ui/settings_summary.h"
+
+#include <QStringList>
+#include <functional>
+
+namespace {
+
+struct Field {
+    const char* name;
+    QString SettingEffects::*effect;
+    std::function<bool(const ConvertTask&, const ConvertTask&)> differs;
+    std::function<QString(const ConvertTask&)> text;
+};
+
+template <typename T> auto differs_in(T ConvertTask::*member) {
+    return [member](const ConvertTask& a, const ConvertTask& b) { return a.*member != b.*member; };
+}
+
+auto labelled(const QString& label, QString ConvertTask::*member) {
+    return [label, member](const ConvertTask& task) { return label + QLatin1Char(' ') + task.*member; };
+}
+
+const QList<Field>& fields() {
+    static const QList<Field> all{
+        {"video_codec", &SettingEffects::video_codec, differs_in(&ConvertTask::video_codec),
+         labelled(QStringLiteral("视频编码"), &ConvertTask::video_codec)},
+        {"frame_rate", &SettingEffects::frame_rate, differs_in(&ConvertTask::frame_rate),
+         labelled(QStringLiteral("帧率"), &ConvertTask::frame_rate)},
+        {"quality", &SettingEffects::quality, differs_in(&ConvertTask::quality),
+         labelled(QStringLiteral("质量"), &ConvertTask::quality)},
+        {"resolution", &SettingEffects::resolution, differs_in(&ConvertTask::resolution),
+         [](const ConvertTask& task) {
+             return task.resolution == choice::CUSTOM
+                        ? QStringLiteral("宽度 %1 px").arg(task.custom_width)
+                        : QStringLiteral("分辨率 ") + task.resolution;
+         }},
+        {"gpu_accel", &SettingEffects::gpu_accel, differs_in(&ConvertTask::gpu_accel),
+         [](const ConvertTask&) { return QStringLiteral("GPU加速"); }},
+        {"audio_codec", &SettingEffects::audio_codec, differs_in(&ConvertTask::audio_codec),
+         labelled(QStringLiteral("音频编码"), &ConvertTask::audio_codec)},
+        {"audio_channels", &SettingEffects::audio_channels,
+         differs_in(&ConvertTask::audio_channels),
+         labelled(QStringLiteral("声道"), &ConvertTask::audio_channels)},
+        {"sample_rate", &SettingEffects::sample_rate, differs_in(&ConvertTask::sample_rate),
+         labelled(QStringLiteral("采样率"), &ConvertTask::sample_rate)},
+        {"audio_bitrate", &SettingEffects::audio_bitrate, differs_in(&ConvertTask::audio_bitrate),
+         labelled(QStringLiteral("比特率"), &ConvertTask::audio_bitrate)},
+        {"volume", &SettingEffects::volume, differs_in(&ConvertTask::volume),
+         [](const ConvertTask& task) {
+             return QStringLiteral("音量 %1%").arg(qRound(task.volume * 100));
+         }},
+        {"speed_change", &SettingEffects::speed_change, differs_in(&ConvertTask::speed_change),
+         [](const ConvertTask& task) { return task.speed_change; }},
+        {"reverse", &SettingEffects::reverse, differs_in(&ConvertTask::reverse),
+         [](const ConvertTask&) { return QStringLiteral("倒放"); }},
+        {"gif_fps", &SettingEffects::gif_fps, differs_in(&ConvertTask::gif_fps),
+         labelled(QStringLiteral("GIF帧率"), &ConvertTask::gif_fps)},
+    };
+    return all;
+}
+
+} // namespace
+
+QList<ChangedSetting> changed_settings(Route route, const ConvertTask& task) {
+    const ConvertTask opening = window_opening_task();
+    const SettingEffects effects = setting_effects(route, task);
+    QList<ChangedSetting> changed;
+    for (const Field& field : fields())
+        if (field.differs(task, opening))
+            changed.append({QString::fromLatin1(field.name), field.text(task),
+                            (effects.*field.effect).isEmpty()});
+    return changed;
+}
+
+QString applied_summary(const QList<ChangedSetting>& changed) {
+    QStringList applied;
+    for (const ChangedSetting& setting : changed)
+        if (setting.in_effect)
+            applied << setting.text;
+    return applied.isEmpty() ? QStringLiteral("将应用: 默认设置")
+                             : QStringLiteral("将应用: ") + applied.join(QStringLiteral("，"));
+}
