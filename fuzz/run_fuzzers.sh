@@ -82,9 +82,12 @@ for target in encoder_output setting_texts probe reverse_plan; do
     mkdir -p "$corpus" "$build/crashes"
     log=$build/fuzz_$target.log
     max_len=4096
-    [[ $target == probe ]] && max_len=16384 # a seed is a whole tiny media file
+    rss_mb=2048
+    # A seed is a whole tiny media file; FFmpeg's demuxers under ASan (quarantine, shadow) passed
+    # 2 GB resident over 20,000 runs, so this target gets more room.
+    [[ $target == probe ]] && max_len=16384 && rss_mb=4096
     if ! "$build/fuzz_$target" "$corpus" "$build/seeds/$target" "${limit[@]}" \
-        -max_len=$max_len -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        -max_len=$max_len -timeout=10 -rss_limit_mb=$rss_mb -print_final_stats=1 \
         -artifact_prefix="$build/crashes/$target-" >"$log" 2>&1; then
         echo "fuzz_$target FOUND A FAULT; log: $log"
         grep -E "Test unit written|ERROR|differs" "$log" | head -5
