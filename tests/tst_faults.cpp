@@ -66,6 +66,18 @@ QList<qint64> processes_mentioning(const QString& marker) {
     return found;
 }
 
+// Whether process pid has path open (one of its descriptors links to it).
+bool holds_open(qint64 pid, const QString& path) {
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    const QStringList entries =
+        QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& fd : entries)
+        if (QFileInfo(fds + QLatin1Char('/') + fd).symLinkTarget() == wanted)
+            return true;
+    return false;
+}
+
 qint64 resident_kib() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -244,7 +256,12 @@ void TestFaults::input_changes_while_converting() {
 
     ConvertResult result;
     std::thread run([&] { result = engine.convert_single(1, task); });
-    QVERIFY(wait_until([&] { return !processes_mentioning(ConverterEngine::partial_output_path(output)).isEmpty(); }));
+    // The change comes once the encoder holds the input open, however slowly it started.
+    const QString partial = ConverterEngine::partial_output_path(output);
+    QVERIFY(wait_until([&] {
+        const QList<qint64> encoders = processes_mentioning(partial);
+        return !encoders.isEmpty() && holds_open(encoders.first(), input);
+    }));
     QThread::msleep(500);
     QFile file(input);
     if (change == QLatin1String("delete")) {
