@@ -56,10 +56,21 @@ bool still_there(int folder, const char* name, const struct stat& opened) {
            now.st_ino == opened.st_ino;
 }
 
+// A listing of the open folder fd, through a copy of it (closedir closes the copy).
+DIR* list_folder(int fd) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return nullptr;
+    DIR* listing = ::fdopendir(copy);
+    if (!listing)
+        ::close(copy);
+    return listing;
+}
+
 // Removes everything inside the open folder fd: entries are unlinked by name, never followed;
 // sub-folders are opened without following links.
 void empty_folder(int fd, int depth) {
-    DIR* listing = ::fdopendir(::dup(fd));
+    DIR* listing = list_folder(fd);
     if (!listing)
         return;
     while (const dirent* entry = ::readdir(listing)) {
@@ -116,7 +127,7 @@ int sweep(const QString& folder) {
     const Fd fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valid())
         return 0;
-    DIR* listing = ::fdopendir(::dup(fd.get()));
+    DIR* listing = list_folder(fd.get());
     if (!listing)
         return 0;
     int removed = 0;

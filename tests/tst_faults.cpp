@@ -6,6 +6,7 @@
 // The encoders are the real ffmpeg, paced at playback speed by a one-line wrapper (-re) so a
 // tiny clip takes seconds and the fault can strike mid-run.
 #include "core/converter_engine.h"
+#include "core/failure_text.h"
 #include "core/final_rename.h"
 #include "event_recorder.h"
 #include "test_support.h"
@@ -502,8 +503,11 @@ void TestFaults::full_disk() {
     const ConvertResult failed = engine.convert_single(1, task(big));
     QVERIFY2(!failed.success, qPrintable(QString::number(failed.output_size)));
     qInfo().noquote() << "full disk message:" << failed.message;
-    const QString cause = small_filesystem ? QStringLiteral("No space left on device")
-                                           : QStringLiteral("File too large");
+    // A full disk is told in its own sentence (ffmpeg's line goes to the log); a size limit
+    // hit while writing the trailer is told with the lines that say so.
+    const QString cause = small_filesystem
+                              ? failure_text::advice(failure_text::Cause::DiskFull)
+                              : QStringLiteral("File too large");
     QVERIFY2(failed.message.contains(cause), qPrintable(failed.message));
     QVERIFY2(files_in(out).isEmpty(), qPrintable(files_in(out).join(' ')));
 
