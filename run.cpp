@@ -1,3 +1,4 @@
+#include "ui/close_signals.h"
 #include "ui/main_window.h"
 #include "ui/settings_store.h"
 #include "ui/translations.h"
@@ -7,6 +8,8 @@
 #include <QSettings>
 
 int main(int argc, char* argv[]) {
+    // Before anything else: a logout or kill during start-up still ends through the close.
+    CloseSignals::install();
     setup_logger();
 
     QApplication app(argc, argv);
@@ -22,6 +25,9 @@ int main(int argc, char* argv[]) {
     const QStringList paths = QApplication::arguments().mid(1);
     if (!paths.isEmpty())
         window.add_paths(paths);
+    const CloseSignals close_signals;
+    QObject::connect(&close_signals, &CloseSignals::received, &window,
+                     [&window](int) { window.close_for_signal(); });
     window.show();
     return app.exec();
 }

@@ -177,11 +177,15 @@ int main(int argc, char* argv[]) {
             if (stop_pending())
                 return report.summary(true);
             if (!QFileInfo::exists(task.file_path)) {
-                report.error(id, QStringLiteral("输入文件不存在"));
+                report.error(id, missing_input_text(task.file_path));
                 continue;
             }
             if (const QString odd = non_regular_input_text(task.file_path); !odd.isEmpty()) {
                 report.error(id, odd); // never probed: a pipe would block the probe
+                continue;
+            }
+            if (const QString closed = unreadable_input_text(task.file_path); !closed.isEmpty()) {
+                report.error(id, closed);
                 continue;
             }
             try {

@@ -12,15 +12,16 @@
 #include "core/settings_text.h"
 #include "core/task_check.h"
 #include "core/tool_runner.h"
+#include "core/work_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <system_error>
 
 namespace {
@@ -31,6 +32,8 @@ const QString INPUT_CHANGED = QStringLiteral(
 QString exception_text(const std::exception& e) {
     if (const auto* setting = dynamic_cast<const SettingError*>(&e))
         return setting->text;
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return failure_text::advice(failure_text::Cause::OutOfMemory);
     return QString::fromUtf8(e.what());
 }
 
@@ -49,21 +52,6 @@ QString create_folder(const QString& folder) {
 // 360p and 720p clips of 30 s to 10 min, the stretch runs take 45 to 65 % of the task's time.
 constexpr int STRETCHES_END_PERCENT = 55;
 const QString LIST_NAME = QStringLiteral("segments.ffconcat");
-
-// A private folder for the intermediates, removed with everything in it when the task ends
-// however it ends. It goes beside the output: that disk was chosen to hold the result, while
-// the system's temporary folder is often in memory, which the stretches exist to spare. The
-// system folder serves only when the output's folder refuses.
-std::unique_ptr<QTemporaryDir> make_work_folder(const QString& output_path) {
-    auto folder = std::make_unique<QTemporaryDir>(QFileInfo(output_path).absolutePath() +
-                                                  QStringLiteral("/.marlinto-reverse-XXXXXX"));
-    if (!folder->isValid())
-        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                                 QStringLiteral("/marlinto-reverse-XXXXXX"));
-    if (!folder->isValid())
-        folder.reset();
-    return folder;
-}
 
 double stretch_seconds(const ReverseSegment& segment, double input_seconds) {
     const double start = segment.start_us < 0 ? 0.0 : double(segment.start_us) / 1e6;
@@ -140,12 +128,14 @@ ConvertResult Conversion::run(const ConvertTask& task) {
         if (stopped()) {
             result.message = failure_text::cancelled();
         } else if (!QFileInfo::exists(input_path)) {
-            result.message = QStringLiteral("输入文件不存在");
+            result.message = missing_input_text(input_path);
         } else if (const QString refusal = task_refusal(task); !refusal.isEmpty()) {
             // Refused before any name is reserved or any encoder starts.
             result.message = refusal;
         } else if (const QString odd = non_regular_input_text(input_path); !odd.isEmpty()) {
             result.message = odd; // a pipe or a device would block the probe and the encoder
+        } else if (const QString closed = unreadable_input_text(input_path); !closed.isEmpty()) {
+            result.message = closed;
         } else {
             ConvertTask job = task;
             job.file_path = input_path;
@@ -186,9 +176,7 @@ ConvertResult Conversion::run(const ConvertTask& task) {
                 // CPU encoder converts it again, over the failed run's partial file.
                 if (!outcome.first && job.gpu_accel && !stopped() &&
                     failure_text::is_gpu_unavailable(outcome.second)) {
-                    qCInfo(lcEngine).noquote()
-                        << QStringLiteral("[GPU] 显卡编码失败，改用CPU重新转换: ") +
-                               outcome.second.section(QLatin1Char('\n'), 1).simplified();
+                    qCInfo(lcEngine).noquote() << QStringLiteral("[GPU] 显卡编码失败，改用CPU重新转换");
                     job.gpu_accel = false;
                     hold_lower_ = true;
                     outcome = convert(job);
@@ -298,7 +286,7 @@ Conversion::reverse_in_segments(const ConvertTask& task, const QString& input_pa
     if (segments.size() < 2)
         return std::nullopt;
 
-    const std::unique_ptr<QTemporaryDir> folder = make_work_folder(output_path);
+    const std::unique_ptr<ReverseWorkFolder> folder = ReverseWorkFolder::beside(output_path);
     if (!folder)
         return std::pair<bool, QString>{
             false, QStringLiteral("无法创建倒放所需的临时文件夹，请检查输出目录是否可写: %1")

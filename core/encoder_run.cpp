@@ -13,6 +13,7 @@
 #include <cmath>
 #include <csignal>
 #include <exception>
+#include <new>
 
 #ifdef Q_OS_LINUX
 #define MARLINTO_CHILD_DIES_WITH_PARENT 1
@@ -242,16 +243,21 @@ std::pair<bool, QString> EncoderRun::run(const EncoderRunHooks& hooks, double du
                 result = {false, folder};
             } else if (status != 0) {
                 const QStringList lines = output.error_lines();
-                const QString plain = lines.isEmpty()
-                                          ? QStringLiteral("FFmpeg执行失败，返回码: %1").arg(status)
-                                          : lines.join(QLatin1Char('\n'));
-                // A cause the user can act on goes first, in a sentence saying what to do.
+                // The user gets a sentence saying what to do; ffmpeg's own lines stay in the log.
+                QStringList said = lines + output.cause_lines();
+                said.removeDuplicates();
+                for (const QString& line : std::as_const(said))
+                    qCInfo(lcEngine).noquote() << QStringLiteral("[FFmpeg] ") + line;
+                const QString plain = lines.isEmpty() ? failure_text::unexplained_failure()
+                                                      : lines.join(QLatin1Char('\n'));
                 result = {false,
                           failure_text::failure_message(output.cause_lines(), plain, input)};
             } else {
                 result = {false, QStringLiteral("未生成输出文件")};
             }
         }
+    } catch (const std::bad_alloc&) {
+        result = {false, failure_text::advice(failure_text::Cause::OutOfMemory)};
     } catch (const std::exception& e) {
         result = {false, QString::fromUtf8(e.what())};
     } catch (...) {

@@ -9,10 +9,22 @@ namespace failure_text {
 
 namespace {
 
-using Phrase = std::pair<Cause, QByteArray>;
+// Where on a line a phrase counts: some of ffmpeg's lines mean one thing for the input and
+// another (or nothing a user can act on) for an output.
+enum class Scope {
+    Anywhere,
+    NamesInput,  // the line holds the input's path ("No such file": output folders say it too)
+    InputFirst,  // the line starts with "<input>:" (ffmpeg's own line about opening it)
+};
+
+struct Phrase {
+    Cause cause;
+    QByteArray text;
+    Scope scope = Scope::Anywhere;
+};
 
 // As ffmpeg and its NVENC wrapper print them, case included.
-const std::array<Phrase, 16> PHRASES = {{
+const std::array<Phrase, 29> PHRASES = {{
     {Cause::GpuUnavailable, QByteArrayLiteral("No capable devices found")},
     {Cause::GpuUnavailable, QByteArrayLiteral("No NVENC capable devices found")},
     {Cause::GpuUnavailable, QByteArrayLiteral("Cannot load libcuda")},
@@ -23,18 +35,36 @@ const std::array<Phrase, 16> PHRASES = {{
     {Cause::GpuUnavailable, QByteArrayLiteral("required nvenc API version")},
     {Cause::EncoderMissing, QByteArrayLiteral("Unknown encoder")},
     {Cause::DiskFull, QByteArrayLiteral("No space left on device")},
+    {Cause::OutOfMemory, QByteArrayLiteral("Cannot allocate memory")},
+    {Cause::NameTooLong, QByteArrayLiteral("File name too long")},
+    {Cause::InputUnreadable, QByteArrayLiteral("Permission denied"), Scope::InputFirst},
     {Cause::OutputNotWritable, QByteArrayLiteral("Permission denied")},
     {Cause::OutputNotWritable, QByteArrayLiteral("Read-only file system")},
-    {Cause::InputMissing, QByteArrayLiteral("No such file or directory")},
+    {Cause::InputMissing, QByteArrayLiteral("No such file or directory"), Scope::NamesInput},
+    {Cause::DecoderMissing, QByteArrayLiteral("Decoder (codec ")},
+    {Cause::DecoderMissing, QByteArrayLiteral("no decoder found")},
     {Cause::InputDamaged, QByteArrayLiteral("Invalid data found when processing input")},
     {Cause::InputDamaged, QByteArrayLiteral("moov atom not found")},
+    {Cause::InputDamaged, QByteArrayLiteral("EBML header parsing failed")},
+    {Cause::InputDamaged, QByteArrayLiteral("Input/output error"), Scope::InputFirst},
+    {Cause::InputIncomplete, QByteArrayLiteral("Cannot determine format of input stream")},
+    {Cause::InputIncomplete, QByteArrayLiteral("File ended prematurely")},
+    {Cause::PictureTooLarge, QByteArrayLiteral("Picture size ")},
     {Cause::NothingToConvert, QByteArrayLiteral("does not contain any stream")},
+    {Cause::NothingToConvert, QByteArrayLiteral("matches no streams")},
+    {Cause::EncoderRefused, QByteArrayLiteral("Error while opening encoder")},
+    {Cause::EncoderRefused, QByteArrayLiteral("Error initializing output stream")},
 }};
 
-// Which to fix first: the earlier in this list.
-constexpr std::array<Cause, 7> PRIORITY = {
-    Cause::GpuUnavailable, Cause::EncoderMissing, Cause::DiskFull,        Cause::OutputNotWritable,
-    Cause::InputMissing,   Cause::InputDamaged,   Cause::NothingToConvert};
+// Which to fix first: the earlier in this list. A line about the picture's size comes before
+// the encoder's refusal it leads to; a permission on the input before the output's; a file
+// that ends early before the read error that follows from it.
+constexpr std::array<Cause, 14> PRIORITY = {
+    Cause::GpuUnavailable,  Cause::EncoderMissing,   Cause::DiskFull,
+    Cause::OutOfMemory,     Cause::NameTooLong,      Cause::InputUnreadable,
+    Cause::OutputNotWritable, Cause::InputMissing,   Cause::DecoderMissing,
+    Cause::InputIncomplete, Cause::InputDamaged,     Cause::PictureTooLarge,
+    Cause::NothingToConvert, Cause::EncoderRefused};
 
 const QString GPU_ADVICE =
     QStringLiteral("显卡编码器不可用（没有支持的 NVIDIA 显卡或驱动），请取消“启用GPU加速”后重试。");
@@ -43,7 +73,7 @@ const QString GPU_ADVICE =
 
 bool is_cause_line(const QByteArray& line) {
     for (const Phrase& phrase : PHRASES)
-        if (line.contains(phrase.second))
+        if (line.contains(phrase.text))
             return true;
     return false;
 }
@@ -52,17 +82,20 @@ Cause cause_of(const QStringList& lines, const QString& input_path) {
     QList<Cause> found;
     for (const QString& line : lines) {
         const QByteArray bytes = line.toUtf8();
+        // One cause per phrase text: "Permission denied" on the input's own line is about
+        // reading it, on any other line about the output.
+        QList<QByteArray> matched;
         for (const Phrase& phrase : PHRASES) {
-            if (!bytes.contains(phrase.second))
+            if (matched.contains(phrase.text) || !bytes.contains(phrase.text))
                 continue;
-            if (phrase.first == Cause::InputMissing &&
-                (input_path.isEmpty() || !line.contains(input_path)))
+            const bool names_input = !input_path.isEmpty() && line.contains(input_path);
+            const bool input_first =
+                !input_path.isEmpty() && line.startsWith(input_path + QLatin1Char(':'));
+            if ((phrase.scope == Scope::NamesInput && !names_input) ||
+                (phrase.scope == Scope::InputFirst && !input_first))
                 continue;
-            // An input that cannot be read is not an output folder problem.
-            if (phrase.first == Cause::OutputNotWritable && !input_path.isEmpty() &&
-                line.startsWith(input_path + QLatin1Char(':')))
-                continue;
-            found << phrase.first;
+            matched << phrase.text;
+            found << phrase.cause;
         }
     }
     for (const Cause cause : PRIORITY)
@@ -92,6 +125,27 @@ QString advice(Cause cause) {
     case Cause::NothingToConvert:
         return QStringLiteral(
             "输入文件中没有可转换的内容（缺少所需的视频或音频流），请换一个文件或换一种转换模式。");
+    case Cause::InputUnreadable:
+        return QStringLiteral(
+            "没有读取输入文件的权限，请修改该文件的权限（或复制一份可读的副本）后重试。");
+    case Cause::InputIncomplete:
+        return QStringLiteral("输入文件不完整（可能没有下载或复制完），读不到可转换的画面或声音，"
+                              "请换用完整的文件再试。");
+    case Cause::DecoderMissing:
+        return QStringLiteral("当前的 FFmpeg 无法解码输入文件的编码格式，请先用其他软件把它转成"
+                              "常见格式，或安装更新的 FFmpeg 后重试。");
+    case Cause::PictureTooLarge:
+        return QStringLiteral("画面尺寸过大或无效，编码器无法处理，请在“分辨率”中选择较小的尺寸，"
+                              "或换一个正常的输入文件。");
+    case Cause::EncoderRefused:
+        return QStringLiteral("编码器不接受当前的设置（如采样率、码率或分辨率），"
+                              "请换一种编码格式或调整这些设置后重试。");
+    case Cause::OutOfMemory:
+        return QStringLiteral(
+            "内存不足，无法完成转换，请关闭其他程序或减少同时转换的文件后重试。");
+    case Cause::NameTooLong:
+        return QStringLiteral("文件名太长，超出了文件系统允许的长度，"
+                              "请把输入文件改成短一些的名字后重试。");
     case Cause::Other:
         break;
     }
@@ -101,12 +155,15 @@ QString advice(Cause cause) {
 QString failure_message(const QStringList& cause_lines, const QString& plain_message,
                         const QString& input_path) {
     const QString sentence = advice(cause_of(cause_lines, input_path));
-    return sentence.isEmpty() ? plain_message : sentence + QLatin1Char('\n') + plain_message;
+    return sentence.isEmpty() ? plain_message : sentence;
 }
 
-bool is_gpu_unavailable(const QString& message) {
-    return message.startsWith(GPU_ADVICE + QLatin1Char('\n'));
+QString unexplained_failure() {
+    return QStringLiteral("FFmpeg 没有完成转换，也没有给出原因，请换一种输出格式或编码后重试"
+                          "（详细过程见日志）。");
 }
+
+bool is_gpu_unavailable(const QString& message) { return message == GPU_ADVICE; }
 
 // ffmpeg's own line for an unusable folder ("out.mkv: Operation not permitted") names no cause
 // a user can act on, so the folder itself is looked at.

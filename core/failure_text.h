@@ -18,7 +18,14 @@ enum class Cause {
     DiskFull,          // "No space left on device"
     EncoderMissing,    // "Unknown encoder"
     GpuUnavailable,    // NVENC device or driver errors
-    NothingToConvert,  // "Output file #0 does not contain any stream"
+    NothingToConvert,  // "Output file #0 does not contain any stream", "matches no streams"
+    InputUnreadable,   // "<input>: Permission denied"
+    InputIncomplete,   // "Cannot determine format of input stream 0:0 after EOF"
+    DecoderMissing,    // "Decoder (codec none) not found for input stream #0:0"
+    PictureTooLarge,   // "Picture size 30000x30000 is invalid"
+    EncoderRefused,    // "Error while opening encoder" (a rate or size the encoder rejects)
+    OutOfMemory,       // "Cannot allocate memory", std::bad_alloc
+    NameTooLong,       // "File name too long"
 };
 
 // True when the line holds a phrase of one of the causes; the encoder run keeps such lines
@@ -34,10 +41,13 @@ Cause cause_of(const QStringList& lines, const QString& input_path);
 // The sentence for a cause, "" for Other.
 QString advice(Cause cause);
 
-// A failed run's message: the cause's sentence, a line feed, then plain_message (the lines
-// shown before); plain_message alone when no cause is recognised.
+// A failed run's message: the cause's sentence alone (ffmpeg's own lines belong in the log);
+// plain_message when no cause is recognised.
 QString failure_message(const QStringList& cause_lines, const QString& plain_message,
                         const QString& input_path);
+
+// What a failed run says when ffmpeg gave no line to go by; its exit status is for the log.
+QString unexplained_failure();
 
 // Why nothing could be written into output_path's folder when the folder itself is the cause
 // (gone, or not writable), as the sentence to show; "" otherwise.

@@ -4,10 +4,13 @@
 #include <QFile>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
-#else
-#include <QFileInfo>
+#include <unistd.h>
 #endif
+#include <QFileInfo>
 
 bool entry_exists(const QString& path) {
 #ifdef Q_OS_UNIX
@@ -46,4 +49,67 @@ QString non_regular_input_text(const QString& path) {
         .arg(info.isDir() ? QStringLiteral("文件夹") : QStringLiteral("特殊文件"),
              QDir::toNativeSeparators(path));
 #endif
+}
+
+namespace {
+
+#ifdef Q_OS_UNIX
+// Whether path's last part stands for an entry of its folder whose name is not valid UTF-8:
+// decoding put U+FFFD in place of its bytes, so the decoded name opens nothing. The folder
+// may be such an entry too.
+bool undecodable_entry(const QString& path) {
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const QString parent = info.path();
+    if (!name.contains(QChar::ReplacementCharacter) && !parent.contains(QChar::ReplacementCharacter))
+        return false;
+    if (!QFileInfo::exists(parent))
+        return parent != path && undecodable_entry(parent);
+    DIR* folder = ::opendir(QFile::encodeName(parent).constData());
+    if (!folder)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArray raw(entry->d_name);
+        if (QFile::encodeName(QFile::decodeName(raw)) != raw && QFile::decodeName(raw) == name) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(folder);
+    return found;
+}
+#endif
+
+} // namespace
+
+QString missing_input_text(const QString& path) {
+#ifdef Q_OS_UNIX
+    if (undecodable_entry(path))
+        return QStringLiteral("文件名含有无法识别的字符（不是 UTF-8 编码），无法打开: %1。"
+                              "请把文件改成只含正常文字的名字后重试。")
+            .arg(QDir::toNativeSeparators(path));
+#endif
+    return QStringLiteral("输入文件不存在");
+}
+
+QString unreadable_input_text(const QString& path) {
+#ifdef Q_OS_UNIX
+    // O_NONBLOCK: only regular files get here, but a pipe put in its place must not block.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    if (errno != EACCES && errno != EPERM)
+        return {}; // told by the steps that follow, as before
+#else
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) || file.error() != QFileDevice::OpenError ||
+        !QFileInfo(path).exists())
+        return {};
+#endif
+    return QStringLiteral("没有读取输入文件的权限，无法转换: %1。请修改该文件的权限"
+                          "（或复制一份可读的副本）后重试。")
+        .arg(QDir::toNativeSeparators(path));
 }

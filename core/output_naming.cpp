@@ -2,8 +2,9 @@
 
 #include "core/file_entry.h"
 #include "core/formats.h"
+#include "core/leftovers.h"
 
-#include <QDateTime>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,9 +16,8 @@
 
 namespace {
 
-// A partial file's owner locks it right after creating it; one that nobody locks and that is
-// older than this was left by a program that was killed.
-constexpr qint64 STALE_AFTER_MS = 10000;
+// The longest file name most file systems take, in bytes.
+constexpr qsizetype NAME_MAX_BYTES = 255;
 
 // "<stem>_converted.<format>" for n == 0, "<stem>_converted_<n>.<format>" after.
 QString candidate(const ConvertTask& task, int n) {
@@ -47,22 +47,6 @@ bool lock_claim(QFile& claim) {
 #endif
 }
 
-// Removes the partial file at path when its program is gone: nobody holds its lock and it
-// has not changed for a while.
-void remove_if_stale(const QString& path) {
-#ifdef Q_OS_UNIX
-    const QFileInfo info(path);
-    if (!info.isFile() ||
-        info.lastModified().msecsTo(QDateTime::currentDateTime()) < STALE_AFTER_MS)
-        return;
-    QFile partial(path);
-    if (partial.open(QIODevice::ReadOnly) && lock_claim(partial))
-        QFile::remove(path);
-#else
-    Q_UNUSED(path);
-#endif
-}
-
 } // namespace
 
 OutputReservation::~OutputReservation() {
@@ -83,23 +67,33 @@ QString OutputNames::partial_path(const QString& output_path) {
     const QFileInfo output(output_path);
     const QString name = output.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString partial = dot > 0 ? QStringLiteral(".%1.partial%2").arg(name.left(dot), name.mid(dot))
-                                    : QStringLiteral(".%1.partial").arg(name);
-    return QDir(output.path()).filePath(partial);
+    QString base = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    const QString partial = QStringLiteral(".%1.partial%2").arg(base, extension);
+    if (QFile::encodeName(partial).size() <= NAME_MAX_BYTES)
+        return QDir(output.path()).filePath(partial);
+    // An output name that fits the file system must not fail for its partial's longer one:
+    // the partial's name is cut, whole characters at a time, and a hash of the whole output
+    // name keeps it this output's alone.
+    const QString tail =
+        QStringLiteral("~%1.partial%2")
+            .arg(QString::fromLatin1(
+                     QCryptographicHash::hash(QFile::encodeName(name), QCryptographicHash::Sha1)
+                         .toHex()
+                         .left(8)),
+                 extension);
+    const qsizetype room = NAME_MAX_BYTES - 1 - QFile::encodeName(tail).size();
+    while (!base.isEmpty() && QFile::encodeName(base).size() > room)
+        base.chop(base.size() >= 2 && base.at(base.size() - 1).isLowSurrogate() ? 2 : 1);
+    return QDir(output.path()).filePath(QLatin1Char('.') + base + tail);
 }
 
 std::unique_ptr<OutputReservation> OutputNames::reserve(const ConvertTask& task,
                                                         QString* error) {
     QMutexLocker lock(&mutex_);
-    // Partial files of killed programs give their names back before a name is picked.
-    for (int n = 0;; ++n) {
-        const QString path = candidate(task, n);
-        const QString partial = partial_path(path);
-        if (!entry_exists(partial) && !entry_exists(path) && !reserved_.contains(path))
-            break;
-        if (!reserved_.contains(path))
-            remove_if_stale(partial);
-    }
+    // What killed programs left in the folder (their partial files, reverse work folders)
+    // goes before a name is picked, so their names are free again.
+    leftovers::sweep(QFileInfo(candidate(task, 0)).path());
     // The partial file is created exclusively on disk: of two programs that pick the same
     // free name at once, only one creates it, and the other moves on to the next number.
     for (int attempt = 0; attempt < 1000; ++attempt) {

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include <QThread>
 #include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(test_support::TaskChange)
 
@@ -124,6 +126,8 @@ private slots:
     void bad_values_exit_2_naming_the_option_data();
     void bad_values_exit_2_naming_the_option();
     void missing_input_fails_with_its_message();
+    void input_there_but_not_readable_data();
+    void input_there_but_not_readable();
     void no_encoder_exits_2_data();
     void no_encoder_exits_2();
     void stop_signal_cancels_the_batch_data();
@@ -369,6 +373,74 @@ void TestCli::missing_input_fails_with_its_message() {
              qPrintable(run.err));
     QVERIFY(run.err.contains(QStringLiteral("成功 1，失败 1")));
     QCOMPARE(converted(folder.path()), QStringList{"here_converted.mkv"}); // the other converts
+}
+
+void TestCli::input_there_but_not_readable_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("dry_run");
+    QTest::addColumn<QString>("said"); // in the failure line
+    // Was "FFmpeg执行失败，返回码: 1" after a probe and an encoder run.
+    QTest::newRow("no read permission") << "unreadable" << false << "没有读取输入文件的权限";
+    QTest::newRow("no read permission, dry run") << "unreadable" << true << "没有读取输入文件的权限";
+    // Was "输入文件不存在" though it exists, and the dry run exited 0.
+    QTest::newRow("name not UTF-8") << "latin-1 name" << false << "不是 UTF-8 编码";
+    QTest::newRow("name not UTF-8, dry run") << "latin-1 name" << true << "不是 UTF-8 编码";
+}
+
+// Inputs that are there but cannot be opened fail with the true reason, before any tool runs
+// on them, and the program exits 1 (a dry run too).
+void TestCli::input_there_but_not_readable() {
+    QFETCH(QString, kind);
+    QFETCH(bool, dry_run);
+    QFETCH(QString, said);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    // Another user may run the program in it (below).
+    QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::ReadOther | QFileDevice::WriteOther |
+                                                     QFileDevice::ExeOther | QFileDevice::ReadOwner |
+                                                     QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString clip = folder.filePath("clip.mp4");
+    QVERIFY(test_support::make_clip(clip));
+    QString prefix;
+    QString named;
+    QByteArray unlink_at_end;
+    const auto unlink_it = qScopeGuard([&] {
+        if (!unlink_at_end.isEmpty())
+            ::unlink(unlink_at_end.constData());
+    });
+    if (kind == QLatin1String("unreadable")) {
+        QVERIFY(QFile::rename(clip, folder.filePath("locked.mp4")));
+        QVERIFY(QFile::setPermissions(folder.filePath("locked.mp4"), {}));
+        named = QStringLiteral("locked.mp4");
+        if (::geteuid() == 0) {
+            // Permissions do not stop root: the program runs as nobody, as a user would.
+            if (QStandardPaths::findExecutable("setpriv").isEmpty())
+                QSKIP("setpriv is needed to run as another user");
+            prefix = QStringLiteral("setpriv --reuid=65534 --regid=65534 --clear-groups ");
+        }
+    } else {
+        // "café.mp4" in Latin-1: the é is one byte, 0xE9, which is not UTF-8.
+        const QByteArray raw = QFile::encodeName(folder.path()) + "/caf\xe9.mp4";
+        QCOMPARE(::rename(QFile::encodeName(clip).constData(), raw.constData()), 0);
+        unlink_at_end = raw; // no QString names it, so QTemporaryDir cannot remove it
+        named = QStringLiteral("\"$(printf 'caf\\351.mp4')\"");
+    }
+    QProcess shell;
+    shell.setWorkingDirectory(folder.path());
+    shell.start(QStringLiteral("/bin/sh"),
+                {"-c", QStringLiteral("%1'%2' --format mkv %3 %4")
+                           .arg(prefix, CLI, dry_run ? QStringLiteral("--dry-run") : QString(), named)});
+    QVERIFY(shell.waitForFinished(120000));
+    const QString err = QString::fromUtf8(shell.readAllStandardError());
+    QCOMPARE(shell.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(shell.exitCode() == 1, qPrintable(QString::number(shell.exitCode()) + ": " + err));
+    const QStringList failures = err.split('\n').filter(QStringLiteral("失败:"));
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(failures.first().contains(said), qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("输入文件不存在")) && !err.contains(QStringLiteral("返回码")),
+             qPrintable(err));
+    QCOMPARE(converted(folder.path()), QStringList());
+    QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()), QString()); // no command printed
 }
 
 void TestCli::no_encoder_exits_2_data() {

@@ -1,6 +1,7 @@
 // One encoder run: progress from the encoder's time stamps, the decision between success and
 // failure, the removal of what a failed run wrote, and stopping an encoder on cancel.
 #include "core/converter_engine.h"
+#include "core/failure_text.h"
 #include "event_recorder.h"
 #include "test_support.h"
 
@@ -128,7 +129,7 @@ void TestExecute::failures_data() {
            "Invalid argument\\nConversion failed!\\nCannot do a fourth\\n' >&2\nexit 1"
         << "Error opening input\nInvalid argument\nConversion failed!";
     QTest::newRow("exit 1 without error lines")
-        << "echo 'frame=1 fps=1' >&2\nexit 1" << QString::fromUtf8("FFmpeg执行失败，返回码: 1");
+        << "echo 'frame=1 fps=1' >&2\nexit 1" << failure_text::unexplained_failure();
     QTest::newRow("exit 0 without output") << "exit 0" << QString::fromUtf8("未生成输出文件");
     QTest::newRow("exit 0 with an empty output")
         << ": > \"$out\"\nexit 0" << QString::fromUtf8("未生成输出文件");
@@ -140,7 +141,7 @@ void TestExecute::failures_data() {
         << QString::fromUtf8("编码器被系统终止（信号 SIGKILL），可能是内存不足。"
                              "请关闭其他程序或减少同时转换的文件后重试。");
     QTest::newRow("exit 3 with a complete-looking output")
-        << "printf 'whole file' > \"$out\"\nexit 3" << QString::fromUtf8("FFmpeg执行失败，返回码: 3");
+        << "printf 'whole file' > \"$out\"\nexit 3" << failure_text::unexplained_failure();
 }
 
 // Success needs both exit status 0 and a non-empty output; whatever a failed run wrote goes.

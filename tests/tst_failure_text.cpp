@@ -1,11 +1,12 @@
 // Failure messages: the encoder's error output, read as it arrives, names the cause a user
-// can act on in one Chinese sentence before the lines shown until now. Samples of ffmpeg's
+// can act on in one Chinese sentence; ffmpeg's own lines and exit status stay in the log. Samples of ffmpeg's
 // own output for every cause, then real ffmpeg runs for the causes a real run can show here.
 #include "core/converter_engine.h"
 #include "core/encoder_output.h"
 #include "core/failure_text.h"
 #include "test_support.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -33,7 +34,7 @@ Judged judge(const QByteArray& stderr_text, const QString& input) {
         output.append(stderr_text.mid(at, 7));
     output.finish();
     const QStringList lines = output.error_lines();
-    const QString plain = lines.isEmpty() ? QStringLiteral("FFmpeg执行失败，返回码: 1")
+    const QString plain = lines.isEmpty() ? failure_text::unexplained_failure()
                                           : lines.join(QLatin1Char('\n'));
     return {failure_text::cause_of(output.cause_lines(), input), plain,
             failure_text::failure_message(output.cause_lines(), plain, input)};
@@ -66,13 +67,60 @@ private slots:
                                        << Cause::InputMissing << "";
         QTest::newRow("a missing output folder is not the input")
             << QByteArray("/out/clip_converted.mp4: No such file or directory\n") << Cause::Other
-            << "FFmpeg执行失败，返回码: 1";
+            << failure_text::unexplained_failure();
         QTest::newRow("output folder without permission")
             << QByteArray("/out/clip_converted.mp4: Permission denied\n")
             << Cause::OutputNotWritable << "";
         QTest::newRow("an unreadable input is not the output folder")
-            << in + ": Permission denied\n"
-            << Cause::Other << "FFmpeg执行失败，返回码: 1";
+            << in + ": Permission denied\n" << Cause::InputUnreadable << "";
+        QTest::newRow("unreadable input before a permission elsewhere")
+            << QByteArray("/out/a.log: Permission denied\n") + in + ": Permission denied\n"
+            << Cause::InputUnreadable << "";
+        QTest::newRow("truncated matroska: no frame before the end")
+            << QByteArray("[matroska,webm @ 0x5601] File ended prematurely\n"
+                          "Cannot determine format of input stream 0:0 after EOF\n"
+                          "Error marking filters as finished\nConversion failed!\n")
+            << Cause::InputIncomplete << "";
+        QTest::newRow("garbage named .mkv")
+            << QByteArray("[matroska,webm @ 0x5572] Format matroska,webm detected only with low "
+                          "score of 1, misdetection possible!\n"
+                          "[matroska,webm @ 0x5572] EBML header parsing failed\n")
+                   + in + ": Invalid data found when processing input\n"
+            << Cause::InputDamaged << "";
+        QTest::newRow("input cut inside its header")
+            << in + ": Input/output error\n" << Cause::InputDamaged << "";
+        QTest::newRow("an output's input/output error is not the input's")
+            << QByteArray("/out/a.mp4: Input/output error\n") << Cause::Other
+            << "/out/a.mp4: Input/output error";
+        QTest::newRow("matroska ended early, then the read fails")
+            << QByteArray("[matroska,webm @ 0x55f8] File ended prematurely\n") + in +
+                   ": Input/output error\n"
+            << Cause::InputIncomplete << "";
+        QTest::newRow("picture size invalid, then the encoder refuses")
+            << QByteArray("[libx264 @ 0x55c1] [IMGUTILS @ 0x7ffd] Picture size 30000x30000 is "
+                          "invalid\nError initializing output stream 0:0 -- Error while opening "
+                          "encoder for output stream #0:0 - maybe incorrect parameters such as "
+                          "bit_rate, rate, width or height\nConversion failed!\n")
+            << Cause::PictureTooLarge << "";
+        QTest::newRow("opus at 44.1 kHz: the encoder refuses")
+            << QByteArray("[libopus @ 0x55] Invalid sampling rate 44100\n"
+                          "Error initializing output stream 0:1 -- Error while opening encoder "
+                          "for output stream #0:1 - maybe incorrect parameters such as bit_rate, "
+                          "rate, width or height\n")
+            << Cause::EncoderRefused << "";
+        QTest::newRow("a map that matches no streams")
+            << QByteArray("Stream map '0:v' matches no streams.\n"
+                          "To ignore this, add a trailing '?' to the map.\n")
+            << Cause::NothingToConvert << "";
+        QTest::newRow("no decoder for the input's codec")
+            << QByteArray("Decoder (codec none) not found for input stream #0:0\n")
+            << Cause::DecoderMissing << "";
+        QTest::newRow("out of memory")
+            << QByteArray("[h264 @ 0x55] Error allocating frame: Cannot allocate memory\n")
+            << Cause::OutOfMemory << "";
+        QTest::newRow("output name too long")
+            << QByteArray("/out/") + QByteArray(300, 'a') + ".mkv: File name too long\n"
+            << Cause::NameTooLong << "";
         QTest::newRow("read-only file system")
             << QByteArray("[mp4 @ 0x1] Could not open '/mnt/ro/a.mp4': Read-only file system\n")
             << Cause::OutputNotWritable << "";
@@ -110,7 +158,7 @@ private slots:
             << QByteArray("Error while filtering: Invalid argument\nConversion failed!\n")
             << Cause::Other << "Error while filtering: Invalid argument";
         QTest::newRow("no output at all")
-            << QByteArray() << Cause::Other << "FFmpeg执行失败，返回码: 1";
+            << QByteArray() << Cause::Other << failure_text::unexplained_failure();
     }
 
     void stderr_samples() {
@@ -124,25 +172,32 @@ private slots:
             QCOMPARE(judged.message, judged.plain);
             QCOMPARE(judged.message.section(QLatin1Char('\n'), 0, 0), other_first_line);
         } else {
+            // The sentence alone: ffmpeg's English and its exit status are for the log.
             const QString sentence = failure_text::advice(cause);
             QVERIFY(!sentence.isEmpty());
-            QCOMPARE(judged.message, sentence + QLatin1Char('\n') + judged.plain);
+            QCOMPARE(judged.message, sentence);
         }
+        QVERIFY(!judged.message.contains(QStringLiteral("返回码")));
         QCOMPARE(failure_text::is_gpu_unavailable(judged.message), cause == Cause::GpuUnavailable);
     }
 
     // Every cause has its own sentence, in Chinese, saying what to do.
     void sentences_are_distinct() {
         QSet<QString> seen;
-        for (const Cause cause :
-             {Cause::InputMissing, Cause::InputDamaged, Cause::OutputNotWritable, Cause::DiskFull,
-              Cause::EncoderMissing, Cause::GpuUnavailable, Cause::NothingToConvert}) {
+        const QList<Cause> causes = {
+            Cause::InputMissing,    Cause::InputDamaged,   Cause::OutputNotWritable,
+            Cause::DiskFull,        Cause::EncoderMissing, Cause::GpuUnavailable,
+            Cause::NothingToConvert, Cause::InputUnreadable, Cause::InputIncomplete,
+            Cause::DecoderMissing,  Cause::PictureTooLarge, Cause::EncoderRefused,
+            Cause::OutOfMemory,     Cause::NameTooLong};
+        for (const Cause cause : causes) {
             const QString sentence = failure_text::advice(cause);
             QVERIFY(sentence.contains(QStringLiteral("请")));
             QVERIFY(!sentence.contains(QLatin1Char('\n')));
             seen.insert(sentence);
         }
-        QCOMPARE(seen.size(), 7);
+        QCOMPARE(seen.size(), causes.size());
+        QVERIFY(!seen.contains(failure_text::unexplained_failure()));
         QVERIFY(failure_text::advice(Cause::Other).isEmpty());
     }
 
@@ -213,11 +268,103 @@ private slots:
             QVERIFY(!outcome.first);
             message = outcome.second;
         }
-        QCOMPARE(message.section(QLatin1Char('\n'), 0, 0), failure_text::advice(cause));
-        QVERIFY2(message.count(QLatin1Char('\n')) >= 1, qPrintable(message));
+        QCOMPARE(message, failure_text::advice(cause));
+    }
+
+    // Broken inputs made by ffmpeg (or by hand), through the whole conversion: each ends with
+    // one Chinese sentence, never ffmpeg's English or its exit status.
+    void broken_inputs_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<Cause>("cause"); // Other: the sentence names the file instead
+        QTest::newRow("matroska cut after its tracks")
+            << "cut 1300 aac" << "mp4" << Cause::InputIncomplete;
+        QTest::newRow("matroska cut inside its header")
+            << "cut 400" << "mp4" << Cause::InputIncomplete;
+        QTest::newRow("matroska cut to its first bytes") << "cut 200" << "mp4" << Cause::InputDamaged;
+        QTest::newRow("garbage bytes named .mkv") << "garbage.mkv" << "mp4" << Cause::InputDamaged;
+        QTest::newRow("garbage bytes named .mp4") << "garbage.mp4" << "mkv" << Cause::InputDamaged;
+        QTest::newRow("WAV of a codec nobody decodes")
+            << "odd codec" << "mp3" << Cause::DecoderMissing;
+        QTest::newRow("no read permission") << "chmod 000" << "mkv" << Cause::Other;
+    }
+
+    void broken_inputs() {
+        QFETCH(QString, kind);
+        QFETCH(QString, format);
+        QFETCH(Cause, cause);
+        if (test_support::ffmpeg().isEmpty() || test_support::ffprobe().isEmpty())
+            QSKIP("ffmpeg and ffprobe are needed on PATH");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString input;
+        QByteArray bytes;
+        if (kind.startsWith(QLatin1String("cut")) || kind == QLatin1String("chmod 000")) {
+            const QString clip = dir.filePath("clip.mkv");
+            test_support::ClipOptions options;
+            if (kind.endsWith(QLatin1String(" aac"))) // its stream needs frames to be known
+                options = {2.0, true, "64x48", 10, {"-c:v", "libx264", "-c:a", "aac"}};
+            QVERIFY(test_support::make_clip(clip, options));
+            QFile file(clip);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            bytes = file.readAll();
+            if (kind.startsWith(QLatin1String("cut")))
+                bytes.truncate(kind.section(QLatin1Char(' '), 1, 1).toInt());
+            input = dir.filePath("input.mkv");
+        } else if (kind.startsWith(QLatin1String("garbage"))) {
+            quint32 seed = 12345;
+            for (int i = 0; i < 20000; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                bytes += char(seed >> 24);
+            }
+            input = dir.filePath(kind.section(QLatin1Char(' '), 0, 0));
+        } else {
+            // A WAV whose format tag no decoder knows.
+            QByteArray fmt;
+            QDataStream out(&fmt, QIODevice::WriteOnly);
+            out.setByteOrder(QDataStream::LittleEndian);
+            out << quint16(0x4321) << quint16(1) << quint32(8000) << quint32(16000) << quint16(2)
+                << quint16(16);
+            const QByteArray data(16000, '\0');
+            QByteArray body = "WAVEfmt " + le32(fmt.size()) + fmt + "data" + le32(data.size()) + data;
+            bytes = "RIFF" + le32(body.size()) + body;
+            input = dir.filePath("odd codec.wav");
+        }
+        {
+            QFile file(input);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        if (kind == QLatin1String("chmod 000")) {
+            QVERIFY(QFile::setPermissions(input, {}));
+            QFile readable(input);
+            if (readable.open(QIODevice::ReadOnly))
+                QSKIP("permissions do not stop this user (root): nothing to show");
+        }
+        ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
+        ConvertTask task = test_support::window_task(format);
+        task.file_path = input;
+        const ConvertResult result = engine.convert_single(1, task);
+        QVERIFY(!result.success);
+        if (cause == Cause::Other)
+            QVERIFY2(result.message.contains(QStringLiteral("没有读取输入文件的权限")) &&
+                         result.message.contains(input),
+                     qPrintable(result.message));
+        else
+            QCOMPARE(result.message, failure_text::advice(cause));
+        QVERIFY(!result.message.contains(QLatin1Char('\n')));
+        QVERIFY(!result.message.contains(QStringLiteral("返回码")));
+        QCOMPARE(QDir(dir.path()).entryList({"*_converted*"}, QDir::Files | QDir::Hidden),
+                 QStringList());
     }
 
 private:
+    static QByteArray le32(qsizetype value) {
+        QByteArray bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = char((quint32(value) >> (8 * i)) & 0xff);
+        return bytes;
+    }
     // A folder ffmpeg cannot write into: a read-only one, or /sys for a root user.
     static QString unwritable_folder(const QTemporaryDir& dir) {
         const QString folder = dir.filePath("read only");

@@ -6,6 +6,7 @@
 // The encoders are the real ffmpeg, paced at playback speed by a one-line wrapper (-re) so a
 // tiny clip takes seconds and the fault can strike mid-run.
 #include "core/converter_engine.h"
+#include "core/failure_text.h"
 #include "core/final_rename.h"
 #include "event_recorder.h"
 #include "test_support.h"
@@ -25,8 +26,11 @@
 #include <csignal>
 #include <cstring>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -97,12 +101,17 @@ bool is_complete_output(const QString& path, double input_seconds) {
 int run_batch_child() {
     const QString out = qEnvironmentVariable("TST_FAULTS_OUT");
     ConverterEngine engine(qEnvironmentVariable("TST_FAULTS_ENCODER"), ffprobe());
+    // Reversed in stretches of a few frames, so the work folder is in use for a while.
+    const bool reverse = qEnvironmentVariableIsSet("TST_FAULTS_REVERSE");
+    if (reverse)
+        engine.set_reverse_buffer_limit(40000);
     ConverterEngine::TaskList tasks;
     int id = 0;
     for (const QString& input : qEnvironmentVariable("TST_FAULTS_INPUTS").split(QLatin1Char(';')))
         tasks.append({++id, test_support::window_task(QStringLiteral("mkv"), [&](ConvertTask& t) {
                           t.file_path = input;
                           t.output_dir = out;
+                          t.reverse = reverse;
                       })});
     engine.convert_batch(tasks);
     return 0;
@@ -137,6 +146,9 @@ private slots:
     void input_is_not_a_regular_file();
     void header_claims_an_absurd_length_data();
     void header_claims_an_absurd_length();
+    void leftovers_of_a_killed_program_data();
+    void leftovers_of_a_killed_program();
+    void longest_name_that_fits_converts();
 
 private:
     // A clip of the given length, made once per test directory.
@@ -508,8 +520,11 @@ void TestFaults::full_disk() {
     const ConvertResult failed = engine.convert_single(1, task(big));
     QVERIFY2(!failed.success, qPrintable(QString::number(failed.output_size)));
     qInfo().noquote() << "full disk message:" << failed.message;
-    const QString cause = small_filesystem ? QStringLiteral("No space left on device")
-                                           : QStringLiteral("File too large");
+    // A full disk is told in its own sentence (ffmpeg's line goes to the log); a size limit
+    // hit while writing the trailer is told with the lines that say so.
+    const QString cause = small_filesystem
+                              ? failure_text::advice(failure_text::Cause::DiskFull)
+                              : QStringLiteral("File too large");
     QVERIFY2(failed.message.contains(cause), qPrintable(failed.message));
     QVERIFY2(files_in(out).isEmpty(), qPrintable(files_in(out).join(' ')));
 
@@ -873,6 +888,127 @@ void TestFaults::header_claims_an_absurd_length() {
     const qsizetype encoder_runs = log.readAll().count('\n');
     qInfo("%lld encoder runs", qlonglong(encoder_runs));
     QVERIFY2(encoder_runs <= 10, qPrintable(QString::number(encoder_runs)));
+}
+
+void TestFaults::leftovers_of_a_killed_program_data() {
+    QTest::addColumn<bool>("kill"); // a real program killed mid-reverse; else made by the test
+    // SIGKILL during reverse in stretches left .marlinto-reverse-XXXXXX (a lossless copy of the
+    // clip) and the hidden partial file; nothing ever removed them.
+    QTest::newRow("a program killed while reversing in stretches") << true;
+    QTest::newRow("a work folder and a partial file nobody locks") << false;
+}
+
+// The next conversion into the folder removes what a killed program left, once it has not
+// changed for a while (as if the program was killed a minute ago), and nothing else: not what
+// a living process holds locked, not look-alike names, not what a link points to.
+void TestFaults::leftovers_of_a_killed_program() {
+#ifdef __SANITIZE_THREAD__
+    QSKIP("the child's forks stop ThreadSanitizer's runtime (see program_killed_during_a_batch)");
+#endif
+    QFETCH(bool, kill);
+    const QString out = folder(QStringLiteral("out"));
+    const QDir dir(out);
+    if (kill) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TST_FAULTS_OUT"), out);
+        environment.insert(QStringLiteral("TST_FAULTS_ENCODER"), paced_encoder());
+        environment.insert(QStringLiteral("TST_FAULTS_INPUTS"), clip(QStringLiteral("c.mkv"), 3));
+        environment.insert(QStringLiteral("TST_FAULTS_REVERSE"), QStringLiteral("1"));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(program.waitForStarted());
+        // Killed once a stretch has been written into its work folder.
+        const bool writing = wait_until([&] {
+            const QStringList work = dir.entryList({".marlinto-reverse-*"}, QDir::Dirs | QDir::Hidden);
+            return !work.isEmpty() &&
+                   !QDir(dir.filePath(work.first())).entryList({"segment_*"}, QDir::Files).isEmpty();
+        }, 30000);
+        program.kill();
+        program.waitForFinished();
+        QVERIFY(writing);
+        QVERIFY(wait_until([&] { return processes_mentioning(out).isEmpty(); }, 5000));
+    } else {
+        QVERIFY(dir.mkpath(QStringLiteral(".marlinto-reverse-Ab12Cd")));
+        QFile segment(dir.filePath(QStringLiteral(".marlinto-reverse-Ab12Cd/segment_00000.nut")));
+        QVERIFY(segment.open(QIODevice::WriteOnly));
+        segment.write(QByteArray(4096, 'x'));
+        segment.close();
+        QFile partial(dir.filePath(QStringLiteral(".c_converted.partial.mkv")));
+        QVERIFY(partial.open(QIODevice::WriteOnly));
+        partial.write("half a file");
+    }
+    const QStringList left_behind =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    QVERIFY2(!left_behind.filter(QStringLiteral(".marlinto-reverse-")).isEmpty(),
+             qPrintable(left_behind.join(' ')));
+    QVERIFY2(left_behind.contains(QStringLiteral(".c_converted.partial.mkv")),
+             qPrintable(left_behind.join(' ')));
+
+    // What must stay: a work folder a living process holds, names that are not ours, and a
+    // link with our name that points at someone's folder.
+    QVERIFY(dir.mkpath(QStringLiteral(".marlinto-reverse-Locked")));
+    const int held = ::open(QFile::encodeName(dir.filePath(QStringLiteral(".marlinto-reverse-Locked"))).constData(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    const auto release = qScopeGuard([held] { ::close(held); });
+    QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const QString elsewhere = folder(QStringLiteral("elsewhere"));
+    QFile theirs(QDir(elsewhere).filePath(QStringLiteral("theirs.nut")));
+    QVERIFY(theirs.open(QIODevice::WriteOnly));
+    theirs.close();
+    QVERIFY(QFile::link(elsewhere, dir.filePath(QStringLiteral(".marlinto-reverse-Linked"))));
+    for (const QString& name : {QStringLiteral(".marlinto-reverse-notes"), QStringLiteral(".notes.partial.txt"),
+                                QStringLiteral("c.partial.mkv")}) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    // A minute later.
+    const timespec minute_ago{::time(nullptr) - 60, 0};
+    const timespec times[2] = {minute_ago, minute_ago};
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath(name)).constData(), times,
+                             AT_SYMLINK_NOFOLLOW),
+                 0);
+
+    ConverterEngine engine(ffmpeg(), ffprobe());
+    const ConvertResult result = engine.convert_single(
+        1, test_support::window_task(QStringLiteral("mkv"), [&](ConvertTask& t) {
+            t.file_path = clip(QStringLiteral("other.mp4"), 1);
+            t.output_dir = out;
+        }));
+    QVERIFY2(result.success, qPrintable(result.message));
+
+    const QStringList left =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QCOMPARE(left, (QStringList{".marlinto-reverse-Linked", ".marlinto-reverse-Locked",
+                                ".marlinto-reverse-notes", ".notes.partial.txt", "c.partial.mkv",
+                                "other_converted.mkv"}));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral(".marlinto-reverse-Linked"))).isSymLink());
+    QCOMPARE(QDir(elsewhere).entryList(QDir::Files), QStringList{"theirs.nut"});
+}
+
+// The longest input name whose output name still fits (255 bytes) converts: the hidden
+// partial name, 9 bytes longer, failed with English "(File name too long)".
+void TestFaults::longest_name_that_fits_converts() {
+    // 80 CJK characters: 244 bytes with ".mp4"; the output name takes 254.
+    const QString stem(80, QChar(0x89C6));
+    const QString input = clip(stem + QStringLiteral(".mp4"), 1);
+    QVERIFY(!input.isEmpty());
+    const QString out = folder(QStringLiteral("out"));
+    ConverterEngine engine(ffmpeg(), ffprobe());
+    const ConvertResult result = engine.convert_single(
+        1, test_support::window_task(QStringLiteral("mkv"), [&](ConvertTask& t) {
+            t.file_path = input;
+            t.output_dir = out;
+        }));
+    QVERIFY2(result.success, qPrintable(result.message));
+    QCOMPARE(result.output_path, QDir(out).filePath(stem + QStringLiteral("_converted.mkv")));
+    QCOMPARE(QFile::encodeName(QFileInfo(result.output_path).fileName()).size(), 254);
+    QVERIFY(is_complete_output(result.output_path, 1));
+    QCOMPARE(files_in(out), QStringList{QFileInfo(result.output_path).fileName()});
 }
 
 int main(int argc, char** argv) {

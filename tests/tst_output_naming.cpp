@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -140,6 +142,47 @@ private slots:
         QFETCH(QString, output);
         QFETCH(QString, partial);
         QCOMPARE(ConverterEngine::partial_output_path(output), partial);
+    }
+
+    void long_names_data() {
+        QTest::addColumn<QString>("stem"); // of the output, "<stem>_converted[_n].mkv"
+        // 80 CJK characters are 240 bytes: with "_converted.mkv" the output name takes 254 of
+        // the 255 bytes a name may have; the partial's 9 more failed "File name too long".
+        QTest::newRow("244-byte CJK input name") << QString(80, QChar(0x89C6));
+        QTest::newRow("ASCII, one byte below the limit") << QString(240, QLatin1Char('a'));
+        QTest::newRow("four-byte characters") << QString::fromUtf8(QByteArray(4 * 60, 'x')).replace(
+                                                      QStringLiteral("xxxx"), QStringLiteral("\U0001F600"));
+    }
+
+    // Every output name that fits the file system gets a partial name that fits too: shortened
+    // whole characters at a time, still hidden, with the extension last, and distinct for each
+    // output name. Created in a real folder, so the file system itself judges the length.
+    void long_names() {
+        QFETCH(QString, stem);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        QSet<QString> partials;
+        for (const QString& suffix : {QStringLiteral("_converted.mkv"), QStringLiteral("_converted_1.mkv"),
+                                      QStringLiteral("_converted_2.mkv")}) {
+            QString name = stem + suffix;
+            while (QFile::encodeName(name).size() > 255) // the output name itself must fit
+                name = name.mid(name.at(0).isHighSurrogate() ? 2 : 1);
+            const QString output = QDir(root.path()).filePath(name);
+            const QString partial = ConverterEngine::partial_output_path(output);
+            const QString partial_name = QFileInfo(partial).fileName();
+            QVERIFY2(QFile::encodeName(partial_name).size() <= 255, qPrintable(partial_name));
+            QVERIFY(partial_name.startsWith(QLatin1Char('.')));
+            QVERIFY(partial_name.endsWith(QLatin1String(".partial.mkv")));
+            // Whole characters: no half of a surrogate pair left.
+            QCOMPARE(QString::fromUtf8(QFile::encodeName(partial_name)), partial_name);
+            QCOMPARE(QFileInfo(partial).path(), root.path());
+            partials.insert(partial);
+            QFile file(partial);
+            QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::NewOnly), qPrintable(file.errorString()));
+            QFile out(output);
+            QVERIFY2(out.open(QIODevice::WriteOnly | QIODevice::NewOnly), qPrintable(out.errorString()));
+        }
+        QCOMPARE(partials.size(), 3);
     }
 
     // With an output folder, only that folder's entries count; the input's folder does not.

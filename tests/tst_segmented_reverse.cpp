@@ -3,6 +3,7 @@
 // single-filter reverse gives, with progress, cancellation and failures handled like any task.
 
 #include "core/converter_engine.h"
+#include "core/failure_text.h"
 #include "core/segmented_reverse.h"
 #include "test_support.h"
 #include "event_recorder.h"
@@ -510,7 +511,7 @@ void TestSegmentedReverse::broken_stretch_data() {
         << "exec sleep 60" << true << "转换已取消";
     QTest::newRow("second stretch fails")
         << "echo 'Error writing trailer: No space left on device' >&2; exit 1" << false
-        << "Error writing trailer: No space left on device";
+        << failure_text::advice(failure_text::Cause::DiskFull);
 }
 
 // A stretch that hangs is stopped by cancel() at once, one that fails ends the task with its

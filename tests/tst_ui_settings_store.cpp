@@ -106,6 +106,8 @@ private slots:
     void nothing_is_remembered_without_a_settings_file();
     void settings_file_that_is_not_a_file_data();
     void settings_file_that_is_not_a_file();
+    void settings_are_saved_soon_after_they_change_data();
+    void settings_are_saved_soon_after_they_change();
 
 private:
     // The user's configuration folder for this run: QSettings reads it once per process.
@@ -116,6 +118,40 @@ void TestSettingsStore::initTestCase() {
     QVERIFY2(!test_support::ffmpeg().isEmpty(), "ffmpeg is needed");
     QVERIFY(config_.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+}
+
+void TestSettingsStore::settings_are_saved_soon_after_they_change_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QByteArray>("line"); // as the settings file holds it
+    QTest::newRow("a list") << "cmb_frame_rate" << QVariant("30") << QByteArray("cmb_frame_rate=30");
+    QTest::newRow("a box") << "chk_reverse" << QVariant(true) << QByteArray("chk_reverse=true");
+    QTest::newRow("a slider") << "volumeSlider" << QVariant(150) << QByteArray("volumeSlider=150");
+    QTest::newRow("a text") << "outputPathInput" << QVariant("/tmp/out") << QByteArray("outputPathInput=/tmp/out");
+}
+
+// A program that is killed, or a session that ends without closing it, keeps its settings:
+// they are saved a moment after they change, while the window stays open.
+void TestSettingsStore::settings_are_saved_soon_after_they_change() {
+    QFETCH(QString, name);
+    QFETCH(QVariant, value);
+    QFETCH(QByteArray, line);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("marlinto.conf");
+    const auto saved = [&file] {
+        QFile text(file);
+        return text.open(QIODevice::ReadOnly) ? text.readAll() : QByteArray();
+    };
+    Harness h(real_engine(), settings_at(file));
+    QVERIFY(choose_mode(h, MODE_VIDEO_TO_VIDEO));
+    QWidget* widget = control(h, name);
+    QVERIFY2(widget, qPrintable(name));
+    QVERIFY(value_of(widget) != value);
+    set_value(widget, value);
+    QCOMPARE(value_of(widget), value);
+    // Not at once: a burst of changes (typing, dragging a slider) is saved together.
+    QVERIFY(!saved().contains(line));
+    QTRY_VERIFY_WITH_TIMEOUT(saved().contains(line), 5000);
 }
 
 void TestSettingsStore::settings_come_back_data() {

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -295,9 +296,12 @@ void MainWindow::show_about() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (batch_->is_running()) {
-        const QMessageBox::StandardButton answer = services_.dialogs->question(
-            this, QStringLiteral("确认"), QStringLiteral("正在转换中，确定要退出吗？"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        const QMessageBox::StandardButton answer =
+            closing_for_signal_
+                ? QMessageBox::Yes
+                : services_.dialogs->question(this, QStringLiteral("确认"),
+                                              QStringLiteral("正在转换中，确定要退出吗？"),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes) {
             event->ignore();
             return;
@@ -307,6 +311,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     _remember();
     event->accept();
+}
+
+void MainWindow::close_for_signal() {
+    closing_for_signal_ = true;
+    close();
+    // Also ends the loop of a dialog that is open now.
+    QCoreApplication::quit();
 }
 
 // ---- settings panel ----

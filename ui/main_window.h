@@ -60,6 +60,8 @@ public:
 
     // How long closing during a batch waits for the cancelled encoders to end.
     static constexpr int CLOSE_WAIT_MS = 5000;
+    // Settings are saved this long after the last change, not only at close.
+    static constexpr int SETTINGS_SAVE_DELAY_MS = 500;
     static inline const QString WINDOW_TITLE = QStringLiteral("Marlinto");
 
     explicit MainWindow(QWidget* parent = nullptr);
@@ -74,6 +76,10 @@ public:
     void add_paths(const QStringList& paths);
     void remove_selected();
     void clear_list();
+
+    // A signal asked the program to end (a logout, kill): closes as the close button does,
+    // without asking about a running batch, and ends the program.
+    void close_for_signal();
 
     // Run control
     void start_convert();
@@ -156,5 +162,6 @@ private:
     // Destroyed before the views and the model it shows its batch on.
     std::unique_ptr<BatchController> batch_;
     std::unique_ptr<SettingsStore> settings_store_; // none when nothing is remembered
+    bool closing_for_signal_ = false;
     BatchNotifier* batch_notifier_ = nullptr;
 };

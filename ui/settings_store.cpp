@@ -110,6 +110,25 @@ void SettingsStore::save_controls(const QWidget& root, const QButtonGroup& modes
         settings_->setValue(CONTROLS + edit->objectName(), edit->text());
 }
 
+void SettingsStore::watch_controls(QWidget& root, QButtonGroup& modes, QObject* context,
+                                   const std::function<void()>& changed) const {
+    QObject::connect(&modes, &QButtonGroup::idToggled, context, [changed](int, bool checked) {
+        if (checked)
+            changed();
+    });
+    const auto call = [changed] { changed(); };
+    for (QComboBox* combo : remembered<QComboBox>(root))
+        QObject::connect(combo, &QComboBox::currentTextChanged, context, call);
+    for (QCheckBox* box : remembered<QCheckBox>(root))
+        QObject::connect(box, &QCheckBox::toggled, context, call);
+    for (QSpinBox* spin : remembered<QSpinBox>(root))
+        QObject::connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), context, call);
+    for (QSlider* slider : remembered<QSlider>(root))
+        QObject::connect(slider, &QSlider::valueChanged, context, call);
+    for (QLineEdit* edit : remembered<QLineEdit>(root))
+        QObject::connect(edit, &QLineEdit::textChanged, context, call);
+}
+
 void SettingsStore::restore_controls(QWidget& root, QButtonGroup& modes) {
     const QString mode = settings_->value(MODE_KEY).toString();
     for (QAbstractButton* button : modes.buttons())

@@ -3,10 +3,12 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QButtonGroup;
 class QMainWindow;
+class QObject;
 class QSettings;
 class QSplitter;
 class QWidget;
@@ -31,6 +33,9 @@ public:
     // so the format list follows), then the format, the other lists, and the rest. A value a
     // list does not offer, or a number out of range, is ignored.
     void restore_controls(QWidget& root, QButtonGroup& modes);
+    // Calls changed, in context, whenever the mode or a control save_controls saves changes.
+    void watch_controls(QWidget& root, QButtonGroup& modes, QObject* context,
+                        const std::function<void()>& changed) const;
 
     void save_layout(const QMainWindow& window, const QSplitter& splitter);
     void restore_layout(QMainWindow& window, QSplitter& splitter);

@@ -4,7 +4,9 @@
 #include "ui/settings_panel.h"
 #include "ui/settings_store.h"
 
+#include <QSettings>
 #include <QSplitter>
+#include <QTimer>
 
 void MainWindow::_restore_remembered() {
     if (!services_.settings)
@@ -12,6 +14,17 @@ void MainWindow::_restore_remembered() {
     settings_store_ = std::make_unique<SettingsStore>(services_.settings);
     settings_store_->restore_layout(*this, *splitter);
     settings_store_->restore_controls(*this, *settings_panel->mode_group);
+    // Saved as they change, not only at close: a program that is killed keeps them too.
+    // Changes in quick succession (typing, a slider's drag) are saved once.
+    auto* save_soon = new QTimer(this);
+    save_soon->setSingleShot(true);
+    save_soon->setInterval(SETTINGS_SAVE_DELAY_MS);
+    connect(save_soon, &QTimer::timeout, this, [this] {
+        settings_store_->save_controls(*this, *settings_panel->mode_group);
+        services_.settings->sync();
+    });
+    settings_store_->watch_controls(*this, *settings_panel->mode_group, save_soon,
+                                    [save_soon] { save_soon->start(); });
 
     int missing = 0;
     const int first = files_->rowCount();
