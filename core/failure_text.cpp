@@ -1,5 +1,7 @@
 #include "core/failure_text.h"
 
+#include "core/user_text.h"
+
 #include <QFileInfo>
 
 #include <array>
@@ -36,10 +38,17 @@ constexpr std::array<Cause, 7> PRIORITY = {
     Cause::GpuUnavailable, Cause::EncoderMissing, Cause::DiskFull,        Cause::OutputNotWritable,
     Cause::InputMissing,   Cause::InputDamaged,   Cause::NothingToConvert};
 
-const QString GPU_ADVICE =
-    QStringLiteral("显卡编码器不可用（没有支持的 NVIDIA 显卡或驱动），请取消“启用GPU加速”后重试。");
+QString gpu_advice() {
+    return user_text(
+        "FailureText",
+        "显卡编码器不可用（没有支持的 NVIDIA 显卡或驱动），请取消“启用GPU加速”后重试。");
+}
 
 } // namespace
+
+QString cancelled() {
+    return user_text("FailureText", "转换已取消");
+}
 
 bool is_cause_line(const QByteArray& line) {
     for (const Phrase& phrase : PHRASES)
@@ -74,23 +83,24 @@ Cause cause_of(const QStringList& lines, const QString& input_path) {
 QString advice(Cause cause) {
     switch (cause) {
     case Cause::InputMissing:
-        return QStringLiteral(
-            "找不到输入文件，它可能已被移动或删除，请确认文件还在原处后重新添加。");
+        return user_text("FailureText",
+                         "找不到输入文件，它可能已被移动或删除，请确认文件还在原处后重新添加。");
     case Cause::InputDamaged:
-        return QStringLiteral(
-            "输入文件已损坏或不是可识别的音视频文件，请换一个能正常播放的文件再试。");
+        return user_text("FailureText",
+                         "输入文件已损坏或不是可识别的音视频文件，请换一个能正常播放的文件再试。");
     case Cause::OutputNotWritable:
-        return QStringLiteral(
-            "无法写入输出文件夹（没有写入权限或为只读），请选择一个可写的输出目录。");
+        return user_text("FailureText",
+                         "无法写入输出文件夹（没有写入权限或为只读），请选择一个可写的输出目录。");
     case Cause::DiskFull:
-        return QStringLiteral("磁盘空间不足，请清理磁盘或选择空间充足的输出目录后重试。");
+        return user_text("FailureText", "磁盘空间不足，请清理磁盘或选择空间充足的输出目录后重试。");
     case Cause::EncoderMissing:
-        return QStringLiteral(
-            "当前的 FFmpeg 不含所需的编码器，请换一种编码格式，或安装完整版 FFmpeg。");
+        return user_text("FailureText",
+                         "当前的 FFmpeg 不含所需的编码器，请换一种编码格式，或安装完整版 FFmpeg。");
     case Cause::GpuUnavailable:
-        return GPU_ADVICE;
+        return gpu_advice();
     case Cause::NothingToConvert:
-        return QStringLiteral(
+        return user_text(
+            "FailureText",
             "输入文件中没有可转换的内容（缺少所需的视频或音频流），请换一个文件或换一种转换模式。");
     case Cause::Other:
         break;
@@ -101,11 +111,13 @@ QString advice(Cause cause) {
 QString failure_message(const QStringList& cause_lines, const QString& plain_message,
                         const QString& input_path) {
     const QString sentence = advice(cause_of(cause_lines, input_path));
-    return sentence.isEmpty() ? plain_message : sentence + QLatin1Char('\n') + plain_message;
+    if (sentence.isEmpty())
+        return plain_message;
+    return UserText::pair(sentence, shown(sentence)) + QStringLiteral("\n") + plain_message;
 }
 
 bool is_gpu_unavailable(const QString& message) {
-    return message.startsWith(GPU_ADVICE + QLatin1Char('\n'));
+    return message.startsWith(gpu_advice() + QLatin1Char('\n'));
 }
 
 // ffmpeg's own line for an unusable folder ("out.mkv: Operation not permitted") names no cause
@@ -114,10 +126,11 @@ QString output_folder_problem(const QString& output_path) {
     const QString path = QFileInfo(output_path).absolutePath();
     const QFileInfo folder(path);
     if (!folder.isDir())
-        return QStringLiteral("输出目录已不存在（%1），请重新选择输出目录后重试。").arg(path);
+        return user_text("FailureText", "输出目录已不存在（%1），请重新选择输出目录后重试。")
+            .arg(path);
     if (!folder.isWritable())
-        return QStringLiteral(
-                   "无法写入输出目录（%1），请检查该目录的写入权限或换用其他目录后重试。")
+        return user_text("FailureText",
+                         "无法写入输出目录（%1），请检查该目录的写入权限或换用其他目录后重试。")
             .arg(path);
     return {};
 }

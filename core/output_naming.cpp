@@ -2,6 +2,7 @@
 
 #include "core/file_entry.h"
 #include "core/formats.h"
+#include "core/user_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -118,7 +119,7 @@ std::unique_ptr<OutputReservation> OutputNames::reserve(const ConvertTask& task,
         }
     }
     if (error)
-        *error = QStringLiteral("没有可用的输出文件名");
+        *error = user_text("OutputNames", "没有可用的输出文件名");
     return nullptr;
 }
 
