@@ -24,10 +24,11 @@ packages=(cmake make g++ pkg-config libspdlog-dev ffmpeg fonts-noto-cjk
           libavformat-dev libavcodec-dev libavutil-dev
           desktop-file-utils appstream parallel dpkg-dev file
           dbus-daemon) # the notification test's private session bus
+# The tools packages bring lupdate/lrelease, which build the English translation.
 if [[ $qt_major == 5 ]]; then
-    packages+=(qtbase5-dev qttranslations5-l10n)
+    packages+=(qtbase5-dev qttranslations5-l10n qttools5-dev qttools5-dev-tools)
 else
-    packages+=(qt6-base-dev qt6-translations-l10n)
+    packages+=(qt6-base-dev qt6-translations-l10n qt6-tools-dev qt6-l10n-tools)
 fi
 if [[ $action == fuzz ]]; then
     packages+=(clang-14 libclang-rt-14-dev)

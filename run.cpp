@@ -1,6 +1,8 @@
 #include "ui/close_signals.h"
+#include "ui/language_menu.h"
 #include "ui/main_window.h"
 #include "ui/settings_store.h"
+#include "ui/snapshot.h"
 #include "ui/translations.h"
 #include "utils/logger.h"
 
@@ -15,11 +17,13 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Marlinto"));
     QApplication::setOrganizationName(QStringLiteral("Ostrelin"));
-    install_qt_chinese(app); // without the catalogue Qt's own texts stay English
 
     MainWindow::Services services;
     // Settings, window size and unfinished files come back at the next start.
     services.settings = open_user_settings();
+    // The remembered choice of the language menu, else the system's language.
+    services.language = chosen_language(services.settings.get());
+    install_window_language(app, services.language);
     MainWindow window(std::move(services));
     // Files and folders named on the command line ("Open with" from a file manager).
     const QStringList paths = QApplication::arguments().mid(1);
@@ -29,5 +33,6 @@ int main(int argc, char* argv[]) {
     QObject::connect(&close_signals, &CloseSignals::received, &window,
                      [&window](int) { window.close_for_signal(); });
     window.show();
+    Snapshot::arm_from_environment(window); // the documentation's pictures only
     return app.exec();
 }

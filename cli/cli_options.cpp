@@ -1,5 +1,8 @@
 #include "cli/cli_options.h"
 
+#include "cli/cli_text.h"
+#include "core/user_text.h"
+
 #include "core/choice_texts.h"
 #include "core/formats.h"
 #include "core/settings_text.h"
@@ -80,7 +83,7 @@ QString listed_values(const QString& option) {
 }
 
 QString bad_value(const QString& option, const QString& value, const QString& expected) {
-    return QStringLiteral("选项 --%1 的值无效: \"%2\"（可用: %3）").arg(option, value, expected);
+    return Cli::tr("选项 --%1 的值无效: \"%2\"（可用: %3）").arg(option, value, expected);
 }
 
 // A whole number in [low, high], or nullopt.
@@ -101,7 +104,9 @@ QString sorted_formats() {
     return formats.join(QLatin1Char(' '));
 }
 
-const QString HELP_HINT = QStringLiteral("\n运行 marlinto-cli --help 查看用法。");
+QString help_hint() {
+    return Cli::tr("\n运行 marlinto-cli --help 查看用法。");
+}
 
 } // namespace
 
@@ -120,14 +125,14 @@ QString choice_value(const QString& option, const QString& value) {
 CliParse parse_command_line(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Marlinto 命令行版：用与窗口相同的引擎和设置批量转换视频、音频和 GIF。\n"
-                       "结果写在输入文件旁边（或 --output-dir 指定的目录），名为 "
-                       "<名称>_converted.<格式>，从不覆盖已有文件。\n"
-                       "退出码: 0 全部成功, 1 有文件失败, 2 用法错误, 130 被中断。"));
+        Cli::tr("Marlinto 命令行版：用与窗口相同的引擎和设置批量转换视频、音频和 GIF。\n"
+                "结果写在输入文件旁边（或 --output-dir 指定的目录），名为 "
+                "<名称>_converted.<格式>，从不覆盖已有文件。\n"
+                "退出码: 0 全部成功, 1 有文件失败, 2 用法错误, 130 被中断。"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("显示本帮助并退出。"));
+                                  Cli::tr("显示本帮助并退出。"));
     parser.addOption(help);
-    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("显示版本并退出。"));
+    const QCommandLineOption version(QStringLiteral("version"), Cli::tr("显示版本并退出。"));
     parser.addOption(version);
 
     struct ValueOption {
@@ -135,60 +140,60 @@ CliParse parse_command_line(const QStringList& arguments) {
         QString description;
         QString value_name;
     };
-    const QString keep_note = QStringLiteral("（默认: %1）");
+    const QString keep_note = Cli::tr("（默认: %1）");
     const QList<ValueOption> value_options = {
-        {"format", "输出格式: " + sorted_formats() + keep_note.arg("mp4"), "格式"},
-        {"output-dir", QStringLiteral("输出目录（默认: 输入文件所在目录）"), "目录"},
-        {"video-codec", "视频编码: " + listed_values("video-codec") + keep_note.arg(choice::KEEP_CODEC), "编码"},
-        {"frame-rate", "帧率: " + listed_values("frame-rate") + keep_note.arg(choice::KEEP_FRAME_RATE), "帧率"},
-        {"quality", "质量: " + listed_values("quality") + keep_note.arg(choice::QUALITY_HIGHEST), "质量"},
-        {"resolution", "分辨率: " + listed_values("resolution") + keep_note.arg(choice::KEEP_RESOLUTION), "分辨率"},
-        {"width", QStringLiteral("自定义宽度，16 到 7680 像素（隐含 --resolution custom；默认: 1280）"), "像素"},
-        {"speed", QStringLiteral("速度: 0.5x, 0.75x, 1.0x, 1.25x, 1.5x, 2x 或其他倍数如 3x（默认: 1.0x）"), "倍数"},
-        {"audio-codec", "音频编码: " + listed_values("audio-codec") + keep_note.arg(choice::KEEP_CODEC), "编码"},
-        {"channels", "声道: " + listed_values("channels") + keep_note.arg(choice::KEEP_CHANNELS), "声道"},
-        {"sample-rate", "采样率: " + listed_values("sample-rate") + keep_note.arg(choice::KEEP_SAMPLE_RATE), "赫兹"},
-        {"bitrate", "音频比特率: " + listed_values("bitrate") + keep_note.arg(choice::KEEP_BITRATE), "比特率"},
-        {"volume", QStringLiteral("音量百分比，0 到 200（默认: 100）"), "百分比"},
-        {"gif-fps", "GIF 帧率: " + listed_values("gif-fps") + keep_note.arg("10"), "帧率"},
-        {"gif-loop", QStringLiteral("GIF 循环次数: 0 无限循环，-1 不循环，N 重复 N 次（默认: 0）"), "次数"},
+        {"format", Cli::tr("输出格式: ") + sorted_formats() + keep_note.arg("mp4"), Cli::tr("格式")},
+        {"output-dir", Cli::tr("输出目录（默认: 输入文件所在目录）"), Cli::tr("目录")},
+        {"video-codec", Cli::tr("视频编码: ") + listed_values("video-codec") + keep_note.arg(shown_choice(choice::KEEP_CODEC)), Cli::tr("编码")},
+        {"frame-rate", Cli::tr("帧率: ") + listed_values("frame-rate") + keep_note.arg(shown_choice(choice::KEEP_FRAME_RATE)), Cli::tr("帧率")},
+        {"quality", Cli::tr("质量: ") + listed_values("quality") + keep_note.arg(shown_choice(choice::QUALITY_HIGHEST)), Cli::tr("质量")},
+        {"resolution", Cli::tr("分辨率: ") + listed_values("resolution") + keep_note.arg(shown_choice(choice::KEEP_RESOLUTION)), Cli::tr("分辨率")},
+        {"width", Cli::tr("自定义宽度，16 到 7680 像素（隐含 --resolution custom；默认: 1280）"), Cli::tr("像素")},
+        {"speed", Cli::tr("速度: 0.5x, 0.75x, 1.0x, 1.25x, 1.5x, 2x 或其他倍数如 3x（默认: 1.0x）"), Cli::tr("倍数")},
+        {"audio-codec", Cli::tr("音频编码: ") + listed_values("audio-codec") + keep_note.arg(shown_choice(choice::KEEP_CODEC)), Cli::tr("编码")},
+        {"channels", Cli::tr("声道: ") + listed_values("channels") + keep_note.arg(shown_choice(choice::KEEP_CHANNELS)), Cli::tr("声道")},
+        {"sample-rate", Cli::tr("采样率: ") + listed_values("sample-rate") + keep_note.arg(shown_choice(choice::KEEP_SAMPLE_RATE)), Cli::tr("赫兹")},
+        {"bitrate", Cli::tr("音频比特率: ") + listed_values("bitrate") + keep_note.arg(shown_choice(choice::KEEP_BITRATE)), Cli::tr("比特率")},
+        {"volume", Cli::tr("音量百分比，0 到 200（默认: 100）"), Cli::tr("百分比")},
+        {"gif-fps", Cli::tr("GIF 帧率: ") + listed_values("gif-fps") + keep_note.arg("10"), Cli::tr("帧率")},
+        {"gif-loop", Cli::tr("GIF 循环次数: 0 无限循环，-1 不循环，N 重复 N 次（默认: 0）"), Cli::tr("次数")},
     };
     for (const ValueOption& option : value_options)
         parser.addOption(QCommandLineOption(option.name, option.description, option.value_name));
-    const QCommandLineOption reverse(QStringLiteral("reverse"), QStringLiteral("倒放。"));
+    const QCommandLineOption reverse(QStringLiteral("reverse"), Cli::tr("倒放。"));
     const QCommandLineOption gpu(QStringLiteral("gpu"),
-                                 QStringLiteral("启用GPU加速（需选择视频编码，仅H.264/H.265有效）。"));
+                                 Cli::tr("启用GPU加速（需选择视频编码，仅H.264/H.265有效）。"));
     const QCommandLineOption recursive({QStringLiteral("r"), QStringLiteral("recursive")},
-                                       QStringLiteral("也转换子文件夹中的文件。"));
+                                       Cli::tr("也转换子文件夹中的文件。"));
     const QCommandLineOption jobs({QStringLiteral("j"), QStringLiteral("jobs")},
-                                  QStringLiteral("同时转换的文件数，1 到 64（默认: 3）。"),
-                                  QStringLiteral("数量"));
+                                  Cli::tr("同时转换的文件数，1 到 64（默认: 3）。"),
+                                  Cli::tr("数量"));
     const QCommandLineOption dry_run(QStringLiteral("dry-run"),
-                                     QStringLiteral("只打印每个文件的 ffmpeg 命令，不转换。"));
+                                     Cli::tr("只打印每个文件的 ffmpeg 命令，不转换。"));
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
-                                   QStringLiteral("只报告失败。"));
+                                   Cli::tr("只报告失败。"));
     const QCommandLineOption verbose({QStringLiteral("v"), QStringLiteral("verbose")},
-                                     QStringLiteral("同时输出引擎的诊断信息（ffmpeg 命令、返回码）。"));
+                                     Cli::tr("同时输出引擎的诊断信息（ffmpeg 命令、返回码）。"));
     const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("在标准输出上每个事件输出一行 JSON。"));
+                                  Cli::tr("在标准输出上每个事件输出一行 JSON。"));
     for (const QCommandLineOption& option : {reverse, gpu, recursive, jobs, dry_run, quiet, verbose, json})
         parser.addOption(option);
-    parser.addPositionalArgument(QStringLiteral("文件或文件夹"),
-                                 QStringLiteral("要转换的文件；文件夹中的媒体文件都会加入。"),
-                                 QStringLiteral("文件|文件夹..."));
+    parser.addPositionalArgument(Cli::tr("文件或文件夹"),
+                                 Cli::tr("要转换的文件；文件夹中的媒体文件都会加入。"),
+                                 Cli::tr("文件|文件夹..."));
 
     CliParse outcome;
     const auto usage_error = [&outcome](const QString& message) {
         outcome.run = false;
         outcome.exit_code = 2;
-        outcome.text = message + HELP_HINT;
+        outcome.text = message + help_hint();
         return outcome;
     };
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty())
-            return usage_error(QStringLiteral("未知选项: %1").arg(unknown.join(QStringLiteral(", "))));
-        return usage_error(QStringLiteral("命令行错误: ") + parser.errorText());
+            return usage_error(Cli::tr("未知选项: %1").arg(unknown.join(QStringLiteral(", "))));
+        return usage_error(Cli::tr("命令行错误: ") + parser.errorText());
     }
     if (parser.isSet(help)) {
         outcome.text = parser.helpText();
@@ -206,9 +211,9 @@ CliParse parse_command_line(const QStringList& arguments) {
     // An option given twice would leave one of its values unused: refused as unclear.
     for (const ValueOption& option : value_options)
         if (parser.values(option.name).size() > 1)
-            return usage_error(QStringLiteral("选项 --%1 只能给一次").arg(option.name));
+            return usage_error(Cli::tr("选项 --%1 只能给一次").arg(option.name));
     if (parser.values(jobs).size() > 1)
-        return usage_error(QStringLiteral("选项 --jobs 只能给一次"));
+        return usage_error(Cli::tr("选项 --jobs 只能给一次"));
 
     if (parser.isSet("format")) {
         QString format = parser.value("format").trimmed().toLower();
@@ -222,7 +227,7 @@ CliParse parse_command_line(const QStringList& arguments) {
     if (parser.isSet("output-dir")) {
         task.output_dir = parser.value("output-dir");
         if (task.output_dir.trimmed().isEmpty())
-            return usage_error(QStringLiteral("选项 --output-dir 需要一个目录"));
+            return usage_error(Cli::tr("选项 --output-dir 需要一个目录"));
     }
     // The list-valued settings.
     const std::pair<const char*, QString ConvertTask::*> listed[] = {
@@ -244,10 +249,10 @@ CliParse parse_command_line(const QStringList& arguments) {
     if (parser.isSet("width")) {
         const auto width = number_in(parser.value("width"), 16, 7680);
         if (!width)
-            return usage_error(bad_value("width", parser.value("width"), "16 到 7680 的整数"));
+            return usage_error(bad_value("width", parser.value("width"), Cli::tr("16 到 7680 的整数")));
         if (parser.isSet("resolution") && task.resolution != choice::CUSTOM)
-            return usage_error(QStringLiteral("选项 --width 只用于 --resolution custom，"
-                                              "不能与 --resolution %1 一起使用")
+            return usage_error(Cli::tr("选项 --width 只用于 --resolution custom，"
+                                       "不能与 --resolution %1 一起使用")
                                    .arg(parser.value("resolution")));
         task.resolution = choice::CUSTOM;
         task.custom_width = *width;
@@ -258,42 +263,42 @@ CliParse parse_command_line(const QStringList& arguments) {
         const QString speed = parser.value("speed").trimmed();
         QString reason = speed_refusal(speed);
         if (reason.isEmpty() && settings_text::speed_factor(speed).isEmpty())
-            reason = QStringLiteral("可用: 0.5x, 0.75x, 1.0x, 1.25x, 1.5x, 2x 或其他正的倍数");
+            reason = Cli::tr("可用: 0.5x, 0.75x, 1.0x, 1.25x, 1.5x, 2x 或其他正的倍数");
         if (!reason.isEmpty())
-            return usage_error(QStringLiteral("选项 --speed 的值无效: \"%1\"（%2）").arg(speed, reason));
+            return usage_error(Cli::tr("选项 --speed 的值无效: \"%1\"（%2）").arg(speed, shown(reason)));
         task.speed_change = speed;
     }
     if (parser.isSet("volume")) {
         const auto volume = number_in(parser.value("volume"), 0, 200);
         if (!volume)
-            return usage_error(bad_value("volume", parser.value("volume"), "0 到 200 的整数"));
+            return usage_error(bad_value("volume", parser.value("volume"), Cli::tr("0 到 200 的整数")));
         task.volume = *volume / 100.0;
     }
     if (parser.isSet("gif-loop")) {
         const auto loop = number_in(parser.value("gif-loop"), -1, 65535);
         if (!loop)
-            return usage_error(bad_value("gif-loop", parser.value("gif-loop"), "-1 到 65535 的整数"));
+            return usage_error(bad_value("gif-loop", parser.value("gif-loop"), Cli::tr("-1 到 65535 的整数")));
         task.gif_loop = QString::number(*loop);
     }
     task.reverse = parser.isSet(reverse);
     task.gpu_accel = parser.isSet(gpu);
     // The window only offers hardware encoding once an encoder is chosen.
     if (task.gpu_accel && task.video_codec == choice::KEEP_CODEC)
-        return usage_error(QStringLiteral("选项 --gpu 需要同时用 --video-codec 选择视频编码"
-                                          "（如 h264 或 h265）"));
+        return usage_error(Cli::tr("选项 --gpu 需要同时用 --video-codec 选择视频编码"
+                                   "（如 h264 或 h265）"));
     if (parser.isSet(jobs)) {
         const auto count = number_in(parser.value(jobs), 1, 64);
         if (!count)
-            return usage_error(bad_value("jobs", parser.value(jobs), "1 到 64 的整数"));
+            return usage_error(bad_value("jobs", parser.value(jobs), Cli::tr("1 到 64 的整数")));
         options.jobs = *count;
     }
     // The container's rules, as the window applies them.
     if (const QString reason = video_codec_refusal(task.output_format, task.video_codec);
         !reason.isEmpty())
-        return usage_error(QStringLiteral("选项 --video-codec: ") + reason);
+        return usage_error(Cli::tr("选项 --video-codec: ") + shown(reason));
     if (const QString reason = audio_codec_refusal(task.output_format, task.audio_codec);
         !reason.isEmpty())
-        return usage_error(QStringLiteral("选项 --audio-codec: ") + reason);
+        return usage_error(Cli::tr("选项 --audio-codec: ") + shown(reason));
 
     options.recursive = parser.isSet(recursive);
     options.dry_run = parser.isSet(dry_run);
@@ -302,7 +307,7 @@ CliParse parse_command_line(const QStringList& arguments) {
     options.json = parser.isSet(json);
     options.inputs = parser.positionalArguments();
     if (options.inputs.isEmpty())
-        return usage_error(QStringLiteral("没有输入文件：请给出要转换的文件或文件夹"));
+        return usage_error(Cli::tr("没有输入文件：请给出要转换的文件或文件夹"));
 
     outcome.run = true;
     outcome.options = options;

@@ -1,13 +1,16 @@
 // marlinto-cli: the conversion engine without the window, for scripts, servers and schedulers.
 #include "cli/cli_options.h"
+#include "cli/cli_text.h"
 #include "cli/progress_report.h"
 
 #include "core/command_builder.h"
-#include "core/route.h"
 #include "core/converter_engine.h"
 #include "core/file_entry.h"
 #include "core/folder_scan.h"
+#include "core/language.h"
+#include "core/route.h"
 #include "core/task_check.h"
+#include "core/user_text.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -94,6 +97,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("marlinto-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MARLINTO_VERSION));
+    // English for an English LC_ALL / LC_MESSAGES / LANG, Chinese otherwise.
+    install_program_translation(app, language_from_environment());
 
     const CliParse parsed = parse_command_line(QCoreApplication::arguments());
     if (!parsed.run) {
@@ -114,8 +119,8 @@ int main(int argc, char* argv[]) {
     if (!options.settings.output_dir.isEmpty()) {
         const QFileInfo folder(options.settings.output_dir);
         if (folder.exists() && !folder.isDir())
-            return usage_error(QStringLiteral("选项 --output-dir: 不是文件夹: %1")
-                                   .arg(options.settings.output_dir));
+            return usage_error(
+                Cli::tr("选项 --output-dir: 不是文件夹: %1").arg(options.settings.output_dir));
     }
 
     // Files as named (a missing one fails as its task, with its message), folders as the
@@ -143,27 +148,27 @@ int main(int argc, char* argv[]) {
             }
     }
     if (skipped > 0)
-        print(stderr, skipped_entries_text(skipped));
+        print(stderr, shown(skipped_entries_text(skipped)));
     if (files.isEmpty())
         return usage_error(
-            QStringLiteral("没有找到可转换的文件: %1%2")
+            Cli::tr("没有找到可转换的文件: %1%2")
                 .arg(empty_folders.join(QStringLiteral(", ")),
-                     options.recursive ? QString() : QStringLiteral("（子文件夹要加 -r）")));
+                     options.recursive ? QString() : Cli::tr("（子文件夹要加 -r）")));
 
     ConverterEngine::TaskList tasks;
     for (int i = 0; i < files.size(); ++i) {
         ConvertTask task = options.settings;
         task.file_path = files.at(i);
         if (const QString reason = task_refusal(task); !reason.isEmpty())
-            return usage_error(QStringLiteral("%1: %2").arg(files.at(i), reason));
+            return usage_error(QStringLiteral("%1: %2").arg(files.at(i), shown(reason)));
         tasks.append({i + 1, task});
     }
 
     ConverterEngine engine;
     if (!engine.is_available())
-        return usage_error(QStringLiteral(
-            "未检测到 FFmpeg：请安装 ffmpeg（Debian/Ubuntu: sudo apt-get install ffmpeg），"
-            "或把 ffmpeg 和 ffprobe 放在 marlinto-cli 旁边的 bin 文件夹中。"));
+        return usage_error(
+            Cli::tr("未检测到 FFmpeg：请安装 ffmpeg（Debian/Ubuntu: sudo apt-get install ffmpeg），"
+                    "或把 ffmpeg 和 ffprobe 放在 marlinto-cli 旁边的 bin 文件夹中。"));
 
     const ProgressReport::Style style = options.json ? ProgressReport::Style::Json
 #ifdef MARLINTO_CLI_SIGNALS
@@ -221,7 +226,7 @@ int main(int argc, char* argv[]) {
     std::atomic<bool> interrupted{false};
 #ifdef MARLINTO_CLI_SIGNALS
     if (!stop_signals)
-        print(stderr, QStringLiteral("警告: 无法处理 Ctrl+C，中断时可能留下未完成的文件"));
+        print(stderr, Cli::tr("警告: 无法处理 Ctrl+C，中断时可能留下未完成的文件"));
     report.on_reader_gone([] { on_stop_signal(SIGPIPE); });
     QSocketNotifier stop_notifier(signal_pipe[0], QSocketNotifier::Read);
 #endif

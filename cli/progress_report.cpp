@@ -1,5 +1,8 @@
 #include "cli/progress_report.h"
 
+#include "cli/cli_text.h"
+#include "core/user_text.h"
+
 #include "cli/shell_quote.h"
 
 #include <QFileInfo>
@@ -62,7 +65,7 @@ QString ProgressReport::running_line(int id, const Running& running) const {
         const qint64 elapsed = running.since.elapsed() / 1000;
         left = clock_text(elapsed * (100 - running.percent) / running.percent);
     }
-    return QStringLiteral("%1  %2%  剩余 %3").arg(name_of(id)).arg(running.percent, 3).arg(left);
+    return Cli::tr("%1  %2%  剩余 %3").arg(name_of(id)).arg(running.percent, 3).arg(left);
 }
 
 void ProgressReport::redraw() {
@@ -85,7 +88,8 @@ void ProgressReport::progress(int id, int percent, const QString& message) {
         return;
     case Style::Lines:
         if (!quiet_)
-            write_line(QStringLiteral("%1 %2% %3").arg(name_of(id)).arg(percent).arg(message));
+            write_line(
+                QStringLiteral("%1 %2% %3").arg(name_of(id)).arg(percent).arg(shown(message)));
         return;
     case Style::Terminal:
         if (quiet_)
@@ -109,7 +113,7 @@ void ProgressReport::complete(int id, const QString& output_path, const QString&
         return;
     }
     if (!quiet_)
-        write_line(QStringLiteral("%1 完成 -> %2 %3").arg(name_of(id), output_path, message));
+        write_line(Cli::tr("%1 完成 -> %2 %3").arg(name_of(id), output_path, shown(message)));
     if (style_ == Style::Terminal)
         redraw();
 }
@@ -122,7 +126,7 @@ void ProgressReport::error(int id, const QString& message) {
         write_json({{"event", "error"}, {"id", id}, {"file", file_of(id)}, {"message", message}});
         return;
     }
-    write_line(QStringLiteral("%1 失败: %2 (%3)").arg(name_of(id), message, file_of(id)));
+    write_line(Cli::tr("%1 失败: %2 (%3)").arg(name_of(id), shown(message), file_of(id)));
     if (style_ == Style::Terminal)
         redraw();
 }
@@ -149,10 +153,10 @@ int ProgressReport::summary(bool interrupted) {
     } else {
         running_.clear();
         if (!quiet_ || interrupted)
-            write_line(QStringLiteral("成功 %1，失败 %2%3")
+            write_line(Cli::tr("成功 %1，失败 %2%3")
                            .arg(succeeded_)
                            .arg(failed_)
-                           .arg(interrupted ? QStringLiteral("（已中断）") : QString()));
+                           .arg(interrupted ? Cli::tr("（已中断）") : QString()));
     }
     return status;
 }

@@ -3,6 +3,7 @@
 #include "core/conversion.h"
 #include "core/engine_parts.h"
 #include "core/failure_text.h"
+#include "core/user_text.h"
 
 #include <QThreadPool>
 #include <algorithm>
@@ -47,7 +48,8 @@ void BatchRun::run() {
                 }
                 if (parts_.events.on_progress)
                     parts_.events.on_progress(
-                        task_id, 0, QStringLiteral("等待转换 %1/%2...").arg(i + 1).arg(total));
+                        task_id, 0,
+                        user_text("BatchRun", "等待转换 %1/%2...").arg(i + 1).arg(total));
                 Conversion(parts_, task_id, stop).run(tasks_.at(i).second);
             } catch (...) {
                 // A handler's failure stays in its task.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/user_text.h"
+
 #include <QString>
 
 // The setting texts the window offers and the engine interprets, compared exactly.
@@ -20,3 +22,9 @@ inline const QString QUALITY_HIGH = QStringLiteral("高");
 inline const QString QUALITY_HIGHEST = QStringLiteral("最高");
 inline const QString COPY = QStringLiteral("copy");
 } // namespace choice
+
+// A choice text in the user's language ("保持原编码" -> "Keep original codec"); texts that need
+// none ("H.264", "1.5x") come back as they are. The settings keep the defined text.
+QString shown_choice(const QString& value);
+// The same as a text in both wordings, for messages that name a choice.
+UserText choice_text(const QString& value);

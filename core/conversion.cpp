@@ -13,6 +13,7 @@
 #include "core/task_check.h"
 #include "core/tool_runner.h"
 #include "core/work_folder.h"
+#include "core/user_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,8 +27,10 @@
 
 namespace {
 
-const QString INPUT_CHANGED = QStringLiteral(
-    "输入文件在转换期间被改动（大小或修改时间变了），结果不完整，已删除。请等文件写完、不再变化后重新转换。");
+QString input_changed_text() {
+    return user_text("Conversion", "输入文件在转换期间被改动（大小或修改时间变了），结果不完整，已"
+                                   "删除。请等文件写完、不再变化后重新转换。");
+}
 
 QString exception_text(const std::exception& e) {
     if (const auto* setting = dynamic_cast<const SettingError*>(&e))
@@ -146,7 +149,7 @@ ConvertResult Conversion::run(const ConvertTask& task) {
                 job.output_dir.isEmpty() ? QFileInfo(input_path).absolutePath() : job.output_dir;
             QString reason = QFileInfo(folder).isDir() ? QString() : create_folder(folder);
             if (!reason.isEmpty()) {
-                result.message = QStringLiteral("无法创建输出目录: ") + reason;
+                result.message = user_text("Conversion", "无法创建输出目录: ") + reason;
             } else if (reserved = parts_.outputs.reserve(job, &reason); !reserved) {
                 // The same advice as when the encoder meets the folder or the system's reason
                 // ("Permission denied", "No space left on device").
@@ -157,13 +160,14 @@ ConvertResult Conversion::run(const ConvertTask& task) {
                         ? why
                         : failure_text::failure_message(
                               {QStringLiteral("%1: %2").arg(folder, reason)},
-                              QStringLiteral("无法在输出目录中创建文件: %1 (%2)").arg(folder, reason),
+                              user_text("Conversion", "无法在输出目录中创建文件: %1 (%2)")
+                                  .arg(folder, reason),
                               input_path);
             } else {
                 const QString output_path = reserved->path();
                 // The encoder writes the partial file; only a finished one takes the name.
                 const QString partial = reserved->partial_path();
-                progress(5, QStringLiteral("准备转换..."));
+                progress(5, user_text("Conversion", "准备转换..."));
                 const InputSnapshot input_before = InputSnapshot::of(input_path);
                 // One probe serves the builder and the progress of the run.
                 const MediaFacts facts = parts_.prober.probe(input_path, stop_);
@@ -184,18 +188,18 @@ ConvertResult Conversion::run(const ConvertTask& task) {
 
                 const QFileInfo written(partial);
                 if (!stopped() && changed_in_place(input_before, input_path))
-                    result.message = INPUT_CHANGED;
+                    result.message = input_changed_text();
                 else if (!outcome.first)
                     result.message = outcome.second;
                 else if (!written.exists())
-                    result.message = QStringLiteral("未生成输出文件");
+                    result.message = user_text("Conversion", "未生成输出文件");
                 else if (const QString why = place_finished_output(partial, output_path);
                          !why.isEmpty()) { // never replaces, follows or copies
                     result.message = why;
                     QFile::remove(partial);
                 }
                 else
-                    result = {true, input_path, output_path, QStringLiteral("转换成功"),
+                    result = {true, input_path, output_path, user_text("Conversion", "转换成功"),
                               QFileInfo(output_path).size()};
             }
         }
@@ -203,7 +207,7 @@ ConvertResult Conversion::run(const ConvertTask& task) {
         result = {false, input_path, {}, exception_text(e), 0};
         qCCritical(lcEngine).noquote() << QStringLiteral("转换异常: ") + result.message;
     } catch (...) {
-        result = {false, input_path, {}, QStringLiteral("未知错误"), 0};
+        result = {false, input_path, {}, user_text("Conversion", "未知错误"), 0};
         qCCritical(lcEngine).noquote() << QStringLiteral("转换异常: ") + result.message;
     }
 
@@ -212,8 +216,8 @@ ConvertResult Conversion::run(const ConvertTask& task) {
     try {
         if (result.success)
             complete(task_id_, true, result.output_path,
-                                      QStringLiteral("转换成功 (%1)")
-                                          .arg(settings_text::size_text(result.output_size)));
+                     user_text("Conversion", "转换成功 (%1)")
+                         .arg(settings_text::size_text(result.output_size)));
         else
             error(task_id_, result.message);
     } catch (...) {
@@ -289,8 +293,9 @@ Conversion::reverse_in_segments(const ConvertTask& task, const QString& input_pa
     const std::unique_ptr<ReverseWorkFolder> folder = ReverseWorkFolder::beside(output_path);
     if (!folder)
         return std::pair<bool, QString>{
-            false, QStringLiteral("无法创建倒放所需的临时文件夹，请检查输出目录是否可写: %1")
-                       .arg(QDir::toNativeSeparators(QFileInfo(output_path).absolutePath()))};
+            false,
+            user_text("Conversion", "无法创建倒放所需的临时文件夹，请检查输出目录是否可写: %1")
+                .arg(QDir::toNativeSeparators(QFileInfo(output_path).absolutePath()))};
     const QString list_path = folder->filePath(LIST_NAME);
 
     // The final command is built first: a setting it cannot read fails the task before any
@@ -332,7 +337,7 @@ Conversion::reverse_in_segments(const ConvertTask& task, const QString& input_pa
             entries << ConcatEntry{name, end > 0.0 ? end : seconds};
         if (span.to > shown) {
             shown = span.to;
-            progress(shown, QStringLiteral("转换中... %1%").arg(shown));
+            progress(shown, user_text("Conversion", "转换中... %1%").arg(shown));
         }
     }
 
@@ -340,7 +345,7 @@ Conversion::reverse_in_segments(const ConvertTask& task, const QString& input_pa
     if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         list.write(concat_list_text(entries).toUtf8()) < 0 || !list.flush())
         return std::pair<bool, QString>{
-            false, QStringLiteral("无法写入倒放所需的临时文件，请检查磁盘空间: %1")
+            false, user_text("Conversion", "无法写入倒放所需的临时文件，请检查磁盘空间: %1")
                        .arg(QDir::toNativeSeparators(list_path))};
     list.close();
     if (stopped())

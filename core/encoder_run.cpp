@@ -4,6 +4,7 @@
 #include "core/encoder_output.h"
 #include "core/engine_log.h"
 #include "core/failure_text.h"
+#include "core/user_text.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -94,7 +95,7 @@ void remove_partial_output(const QString& output_path, const QString& input_path
 QString killed_text(int signal_number) {
 #ifdef Q_OS_WIN
     Q_UNUSED(signal_number);
-    return QStringLiteral("编码器异常终止。请重试；如仍失败，请更换编码或更新 FFmpeg。");
+    return user_text("EncoderRun", "编码器异常终止。请重试；如仍失败，请更换编码或更新 FFmpeg。");
 #else
     static const QList<std::pair<int, const char*>> names = {
         {SIGKILL, "SIGKILL"}, {SIGSEGV, "SIGSEGV"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},
@@ -107,14 +108,15 @@ QString killed_text(int signal_number) {
     if (signal_number == SIGKILL || signal_number == SIGTERM || signal_number == SIGHUP ||
         signal_number == SIGINT)
         // The kernel's out-of-memory killer sends SIGKILL; the others come from outside too.
-        return QStringLiteral("编码器被系统终止（信号 %1），可能是内存不足。"
-                              "请关闭其他程序或减少同时转换的文件后重试。")
+        return user_text("EncoderRun", "编码器被系统终止（信号 %1），可能是内存不足。"
+                                       "请关闭其他程序或减少同时转换的文件后重试。")
             .arg(name);
     if (signal_number == SIGXFSZ)
-        return QStringLiteral("编码器被系统终止（信号 %1）：输出文件超过了系统允许的大小。"
-                              "请解除文件大小限制或换用其他输出位置后重试。")
+        return user_text("EncoderRun", "编码器被系统终止（信号 %1）：输出文件超过了系统允许的大小。"
+                                       "请解除文件大小限制或换用其他输出位置后重试。")
             .arg(name);
-    return QStringLiteral("编码器异常终止（信号 %1）。请重试；如仍失败，请更换编码或更新 FFmpeg。")
+    return user_text("EncoderRun",
+                     "编码器异常终止（信号 %1）。请重试；如仍失败，请更换编码或更新 FFmpeg。")
         .arg(name);
 #endif
 }
@@ -139,7 +141,9 @@ QString unfinished_text(const EncoderOutput& output, const QString& input) {
     const QString message = failure_text::failure_message(output.cause_lines(), plain, input);
     if (message != plain)
         return message;
-    return QStringLiteral("输出文件没有写完。请检查输出位置能否写入足够大的文件后重试。\n") + plain;
+    return user_text("EncoderRun",
+                     "输出文件没有写完。请检查输出位置能否写入足够大的文件后重试。\n") +
+           plain;
 }
 
 } // namespace
@@ -163,7 +167,7 @@ std::pair<bool, QString> EncoderRun::run(const EncoderRunHooks& hooks, double du
     try {
         qCInfo(lcEngine).noquote() << QStringLiteral("[FFmpeg] 命令: ") + display_command(command);
         if (span.opens)
-            hooks.progress(5, QStringLiteral("开始转换..."));
+            hooks.progress(5, user_text("EncoderRun", "开始转换..."));
         if (hooks.stop.stop_requested())
             return {false, failure_text::cancelled()};
 
@@ -216,7 +220,8 @@ std::pair<bool, QString> EncoderRun::run(const EncoderRunHooks& hooks, double du
                 const double percent = span.from + *now / total * (span.to - span.from);
                 const int progress = percent >= 99.0 ? 99 : int(percent);
                 if (progress >= last_reported && (progress >= last_reported + 10 || progress >= 95)) {
-                    hooks.progress(progress, QStringLiteral("转换中... %1%").arg(progress));
+                    hooks.progress(progress,
+                                   user_text("EncoderRun", "转换中... %1%").arg(progress));
                     last_reported = progress;
                 }
             }
@@ -235,7 +240,7 @@ std::pair<bool, QString> EncoderRun::run(const EncoderRunHooks& hooks, double du
                 result = {false, unfinished_text(output, input)};
             } else if (status == 0 && written.exists() && written.size() > 0) {
                 if (span.closes)
-                    hooks.progress(100, QStringLiteral("转换完成"));
+                    hooks.progress(100, user_text("EncoderRun", "转换完成"));
                 result = {true, output_path};
             } else if (crashed) {
                 result = {false, killed_text(-status)};
@@ -253,7 +258,7 @@ std::pair<bool, QString> EncoderRun::run(const EncoderRunHooks& hooks, double du
                 result = {false,
                           failure_text::failure_message(output.cause_lines(), plain, input)};
             } else {
-                result = {false, QStringLiteral("未生成输出文件")};
+                result = {false, user_text("EncoderRun", "未生成输出文件")};
             }
         }
     } catch (const std::bad_alloc&) {
@@ -261,7 +266,7 @@ std::pair<bool, QString> EncoderRun::run(const EncoderRunHooks& hooks, double du
     } catch (const std::exception& e) {
         result = {false, QString::fromUtf8(e.what())};
     } catch (...) {
-        result = {false, QStringLiteral("未知错误")};
+        result = {false, user_text("EncoderRun", "未知错误")};
     }
     if (!result.first && !output_existed)
         remove_partial_output(output_path, input);

@@ -1,5 +1,7 @@
 #include "core/failure_text.h"
 
+#include "core/user_text.h"
+
 #include <QFileInfo>
 
 #include <array>
@@ -13,8 +15,8 @@ namespace {
 // another (or nothing a user can act on) for an output.
 enum class Scope {
     Anywhere,
-    NamesInput,  // the line holds the input's path ("No such file": output folders say it too)
-    InputFirst,  // the line starts with "<input>:" (ffmpeg's own line about opening it)
+    NamesInput, // the line holds the input's path ("No such file": output folders say it too)
+    InputFirst, // the line starts with "<input>:" (ffmpeg's own line about opening it)
 };
 
 struct Phrase {
@@ -60,16 +62,23 @@ const std::array<Phrase, 29> PHRASES = {{
 // the encoder's refusal it leads to; a permission on the input before the output's; a file
 // that ends early before the read error that follows from it.
 constexpr std::array<Cause, 14> PRIORITY = {
-    Cause::GpuUnavailable,  Cause::EncoderMissing,   Cause::DiskFull,
-    Cause::OutOfMemory,     Cause::NameTooLong,      Cause::InputUnreadable,
+    Cause::GpuUnavailable,    Cause::EncoderMissing, Cause::DiskFull,
+    Cause::OutOfMemory,       Cause::NameTooLong,    Cause::InputUnreadable,
     Cause::OutputNotWritable, Cause::InputMissing,   Cause::DecoderMissing,
-    Cause::InputIncomplete, Cause::InputDamaged,     Cause::PictureTooLarge,
-    Cause::NothingToConvert, Cause::EncoderRefused};
+    Cause::InputIncomplete,   Cause::InputDamaged,   Cause::PictureTooLarge,
+    Cause::NothingToConvert,  Cause::EncoderRefused};
 
-const QString GPU_ADVICE =
-    QStringLiteral("显卡编码器不可用（没有支持的 NVIDIA 显卡或驱动），请取消“启用GPU加速”后重试。");
+QString gpu_advice() {
+    return user_text(
+        "FailureText",
+        "显卡编码器不可用（没有支持的 NVIDIA 显卡或驱动），请取消“启用GPU加速”后重试。");
+}
 
 } // namespace
+
+QString cancelled() {
+    return user_text("FailureText", "转换已取消");
+}
 
 bool is_cause_line(const QByteArray& line) {
     for (const Phrase& phrase : PHRASES)
@@ -107,45 +116,50 @@ Cause cause_of(const QStringList& lines, const QString& input_path) {
 QString advice(Cause cause) {
     switch (cause) {
     case Cause::InputMissing:
-        return QStringLiteral(
-            "找不到输入文件，它可能已被移动或删除，请确认文件还在原处后重新添加。");
+        return user_text("FailureText",
+                         "找不到输入文件，它可能已被移动或删除，请确认文件还在原处后重新添加。");
     case Cause::InputDamaged:
-        return QStringLiteral(
-            "输入文件已损坏或不是可识别的音视频文件，请换一个能正常播放的文件再试。");
+        return user_text("FailureText",
+                         "输入文件已损坏或不是可识别的音视频文件，请换一个能正常播放的文件再试。");
     case Cause::OutputNotWritable:
-        return QStringLiteral(
-            "无法写入输出文件夹（没有写入权限或为只读），请选择一个可写的输出目录。");
+        return user_text("FailureText",
+                         "无法写入输出文件夹（没有写入权限或为只读），请选择一个可写的输出目录。");
     case Cause::DiskFull:
-        return QStringLiteral("磁盘空间不足，请清理磁盘或选择空间充足的输出目录后重试。");
+        return user_text("FailureText", "磁盘空间不足，请清理磁盘或选择空间充足的输出目录后重试。");
     case Cause::EncoderMissing:
-        return QStringLiteral(
-            "当前的 FFmpeg 不含所需的编码器，请换一种编码格式，或安装完整版 FFmpeg。");
+        return user_text("FailureText",
+                         "当前的 FFmpeg 不含所需的编码器，请换一种编码格式，或安装完整版 FFmpeg。");
     case Cause::GpuUnavailable:
-        return GPU_ADVICE;
+        return gpu_advice();
     case Cause::NothingToConvert:
-        return QStringLiteral(
+        return user_text(
+            "FailureText",
             "输入文件中没有可转换的内容（缺少所需的视频或音频流），请换一个文件或换一种转换模式。");
     case Cause::InputUnreadable:
-        return QStringLiteral(
+        return user_text(
+            "FailureText",
             "没有读取输入文件的权限，请修改该文件的权限（或复制一份可读的副本）后重试。");
     case Cause::InputIncomplete:
-        return QStringLiteral("输入文件不完整（可能没有下载或复制完），读不到可转换的画面或声音，"
-                              "请换用完整的文件再试。");
+        return user_text("FailureText",
+                         "输入文件不完整（可能没有下载或复制完），读不到可转换的画面或声音，"
+                         "请换用完整的文件再试。");
     case Cause::DecoderMissing:
-        return QStringLiteral("当前的 FFmpeg 无法解码输入文件的编码格式，请先用其他软件把它转成"
-                              "常见格式，或安装更新的 FFmpeg 后重试。");
+        return user_text("FailureText",
+                         "当前的 FFmpeg 无法解码输入文件的编码格式，请先用其他软件把它转成"
+                         "常见格式，或安装更新的 FFmpeg 后重试。");
     case Cause::PictureTooLarge:
-        return QStringLiteral("画面尺寸过大或无效，编码器无法处理，请在“分辨率”中选择较小的尺寸，"
-                              "或换一个正常的输入文件。");
+        return user_text("FailureText",
+                         "画面尺寸过大或无效，编码器无法处理，请在“分辨率”中选择较小的尺寸，"
+                         "或换一个正常的输入文件。");
     case Cause::EncoderRefused:
-        return QStringLiteral("编码器不接受当前的设置（如采样率、码率或分辨率），"
-                              "请换一种编码格式或调整这些设置后重试。");
+        return user_text("FailureText", "编码器不接受当前的设置（如采样率、码率或分辨率），"
+                                        "请换一种编码格式或调整这些设置后重试。");
     case Cause::OutOfMemory:
-        return QStringLiteral(
-            "内存不足，无法完成转换，请关闭其他程序或减少同时转换的文件后重试。");
+        return user_text("FailureText",
+                         "内存不足，无法完成转换，请关闭其他程序或减少同时转换的文件后重试。");
     case Cause::NameTooLong:
-        return QStringLiteral("文件名太长，超出了文件系统允许的长度，"
-                              "请把输入文件改成短一些的名字后重试。");
+        return user_text("FailureText", "文件名太长，超出了文件系统允许的长度，"
+                                        "请把输入文件改成短一些的名字后重试。");
     case Cause::Other:
         break;
     }
@@ -159,11 +173,14 @@ QString failure_message(const QStringList& cause_lines, const QString& plain_mes
 }
 
 QString unexplained_failure() {
-    return QStringLiteral("FFmpeg 没有完成转换，也没有给出原因，请换一种输出格式或编码后重试"
-                          "（详细过程见日志）。");
+    return user_text("FailureText",
+                     "FFmpeg 没有完成转换，也没有给出原因，请换一种输出格式或编码后重试"
+                     "（详细过程见日志）。");
 }
 
-bool is_gpu_unavailable(const QString& message) { return message == GPU_ADVICE; }
+bool is_gpu_unavailable(const QString& message) {
+    return message == gpu_advice();
+}
 
 // ffmpeg's own line for an unusable folder ("out.mkv: Operation not permitted") names no cause
 // a user can act on, so the folder itself is looked at.
@@ -171,10 +188,11 @@ QString output_folder_problem(const QString& output_path) {
     const QString path = QFileInfo(output_path).absolutePath();
     const QFileInfo folder(path);
     if (!folder.isDir())
-        return QStringLiteral("输出目录已不存在（%1），请重新选择输出目录后重试。").arg(path);
+        return user_text("FailureText", "输出目录已不存在（%1），请重新选择输出目录后重试。")
+            .arg(path);
     if (!folder.isWritable())
-        return QStringLiteral(
-                   "无法写入输出目录（%1），请检查该目录的写入权限或换用其他目录后重试。")
+        return user_text("FailureText",
+                         "无法写入输出目录（%1），请检查该目录的写入权限或换用其他目录后重试。")
             .arg(path);
     return {};
 }

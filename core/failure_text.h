@@ -8,7 +8,7 @@
 namespace failure_text {
 
 // What a cancelled task ends with, whichever step it was in.
-inline QString cancelled() { return QStringLiteral("转换已取消"); }
+QString cancelled();
 
 enum class Cause {
     Other,             // nothing a user can act on is recognised

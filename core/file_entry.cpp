@@ -1,5 +1,6 @@
 #include "core/file_entry.h"
 
+#include "core/user_text.h"
 #include <QDir>
 #include <QFile>
 
@@ -30,23 +31,23 @@ QString non_regular_input_text(const QString& path) {
         return {}; // a missing file is told as such elsewhere
     QString kind;
     if (S_ISFIFO(target.st_mode))
-        kind = QStringLiteral("命名管道");
+        kind = user_text("FileEntry", "命名管道");
     else if (S_ISCHR(target.st_mode) || S_ISBLK(target.st_mode))
-        kind = QStringLiteral("设备文件");
+        kind = user_text("FileEntry", "设备文件");
     else if (S_ISSOCK(target.st_mode))
-        kind = QStringLiteral("套接字");
+        kind = user_text("FileEntry", "套接字");
     else if (S_ISDIR(target.st_mode))
-        kind = QStringLiteral("文件夹");
+        kind = user_text("FileEntry", "文件夹");
     else
-        kind = QStringLiteral("特殊文件");
-    return QStringLiteral("输入不是普通文件（%1），无法转换: %2")
+        kind = user_text("FileEntry", "特殊文件");
+    return user_text("FileEntry", "输入不是普通文件（%1），无法转换: %2")
         .arg(kind, QDir::toNativeSeparators(path));
 #else
     const QFileInfo info(path);
     if (!info.exists() || info.isFile())
         return {};
-    return QStringLiteral("输入不是普通文件（%1），无法转换: %2")
-        .arg(info.isDir() ? QStringLiteral("文件夹") : QStringLiteral("特殊文件"),
+    return user_text("FileEntry", "输入不是普通文件（%1），无法转换: %2")
+        .arg(info.isDir() ? user_text("FileEntry", "文件夹") : user_text("FileEntry", "特殊文件"),
              QDir::toNativeSeparators(path));
 #endif
 }

@@ -1,6 +1,7 @@
 #include "core/final_rename.h"
 
 #include "core/failure_text.h"
+#include "core/user_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,14 +95,15 @@ QString place_finished_output(const QString& partial, const QString& output_path
     case Placement::Placed:
         return {};
     case Placement::Taken:
-        return QStringLiteral("转换期间有别的文件或链接占用了输出文件名，为免覆盖它，结果未保存: %1")
+        return user_text("FinalRename",
+                         "转换期间有别的文件或链接占用了输出文件名，为免覆盖它，结果未保存: %1")
             .arg(QDir::toNativeSeparators(output_path));
     case Placement::Failed:
         break;
     }
     // The folder went away or stopped taking files while the encoder wrote.
     const QString why = failure_text::output_folder_problem(output_path);
-    return why.isEmpty() ? QStringLiteral("无法保存输出文件: %1").arg(output_path) : why;
+    return why.isEmpty() ? user_text("FinalRename", "无法保存输出文件: %1").arg(output_path) : why;
 }
 
 void set_before_placing_hook(std::function<void(const QString& final_path)> hook) {

@@ -1,6 +1,7 @@
 #include "core/folder_scan.h"
 
 #include "core/formats.h"
+#include "core/user_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,6 +61,7 @@ QStringList media_files_in_folder(const QString& folder, bool recursive, int* sk
 }
 
 QString skipped_entries_text(int skipped) {
-    return QStringLiteral("已跳过 %1 个不是普通文件的条目（命名管道、设备或套接字），无法转换")
+    return user_text("FolderScan",
+                     "已跳过 %1 个不是普通文件的条目（命名管道、设备或套接字），无法转换")
         .arg(skipped);
 }

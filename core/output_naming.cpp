@@ -3,6 +3,7 @@
 #include "core/file_entry.h"
 #include "core/formats.h"
 #include "core/leftovers.h"
+#include "core/user_text.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -112,7 +113,7 @@ std::unique_ptr<OutputReservation> OutputNames::reserve(const ConvertTask& task,
         }
     }
     if (error)
-        *error = QStringLiteral("没有可用的输出文件名");
+        *error = user_text("OutputNames", "没有可用的输出文件名");
     return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include "core/choice_texts.h"
 #include "core/command_builder.h"
 #include "core/number_text.h"
+#include "core/user_text.h"
 
 #include <QHash>
 #include <QSet>
@@ -30,7 +31,7 @@ QString resolution_scale(const QString& resolution) {
         // Widened so that raising the largest odd int to even cannot overflow.
         qint64 width = width_text.trimmed().toInt(&ok);
         if (!ok)
-            throw SettingError(QStringLiteral("无法识别的分辨率: %1").arg(resolution));
+            throw SettingError(user_text("SettingsText", "无法识别的分辨率: %1").arg(resolution));
         if (width % 2 != 0)
             width += 1; // encoders want even sizes; "-2" keeps the derived height even too
         return QStringLiteral("%1:-2").arg(width);

@@ -4,6 +4,7 @@
 #include "core/command_builder.h"
 #include "core/containers.h"
 #include "core/formats.h"
+#include "core/user_text.h"
 
 #include <QRegularExpression>
 
@@ -72,10 +73,18 @@ bool audio_fits(ConvertTask task, const QString& codec) {
 }
 
 QString refusal_text(const QString& format, const QString& codec, const QStringList& usable) {
-    QString text = QStringLiteral("%1 格式不支持 %2 编码").arg(format.toUpper(), codec);
+    const UserText text = user_text("TaskCheck", "%1 格式不支持 %2 编码")
+                              .arg(UserText::plain(format.toUpper()))
+                              .arg(choice_text(codec));
     if (usable.isEmpty())
-        return text + QStringLiteral("，请选择“保持原编码”");
-    return text + QStringLiteral("，可选: ") + usable.join(QStringLiteral("、"));
+        return text + user_text("TaskCheck", "，请选择“保持原编码”");
+    UserText choices;
+    for (const QString& item : usable) {
+        if (!choices.logged().isEmpty())
+            choices += user_text("TaskCheck", "、");
+        choices += choice_text(item);
+    }
+    return text + user_text("TaskCheck", "，可选: ") + choices;
 }
 
 QString video_refusal(const ConvertTask& task, Route route) {
@@ -129,7 +138,7 @@ QString speed_refusal(const QString& speed_change) {
         if (value >= 0.1 && value <= 100.0)
             return {};
     }
-    return QStringLiteral("无法识别的速度: %1（请输入 0.1x 到 100x 之间的倍数，如 1.5x）")
+    return user_text("TaskCheck", "无法识别的速度: %1（请输入 0.1x 到 100x 之间的倍数，如 1.5x）")
         .arg(speed_change);
 }
 
@@ -186,41 +195,42 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
     SettingEffects e;
     const QString format = task.output_format.toLower();
     const QString upper = format.toUpper();
-    const QString custom_only = QStringLiteral("仅在分辨率选择“自定义”时有效");
-    const QString gif_only = QStringLiteral("仅在输出GIF时有效");
+    const QString custom_only = user_text("TaskCheck", "仅在分辨率选择“自定义”时有效");
+    const QString gif_only = user_text("TaskCheck", "仅在输出GIF时有效");
     e.gif_fps = route == Route::ToGif ? QString() : gif_only;
     if (task.resolution != choice::CUSTOM)
         e.custom_width = custom_only;
 
     if (route == Route::ToAudio || route == Route::ToGif) {
         const QString reason = route == Route::ToAudio
-                                   ? QStringLiteral("输出音频时没有画面")
-                                   : QStringLiteral("GIF 输出由“GIF帧率”和分辨率决定");
+                                   ? user_text("TaskCheck", "输出音频时没有画面")
+                                   : user_text("TaskCheck", "GIF 输出由“GIF帧率”和分辨率决定");
         e.video_codec = e.frame_rate = e.quality = e.gpu_accel = reason;
         if (route == Route::ToAudio)
             e.resolution = e.custom_width = reason;
     }
     if (route == Route::ToGif || route == Route::GifToVideo) {
-        const QString silent = QStringLiteral("GIF 没有声音");
+        const QString silent = user_text("TaskCheck", "GIF 没有声音");
         e.audio_codec = e.audio_channels = e.sample_rate = e.audio_bitrate = e.volume = silent;
     }
     if (route == Route::GifToVideo)
-        e.gpu_accel = QStringLiteral("GIF 输入不使用GPU加速");
+        e.gpu_accel = user_text("TaskCheck", "GIF 输入不使用GPU加速");
 
     if (route == Route::ToAudio) {
-        e.audio_codec = QStringLiteral("音频编码由输出格式决定");
+        e.audio_codec = user_text("TaskCheck", "音频编码由输出格式决定");
         if (format == QLatin1String("wav") || format == QLatin1String("flac"))
-            e.audio_bitrate = QStringLiteral("%1 为无损格式，不使用比特率").arg(upper);
+            e.audio_bitrate = user_text("TaskCheck", "%1 为无损格式，不使用比特率").arg(upper);
     }
 
     if (route == Route::Video || route == Route::GifToVideo) {
         const QString encoder = built_encoder(task, route, QStringLiteral("-c:v"));
         const bool crf = CRF_ENCODERS.contains(encoder);
         if (route == Route::Video && task.video_codec == choice::KEEP_CODEC)
-            e.quality = QStringLiteral("“保持原编码”使用固定质量；要调整质量请选择 H.264、H.265、"
+            e.quality =
+                user_text("TaskCheck", "“保持原编码”使用固定质量；要调整质量请选择 H.264、H.265、"
                                        "VP8 或 VP9");
         else if (!crf)
-            e.quality = QStringLiteral("%1 格式下当前视频编码使用固定质量").arg(upper);
+            e.quality = user_text("TaskCheck", "%1 格式下当前视频编码使用固定质量").arg(upper);
         if (route == Route::GifToVideo) {
             // A container with one encoder for GIF input (ogv, mxf) takes it whatever is chosen.
             QSet<QString> encoders;
@@ -231,16 +241,17 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
                     encoders << built_encoder(other, route, QStringLiteral("-c:v"));
             }
             if (encoders.size() <= 1)
-                e.video_codec = QStringLiteral("%1 格式固定使用 %2 编码").arg(upper, encoder);
+                e.video_codec =
+                    user_text("TaskCheck", "%1 格式固定使用 %2 编码").arg(upper, encoder);
         }
         if (route == Route::Video) {
             ConvertTask gpu = task;
             gpu.gpu_accel = true;
             if (!built_encoder(gpu, route, QStringLiteral("-c:v"))
                      .endsWith(QLatin1String("_nvenc")))
-                e.gpu_accel =
-                    QStringLiteral("GPU加速仅用于 H.264/H.265 编码（%1 格式下当前选择不使用）")
-                        .arg(upper);
+                e.gpu_accel = user_text("TaskCheck",
+                                        "GPU加速仅用于 H.264/H.265 编码（%1 格式下当前选择不使用）")
+                                  .arg(upper);
         }
     }
 
@@ -255,17 +266,17 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
                 encoders << built_encoder(other, route, QStringLiteral("-c:a"));
         }
         if (encoders.size() <= 1)
-            e.audio_codec = QStringLiteral("%1 格式的音频固定使用 %2 编码")
+            e.audio_codec = user_text("TaskCheck", "%1 格式的音频固定使用 %2 编码")
                                 .arg(upper, encoders.isEmpty() ? QString() : *encoders.begin());
         if (format == QLatin1String("mxf"))
-            e.sample_rate = QStringLiteral("MXF 格式的音频固定为 48000 Hz");
+            e.sample_rate = user_text("TaskCheck", "MXF 格式的音频固定为 48000 Hz");
         const QString key = task.audio_codec.toLower();
         const bool takes_bitrate =
             (key == QLatin1String("aac") || key == QLatin1String("mp3")) &&
             (audio == QLatin1String("aac") || audio == QLatin1String("libmp3lame"));
         if (!takes_bitrate)
             e.audio_bitrate =
-                QStringLiteral("比特率仅对 AAC、MP3 编码有效（%1 格式下当前选择不使用）")
+                user_text("TaskCheck", "比特率仅对 AAC、MP3 编码有效（%1 格式下当前选择不使用）")
                     .arg(upper);
     }
     return e;

@@ -2,9 +2,10 @@
 #include "core/choice_texts.h"
 #include "core/command_builder.h"
 #include "core/containers.h"
-#include "core/settings_text.h"
 #include "core/media_path.h"
 #include "core/number_text.h"
+#include "core/settings_text.h"
+#include "core/user_text.h"
 
 #include <QSet>
 #include <cmath>
@@ -84,7 +85,7 @@ int frame_rate_number(const QString& frame_rate) {
     bool ok = false;
     const int value = frame_rate.trimmed().toInt(&ok);
     if (!ok)
-        throw SettingError(QStringLiteral("无法识别的帧率: %1").arg(frame_rate));
+        throw SettingError(user_text("VideoCommand", "无法识别的帧率: %1").arg(frame_rate));
     return value;
 }
 

@@ -139,6 +139,8 @@ private slots:
     void two_programs_into_one_folder_get_distinct_names();
     void gnu_parallel_recipe_data();
     void gnu_parallel_recipe();
+    void follows_the_environment_language_data();
+    void follows_the_environment_language();
 
 private:
     QString clip(const QString& name, double seconds = 1.0) {
@@ -719,6 +721,60 @@ void TestCli::gnu_parallel_recipe() {
              (QStringList{"p1_converted.mkv", "p2_converted.mkv", "p3_converted.mkv"}));
     for (const QString& name : converted(folder.path()))
         QVERIFY(test_support::probe_duration(folder.filePath(name)) > 0.5);
+}
+
+void TestCli::follows_the_environment_language_data() {
+    QTest::addColumn<QStringList>("variables"); // NAME=value
+    QTest::addColumn<bool>("english");
+    QTest::newRow("LANG=en_US.UTF-8") << QStringList{"LANG=en_US.UTF-8"} << true;
+    QTest::newRow("LC_ALL=en_GB before LANG=zh_CN")
+        << QStringList{"LC_ALL=en_GB.UTF-8", "LANG=zh_CN.UTF-8"} << true;
+    QTest::newRow("LC_MESSAGES=en_US before LANG=zh_CN")
+        << QStringList{"LC_MESSAGES=en_US.UTF-8", "LANG=zh_CN.UTF-8"} << true;
+    QTest::newRow("LANG=zh_CN.UTF-8") << QStringList{"LANG=zh_CN.UTF-8"} << false;
+    QTest::newRow("LANG=C.UTF-8") << QStringList{"LANG=C.UTF-8"} << false;
+    QTest::newRow("LC_ALL=C before LANG=en_US")
+        << QStringList{"LC_ALL=C", "LANG=en_US.UTF-8"} << false;
+    QTest::newRow("nothing set") << QStringList{} << false;
+}
+
+void TestCli::follows_the_environment_language() {
+    QFETCH(QStringList, variables);
+    QFETCH(bool, english);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"})
+        env.remove(QString::fromLatin1(name));
+    for (const QString& variable : variables)
+        env.insert(variable.section('=', 0, 0), variable.section('=', 1));
+    const auto pick = [english](const char* chinese, const char* in_english) {
+        return QString::fromUtf8(english ? in_english : chinese);
+    };
+
+    const Run help = run_cli({"--help"}, dir_.path(), env);
+    QCOMPARE(help.exit_code, 0);
+    QVERIFY2(help.out.contains(pick("显示本帮助并退出。", "Show this help and exit.")),
+             qPrintable(help.out));
+    QVERIFY2(help.out.contains(pick("倒放。", "Reverse.")), qPrintable(help.out));
+
+    const Run bad = run_cli({"--volume", "300", "clip.mp4"}, dir_.path(), env);
+    QCOMPARE(bad.exit_code, 2);
+    QVERIFY2(bad.err.contains(pick("选项 --volume 的值无效: \"300\"",
+                                   "Invalid value for option --volume: \"300\"")),
+             qPrintable(bad.err));
+
+    // A failed file: the terminal's line in the language, the JSON event in the defined text.
+    const QString input = clip(QStringLiteral("language.mp4"));
+    QVERIFY(!input.isEmpty());
+    const Run failed = run_cli({"--format", "mkv", "gone.mp4", input}, dir_.path(), env);
+    QCOMPARE(failed.exit_code, 1);
+    QVERIFY2(failed.err.contains(pick("gone.mp4 失败: 输入文件不存在",
+                                      "gone.mp4 failed: The input file does not exist")),
+             qPrintable(failed.err));
+    QVERIFY2(failed.err.contains(pick("成功 1，失败 1", "1 succeeded, 1 failed")),
+             qPrintable(failed.err));
+    const Run json = run_cli({"--json", "--format", "mkv", "gone.mp4"}, dir_.path(), env);
+    QVERIFY2(json.out.contains(QStringLiteral("\"message\":\"输入文件不存在\"")),
+             qPrintable(json.out));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,5 +1,7 @@
 #include "ui/batch_controller.h"
 
+#include "core/user_text.h"
+
 #include "ui/convert_worker.h"
 #include "ui/file_list_model.h"
 
@@ -54,15 +56,15 @@ void BatchController::init_engine(const EngineFactory& make_engine, bool detect_
         if (!engine_)
             throw std::runtime_error("no engine");
         register_idle_relays();
-        emit message(INFO, QStringLiteral("转换引擎初始化完成"));
+        emit message(INFO, user_text("BatchController", "转换引擎初始化完成"));
         if (detect_gpu)
             detect_gpu_encoders();
-        emit message(INFO, QStringLiteral("FFmpeg可用: ") + (engine_->is_available()
-                                                                 ? QStringLiteral("是")
-                                                                 : QStringLiteral("否")));
+        emit message(INFO, user_text("BatchController", "FFmpeg可用: ") +
+                               (engine_->is_available() ? user_text("BatchController", "是")
+                                                        : user_text("BatchController", "否")));
     } catch (const std::exception& failure) {
         engine_.reset();
-        emit message(ERROR_LEVEL, QStringLiteral("转换引擎初始化失败: %1")
+        emit message(ERROR_LEVEL, user_text("BatchController", "转换引擎初始化失败: %1")
                                       .arg(QString::fromUtf8(failure.what())));
     }
 }
@@ -134,7 +136,7 @@ void BatchController::start(const ConvertTask& settings, const QList<int>& only_
         return;
     }
 
-    emit message(INFO, QStringLiteral("开始转换 %1 个文件...").arg(tasks.size()));
+    emit message(INFO, user_text("BatchController", "开始转换 %1 个文件...").arg(tasks.size()));
 
     // Events carry the batch's number; those of an older batch never reach the rows.
     const int serial = ++batch_serial_;
@@ -184,7 +186,7 @@ void BatchController::connect_worker(int serial) {
             if (!batch_stopped_)
                 all_complete();
             else if (!batch_ended_early_)
-                emit message(INFO, QStringLiteral("转换已停止"));
+                emit message(INFO, user_text("BatchController", "转换已停止"));
         },
         Qt::QueuedConnection);
 }
@@ -214,9 +216,10 @@ ConverterEngine::TaskList BatchController::collect_tasks(const ConvertTask& sett
         files_.set_waiting(row);
     }
     if (!unfit.isEmpty())
-        emit message(INFO, QStringLiteral("跳过 %1 个不适用于当前模式的文件: %2")
-                               .arg(unfit.size())
-                               .arg(unfit.join(QStringLiteral("、"))));
+        emit message(
+            INFO, user_text("BatchController", "跳过 %1 个不适用于当前模式的文件: %2")
+                      .arg(unfit.size())
+                      .arg(UserText::pair(unfit.join(QStringLiteral("、")), unfit.join(tr("、")))));
     return tasks;
 }
 
@@ -266,7 +269,8 @@ void BatchController::cancel_rows(const QList<int>& rows) {
                 continue;
             files_.set_cancelled(row);
             files_.set_time_left(row, QString());
-            emit file_message(INFO, QStringLiteral("%1: 已取消转换").arg(files_.name(row)),
+            emit file_message(INFO,
+                              user_text("BatchController", "%1: 已取消转换").arg(files_.name(row)),
                               files_.path(row), files_.name(row), false);
         }
         emit rows_changed();
@@ -302,7 +306,7 @@ void BatchController::stop() {
             engine_->cancel();
         batch_stopped_ = true;
         set_running(false);
-        emit message(INFO, QStringLiteral("正在停止转换..."));
+        emit message(INFO, user_text("BatchController", "正在停止转换..."));
         // What did not finish can be converted by the next Start.
         for (int row = 0; row < files_.rowCount(); ++row)
             if (files_.status(row) == FileListModel::Status::Running)
@@ -389,7 +393,7 @@ void BatchController::show_complete(int row, bool success, const QString& output
             if (success)
                 files_.set_done(row, output_path);
             else
-                files_.set_failed(row, QStringLiteral("转换失败"));
+                files_.set_failed(row, user_text("BatchController", "转换失败"));
         }
         emit rows_changed();
     });
@@ -406,8 +410,8 @@ void BatchController::show_error(int row, const QString& error) {
         files_.set_failed(row, error);
         // With several failures, each line says which file it belongs to.
         const QString name = files_.name(row);
-        emit file_message(ERROR_LEVEL, name + QStringLiteral(": ") + error, files_.path(row),
-                          name, false);
+        emit file_message(ERROR_LEVEL, UserText::plain(name + QStringLiteral(": ")) + error,
+                          files_.path(row), name, false);
         emit rows_changed();
     });
 }
@@ -415,7 +419,7 @@ void BatchController::show_error(int row, const QString& error) {
 void BatchController::all_complete() {
     guarded([this] {
         set_running(false);
-        emit message(INFO, QStringLiteral("转换任务已完成"));
+        emit message(INFO, user_text("BatchController", "转换任务已完成"));
         int succeeded = 0;
         int failed = 0;
         for (auto task = batch_row_keys_.cbegin(); task != batch_row_keys_.cend(); ++task) {

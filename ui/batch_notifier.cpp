@@ -91,10 +91,10 @@ bool BatchNotifier::batch_ended(int succeeded, int failed) {
 }
 
 QString BatchNotifier::title() {
-    return QStringLiteral("Marlinto 转换结束");
+    return tr("Marlinto 转换结束");
 }
 
 QString BatchNotifier::text(int succeeded, int failed) {
-    const QString counts = QStringLiteral("成功 %1 个，失败 %2 个").arg(succeeded).arg(failed);
-    return failed == 0 ? counts : counts + QStringLiteral("，请在窗口中查看失败原因");
+    const QString counts = tr("成功 %1 个，失败 %2 个").arg(succeeded).arg(failed);
+    return failed == 0 ? counts : counts + tr("，请在窗口中查看失败原因");
 }

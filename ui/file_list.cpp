@@ -1,6 +1,8 @@
 // The file list: adding files and folders, removing rows, clearing.
 #include "ui/main_window.h"
 
+#include "core/user_text.h"
+
 #include "core/file_entry.h"
 #include "core/folder_scan.h"
 #include "ui/batch_controller.h"
@@ -13,27 +15,29 @@
 
 namespace {
 
-const QString OPEN_FILES_FILTER = QStringLiteral(
-    "视频文件 (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm *.f4v *.ogv *.mpg *.mpeg *.ts *.mts "
-    "*.m2ts *.vob *.rmvb *.rm *.asf *.m4v *.m2v *.dv *.mxf *.h264 *.h265 *.gif);;所有文件 (*.*)");
+QString open_files_filter() {
+    return MainWindow::tr(
+        "视频文件 (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm *.f4v *.ogv *.mpg *.mpeg *.ts *.mts "
+        "*.m2ts *.vob *.rmvb *.rm *.asf *.m4v *.m2v *.dv *.mxf *.h264 *.h265 *.gif);;所有文件 "
+        "(*.*)");
+}
 
 } // namespace
 
 void MainWindow::add_files() {
-    const QStringList chosen = services_.dialogs->get_open_file_names(
-        this, QStringLiteral("选择视频文件"), OPEN_FILES_FILTER);
+    const QStringList chosen =
+        services_.dialogs->get_open_file_names(this, tr("选择视频文件"), open_files_filter());
     if (chosen.isEmpty())
         return;
     _add_chosen_files(chosen);
 }
 
 void MainWindow::add_folder() {
-    const QString folder =
-        services_.dialogs->get_existing_directory(this, QStringLiteral("选择文件夹"));
+    const QString folder = services_.dialogs->get_existing_directory(this, tr("选择文件夹"));
     if (folder.isEmpty())
         return;
     const int added = _add_folder_contents(folder);
-    log(QStringLiteral("INFO"), QStringLiteral("已添加 %1 个文件").arg(added));
+    log(QStringLiteral("INFO"), user_text("MainWindow", "已添加 %1 个文件").arg(added));
     update_stats();
 }
 
@@ -50,7 +54,7 @@ void MainWindow::add_paths(const QStringList& paths) {
         _add_chosen_files(files);
     for (const QString& folder : folders) {
         const int added = _add_folder_contents(folder);
-        log(QStringLiteral("INFO"), QStringLiteral("已添加 %1 个文件").arg(added));
+        log(QStringLiteral("INFO"), user_text("MainWindow", "已添加 %1 个文件").arg(added));
         update_stats();
     }
 }
@@ -58,7 +62,7 @@ void MainWindow::add_paths(const QStringList& paths) {
 void MainWindow::_add_chosen_files(const QStringList& paths) {
     _append_files(paths);
     // The count is what was chosen, already listed files included.
-    log(QStringLiteral("INFO"), QStringLiteral("已添加 %1 个文件").arg(paths.size()));
+    log(QStringLiteral("INFO"), user_text("MainWindow", "已添加 %1 个文件").arg(paths.size()));
     update_stats();
 }
 
@@ -81,7 +85,9 @@ int MainWindow::_append_files(const QStringList& paths) {
         if (!info.isFile()) {
             const QString odd = non_regular_input_text(path);
             log(QStringLiteral("ERROR"),
-                odd.isEmpty() ? QStringLiteral("无法读取文件大小，已跳过: %1").arg(path) : odd);
+                odd.isEmpty()
+                    ? QString(user_text("MainWindow", "无法读取文件大小，已跳过: %1").arg(path))
+                    : odd);
             continue;
         }
         added.append({path, info.size()});
@@ -105,5 +111,5 @@ void MainWindow::clear_list() {
         rows << row;
     batch_->remove_rows(rows);
     _forget_unfinished();
-    log(QStringLiteral("INFO"), QStringLiteral("列表已清空"));
+    log(QStringLiteral("INFO"), user_text("MainWindow", "列表已清空"));
 }

@@ -1,5 +1,7 @@
 #include "ui/file_list_model.h"
 
+#include "core/user_text.h"
+
 #include "core/converter_engine.h"
 #include "ui/styles.h"
 
@@ -18,18 +20,32 @@ int FileListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : COLUMNS;
 }
 
+namespace {
+
+// For lupdate: the status texts, shown translated.
+[[maybe_unused]] const char* const STATUS_TEXTS[] = {
+    QT_TRANSLATE_NOOP("FileListModel", "待转换"), QT_TRANSLATE_NOOP("FileListModel", "完成"),
+    QT_TRANSLATE_NOOP("FileListModel", "失败"), QT_TRANSLATE_NOOP("FileListModel", "已取消"),
+    QT_TRANSLATE_NOOP("FileListModel", "不适用")};
+
+QString shown_status(const QString& status) {
+    return FileListModel::tr(status.toUtf8().constData());
+}
+
+} // namespace
+
 QString FileListModel::status_text(Status status, int percent) {
     switch (status) {
     case Status::Waiting:
-        return STATUS_WAITING;
+        return shown_status(STATUS_WAITING);
     case Status::Running:
         return QStringLiteral("%1%").arg(percent);
     case Status::Done:
-        return STATUS_DONE;
+        return shown_status(STATUS_DONE);
     case Status::Failed:
-        return STATUS_FAILED;
+        return shown_status(STATUS_FAILED);
     case Status::Cancelled:
-        return STATUS_CANCELLED;
+        return shown_status(STATUS_CANCELLED);
     }
     return QString();
 }
@@ -53,7 +69,8 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         case SIZE:
             return row.size_text;
         case STATUS:
-            return shows_unfit(row) ? STATUS_UNFIT : status_text(row.status, row.percent);
+            return shows_unfit(row) ? shown_status(STATUS_UNFIT)
+                                    : status_text(row.status, row.percent);
         case OUTPUT:
             return row.output.isEmpty() ? QString() : QFileInfo(row.output).fileName();
         }
@@ -93,10 +110,10 @@ QVariant FileListModel::tooltip(const Row& row, int column) const {
         if (column == OUTPUT)
             tip = row.output;
         else if (tip.isEmpty())
-            tip = QStringLiteral("输出: ") + row.output;
+            tip = tr("输出: ") + row.output;
     } else if (row.status == Status::Failed) {
-        tip = tip.isEmpty() ? QStringLiteral("失败原因: ") + row.reason
-                            : tip + QStringLiteral("\n失败原因: ") + row.reason;
+        const QString reason = tr("失败原因: ") + shown(row.reason);
+        tip = tip.isEmpty() ? reason : tip + QLatin1Char('\n') + reason;
     } else if (shows_unfit(row)) {
         tip = tip.isEmpty() ? row.unfit : tip + QLatin1Char('\n') + row.unfit;
     }
@@ -104,9 +121,7 @@ QVariant FileListModel::tooltip(const Row& row, int column) const {
 }
 
 QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    static const QString titles[COLUMNS] = {QStringLiteral("文件名"), QStringLiteral("格式"),
-                                            QStringLiteral("大小"), QStringLiteral("状态"),
-                                            QStringLiteral("输出")};
+    const QString titles[COLUMNS] = {tr("文件名"), tr("格式"), tr("大小"), tr("状态"), tr("输出")};
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < COLUMNS)
         return titles[section];

@@ -12,7 +12,7 @@
 
 FileTable::FileTable(FileListModel* model, QWidget* parent) : QTableView(parent) {
     setObjectName(QStringLiteral("file_table"));
-    setAccessibleName(QStringLiteral("文件列表"));
+    setAccessibleName(tr("文件列表"));
     setModel(model);
     QHeaderView* header = horizontalHeader();
     // The name takes what the others leave, so the table fills its width at any size

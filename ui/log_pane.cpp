@@ -12,9 +12,15 @@
 
 namespace {
 
-const QString FILTER_TEXT = QStringLiteral("只看选中文件");
-const QString FILTER_OFF_TIP = QStringLiteral("只显示表格中选中文件的日志");
-const QString FILTER_NO_FILE = QStringLiteral("先在表格中选中一个文件");
+QString filter_text() {
+    return LogPane::tr("只看选中文件");
+}
+QString filter_off_tip() {
+    return LogPane::tr("只显示表格中选中文件的日志");
+}
+QString filter_no_file() {
+    return LogPane::tr("先在表格中选中一个文件");
+}
 
 } // namespace
 
@@ -27,30 +33,30 @@ LogPane::LogPane(QWidget* parent) : QWidget(parent) {
     auto* title = new QHBoxLayout();
     toggle_ = new QToolButton(this);
     toggle_->setObjectName(QStringLiteral("btn_log_toggle"));
-    toggle_->setText(QStringLiteral("日志"));
+    toggle_->setText(tr("日志"));
     toggle_->setCheckable(true);
     toggle_->setChecked(true);
     toggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toggle_->setArrowType(Qt::DownArrow);
     toggle_->setAutoRaise(true);
-    toggle_->setToolTip(QStringLiteral("显示或隐藏日志"));
+    toggle_->setToolTip(tr("显示或隐藏日志"));
     title->addWidget(toggle_);
 
     // Unchecking it is the way back to every line.
     filter_ = new QToolButton(this);
     filter_->setObjectName(QStringLiteral("btn_log_filter"));
-    filter_->setText(FILTER_TEXT);
+    filter_->setText(filter_text());
     filter_->setCheckable(true);
     filter_->setAutoRaise(true);
     filter_->setEnabled(false);
-    filter_->setToolTip(FILTER_NO_FILE);
+    filter_->setToolTip(filter_no_file());
     title->addWidget(filter_);
     title->addStretch();
     layout->addLayout(title);
 
     text_ = new QPlainTextEdit(this);
     text_->setObjectName(QStringLiteral("log_text"));
-    text_->setAccessibleName(QStringLiteral("日志"));
+    text_->setAccessibleName(tr("日志"));
     text_->setReadOnly(true);
     text_->setMaximumBlockCount(MAX_LINES);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -107,8 +113,8 @@ void LogPane::set_current_file(const QString& path, const QString& name) {
     current_file_ = path;
     current_name_ = name;
     filter_->setEnabled(!path.isEmpty());
-    filter_->setText(path.isEmpty() ? FILTER_TEXT : QStringLiteral("只看 %1").arg(name));
-    filter_->setToolTip(path.isEmpty() ? FILTER_NO_FILE : FILTER_OFF_TIP);
+    filter_->setText(path.isEmpty() ? filter_text() : tr("只看 %1").arg(name));
+    filter_->setToolTip(path.isEmpty() ? filter_no_file() : filter_off_tip());
     if (path.isEmpty())
         filter_->setChecked(false); // refills with every line
     else if (is_filtered())

@@ -1,13 +1,15 @@
 #include "ui/main_window.h"
 
+#include "core/user_text.h"
 #include "ui/batch_controller.h"
 #include "ui/data_folder.h"
 #include "ui/file_table.h"
+#include "ui/language_menu.h"
 #include "ui/log_pane.h"
 #include "ui/mode_fit.h"
 #include "ui/row_actions.h"
-#include "ui/settings_store.h"
 #include "ui/settings_panel.h"
+#include "ui/settings_store.h"
 #include "ui/styles.h"
 #include "utils/logger.h"
 
@@ -130,19 +132,23 @@ void MainWindow::init_ui() {
 }
 
 void MainWindow::_build_menu() {
-    QMenu* file_menu = menuBar()->addMenu(QStringLiteral("文件"));
-    QAction* add_files_action = file_menu->addAction(QStringLiteral("添加文件"));
+    QMenu* file_menu = menuBar()->addMenu(tr("文件"));
+    QAction* add_files_action = file_menu->addAction(tr("添加文件"));
     add_files_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
     connect(add_files_action, &QAction::triggered, this, &MainWindow::add_files);
-    QAction* add_folder_action = file_menu->addAction(QStringLiteral("添加文件夹"));
+    QAction* add_folder_action = file_menu->addAction(tr("添加文件夹"));
     connect(add_folder_action, &QAction::triggered, this, &MainWindow::add_folder);
     file_menu->addSeparator();
-    QAction* quit_action = file_menu->addAction(QStringLiteral("退出"));
+    QAction* quit_action = file_menu->addAction(tr("退出"));
     quit_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     connect(quit_action, &QAction::triggered, this, &QWidget::close);
 
-    QMenu* help_menu = menuBar()->addMenu(QStringLiteral("帮助"));
-    QAction* about_action = help_menu->addAction(QStringLiteral("关于"));
+    auto* language_menu =
+        new LanguageMenu(services_.language, services_.settings, *services_.dialogs, this);
+    menuBar()->addMenu(language_menu->menu());
+
+    QMenu* help_menu = menuBar()->addMenu(tr("帮助"));
+    QAction* about_action = help_menu->addAction(tr("关于"));
     connect(about_action, &QAction::triggered, this, &MainWindow::show_about);
 }
 
@@ -152,25 +158,25 @@ QWidget* MainWindow::_build_toolbar() {
     auto* layout = new QHBoxLayout(toolbar);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    btn_add_files = new QPushButton(QStringLiteral("添加文件"), toolbar);
+    btn_add_files = new QPushButton(tr("添加文件"), toolbar);
     connect(btn_add_files, &QPushButton::clicked, this, &MainWindow::add_files);
     layout->addWidget(btn_add_files);
 
-    btn_add_folder = new QPushButton(QStringLiteral("添加文件夹"), toolbar);
+    btn_add_folder = new QPushButton(tr("添加文件夹"), toolbar);
     connect(btn_add_folder, &QPushButton::clicked, this, &MainWindow::add_folder);
     layout->addWidget(btn_add_folder);
 
     layout->addSpacing(SPACING.lg);
 
-    btn_remove = new QPushButton(QStringLiteral("删除选中"), toolbar);
+    btn_remove = new QPushButton(tr("删除选中"), toolbar);
     connect(btn_remove, &QPushButton::clicked, this, &MainWindow::remove_selected);
     layout->addWidget(btn_remove);
 
-    btn_clear = new QPushButton(QStringLiteral("清空列表"), toolbar);
+    btn_clear = new QPushButton(tr("清空列表"), toolbar);
     connect(btn_clear, &QPushButton::clicked, this, &MainWindow::clear_list);
     layout->addWidget(btn_clear);
 
-    lbl_stats = new QLabel(QStringLiteral("待转换: 0"), toolbar);
+    lbl_stats = new QLabel(tr("待转换: 0"), toolbar);
     lbl_stats->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(lbl_stats);
     layout->addStretch();
@@ -217,11 +223,12 @@ QString log_line(const QString& level, const QString& time, const QString& messa
 } // namespace
 
 void MainWindow::log(const QString& level, const QString& message) {
-    const QString line =
-        log_line(level, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), message);
+    // The console keeps the defined wording; the pane shows the user's.
+    const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    const QString line = log_line(level, time, message);
     services_.console(line);
     if (log_pane)
-        log_pane->append_line(level, line);
+        log_pane->append_line(level, log_line(level, time, shown(message)));
 }
 
 void MainWindow::log_file(const QString& level, const QString& message, const QString& path,
@@ -231,9 +238,9 @@ void MainWindow::log_file(const QString& level, const QString& message, const QS
     if (!log_pane || percentage)
         return;
     const QString prefix = name + QStringLiteral(": ");
+    const QString text = shown(message);
     log_pane->append_line(
-        level, log_line(level, time, message.startsWith(prefix) ? message : prefix + message),
-        path);
+        level, log_line(level, time, text.startsWith(prefix) ? text : prefix + text), path);
 }
 
 void MainWindow::_mark_unfit_rows() {
@@ -267,7 +274,7 @@ void MainWindow::update_stats() {
             break;
         }
     }
-    lbl_stats->setText(QStringLiteral("总计: %1 | 待转换: %2 | 转换中: %3 | 成功: %4 | 失败: %5")
+    lbl_stats->setText(tr("总计: %1 | 待转换: %2 | 转换中: %3 | 成功: %4 | 失败: %5")
                            .arg(files_->rowCount())
                            .arg(waiting)
                            .arg(running)
@@ -278,20 +285,20 @@ void MainWindow::update_stats() {
 
 void MainWindow::show_about() {
     const QString text =
-        QStringLiteral("<h2>Marlinto</h2>"
-                       "<p>版本 1.0</p>"
-                       "<p style=\"color: #666;\">Pellwick出品</p>") +
+        tr("<h2>Marlinto</h2>"
+           "<p>版本 1.0</p>"
+           "<p style=\"color: #666;\">Pellwick出品</p>") +
         ABOUT_RULE +
-        QStringLiteral("<p><b>软件介绍</b></p>"
-                       "<p style=\"color: #555;\">一款功能强大的视频格式转换软件，支持批量转换、"
-                       "GPU加速、多种参数自定义。</p>"
-                       "<p style=\"color: #555;\">支持视频格式互转、视频转音频、GIF转换等多种功能。"
-                       "</p>") +
+        tr("<p><b>软件介绍</b></p>"
+           "<p style=\"color: #555;\">一款功能强大的视频格式转换软件，支持批量转换、"
+           "GPU加速、多种参数自定义。</p>"
+           "<p style=\"color: #555;\">支持视频格式互转、视频转音频、GIF转换等多种功能。"
+           "</p>") +
         ABOUT_RULE +
-        QStringLiteral("<p><b>联系我们</b></p>"
-                       "<p><a href=\"%1\" style=\"color: #1a73e8;\">Pellwick官网：%1</a></p>")
+        tr("<p><b>联系我们</b></p>"
+           "<p><a href=\"%1\" style=\"color: #1a73e8;\">Pellwick官网：%1</a></p>")
             .arg(ABOUT_WEBSITE);
-    services_.dialogs->about(this, QStringLiteral("关于"), text);
+    services_.dialogs->about(this, tr("关于"), text);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -299,8 +306,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         const QMessageBox::StandardButton answer =
             closing_for_signal_
                 ? QMessageBox::Yes
-                : services_.dialogs->question(this, QStringLiteral("确认"),
-                                              QStringLiteral("正在转换中，确定要退出吗？"),
+                : services_.dialogs->question(this, tr("确认"),
+                                              tr("正在转换中，确定要退出吗？"),
                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes) {
             event->ignore();
@@ -341,11 +348,10 @@ SettingsPanel* MainWindow::_build_settings_panel() {
 }
 
 void MainWindow::browse_output_dir() {
-    const QString folder =
-        services_.dialogs->get_existing_directory(this, QStringLiteral("选择输出目录"));
+    const QString folder = services_.dialogs->get_existing_directory(this, tr("选择输出目录"));
     if (folder.isEmpty())
         return;
     settings_panel->edit_output_dir->setText(folder);
     output_dir = folder;
-    log(QStringLiteral("INFO"), QStringLiteral("输出目录已设置为: %1").arg(folder));
+    log(QStringLiteral("INFO"), user_text("MainWindow", "输出目录已设置为: %1").arg(folder));
 }

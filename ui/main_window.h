@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/converter_engine.h"
+#include "core/language.h"
 #include "ui/batch_notifier.h"
 #include "ui/dialogs.h"
 #include "ui/file_list_model.h"
@@ -56,6 +57,9 @@ public:
         // Where the window remembers its settings and unfinished files; none: nothing is.
         std::shared_ptr<QSettings> settings;
         BatchNotifier::Delivery notify; // default: the desktop's notifications
+        // The language the texts were loaded in (default: the system's); the language menu
+        // shows it chosen.
+        Language language = system_language();
     };
 
     // How long closing during a batch waits for the cancelled encoders to end.

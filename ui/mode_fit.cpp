@@ -1,5 +1,9 @@
 #include "ui/mode_fit.h"
 
+#include "core/choice_texts.h"
+
+#include <QCoreApplication>
+
 #include "core/converter_engine.h"
 
 QString mode_unfit_reason(const QString& mode, Route mode_route, const QString& path,
@@ -8,6 +12,8 @@ QString mode_unfit_reason(const QString& mode, Route mode_route, const QString& 
     if (route_of(input, output_format) == mode_route)
         return QString();
     if (mode_route == Route::GifToVideo)
-        return QStringLiteral("%1只转换GIF文件，开始转换时将跳过").arg(mode);
-    return QStringLiteral("%1不转换%2文件，开始转换时将跳过").arg(mode, input.toUpper());
+        return QCoreApplication::translate("ModeFit", "%1只转换GIF文件，开始转换时将跳过")
+            .arg(shown_choice(mode));
+    return QCoreApplication::translate("ModeFit", "%1不转换%2文件，开始转换时将跳过")
+        .arg(shown_choice(mode), input.toUpper());
 }

@@ -22,32 +22,46 @@ QList<int> RowActions::selected_rows() const {
     return rows;
 }
 
+namespace {
+
+// For lupdate: the menu's items, shown translated.
+[[maybe_unused]] const char* const ITEMS[] = {
+    QT_TRANSLATE_NOOP("RowActions", "打开文件"), QT_TRANSLATE_NOOP("RowActions", "打开所在文件夹"),
+    QT_TRANSLATE_NOOP("RowActions", "重新转换"), QT_TRANSLATE_NOOP("RowActions", "取消此文件"),
+    QT_TRANSLATE_NOOP("RowActions", "从列表移除")};
+
+QString shown_item(const QString& item) {
+    return RowActions::tr(item.toUtf8().constData());
+}
+
+} // namespace
+
 std::unique_ptr<QMenu> RowActions::menu_for(const QList<int>& rows) {
     auto menu = std::make_unique<QMenu>(table_);
     menu->setObjectName(QStringLiteral("row_menu"));
-    menu->setAccessibleName(QStringLiteral("文件操作"));
+    menu->setAccessibleName(tr("文件操作"));
     const bool one = rows.size() == 1;
     const int first = rows.value(0);
     const bool any_pending = std::any_of(rows.cbegin(), rows.cend(),
                                          [this](int row) { return batch_->row_is_pending(row); });
 
-    QAction* open_file_action = menu->addAction(OPEN_FILE);
+    QAction* open_file_action = menu->addAction(shown_item(OPEN_FILE));
     open_file_action->setEnabled(one);
     connect(open_file_action, &QAction::triggered, this, [this, first] { emit open_file(first); });
-    QAction* open_folder_action = menu->addAction(OPEN_FOLDER);
+    QAction* open_folder_action = menu->addAction(shown_item(OPEN_FOLDER));
     open_folder_action->setEnabled(one);
     connect(open_folder_action, &QAction::triggered, this,
             [this, first] { emit open_folder(first); });
     menu->addSeparator();
     // A second batch would share the engine with the running one: converting again waits.
-    QAction* reconvert_action = menu->addAction(RECONVERT);
+    QAction* reconvert_action = menu->addAction(shown_item(RECONVERT));
     reconvert_action->setEnabled(one && !batch_->is_running());
     connect(reconvert_action, &QAction::triggered, this, [this, first] { emit reconvert(first); });
-    QAction* cancel_action = menu->addAction(CANCEL);
+    QAction* cancel_action = menu->addAction(shown_item(CANCEL));
     cancel_action->setEnabled(any_pending);
     connect(cancel_action, &QAction::triggered, this, [this, rows] { emit cancel(rows); });
     menu->addSeparator();
-    QAction* remove_action = menu->addAction(REMOVE);
+    QAction* remove_action = menu->addAction(shown_item(REMOVE));
     remove_action->setEnabled(!rows.isEmpty());
     connect(remove_action, &QAction::triggered, this, [this, rows] { emit remove(rows); });
     return menu;

@@ -1,6 +1,8 @@
 // Run control: Start and Stop, and how the window shows a batch the controller runs.
 #include "ui/main_window.h"
 
+#include "core/user_text.h"
+
 #include "ui/batch_controller.h"
 #include "ui/output_folder.h"
 #include "ui/settings_panel.h"
@@ -11,22 +13,13 @@
 #include <QPushButton>
 #include <QUrl>
 
-namespace {
-
-const QString START_TEXT = QStringLiteral("开始转换");
-const QString CONVERTING_TEXT = QStringLiteral("正在转换中，请稍候...");
-
-} // namespace
-
 void MainWindow::_connect_batch() {
     BatchController* batch = batch_.get();
     connect(batch, &BatchController::running_changed, this, &MainWindow::_show_running);
     connect(batch, &BatchController::rows_changed, this, &MainWindow::update_stats);
     connect(batch, &BatchController::overall_changed, this, &MainWindow::_show_overall);
-    connect(batch, &BatchController::nothing_to_convert, this, [this] {
-        services_.dialogs->information(this, QStringLiteral("提示"),
-                                       QStringLiteral("没有需要转换的文件"));
-    });
+    connect(batch, &BatchController::nothing_to_convert, this,
+            [this] { services_.dialogs->information(this, tr("提示"), tr("没有需要转换的文件")); });
     connect(batch, &BatchController::gpu_support_known, this, [this](bool h264, bool hevc) {
         settings_panel->set_gpu_support(h264, hevc);
         emit gpu_support_known();
@@ -42,23 +35,21 @@ void MainWindow::_start_batch(const QList<int>& only_rows) {
         return; // the button is disabled meanwhile; a second batch would share the engine
 
     if (files_->rowCount() == 0) {
-        services_.dialogs->warning(this, QStringLiteral("提示"),
-                                   QStringLiteral("请先添加要转换的文件"));
+        services_.dialogs->warning(this, tr("提示"), tr("请先添加要转换的文件"));
         return;
     }
     // Choices that cannot be converted are refused before anything starts.
     if (const QString problem = settings_panel->speed_problem(); !problem.isEmpty()) {
-        services_.dialogs->warning(this, QStringLiteral("提示"), problem);
+        services_.dialogs->warning(this, tr("提示"), shown(problem));
         return;
     }
     if (const QString problem = output_folder_problem(settings_panel->edit_output_dir->text());
         !problem.isEmpty()) {
-        services_.dialogs->warning(this, QStringLiteral("提示"), problem);
+        services_.dialogs->warning(this, tr("提示"), shown(problem));
         return;
     }
     if (!batch_->engine_ready()) {
-        services_.dialogs->critical(this, QStringLiteral("错误"),
-                                    QStringLiteral("未检测到 FFmpeg！"));
+        services_.dialogs->critical(this, tr("错误"), tr("未检测到 FFmpeg！"));
         return;
     }
     batch_->start(_batch_settings(), only_rows);
@@ -95,7 +86,7 @@ void MainWindow::_open_row_file(int row) {
         return;
     if (!services_.open_url(QUrl::fromLocalFile(_row_target(row))))
         log(QStringLiteral("ERROR"),
-            QStringLiteral("%1: 无法打开文件，请确认系统中有能打开此类文件的程序")
+            user_text("MainWindow", "%1: 无法打开文件，请确认系统中有能打开此类文件的程序")
                 .arg(files_->name(row)));
 }
 
@@ -105,12 +96,12 @@ void MainWindow::_open_row_folder(int row) {
     const QString folder = QFileInfo(_row_target(row)).absolutePath();
     if (!services_.open_url(QUrl::fromLocalFile(folder)))
         log(QStringLiteral("ERROR"),
-            QStringLiteral("%1: 无法打开文件夹 %2").arg(files_->name(row), folder));
+            user_text("MainWindow", "%1: 无法打开文件夹 %2").arg(files_->name(row), folder));
 }
 
 void MainWindow::_show_running(bool running) {
     settings_panel->btn_start->setEnabled(!running);
-    settings_panel->btn_start->setText(running ? CONVERTING_TEXT : START_TEXT);
+    settings_panel->btn_start->setText(running ? tr("正在转换中，请稍候...") : tr("开始转换"));
     settings_panel->btn_stop->setEnabled(running);
 }
 
@@ -122,7 +113,7 @@ void MainWindow::_show_overall(int percent, const QString& time_left) {
         setWindowTitle(WINDOW_TITLE);
         return;
     }
-    QString text = QStringLiteral("总进度: %1%").arg(percent);
+    QString text = tr("总进度: %1%").arg(percent);
     if (!time_left.isEmpty())
         text += QStringLiteral(" | ") + time_left;
     lbl_overall->setText(text);

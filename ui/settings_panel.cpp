@@ -2,6 +2,8 @@
 
 #include "core/choice_texts.h"
 #include "core/formats.h"
+#include "core/user_text.h"
+#include "ui/choice_combo.h"
 #include "ui/settings_summary.h"
 #include "ui/styles.h"
 #include "ui/wheel_guard.h"
@@ -32,16 +34,22 @@
 
 namespace {
 
-const QString GPU_TOOLTIP = QStringLiteral("使用NVIDIA/AMD显卡加速转换（仅H.264/H.265有效）");
-const QString GPU_NEEDS_CODEC = QStringLiteral("选择 H.264 或 H.265 编码后可用");
-const QString GPU_NOT_WORKING = QStringLiteral("本机的显卡编码器无法用于此编码，将使用CPU转换");
+QString gpu_tooltip() {
+    return SettingsPanel::tr("使用NVIDIA/AMD显卡加速转换（仅H.264/H.265有效）");
+}
+QString gpu_needs_codec() {
+    return SettingsPanel::tr("选择 H.264 或 H.265 编码后可用");
+}
+QString gpu_not_working() {
+    return SettingsPanel::tr("本机的显卡编码器无法用于此编码，将使用CPU转换");
+}
 
 QComboBox* make_combo(QWidget* parent, const QString& name, const QStringList& entries,
                       const QString& current) {
     auto* combo = new QComboBox(parent);
     combo->setObjectName(name);
-    combo->addItems(entries);
-    combo->setCurrentText(current);
+    add_choices(combo, entries);
+    select_choice(combo, current);
     combo->setFixedHeight(30);
     combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Narrower than the longest item when the panel stands in two columns.
@@ -90,7 +98,16 @@ QStringList format_entries(const QString& first, const QSet<QString>& formats) {
 // Disables the control with the reason as its tooltip, or enables it with its own tooltip.
 void set_effect(QWidget* control, const QString& reason, const QString& own_tooltip = {}) {
     control->setEnabled(reason.isEmpty());
-    control->setToolTip(reason.isEmpty() ? own_tooltip : reason);
+    control->setToolTip(reason.isEmpty() ? own_tooltip : shown(reason));
+}
+
+// For lupdate: the mode names, translated like the other choices.
+[[maybe_unused]] const char* const MODE_NAMES[] = {
+    QT_TRANSLATE_NOOP("Choice", "视频转视频"), QT_TRANSLATE_NOOP("Choice", "视频转GIF"),
+    QT_TRANSLATE_NOOP("Choice", "视频转音频"), QT_TRANSLATE_NOOP("Choice", "GIF转视频")};
+
+QString mode_name(const QString& mode) {
+    return shown_choice(mode);
 }
 
 void set_item_usable(QComboBox* combo, int index, const QString& reason) {
@@ -99,8 +116,9 @@ void set_item_usable(QComboBox* combo, int index, const QString& reason) {
             item->setEnabled(reason.isEmpty());
             item->setToolTip(reason);
             // The list's accessible cells report no disabled state: their name says it.
-            item->setData(reason.isEmpty() ? QVariant()
-                                           : QVariant(item->text() + QStringLiteral("（不可用）")),
+            item->setData(reason.isEmpty()
+                              ? QVariant()
+                              : QVariant(SettingsPanel::tr("%1（不可用）").arg(item->text())),
                           Qt::AccessibleTextRole);
             item->setData(reason.isEmpty() ? QVariant() : QVariant(reason),
                           Qt::AccessibleDescriptionRole);
@@ -160,7 +178,7 @@ QWidget* SettingsPanel::build_settings() {
     grid_->setSpacing(SPACING.md);
 
     // Conversion mode and the output format it offers
-    mode_box_ = new QGroupBox(QStringLiteral("转换模式"), inner);
+    mode_box_ = new QGroupBox(tr("转换模式"), inner);
     mode_box_->setObjectName(QStringLiteral("mode_settings"));
     auto* mode_layout = new QVBoxLayout(mode_box_);
     mode_layout->setSpacing(SPACING.sm);
@@ -172,7 +190,8 @@ QWidget* SettingsPanel::build_settings() {
     const QString modes[] = {MODE_VIDEO_TO_VIDEO, MODE_VIDEO_TO_GIF, MODE_VIDEO_TO_AUDIO,
                              MODE_GIF_TO_VIDEO};
     for (int id = 0; id < 4; ++id) {
-        auto* button = new QRadioButton(modes[id], mode_box_);
+        auto* button = new QRadioButton(mode_name(modes[id]), mode_box_);
+        button->setProperty("mode", modes[id]);
         button->setObjectName(QStringLiteral("mode_%1").arg(id));
         button->setChecked(id == 0);
         mode_group->addButton(button, id);
@@ -181,7 +200,7 @@ QWidget* SettingsPanel::build_settings() {
     mode_layout->addLayout(mode_grid);
     cmb_format = new QComboBox(mode_box_);
     cmb_format->setObjectName(QStringLiteral("cmb_format"));
-    cmb_format->setAccessibleName(QStringLiteral("输出格式"));
+    cmb_format->setAccessibleName(tr("输出格式"));
     cmb_format->setFixedHeight(36);
     cmb_format->setMinimumWidth(100);
     cmb_format->setMaximumWidth(150);
@@ -189,33 +208,33 @@ QWidget* SettingsPanel::build_settings() {
     format_font.setFamilies(
         {QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC")});
     cmb_format->setFont(format_font);
-    row_labels_ << add_row(mode_layout, mode_box_, QStringLiteral("输出格式:"), {cmb_format});
+    row_labels_ << add_row(mode_layout, mode_box_, tr("输出格式:"), {cmb_format});
     compact(mode_box_);
     update_format_options();
 
     // Video settings
-    video_settings = new QGroupBox(QStringLiteral("视频设置"), inner);
+    video_settings = new QGroupBox(tr("视频设置"), inner);
     video_settings->setObjectName(QStringLiteral("video_settings"));
     auto* video_layout = new QVBoxLayout(video_settings);
     video_layout->setSpacing(SPACING.sm);
     cmb_video_codec = make_combo(video_settings, QStringLiteral("cmb_video_codec"),
                                  {choice::KEEP_CODEC, "H.264", "H.265", "VP8", "VP9", "MPEG4"},
                                  choice::KEEP_CODEC);
-    row_labels_ << add_row(video_layout, video_settings, QStringLiteral("视频编码:"), {cmb_video_codec});
+    row_labels_ << add_row(video_layout, video_settings, tr("视频编码:"), {cmb_video_codec});
     cmb_frame_rate = make_combo(video_settings, QStringLiteral("cmb_frame_rate"),
                                 {choice::KEEP_FRAME_RATE, "24", "25", "30", "60"},
                                 choice::KEEP_FRAME_RATE);
-    row_labels_ << add_row(video_layout, video_settings, QStringLiteral("帧率:"), {cmb_frame_rate});
+    row_labels_ << add_row(video_layout, video_settings, tr("帧率:"), {cmb_frame_rate});
     cmb_quality = make_combo(video_settings, QStringLiteral("cmb_quality"),
                              {choice::QUALITY_LOW, choice::QUALITY_MEDIUM, choice::QUALITY_HIGH,
                               choice::QUALITY_HIGHEST},
                              choice::QUALITY_HIGHEST);
-    row_labels_ << add_row(video_layout, video_settings, QStringLiteral("质量:"), {cmb_quality});
+    row_labels_ << add_row(video_layout, video_settings, tr("质量:"), {cmb_quality});
     cmb_resolution = make_combo(video_settings, QStringLiteral("cmb_resolution"),
                                 {choice::KEEP_RESOLUTION, "1920x1080", "1280x720", "854x480",
                                  "640x360", "320x240", "160x120", choice::CUSTOM},
                                 choice::KEEP_RESOLUTION);
-    row_labels_ << add_row(video_layout, video_settings, QStringLiteral("分辨率:"), {cmb_resolution});
+    row_labels_ << add_row(video_layout, video_settings, tr("分辨率:"), {cmb_resolution});
     spin_width = new QSpinBox(video_settings);
     spin_width->setObjectName(QStringLiteral("spin_width"));
     spin_width->setFixedWidth(100);
@@ -223,35 +242,35 @@ QWidget* SettingsPanel::build_settings() {
     spin_width->setRange(16, 7680);
     spin_width->setValue(1280);
     spin_width->setEnabled(false);
-    row_labels_ << add_row(video_layout, video_settings, QStringLiteral("宽度:"), {spin_width});
-    chk_gpu_accel = new QCheckBox(QStringLiteral("启用GPU加速"), video_settings);
+    row_labels_ << add_row(video_layout, video_settings, tr("宽度:"), {spin_width});
+    chk_gpu_accel = new QCheckBox(tr("启用GPU加速"), video_settings);
     chk_gpu_accel->setObjectName(QStringLiteral("chk_gpu_accel"));
-    chk_gpu_accel->setToolTip(GPU_TOOLTIP);
+    chk_gpu_accel->setToolTip(gpu_tooltip());
     video_layout->addWidget(chk_gpu_accel);
     compact(video_settings);
 
     // Audio settings
-    audio_settings = new QGroupBox(QStringLiteral("音频设置"), inner);
+    audio_settings = new QGroupBox(tr("音频设置"), inner);
     audio_settings->setObjectName(QStringLiteral("audio_settings"));
     auto* audio_layout = new QVBoxLayout(audio_settings);
     audio_layout->setSpacing(SPACING.sm);
     cmb_audio_codec = make_combo(audio_settings, QStringLiteral("cmb_audio_codec"),
                                  {choice::KEEP_CODEC, "AAC", "MP3", "Opus", "Vorbis", "FLAC"},
                                  choice::KEEP_CODEC);
-    row_labels_ << add_row(audio_layout, audio_settings, QStringLiteral("音频编码:"), {cmb_audio_codec});
+    row_labels_ << add_row(audio_layout, audio_settings, tr("音频编码:"), {cmb_audio_codec});
     cmb_channels =
         make_combo(audio_settings, QStringLiteral("cmb_channels"),
                    {choice::KEEP_CHANNELS, choice::MONO, choice::STEREO}, choice::KEEP_CHANNELS);
-    row_labels_ << add_row(audio_layout, audio_settings, QStringLiteral("声道:"), {cmb_channels});
+    row_labels_ << add_row(audio_layout, audio_settings, tr("声道:"), {cmb_channels});
     cmb_sample_rate = make_combo(audio_settings, QStringLiteral("cmb_sample_rate"),
                                  {choice::KEEP_SAMPLE_RATE, "16000", "22050", "44100", "48000"},
                                  choice::KEEP_SAMPLE_RATE);
-    row_labels_ << add_row(audio_layout, audio_settings, QStringLiteral("采样率:"), {cmb_sample_rate});
+    row_labels_ << add_row(audio_layout, audio_settings, tr("采样率:"), {cmb_sample_rate});
     cmb_bitrate =
         make_combo(audio_settings, QStringLiteral("cmb_bitrate"),
                    {choice::KEEP_BITRATE, "64k", "96k", "128k", "192k", "256k", "320k"},
                    choice::KEEP_BITRATE);
-    row_labels_ << add_row(audio_layout, audio_settings, QStringLiteral("比特率:"), {cmb_bitrate});
+    row_labels_ << add_row(audio_layout, audio_settings, tr("比特率:"), {cmb_bitrate});
     slider_volume = new QSlider(Qt::Horizontal, audio_settings);
     slider_volume->setObjectName(QStringLiteral("volumeSlider"));
     slider_volume->setMinimumWidth(80);
@@ -261,12 +280,11 @@ QWidget* SettingsPanel::build_settings() {
     lbl_volume = new QLabel(QStringLiteral("100%"), audio_settings);
     lbl_volume->setObjectName(QStringLiteral("lbl_volume"));
     lbl_volume->setStyleSheet(QStringLiteral("font-size: 12px; color: #666; min-width: 40px;"));
-    row_labels_ << add_row(audio_layout, audio_settings, QStringLiteral("音量:"),
-                           {slider_volume, lbl_volume});
+    row_labels_ << add_row(audio_layout, audio_settings, tr("音量:"), {slider_volume, lbl_volume});
     compact(audio_settings);
 
     // Advanced settings: always shown; what has no effect in the mode is disabled.
-    advanced_ = new QGroupBox(QStringLiteral("高级设置"), inner);
+    advanced_ = new QGroupBox(tr("高级设置"), inner);
     QGroupBox* advanced = advanced_;
     advanced->setObjectName(QStringLiteral("advanced_settings"));
     auto* advanced_layout = new QVBoxLayout(advanced);
@@ -277,12 +295,12 @@ QWidget* SettingsPanel::build_settings() {
     // An invalid text is drawn with the error colour while it is typed.
     cmb_speed->setStyleSheet(QStringLiteral("QComboBox[invalid=\"true\"] { border: 2px solid %1; }")
                                  .arg(QLatin1String(COLORS.error)));
-    row_labels_ << add_row(advanced_layout, advanced, QStringLiteral("速度:"), {cmb_speed});
+    row_labels_ << add_row(advanced_layout, advanced, tr("速度:"), {cmb_speed});
     cmb_gif_fps = make_combo(advanced, QStringLiteral("cmb_gif_fps"), {"5", "10", "15", "20"}, "10");
-    row_labels_ << add_row(advanced_layout, advanced, QStringLiteral("GIF帧率:"), {cmb_gif_fps});
+    row_labels_ << add_row(advanced_layout, advanced, tr("GIF帧率:"), {cmb_gif_fps});
     auto* reverse_row = new QHBoxLayout();
     reverse_row->setSpacing(20);
-    chk_reverse = new QCheckBox(QStringLiteral("倒放"), advanced);
+    chk_reverse = new QCheckBox(tr("倒放"), advanced);
     chk_reverse->setObjectName(QStringLiteral("chk_reverse"));
     reverse_row->addWidget(chk_reverse);
     reverse_row->addStretch();
@@ -311,21 +329,21 @@ QWidget* SettingsPanel::build_run_bar() {
     layout->setSpacing(SPACING.sm);
 
     // Output folder
-    auto* output_box = new QGroupBox(QStringLiteral("输出设置"), bar);
+    auto* output_box = new QGroupBox(tr("输出设置"), bar);
     output_box->setObjectName(QStringLiteral("output_settings"));
     auto* output_layout = new QHBoxLayout(output_box);
     edit_output_dir = new QLineEdit(output_box);
     edit_output_dir->setObjectName(QStringLiteral("outputPathInput"));
     // The group has no room for a label beside the field; assistive tools read this name.
-    edit_output_dir->setAccessibleName(QStringLiteral("输出目录"));
-    edit_output_dir->setToolTip(QStringLiteral("完整路径，可用 ~ 表示主目录；留空则输出到原文件所在目录"));
+    edit_output_dir->setAccessibleName(tr("输出目录"));
+    edit_output_dir->setToolTip(tr("完整路径，可用 ~ 表示主目录；留空则输出到原文件所在目录"));
     edit_output_dir->setFixedHeight(28);
-    edit_output_dir->setPlaceholderText(QStringLiteral("输出目录（留空则原目录）"));
+    edit_output_dir->setPlaceholderText(tr("输出目录（留空则原目录）"));
     output_layout->addWidget(edit_output_dir);
     output_layout->addSpacing(15);
-    btn_browse = new QPushButton(QStringLiteral("选择"), output_box);
+    btn_browse = new QPushButton(tr("选择"), output_box);
     btn_browse->setObjectName(QStringLiteral("btn_browse"));
-    btn_browse->setAccessibleName(QStringLiteral("选择输出目录"));
+    btn_browse->setAccessibleName(tr("选择输出目录"));
     btn_browse->setFixedSize(50, 37);
     // The sheet's general button width and padding would widen it to 140 pixels and squeeze
     // the folder box to a few letters; this button keeps its own size.
@@ -339,9 +357,9 @@ QWidget* SettingsPanel::build_run_bar() {
     lbl_applied->setObjectName(QStringLiteral("lbl_applied"));
     lbl_applied->setWordWrap(true);
     summary_row->addWidget(lbl_applied, 1);
-    btn_reset_defaults = new QPushButton(QStringLiteral("恢复默认"), bar);
+    btn_reset_defaults = new QPushButton(tr("恢复默认"), bar);
     btn_reset_defaults->setObjectName(QStringLiteral("btn_reset_defaults"));
-    btn_reset_defaults->setToolTip(QStringLiteral("把已更改的设置恢复为打开程序时的选择"));
+    btn_reset_defaults->setToolTip(tr("把已更改的设置恢复为打开程序时的选择"));
     btn_reset_defaults->setStyleSheet(
         QStringLiteral("QPushButton { min-width: 0px; padding: 4px 10px; }"));
     summary_row->addWidget(btn_reset_defaults, 0, Qt::AlignTop);
@@ -349,13 +367,13 @@ QWidget* SettingsPanel::build_run_bar() {
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(SPACING.sm);
-    btn_start = new QPushButton(QStringLiteral("开始转换"), bar);
+    btn_start = new QPushButton(tr("开始转换"), bar);
     btn_start->setObjectName(QStringLiteral("btn_primary"));
     btn_start->setFixedHeight(37);
     btn_start->setShortcut(QKeySequence(QStringLiteral("Ctrl+Return")));
-    btn_start->setToolTip(QStringLiteral("开始转换 (Ctrl+Enter)"));
+    btn_start->setToolTip(tr("开始转换 (Ctrl+Enter)"));
     buttons->addWidget(btn_start, 2);
-    btn_stop = new QPushButton(QStringLiteral("停止"), bar);
+    btn_stop = new QPushButton(tr("停止"), bar);
     btn_stop->setObjectName(QStringLiteral("btn_stop"));
     btn_stop->setFixedHeight(37);
     btn_stop->setEnabled(false);
@@ -411,7 +429,7 @@ void SettingsPanel::align_labels() {
 
 QString SettingsPanel::current_mode() const {
     const QAbstractButton* checked = mode_group->checkedButton();
-    return checked ? checked->text() : MODE_VIDEO_TO_VIDEO;
+    return checked ? checked->property("mode").toString() : MODE_VIDEO_TO_VIDEO;
 }
 
 Route SettingsPanel::current_route() const {
@@ -430,21 +448,21 @@ ConvertTask SettingsPanel::settings_task() const {
     task.output_dir = edit_output_dir->text().trimmed();
     task.output_format = cmb_format->currentText();
     // Every setting goes in; the engine applies what takes effect on the file's route.
-    task.video_codec = cmb_video_codec->currentText();
-    task.frame_rate = cmb_frame_rate->currentText();
-    task.quality = cmb_quality->currentText();
-    task.resolution = cmb_resolution->currentText();
+    task.video_codec = choice_value(cmb_video_codec);
+    task.frame_rate = choice_value(cmb_frame_rate);
+    task.quality = choice_value(cmb_quality);
+    task.resolution = choice_value(cmb_resolution);
     task.custom_width = task.resolution == choice::CUSTOM ? spin_width->value() : 0;
     task.custom_height = 0;
-    task.speed_change = cmb_speed->currentText();
+    task.speed_change = choice_value(cmb_speed);
     task.reverse = chk_reverse->isChecked();
     task.gpu_accel = chk_gpu_accel->isChecked();
-    task.audio_codec = cmb_audio_codec->currentText();
-    task.audio_channels = cmb_channels->currentText();
-    task.sample_rate = cmb_sample_rate->currentText();
-    task.audio_bitrate = cmb_bitrate->currentText();
+    task.audio_codec = choice_value(cmb_audio_codec);
+    task.audio_channels = choice_value(cmb_channels);
+    task.sample_rate = choice_value(cmb_sample_rate);
+    task.audio_bitrate = choice_value(cmb_bitrate);
     task.volume = slider_volume->value() / 100.0;
-    task.gif_fps = cmb_gif_fps->currentText();
+    task.gif_fps = choice_value(cmb_gif_fps);
     return task;
 }
 
@@ -481,7 +499,7 @@ void SettingsPanel::on_volume_changed(int value) {
 }
 
 QString SettingsPanel::speed_problem() const {
-    return speed_refusal(cmb_speed->currentText());
+    return shown(speed_refusal(choice_value(cmb_speed)));
 }
 
 void SettingsPanel::on_speed_edited() {
@@ -516,22 +534,22 @@ bool SettingsPanel::gpu_works_for(const QString& codec) const {
 void SettingsPanel::offer_codecs(QComboBox* combo, bool video) {
     const QString format = cmb_format->currentText();
     for (int i = 0; i < combo->count(); ++i) {
-        const QString item = combo->itemText(i);
-        set_item_usable(combo, i,
-                        video ? video_codec_refusal(format, item)
-                              : audio_codec_refusal(format, item));
+        const QString item = choice_value_at(combo, i);
+        set_item_usable(
+            combo, i,
+            shown(video ? video_codec_refusal(format, item) : audio_codec_refusal(format, item)));
     }
-    const QString chosen = combo->currentText();
+    const QString chosen = choice_value(combo);
     const QString refusal =
         video ? video_codec_refusal(format, chosen) : audio_codec_refusal(format, chosen);
     if (refusal.isEmpty())
         return;
     const QString fallback =
         video ? default_video_codec_choice(format) : default_audio_codec_choice(format);
-    if (fallback.isEmpty() || fallback == chosen || combo->findText(fallback) < 0)
+    if (fallback.isEmpty() || fallback == chosen || combo->findData(fallback) < 0)
         return;
-    combo->setCurrentText(fallback);
-    emit info(QStringLiteral("%1，已改用 %2").arg(refusal, fallback));
+    select_choice(combo, fallback);
+    emit info(user_text("SettingsPanel", "%1，已改用 %2").arg(refusal).arg(choice_text(fallback)));
 }
 
 void SettingsPanel::apply_rules() {
@@ -551,12 +569,12 @@ void SettingsPanel::apply_rules() {
     set_effect(cmb_frame_rate, effects.frame_rate);
     set_effect(cmb_quality, effects.quality);
     set_effect(cmb_resolution, effects.resolution);
-    set_effect(spin_width, cmb_resolution->currentText() == choice::CUSTOM
+    set_effect(spin_width, choice_value(cmb_resolution) == choice::CUSTOM
                                ? effects.custom_width
-                               : QStringLiteral("选择“自定义”分辨率后可用"));
+                               : tr("选择“自定义”分辨率后可用"));
     QString audio_reason = effects.audio_codec;
     if (route == Route::ToAudio && audio_reason.isEmpty())
-        audio_reason = AUDIO_CODEC_BY_FORMAT;
+        audio_reason = tr("视频转音频时由输出格式决定音频编码器，此项不起作用");
     set_effect(cmb_audio_codec, audio_reason);
     set_effect(cmb_channels, effects.audio_channels);
     set_effect(cmb_sample_rate, effects.sample_rate);
@@ -570,13 +588,13 @@ void SettingsPanel::apply_rules() {
     // the machine's encoder passed its test encode. Without an encoder the box is also
     // unchecked; a mode that ignores it only disables it, so the choice comes back.
     QString gpu_reason;
-    const QString codec = cmb_video_codec->currentText();
+    const QString codec = choice_value(cmb_video_codec);
     if (codec == choice::KEEP_CODEC)
-        gpu_reason = GPU_NEEDS_CODEC;
+        gpu_reason = gpu_needs_codec();
     else if (!gpu_works_for(codec))
         gpu_reason = codec == QLatin1String("H.264") || codec == QLatin1String("H.265")
-                         ? GPU_NOT_WORKING
-                         : GPU_NEEDS_CODEC;
+                         ? gpu_not_working()
+                         : gpu_needs_codec();
     // On the video route the reason is the codec's too; elsewhere it is the mode's.
     if (gpu_reason.isEmpty() && route == Route::Video)
         gpu_reason = effects.gpu_accel;
@@ -584,7 +602,7 @@ void SettingsPanel::apply_rules() {
         chk_gpu_accel->setChecked(false);
     else
         gpu_reason = effects.gpu_accel;
-    set_effect(chk_gpu_accel, gpu_reason, GPU_TOOLTIP);
+    set_effect(chk_gpu_accel, gpu_reason, gpu_tooltip());
     applying_rules_ = false;
     show_changes();
 }
@@ -637,7 +655,7 @@ void SettingsPanel::show_changes() {
     for (const ChangedSetting& setting : changed)
         marked.insert(control_of(setting.field));
     // The label beside a control carries its mark; a check box carries its own.
-    const QString opening = QStringLiteral("已更改，恢复默认可还原");
+    const QString opening = tr("已更改，恢复默认可还原");
     for (const QString& field :
          {"video_codec", "frame_rate", "quality", "resolution", "gpu_accel", "audio_codec",
           "audio_channels", "sample_rate", "audio_bitrate", "volume", "speed_change", "reverse",
@@ -658,21 +676,21 @@ void SettingsPanel::show_changes() {
 void SettingsPanel::reset_defaults() {
     const ConvertTask opening = window_opening_task();
     applying_rules_ = true; // one pass of the rules once every control is back
-    cmb_video_codec->setCurrentText(opening.video_codec);
-    cmb_frame_rate->setCurrentText(opening.frame_rate);
-    cmb_quality->setCurrentText(opening.quality);
-    cmb_resolution->setCurrentText(opening.resolution);
+    select_choice(cmb_video_codec, opening.video_codec);
+    select_choice(cmb_frame_rate, opening.frame_rate);
+    select_choice(cmb_quality, opening.quality);
+    select_choice(cmb_resolution, opening.resolution);
     chk_gpu_accel->setChecked(opening.gpu_accel);
-    cmb_audio_codec->setCurrentText(opening.audio_codec);
-    cmb_channels->setCurrentText(opening.audio_channels);
-    cmb_sample_rate->setCurrentText(opening.sample_rate);
-    cmb_bitrate->setCurrentText(opening.audio_bitrate);
+    select_choice(cmb_audio_codec, opening.audio_codec);
+    select_choice(cmb_channels, opening.audio_channels);
+    select_choice(cmb_sample_rate, opening.sample_rate);
+    select_choice(cmb_bitrate, opening.audio_bitrate);
     slider_volume->setValue(qRound(opening.volume * 100));
-    cmb_speed->setCurrentText(opening.speed_change);
+    select_choice(cmb_speed, opening.speed_change);
     chk_reverse->setChecked(opening.reverse);
-    cmb_gif_fps->setCurrentText(opening.gif_fps);
+    select_choice(cmb_gif_fps, opening.gif_fps);
     applying_rules_ = false;
     on_speed_edited();
     apply_rules();
-    emit info(QStringLiteral("已恢复默认设置"));
+    emit info(user_text("SettingsPanel", "已恢复默认设置"));
 }

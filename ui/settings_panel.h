@@ -26,10 +26,6 @@ inline const QString MODE_VIDEO_TO_GIF = QStringLiteral("视频转GIF");
 inline const QString MODE_VIDEO_TO_AUDIO = QStringLiteral("视频转音频");
 inline const QString MODE_GIF_TO_VIDEO = QStringLiteral("GIF转视频");
 
-// The tooltip of the audio codec box in 视频转音频, where the output format names the encoder.
-inline const QString AUDIO_CODEC_BY_FORMAT =
-    QStringLiteral("视频转音频时由输出格式决定音频编码器，此项不起作用");
-
 // The right pane: conversion mode, output format, video, audio and advanced settings and the
 // output folder in a scroll area, with Start and Stop in a bar under it that never scrolls
 // away. It keeps no state beyond its controls, and enforces the rules between them: a codec

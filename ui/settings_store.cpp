@@ -1,4 +1,6 @@
 #include "ui/settings_store.h"
+
+#include "ui/choice_combo.h"
 #include "utils/logger.h"
 
 #include <QAbstractButton>
@@ -50,11 +52,16 @@ template <typename T> QList<T*> remembered(const QWidget& root) {
     return result;
 }
 
+// Typed values (a speed like "1.8x") count too; lists keep their choices' defined texts,
+// whatever the language they are shown in.
 void restore_combo(QComboBox* combo, const QString& text) {
-    if (combo->isEditable())
-        combo->setCurrentText(text); // typed values (a speed like "1.8x") count too
-    else if (const int index = combo->findText(text); index >= 0)
-        combo->setCurrentIndex(index);
+    select_choice(combo, text);
+}
+
+// The mode's defined name, whatever its button shows.
+QString mode_of(const QAbstractButton* button) {
+    const QVariant mode = button->property("mode");
+    return mode.isValid() ? mode.toString() : button->text();
 }
 
 template <typename T> void restore_number(T* control, const QVariant& stored) {
@@ -97,9 +104,9 @@ SettingsStore::SettingsStore(std::shared_ptr<QSettings> settings)
 
 void SettingsStore::save_controls(const QWidget& root, const QButtonGroup& modes) {
     if (const QAbstractButton* mode = modes.checkedButton())
-        settings_->setValue(MODE_KEY, mode->text());
+        settings_->setValue(MODE_KEY, mode_of(mode));
     for (const QComboBox* combo : remembered<QComboBox>(root))
-        settings_->setValue(CONTROLS + combo->objectName(), combo->currentText());
+        settings_->setValue(CONTROLS + combo->objectName(), choice_value(combo));
     for (const QCheckBox* box : remembered<QCheckBox>(root))
         settings_->setValue(CONTROLS + box->objectName(), box->isChecked());
     for (const QSpinBox* spin : remembered<QSpinBox>(root))
@@ -132,7 +139,7 @@ void SettingsStore::watch_controls(QWidget& root, QButtonGroup& modes, QObject* 
 void SettingsStore::restore_controls(QWidget& root, QButtonGroup& modes) {
     const QString mode = settings_->value(MODE_KEY).toString();
     for (QAbstractButton* button : modes.buttons())
-        if (button->text() == mode && !button->isChecked())
+        if (mode_of(button) == mode && !button->isChecked())
             button->click(); // the panel follows its mode buttons as a user's click
 
     auto stored = [this](const QWidget* control) {

@@ -1,5 +1,7 @@
 #include "ui/time_estimate.h"
 
+#include <QCoreApplication>
+
 #include <QtMath>
 #include <algorithm>
 
@@ -32,11 +34,13 @@ QString TimeEstimate::format_remaining(qint64 ms) {
     const qint64 minutes = seconds / 60 % 60;
     const qint64 secs = seconds % 60;
     if (hours > 0)
-        return QStringLiteral("剩余 %1:%2:%3")
+        return QCoreApplication::translate("TimeEstimate", "剩余 %1:%2:%3")
             .arg(hours)
             .arg(minutes, 2, 10, QLatin1Char('0'))
             .arg(secs, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("剩余 %1:%2").arg(minutes).arg(secs, 2, 10, QLatin1Char('0'));
+    return QCoreApplication::translate("TimeEstimate", "剩余 %1:%2")
+        .arg(minutes)
+        .arg(secs, 2, 10, QLatin1Char('0'));
 }
 
 QString TimeEstimate::text() const {

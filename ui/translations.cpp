@@ -4,6 +4,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <memory>
 
 QString qt_translations_folder() {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
@@ -24,4 +25,16 @@ bool install_qt_chinese(QCoreApplication& app, const QString& folder) {
         return false;
     }
     return true;
+}
+
+bool install_window_language(QCoreApplication& app, Language language, const QString& qt_folder) {
+    const bool program = install_program_translation(app, language);
+    if (language == Language::Chinese)
+        return install_qt_chinese(app, qt_folder) && program;
+    // Qt's texts are English already; its English catalogue only adds plural forms.
+    auto translator = std::make_unique<QTranslator>(&app);
+    if (translator->load(QStringLiteral("qtbase_en"), qt_folder) &&
+        QCoreApplication::installTranslator(translator.get()))
+        translator.release(); // owned by app
+    return program;
 }

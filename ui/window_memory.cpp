@@ -1,6 +1,8 @@
 // What the window remembers between runs, through SettingsStore.
 #include "ui/main_window.h"
 
+#include "core/user_text.h"
+
 #include "ui/settings_panel.h"
 #include "ui/settings_store.h"
 
@@ -36,9 +38,9 @@ void MainWindow::_restore_remembered() {
     for (int row = first; row < files_->rowCount(); ++row)
         if (const auto failure = failures.constFind(files_->path(row)); failure != failures.cend())
             files_->set_failed(row, *failure);
-    QString line = QStringLiteral("已恢复 %1 个未完成的文件").arg(listed);
+    UserText line = user_text("MainWindow", "已恢复 %1 个未完成的文件").arg(listed);
     if (missing > 0)
-        line += QStringLiteral("（%1 个已不存在，已跳过）").arg(missing);
+        line += user_text("MainWindow", "（%1 个已不存在，已跳过）").arg(missing);
     log(QStringLiteral("INFO"), line);
     update_stats();
 }

@@ -1,0 +1,1259 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="zh_CN">
+<context>
+    <name>BatchController</name>
+    <message>
+        <source>转换引擎初始化完成</source>
+        <translation>Conversion engine ready</translation>
+    </message>
+    <message>
+        <source>FFmpeg可用: </source>
+        <translation>FFmpeg available: </translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>转换引擎初始化失败: %1</source>
+        <translation>The conversion engine could not start: %1</translation>
+    </message>
+    <message>
+        <source>开始转换 %1 个文件...</source>
+        <translation>Converting %1 file(s)...</translation>
+    </message>
+    <message>
+        <source>转换已停止</source>
+        <translation>Conversion stopped</translation>
+    </message>
+    <message>
+        <source>跳过 %1 个不适用于当前模式的文件: %2</source>
+        <translation>Skipped %1 file(s) the current mode cannot take: %2</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1: 已取消转换</source>
+        <translation>%1: conversion cancelled</translation>
+    </message>
+    <message>
+        <source>正在停止转换...</source>
+        <translation>Stopping the conversion...</translation>
+    </message>
+    <message>
+        <source>转换失败</source>
+        <translation>Conversion failed</translation>
+    </message>
+    <message>
+        <source>转换任务已完成</source>
+        <translation>All conversions finished</translation>
+    </message>
+</context>
+<context>
+    <name>BatchNotifier</name>
+    <message>
+        <source>Marlinto 转换结束</source>
+        <translation>Marlinto: conversion finished</translation>
+    </message>
+    <message>
+        <source>成功 %1 个，失败 %2 个</source>
+        <translation>%1 succeeded, %2 failed</translation>
+    </message>
+    <message>
+        <source>，请在窗口中查看失败原因</source>
+        <translation>; see the window for the reasons</translation>
+    </message>
+</context>
+<context>
+    <name>BatchRun</name>
+    <message>
+        <source>等待转换 %1/%2...</source>
+        <translation>Waiting %1/%2...</translation>
+    </message>
+</context>
+<context>
+    <name>Choice</name>
+    <message>
+        <source>保持原速</source>
+        <translation>Original speed</translation>
+    </message>
+    <message>
+        <source>保持原帧率</source>
+        <translation>Original frame rate</translation>
+    </message>
+    <message>
+        <source>保持原分辨率</source>
+        <translation>Original resolution</translation>
+    </message>
+    <message>
+        <source>自定义</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>保持原编码</source>
+        <translation>Original codec</translation>
+    </message>
+    <message>
+        <source>保持原声道</source>
+        <translation>Original channels</translation>
+    </message>
+    <message>
+        <source>单声道</source>
+        <translation>Mono</translation>
+    </message>
+    <message>
+        <source>立体声</source>
+        <translation>Stereo</translation>
+    </message>
+    <message>
+        <source>保持原采样率</source>
+        <translation>Original sample rate</translation>
+    </message>
+    <message>
+        <source>保持原比特率</source>
+        <translation>Original bitrate</translation>
+    </message>
+    <message>
+        <source>低</source>
+        <translation>Low</translation>
+    </message>
+    <message>
+        <source>中</source>
+        <translation>Medium</translation>
+    </message>
+    <message>
+        <source>高</source>
+        <translation>High</translation>
+    </message>
+    <message>
+        <source>最高</source>
+        <translation>Highest</translation>
+    </message>
+    <message>
+        <source>视频转视频</source>
+        <translation>Video to video</translation>
+    </message>
+    <message>
+        <source>视频转GIF</source>
+        <translation>Video to GIF</translation>
+    </message>
+    <message>
+        <source>视频转音频</source>
+        <translation>Video to audio</translation>
+    </message>
+    <message>
+        <source>GIF转视频</source>
+        <translation>GIF to video</translation>
+    </message>
+</context>
+<context>
+    <name>Cli</name>
+    <message>
+        <source>选项 --%1 的值无效: &quot;%2&quot;（可用: %3）</source>
+        <translation>Invalid value for option --%1: &quot;%2&quot; (allowed: %3)</translation>
+    </message>
+    <message>
+        <source>
+运行 marlinto-cli --help 查看用法。</source>
+        <translation>
+Run marlinto-cli --help for usage.</translation>
+    </message>
+    <message>
+        <source>Marlinto 命令行版：用与窗口相同的引擎和设置批量转换视频、音频和 GIF。
+结果写在输入文件旁边（或 --output-dir 指定的目录），名为 &lt;名称&gt;_converted.&lt;格式&gt;，从不覆盖已有文件。
+退出码: 0 全部成功, 1 有文件失败, 2 用法错误, 130 被中断。</source>
+        <translation>Marlinto on the command line: converts videos, audio and GIFs in batches with the same engine and settings as the window.
+Results are written beside the inputs (or into the folder given by --output-dir) as &lt;name&gt;_converted.&lt;format&gt;, never over an existing file.
+Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</translation>
+    </message>
+    <message>
+        <source>显示本帮助并退出。</source>
+        <translation>Show this help and exit.</translation>
+    </message>
+    <message>
+        <source>显示版本并退出。</source>
+        <translation>Show the version and exit.</translation>
+    </message>
+    <message>
+        <source>（默认: %1）</source>
+        <translation> (default: %1)</translation>
+    </message>
+    <message>
+        <source>输出格式: </source>
+        <translation>Output format: </translation>
+    </message>
+    <message>
+        <source>格式</source>
+        <translation>format</translation>
+    </message>
+    <message>
+        <source>输出目录（默认: 输入文件所在目录）</source>
+        <translation>Output folder (default: the folder of each input)</translation>
+    </message>
+    <message>
+        <source>目录</source>
+        <translation>folder</translation>
+    </message>
+    <message>
+        <source>视频编码: </source>
+        <translation>Video codec: </translation>
+    </message>
+    <message>
+        <source>编码</source>
+        <translation>codec</translation>
+    </message>
+    <message>
+        <source>帧率: </source>
+        <translation>Frame rate: </translation>
+    </message>
+    <message>
+        <source>帧率</source>
+        <translation>fps</translation>
+    </message>
+    <message>
+        <source>质量: </source>
+        <translation>Quality: </translation>
+    </message>
+    <message>
+        <source>质量</source>
+        <translation>quality</translation>
+    </message>
+    <message>
+        <source>分辨率: </source>
+        <translation>Resolution: </translation>
+    </message>
+    <message>
+        <source>分辨率</source>
+        <translation>resolution</translation>
+    </message>
+    <message>
+        <source>自定义宽度，16 到 7680 像素（隐含 --resolution custom；默认: 1280）</source>
+        <translation>Custom width, 16 to 7680 pixels (implies --resolution custom; default: 1280)</translation>
+    </message>
+    <message>
+        <source>像素</source>
+        <translation>pixels</translation>
+    </message>
+    <message>
+        <source>速度: 0.5x, 0.75x, 1.0x, 1.25x, 1.5x, 2x 或其他倍数如 3x（默认: 1.0x）</source>
+        <translation>Speed: 0.5x, 0.75x, 1.0x, 1.25x, 1.5x, 2x or another factor such as 3x (default: 1.0x)</translation>
+    </message>
+    <message>
+        <source>倍数</source>
+        <translation>factor</translation>
+    </message>
+    <message>
+        <source>音频编码: </source>
+        <translation>Audio codec: </translation>
+    </message>
+    <message>
+        <source>声道: </source>
+        <translation>Channels: </translation>
+    </message>
+    <message>
+        <source>声道</source>
+        <translation>channels</translation>
+    </message>
+    <message>
+        <source>采样率: </source>
+        <translation>Sample rate: </translation>
+    </message>
+    <message>
+        <source>赫兹</source>
+        <translation>hertz</translation>
+    </message>
+    <message>
+        <source>音频比特率: </source>
+        <translation>Audio bitrate: </translation>
+    </message>
+    <message>
+        <source>比特率</source>
+        <translation>bitrate</translation>
+    </message>
+    <message>
+        <source>音量百分比，0 到 200（默认: 100）</source>
+        <translation>Volume in percent, 0 to 200 (default: 100)</translation>
+    </message>
+    <message>
+        <source>百分比</source>
+        <translation>percent</translation>
+    </message>
+    <message>
+        <source>GIF 帧率: </source>
+        <translation>GIF frame rate: </translation>
+    </message>
+    <message>
+        <source>GIF 循环次数: 0 无限循环，-1 不循环，N 重复 N 次（默认: 0）</source>
+        <translation>GIF loops: 0 forever, -1 play once, N repeat N times (default: 0)</translation>
+    </message>
+    <message>
+        <source>次数</source>
+        <translation>count</translation>
+    </message>
+    <message>
+        <source>倒放。</source>
+        <translation>Reverse.</translation>
+    </message>
+    <message>
+        <source>启用GPU加速（需选择视频编码，仅H.264/H.265有效）。</source>
+        <translation>Use GPU acceleration (needs a video codec; H.264/H.265 only).</translation>
+    </message>
+    <message>
+        <source>也转换子文件夹中的文件。</source>
+        <translation>Convert the files in subfolders too.</translation>
+    </message>
+    <message>
+        <source>同时转换的文件数，1 到 64（默认: 3）。</source>
+        <translation>Files converting at once, 1 to 64 (default: 3).</translation>
+    </message>
+    <message>
+        <source>数量</source>
+        <translation>count</translation>
+    </message>
+    <message>
+        <source>只打印每个文件的 ffmpeg 命令，不转换。</source>
+        <translation>Only print the ffmpeg command of each file; convert nothing.</translation>
+    </message>
+    <message>
+        <source>只报告失败。</source>
+        <translation>Report failures only.</translation>
+    </message>
+    <message>
+        <source>同时输出引擎的诊断信息（ffmpeg 命令、返回码）。</source>
+        <translation>Also print the engine&apos;s diagnostic lines (ffmpeg commands, return codes).</translation>
+    </message>
+    <message>
+        <source>在标准输出上每个事件输出一行 JSON。</source>
+        <translation>Print one JSON line per event on standard output.</translation>
+    </message>
+    <message>
+        <source>文件或文件夹</source>
+        <translation>files or folders</translation>
+    </message>
+    <message>
+        <source>要转换的文件；文件夹中的媒体文件都会加入。</source>
+        <translation>Files to convert; the media files in a folder are added.</translation>
+    </message>
+    <message>
+        <source>文件|文件夹...</source>
+        <translation>FILE|FOLDER...</translation>
+    </message>
+    <message>
+        <source>未知选项: %1</source>
+        <translation>Unknown option: %1</translation>
+    </message>
+    <message>
+        <source>命令行错误: </source>
+        <translation>Command line error: </translation>
+    </message>
+    <message>
+        <source>选项 --%1 只能给一次</source>
+        <translation>Option --%1 may be given only once</translation>
+    </message>
+    <message>
+        <source>选项 --jobs 只能给一次</source>
+        <translation>Option --jobs may be given only once</translation>
+    </message>
+    <message>
+        <source>选项 --output-dir 需要一个目录</source>
+        <translation>Option --output-dir needs a folder</translation>
+    </message>
+    <message>
+        <source>16 到 7680 的整数</source>
+        <translation>a whole number from 16 to 7680</translation>
+    </message>
+    <message>
+        <source>选项 --width 只用于 --resolution custom，不能与 --resolution %1 一起使用</source>
+        <translation>Option --width is only for --resolution custom and cannot be used with --resolution %1</translation>
+    </message>
+    <message>
+        <source>可用: 0.5x, 0.75x, 1.0x, 1.25x, 1.5x, 2x 或其他正的倍数</source>
+        <translation>allowed: 0.5x, 0.75x, 1.0x, 1.25x, 1.5x, 2x or another positive factor</translation>
+    </message>
+    <message>
+        <source>选项 --speed 的值无效: &quot;%1&quot;（%2）</source>
+        <translation>Invalid value for option --speed: &quot;%1&quot; (%2)</translation>
+    </message>
+    <message>
+        <source>0 到 200 的整数</source>
+        <translation>a whole number from 0 to 200</translation>
+    </message>
+    <message>
+        <source>-1 到 65535 的整数</source>
+        <translation>a whole number from -1 to 65535</translation>
+    </message>
+    <message>
+        <source>选项 --gpu 需要同时用 --video-codec 选择视频编码（如 h264 或 h265）</source>
+        <translation>Option --gpu needs a video codec chosen with --video-codec (such as h264 or h265)</translation>
+    </message>
+    <message>
+        <source>1 到 64 的整数</source>
+        <translation>a whole number from 1 to 64</translation>
+    </message>
+    <message>
+        <source>选项 --video-codec: </source>
+        <translation>Option --video-codec: </translation>
+    </message>
+    <message>
+        <source>选项 --audio-codec: </source>
+        <translation>Option --audio-codec: </translation>
+    </message>
+    <message>
+        <source>没有输入文件：请给出要转换的文件或文件夹</source>
+        <translation>No input files: name the files or folders to convert</translation>
+    </message>
+    <message>
+        <source>选项 --output-dir: 不是文件夹: %1</source>
+        <translation>Option --output-dir: not a folder: %1</translation>
+    </message>
+    <message>
+        <source>没有找到可转换的文件: %1%2</source>
+        <translation>No files to convert found: %1%2</translation>
+    </message>
+    <message>
+        <source>（子文件夹要加 -r）</source>
+        <translation> (add -r for subfolders)</translation>
+    </message>
+    <message>
+        <source>未检测到 FFmpeg：请安装 ffmpeg（Debian/Ubuntu: sudo apt-get install ffmpeg），或把 ffmpeg 和 ffprobe 放在 marlinto-cli 旁边的 bin 文件夹中。</source>
+        <translation>FFmpeg not found: install ffmpeg (Debian/Ubuntu: sudo apt-get install ffmpeg), or put ffmpeg and ffprobe into a bin folder beside marlinto-cli.</translation>
+    </message>
+    <message>
+        <source>警告: 无法处理 Ctrl+C，中断时可能留下未完成的文件</source>
+        <translation>Warning: Ctrl+C cannot be handled; an interruption may leave unfinished files</translation>
+    </message>
+    <message>
+        <source>%1  %2%  剩余 %3</source>
+        <translation>%1  %2%  %3 left</translation>
+    </message>
+    <message>
+        <source>%1 完成 -&gt; %2 %3</source>
+        <translation>%1 done -&gt; %2 %3</translation>
+    </message>
+    <message>
+        <source>%1 失败: %2 (%3)</source>
+        <translation>%1 failed: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>成功 %1，失败 %2%3</source>
+        <translation>%1 succeeded, %2 failed%3</translation>
+    </message>
+    <message>
+        <source>（已中断）</source>
+        <translation> (interrupted)</translation>
+    </message>
+</context>
+<context>
+    <name>Conversion</name>
+    <message>
+        <source>输入文件在转换期间被改动（大小或修改时间变了），结果不完整，已删除。请等文件写完、不再变化后重新转换。</source>
+        <translation>The input file changed during the conversion (its size or modification time), so the result was incomplete and has been deleted. Wait until the file is fully written and no longer changes, then convert it again.</translation>
+    </message>
+    <message>
+        <source>输入文件不存在</source>
+        <translation>The input file does not exist</translation>
+    </message>
+    <message>
+        <source>无法创建输出目录: </source>
+        <translation>Cannot create the output folder: </translation>
+    </message>
+    <message>
+        <source>无法在输出目录中创建文件: %1 (%2)</source>
+        <translation>Cannot create a file in the output folder: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>准备转换...</source>
+        <translation>Preparing...</translation>
+    </message>
+    <message>
+        <source>未生成输出文件</source>
+        <translation>No output file was made</translation>
+    </message>
+    <message>
+        <source>转换成功</source>
+        <translation>Converted</translation>
+    </message>
+    <message>
+        <source>未知错误</source>
+        <translation>Unknown error</translation>
+    </message>
+    <message>
+        <source>转换成功 (%1)</source>
+        <translation>Converted (%1)</translation>
+    </message>
+    <message>
+        <source>无法创建倒放所需的临时文件夹，请检查输出目录是否可写: %1</source>
+        <translation>Cannot create the temporary folder reversing needs; check that the output folder is writable: %1</translation>
+    </message>
+    <message>
+        <source>转换中... %1%</source>
+        <translation>Converting... %1%</translation>
+    </message>
+    <message>
+        <source>无法写入倒放所需的临时文件，请检查磁盘空间: %1</source>
+        <translation>Cannot write the temporary file reversing needs; check the free disk space: %1</translation>
+    </message>
+</context>
+<context>
+    <name>EncoderRun</name>
+    <message>
+        <source>编码器异常终止。请重试；如仍失败，请更换编码或更新 FFmpeg。</source>
+        <translation>The encoder ended abnormally. Try again; if it fails again, choose another codec or update FFmpeg.</translation>
+    </message>
+    <message>
+        <source>编码器被系统终止（信号 %1），可能是内存不足。请关闭其他程序或减少同时转换的文件后重试。</source>
+        <translation>The system ended the encoder (signal %1), possibly for lack of memory. Close other programs or convert fewer files at once, then try again.</translation>
+    </message>
+    <message>
+        <source>编码器被系统终止（信号 %1）：输出文件超过了系统允许的大小。请解除文件大小限制或换用其他输出位置后重试。</source>
+        <translation>The system ended the encoder (signal %1): the output file exceeded the size the system allows. Lift the file size limit or choose another output location, then try again.</translation>
+    </message>
+    <message>
+        <source>编码器异常终止（信号 %1）。请重试；如仍失败，请更换编码或更新 FFmpeg。</source>
+        <translation>The encoder ended abnormally (signal %1). Try again; if it fails again, choose another codec or update FFmpeg.</translation>
+    </message>
+    <message>
+        <source>输出文件没有写完。请检查输出位置能否写入足够大的文件后重试。
+</source>
+        <translation>The output file was not written completely. Check that the output location can hold a file this large, then try again.
+</translation>
+    </message>
+    <message>
+        <source>开始转换...</source>
+        <translation>Starting...</translation>
+    </message>
+    <message>
+        <source>转换中... %1%</source>
+        <translation>Converting... %1%</translation>
+    </message>
+    <message>
+        <source>转换完成</source>
+        <translation>Conversion finished</translation>
+    </message>
+    <message>
+        <source>FFmpeg执行失败，返回码: %1</source>
+        <translation>FFmpeg failed with return code %1</translation>
+    </message>
+    <message>
+        <source>未生成输出文件</source>
+        <translation>No output file was made</translation>
+    </message>
+    <message>
+        <source>未知错误</source>
+        <translation>Unknown error</translation>
+    </message>
+</context>
+<context>
+    <name>FailureText</name>
+    <message>
+        <source>显卡编码器不可用（没有支持的 NVIDIA 显卡或驱动），请取消“启用GPU加速”后重试。</source>
+        <translation>The GPU encoder is not available (no supported NVIDIA card or driver); untick “Use GPU acceleration” and try again.</translation>
+    </message>
+    <message>
+        <source>转换已取消</source>
+        <translation>Conversion cancelled</translation>
+    </message>
+    <message>
+        <source>找不到输入文件，它可能已被移动或删除，请确认文件还在原处后重新添加。</source>
+        <translation>The input file cannot be found; it may have been moved or deleted. Check that it is still in place and add it again.</translation>
+    </message>
+    <message>
+        <source>输入文件已损坏或不是可识别的音视频文件，请换一个能正常播放的文件再试。</source>
+        <translation>The input file is damaged or not a recognised audio or video file; try a file that plays normally.</translation>
+    </message>
+    <message>
+        <source>无法写入输出文件夹（没有写入权限或为只读），请选择一个可写的输出目录。</source>
+        <translation>Cannot write to the output folder (no write permission, or read-only); choose a writable output folder.</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足，请清理磁盘或选择空间充足的输出目录后重试。</source>
+        <translation>Not enough disk space; free some space or choose an output folder with enough room, then try again.</translation>
+    </message>
+    <message>
+        <source>当前的 FFmpeg 不含所需的编码器，请换一种编码格式，或安装完整版 FFmpeg。</source>
+        <translation>This FFmpeg lacks the encoder needed; choose another codec, or install a complete FFmpeg.</translation>
+    </message>
+    <message>
+        <source>输入文件中没有可转换的内容（缺少所需的视频或音频流），请换一个文件或换一种转换模式。</source>
+        <translation>The input file holds nothing to convert (the video or audio stream needed is missing); choose another file or another mode.</translation>
+    </message>
+    <message>
+        <source>输出目录已不存在（%1），请重新选择输出目录后重试。</source>
+        <translation>The output folder no longer exists (%1); choose the output folder again and retry.</translation>
+    </message>
+    <message>
+        <source>无法写入输出目录（%1），请检查该目录的写入权限或换用其他目录后重试。</source>
+        <translation>Cannot write to the output folder (%1); check its write permission or choose another folder, then try again.</translation>
+    </message>
+</context>
+<context>
+    <name>FileEntry</name>
+    <message>
+        <source>命名管道</source>
+        <translation>named pipe</translation>
+    </message>
+    <message>
+        <source>设备文件</source>
+        <translation>device file</translation>
+    </message>
+    <message>
+        <source>套接字</source>
+        <translation>socket</translation>
+    </message>
+    <message>
+        <source>文件夹</source>
+        <translation>folder</translation>
+    </message>
+    <message>
+        <source>特殊文件</source>
+        <translation>special file</translation>
+    </message>
+    <message>
+        <source>输入不是普通文件（%1），无法转换: %2</source>
+        <translation>The input is not a regular file (%1) and cannot be converted: %2</translation>
+    </message>
+</context>
+<context>
+    <name>FileListModel</name>
+    <message>
+        <source>待转换</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>不适用</source>
+        <translation>Not for this mode</translation>
+    </message>
+    <message>
+        <source>输出: </source>
+        <translation>Output: </translation>
+    </message>
+    <message>
+        <source>失败原因: </source>
+        <translation>Reason: </translation>
+    </message>
+    <message>
+        <source>文件名</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>格式</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>输出</source>
+        <translation>Output</translation>
+    </message>
+</context>
+<context>
+    <name>FileTable</name>
+    <message>
+        <source>文件列表</source>
+        <translation>File list</translation>
+    </message>
+</context>
+<context>
+    <name>FinalRename</name>
+    <message>
+        <source>转换期间有别的文件或链接占用了输出文件名，为免覆盖它，结果未保存: %1</source>
+        <translation>Another file or link took the output name during the conversion; to avoid overwriting it, the result was not saved: %1</translation>
+    </message>
+    <message>
+        <source>无法保存输出文件: %1</source>
+        <translation>Cannot save the output file: %1</translation>
+    </message>
+</context>
+<context>
+    <name>FolderScan</name>
+    <message>
+        <source>已跳过 %1 个不是普通文件的条目（命名管道、设备或套接字），无法转换</source>
+        <translation>Skipped %1 entries that are not regular files (named pipes, devices or sockets) and cannot be converted</translation>
+    </message>
+</context>
+<context>
+    <name>LogPane</name>
+    <message>
+        <source>只看选中文件</source>
+        <translation>Selected file only</translation>
+    </message>
+    <message>
+        <source>只显示表格中选中文件的日志</source>
+        <translation>Show only the log lines of the file selected in the table</translation>
+    </message>
+    <message>
+        <source>先在表格中选中一个文件</source>
+        <translation>Select a file in the table first</translation>
+    </message>
+    <message>
+        <source>日志</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>显示或隐藏日志</source>
+        <translation>Show or hide the log</translation>
+    </message>
+    <message>
+        <source>只看 %1</source>
+        <translation>Only %1</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>视频文件 (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm *.f4v *.ogv *.mpg *.mpeg *.ts *.mts *.m2ts *.vob *.rmvb *.rm *.asf *.m4v *.m2v *.dv *.mxf *.h264 *.h265 *.gif);;所有文件 (*.*)</source>
+        <translation>Video files (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm *.f4v *.ogv *.mpg *.mpeg *.ts *.mts *.m2ts *.vob *.rmvb *.rm *.asf *.m4v *.m2v *.dv *.mxf *.h264 *.h265 *.gif);;All files (*.*)</translation>
+    </message>
+    <message>
+        <source>选择视频文件</source>
+        <translation>Choose video files</translation>
+    </message>
+    <message>
+        <source>选择文件夹</source>
+        <translation>Choose a folder</translation>
+    </message>
+    <message>
+        <source>已添加 %1 个文件</source>
+        <translation>Added %1 file(s)</translation>
+    </message>
+    <message>
+        <source>无法读取文件大小，已跳过: %1</source>
+        <translation>Cannot read the file size, skipped: %1</translation>
+    </message>
+    <message>
+        <source>列表已清空</source>
+        <translation>List cleared</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>添加文件</source>
+        <translation>Add files</translation>
+    </message>
+    <message>
+        <source>添加文件夹</source>
+        <translation>Add folder</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>删除选中</source>
+        <translation>Remove selected</translation>
+    </message>
+    <message>
+        <source>清空列表</source>
+        <translation>Clear list</translation>
+    </message>
+    <message>
+        <source>待转换: 0</source>
+        <translation>Waiting: 0</translation>
+    </message>
+    <message>
+        <source>总计: %1 | 待转换: %2 | 转换中: %3 | 成功: %4 | 失败: %5</source>
+        <translation>Total: %1 | Waiting: %2 | Converting: %3 | Done: %4 | Failed: %5</translation>
+    </message>
+    <message>
+        <source>&lt;h2&gt;Marlinto&lt;/h2&gt;&lt;p&gt;版本 1.0&lt;/p&gt;&lt;p style=&quot;color: #666;&quot;&gt;Pellwick出品&lt;/p&gt;</source>
+        <translation>&lt;h2&gt;Marlinto&lt;/h2&gt;&lt;p&gt;Version 1.0&lt;/p&gt;&lt;p style=&quot;color: #666;&quot;&gt;Made by Pellwick&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;软件介绍&lt;/b&gt;&lt;/p&gt;&lt;p style=&quot;color: #555;&quot;&gt;一款功能强大的视频格式转换软件，支持批量转换、GPU加速、多种参数自定义。&lt;/p&gt;&lt;p style=&quot;color: #555;&quot;&gt;支持视频格式互转、视频转音频、GIF转换等多种功能。&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;About the program&lt;/b&gt;&lt;/p&gt;&lt;p style=&quot;color: #555;&quot;&gt;A capable video converter with batch conversion, GPU acceleration and many adjustable settings.&lt;/p&gt;&lt;p style=&quot;color: #555;&quot;&gt;Converts between video formats, from video to audio, to and from GIF, and more.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;联系我们&lt;/b&gt;&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%1&quot; style=&quot;color: #1a73e8;&quot;&gt;Pellwick官网：%1&lt;/a&gt;&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;Contact&lt;/b&gt;&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%1&quot; style=&quot;color: #1a73e8;&quot;&gt;Pellwick website: %1&lt;/a&gt;&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>正在转换中，确定要退出吗？</source>
+        <translation>A conversion is running. Quit anyway?</translation>
+    </message>
+    <message>
+        <source>选择输出目录</source>
+        <translation>Choose the output folder</translation>
+    </message>
+    <message>
+        <source>输出目录已设置为: %1</source>
+        <translation>Output folder set to: %1</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>没有需要转换的文件</source>
+        <translation>There are no files to convert</translation>
+    </message>
+    <message>
+        <source>请先添加要转换的文件</source>
+        <translation>Add the files to convert first</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>未检测到 FFmpeg！</source>
+        <translation>FFmpeg not found!</translation>
+    </message>
+    <message>
+        <source>%1: 无法打开文件，请确认系统中有能打开此类文件的程序</source>
+        <translation>%1: cannot open the file; check that the system has a program for this kind of file</translation>
+    </message>
+    <message>
+        <source>%1: 无法打开文件夹 %2</source>
+        <translation>%1: cannot open the folder %2</translation>
+    </message>
+    <message>
+        <source>正在转换中，请稍候...</source>
+        <translation>Converting, please wait...</translation>
+    </message>
+    <message>
+        <source>开始转换</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>总进度: %1%</source>
+        <translation>Overall: %1%</translation>
+    </message>
+    <message>
+        <source>已恢复 %1 个未完成的文件</source>
+        <translation>Restored %1 unfinished file(s)</translation>
+    </message>
+    <message>
+        <source>（%1 个已不存在，已跳过）</source>
+        <translation> (%1 no longer exist, skipped)</translation>
+    </message>
+</context>
+<context>
+    <name>ModeFit</name>
+    <message>
+        <source>%1只转换GIF文件，开始转换时将跳过</source>
+        <translation>%1 converts GIF files only; Start will skip this file</translation>
+    </message>
+    <message>
+        <source>%1不转换%2文件，开始转换时将跳过</source>
+        <translation>%1 does not convert %2 files; Start will skip this file</translation>
+    </message>
+</context>
+<context>
+    <name>OutputFolder</name>
+    <message>
+        <source>输出目录“%1”不是完整路径。请点击“选择”选取文件夹，或输入以 / 或 ~ 开头的完整路径；留空则输出到原文件所在目录。</source>
+        <translation>The output folder “%1” is not a full path. Click “Browse” to pick a folder, or type a full path starting with / or ~; leave it empty to write beside the original files.</translation>
+    </message>
+</context>
+<context>
+    <name>OutputNames</name>
+    <message>
+        <source>没有可用的输出文件名</source>
+        <translation>No free output file name</translation>
+    </message>
+</context>
+<context>
+    <name>RowActions</name>
+    <message>
+        <source>打开文件</source>
+        <translation>Open file</translation>
+    </message>
+    <message>
+        <source>打开所在文件夹</source>
+        <translation>Open containing folder</translation>
+    </message>
+    <message>
+        <source>重新转换</source>
+        <translation>Convert again</translation>
+    </message>
+    <message>
+        <source>取消此文件</source>
+        <translation>Cancel this file</translation>
+    </message>
+    <message>
+        <source>从列表移除</source>
+        <translation>Remove from list</translation>
+    </message>
+    <message>
+        <source>文件操作</source>
+        <translation>File actions</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsPanel</name>
+    <message>
+        <source>使用NVIDIA/AMD显卡加速转换（仅H.264/H.265有效）</source>
+        <translation>Use an NVIDIA/AMD graphics card to speed up conversion (H.264/H.265 only)</translation>
+    </message>
+    <message>
+        <source>选择 H.264 或 H.265 编码后可用</source>
+        <translation>Available once H.264 or H.265 is chosen</translation>
+    </message>
+    <message>
+        <source>本机的显卡编码器无法用于此编码，将使用CPU转换</source>
+        <translation>This machine&apos;s GPU encoder cannot do this codec; the CPU will convert</translation>
+    </message>
+    <message>
+        <source>%1（不可用）</source>
+        <translation>%1 (unavailable)</translation>
+    </message>
+    <message>
+        <source>转换模式</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>输出格式</source>
+        <translation>Output format</translation>
+    </message>
+    <message>
+        <source>输出格式:</source>
+        <translation>Format:</translation>
+    </message>
+    <message>
+        <source>视频设置</source>
+        <translation>Video</translation>
+    </message>
+    <message>
+        <source>视频编码:</source>
+        <translation>Video codec:</translation>
+    </message>
+    <message>
+        <source>帧率:</source>
+        <translation>Frame rate:</translation>
+    </message>
+    <message>
+        <source>质量:</source>
+        <translation>Quality:</translation>
+    </message>
+    <message>
+        <source>分辨率:</source>
+        <translation>Resolution:</translation>
+    </message>
+    <message>
+        <source>宽度:</source>
+        <translation>Width:</translation>
+    </message>
+    <message>
+        <source>启用GPU加速</source>
+        <translation>Use GPU acceleration</translation>
+    </message>
+    <message>
+        <source>音频设置</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>音频编码:</source>
+        <translation>Audio codec:</translation>
+    </message>
+    <message>
+        <source>声道:</source>
+        <translation>Channels:</translation>
+    </message>
+    <message>
+        <source>采样率:</source>
+        <translation>Sample rate:</translation>
+    </message>
+    <message>
+        <source>比特率:</source>
+        <translation>Bitrate:</translation>
+    </message>
+    <message>
+        <source>音量:</source>
+        <translation>Volume:</translation>
+    </message>
+    <message>
+        <source>高级设置</source>
+        <translation>Advanced</translation>
+    </message>
+    <message>
+        <source>速度:</source>
+        <translation>Speed:</translation>
+    </message>
+    <message>
+        <source>GIF帧率:</source>
+        <translation>GIF fps:</translation>
+    </message>
+    <message>
+        <source>倒放</source>
+        <translation>Reverse</translation>
+    </message>
+    <message>
+        <source>输出设置</source>
+        <translation>Output</translation>
+    </message>
+    <message>
+        <source>输出目录</source>
+        <translation>Output folder</translation>
+    </message>
+    <message>
+        <source>完整路径，可用 ~ 表示主目录；留空则输出到原文件所在目录</source>
+        <translation>A full path; ~ stands for your home folder. Leave empty to write beside the original files</translation>
+    </message>
+    <message>
+        <source>输出目录（留空则原目录）</source>
+        <translation>Output folder (empty: beside the originals)</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>Browse</translation>
+    </message>
+    <message>
+        <source>选择输出目录</source>
+        <translation>Choose the output folder</translation>
+    </message>
+    <message>
+        <source>恢复默认</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>把已更改的设置恢复为打开程序时的选择</source>
+        <translation>Set the changed settings back to the choices the program opened with</translation>
+    </message>
+    <message>
+        <source>开始转换</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>开始转换 (Ctrl+Enter)</source>
+        <translation>Start (Ctrl+Enter)</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>%1，已改用 %2</source>
+        <translation>%1; switched to %2</translation>
+    </message>
+    <message>
+        <source>选择“自定义”分辨率后可用</source>
+        <translation>Available once the “Custom” resolution is chosen</translation>
+    </message>
+    <message>
+        <source>视频转音频时由输出格式决定音频编码器，此项不起作用</source>
+        <translation>In video to audio the output format decides the audio encoder; this setting has no effect</translation>
+    </message>
+    <message>
+        <source>已更改，恢复默认可还原</source>
+        <translation>Changed; Reset sets it back</translation>
+    </message>
+    <message>
+        <source>已恢复默认设置</source>
+        <translation>Settings reset to the defaults</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsSummary</name>
+    <message>
+        <source>视频编码</source>
+        <translation>video codec</translation>
+    </message>
+    <message>
+        <source>帧率</source>
+        <translation>frame rate</translation>
+    </message>
+    <message>
+        <source>质量</source>
+        <translation>quality</translation>
+    </message>
+    <message>
+        <source>宽度 %1 px</source>
+        <translation>width %1 px</translation>
+    </message>
+    <message>
+        <source>分辨率 </source>
+        <translation>resolution </translation>
+    </message>
+    <message>
+        <source>GPU加速</source>
+        <translation>GPU acceleration</translation>
+    </message>
+    <message>
+        <source>音频编码</source>
+        <translation>audio codec</translation>
+    </message>
+    <message>
+        <source>声道</source>
+        <translation>channels</translation>
+    </message>
+    <message>
+        <source>采样率</source>
+        <translation>sample rate</translation>
+    </message>
+    <message>
+        <source>比特率</source>
+        <translation>bitrate</translation>
+    </message>
+    <message>
+        <source>音量 %1%</source>
+        <translation>volume %1%</translation>
+    </message>
+    <message>
+        <source>倒放</source>
+        <translation>reverse</translation>
+    </message>
+    <message>
+        <source>GIF帧率</source>
+        <translation>GIF fps</translation>
+    </message>
+    <message>
+        <source>将应用: 默认设置</source>
+        <translation>Will apply: the defaults</translation>
+    </message>
+    <message>
+        <source>将应用: </source>
+        <translation>Will apply: </translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+</context>
+<context>
+    <name>SettingsText</name>
+    <message>
+        <source>无法识别的分辨率: %1</source>
+        <translation>Unrecognised resolution: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TaskCheck</name>
+    <message>
+        <source>%1 格式不支持 %2 编码</source>
+        <translation>The %1 format cannot hold %2</translation>
+    </message>
+    <message>
+        <source>，请选择“保持原编码”</source>
+        <translation>; choose “Original codec”</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>，可选: </source>
+        <translation>; available: </translation>
+    </message>
+    <message>
+        <source>无法识别的速度: %1（请输入 0.1x 到 100x 之间的倍数，如 1.5x）</source>
+        <translation>Unrecognised speed: %1 (enter a factor from 0.1x to 100x, such as 1.5x)</translation>
+    </message>
+    <message>
+        <source>仅在分辨率选择“自定义”时有效</source>
+        <translation>Only with the “Custom” resolution</translation>
+    </message>
+    <message>
+        <source>仅在输出GIF时有效</source>
+        <translation>Only when making a GIF</translation>
+    </message>
+    <message>
+        <source>输出音频时没有画面</source>
+        <translation>Audio output has no picture</translation>
+    </message>
+    <message>
+        <source>GIF 输出由“GIF帧率”和分辨率决定</source>
+        <translation>GIF output is set by “GIF fps” and the resolution</translation>
+    </message>
+    <message>
+        <source>GIF 没有声音</source>
+        <translation>A GIF has no sound</translation>
+    </message>
+    <message>
+        <source>GIF 输入不使用GPU加速</source>
+        <translation>GIF input does not use GPU acceleration</translation>
+    </message>
+    <message>
+        <source>音频编码由输出格式决定</source>
+        <translation>The output format decides the audio codec</translation>
+    </message>
+    <message>
+        <source>%1 为无损格式，不使用比特率</source>
+        <translation>%1 is lossless and takes no bitrate</translation>
+    </message>
+    <message>
+        <source>“保持原编码”使用固定质量；要调整质量请选择 H.264、H.265、VP8 或 VP9</source>
+        <translation>“Original codec” keeps a fixed quality; to adjust the quality choose H.264, H.265, VP8 or VP9</translation>
+    </message>
+    <message>
+        <source>%1 格式下当前视频编码使用固定质量</source>
+        <translation>In %1 the current video codec uses a fixed quality</translation>
+    </message>
+    <message>
+        <source>%1 格式固定使用 %2 编码</source>
+        <translation>%1 always uses %2</translation>
+    </message>
+    <message>
+        <source>GPU加速仅用于 H.264/H.265 编码（%1 格式下当前选择不使用）</source>
+        <translation>GPU acceleration is only for H.264/H.265 (the current choice in %1 does not use it)</translation>
+    </message>
+    <message>
+        <source>%1 格式的音频固定使用 %2 编码</source>
+        <translation>Audio in %1 always uses %2</translation>
+    </message>
+    <message>
+        <source>MXF 格式的音频固定为 48000 Hz</source>
+        <translation>Audio in MXF is always 48000 Hz</translation>
+    </message>
+    <message>
+        <source>比特率仅对 AAC、MP3 编码有效（%1 格式下当前选择不使用）</source>
+        <translation>The bitrate applies only to AAC and MP3 (the current choice in %1 does not use it)</translation>
+    </message>
+</context>
+<context>
+    <name>TimeEstimate</name>
+    <message>
+        <source>剩余 %1:%2:%3</source>
+        <translation>%1:%2:%3 left</translation>
+    </message>
+    <message>
+        <source>剩余 %1:%2</source>
+        <translation>%1:%2 left</translation>
+    </message>
+</context>
+<context>
+    <name>VideoCommand</name>
+    <message>
+        <source>无法识别的帧率: %1</source>
+        <translation>Unrecognised frame rate: %1</translation>
+    </message>
+</context>
+</TS>
