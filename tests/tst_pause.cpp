@@ -257,12 +257,13 @@ void TestPause::stop_reaches_tasks_held_by_a_pause() {
 void TestPause::stages_of_a_reverse_in_stretches() {
     const QString input = clip("reverse.mkv", 3.0);
     QVERIFY(!input.isEmpty());
-    constexpr qint64 tiny_buffer = 60000;
+    constexpr qint64 tiny_buffer = 90000;
     ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
     engine.set_reverse_buffer_limit(tiny_buffer);
     const qsizetype stretches =
         plan_reverse_segments(engine._probe_media(input), {true, true}, tiny_buffer).size();
     QVERIFY2(stretches >= 3, qPrintable(QString::number(stretches)));
+    qInfo("%lld stretches", qlonglong(stretches));
     StageRecorder stages(engine);
     const ConvertResult result = engine.convert_single(
         1, test_support::window_task("mkv", [&](ConvertTask& t) {
