@@ -22,52 +22,8 @@
 
 namespace {
 
-// State letter and CPU time (utime + stime, in clock ticks) of a process, from /proc.
-struct ProcStat {
-    char state = '?';
-    qint64 cpu_ticks = -1;
-};
-
-std::optional<ProcStat> proc_stat(qint64 pid) {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray text = file.readAll();
-    // The name is in parentheses and may hold spaces: fields count from the last ')'.
-    const qsizetype close = text.lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-    // Field 3 is the state; 14 and 15 are utime and stime (fields[0] is field 3).
-    if (fields.size() < 13)
-        return std::nullopt;
-    return ProcStat{fields.at(0).at(0), fields.at(11).toLongLong() + fields.at(12).toLongLong()};
-}
-
-// Process ids of this test's children running the given program.
-QList<qint64> children_named(const QString& name) {
-    QList<qint64> found;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = file.readAll();
-        const qsizetype open = text.indexOf('(');
-        const qsizetype close = text.lastIndexOf(')');
-        if (open < 0 || close < 0)
-            continue;
-        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toLongLong() == qint64(::getpid()) &&
-            QString::fromUtf8(text.mid(open + 1, close - open - 1)) == name)
-            found << pid;
-    }
-    return found;
-}
+using test_support::proc_stat;
+using test_support::ProcStat;
 
 // Stages as the engine reports them, from whatever thread.
 class StageRecorder {
@@ -142,27 +98,26 @@ void TestPause::paused_encoder_takes_no_cpu_time_and_goes_on_after_resume() {
 
     QTRY_VERIFY_WITH_TIMEOUT(run.process_id() > 0, 10000);
     const qint64 pid = run.process_id();
-    QTRY_VERIFY_WITH_TIMEOUT(proc_stat(pid).value_or(ProcStat{}).cpu_ticks > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(proc_stat(pid).cpu_ticks > 0, 10000);
 
     board.pause();
     QVERIFY(board.paused());
-    QTRY_COMPARE_WITH_TIMEOUT(proc_stat(pid).value_or(ProcStat{}).state, 'T', 5000);
-    const qint64 paused_at = proc_stat(pid)->cpu_ticks;
+    QTRY_COMPARE_WITH_TIMEOUT(proc_stat(pid).state, 'T', 5000);
+    const qint64 paused_at = proc_stat(pid).cpu_ticks;
     QThread::msleep(1200);
-    const std::optional<ProcStat> still = proc_stat(pid);
-    QVERIFY(still);
-    QCOMPARE(still->state, 'T');
-    QCOMPARE(still->cpu_ticks, paused_at);
+    const ProcStat still = proc_stat(pid);
+    QCOMPARE(still.state, 'T');
+    QCOMPARE(still.cpu_ticks, paused_at);
 
     board.resume();
-    QTRY_VERIFY_WITH_TIMEOUT(proc_stat(pid).value_or(ProcStat{}).cpu_ticks > paused_at, 10000);
-    QVERIFY(proc_stat(pid)->state != 'T');
+    QTRY_VERIFY_WITH_TIMEOUT(proc_stat(pid).cpu_ticks > paused_at, 10000);
+    QVERIFY(proc_stat(pid).state != 'T');
 
     // The run's own switches do the same.
     run.pause();
-    QTRY_COMPARE_WITH_TIMEOUT(proc_stat(pid).value_or(ProcStat{}).state, 'T', 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(proc_stat(pid).state, 'T', 5000);
     run.resume();
-    QTRY_VERIFY_WITH_TIMEOUT(proc_stat(pid).value_or(ProcStat{}).state != 'T', 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(proc_stat(pid).state != 'T', 5000);
 
     stop.request_stop();
     runner.join();
@@ -186,7 +141,7 @@ void TestPause::paused_encoder_can_be_stopped() {
     const qint64 pid = run.process_id();
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(output).size() > 0, 10000);
     board.pause();
-    QTRY_COMPARE_WITH_TIMEOUT(proc_stat(pid).value_or(ProcStat{}).state, 'T', 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(proc_stat(pid).state, 'T', 5000);
 
     stop.request_stop(); // still paused
     runner.join();
@@ -216,7 +171,7 @@ void TestPause::paused_batch_starts_no_waiting_task() {
     QThread::msleep(1500);
     QVERIFY(!finished);
     QCOMPARE(stages.all().size(), 0); // the task was never taken up
-    QCOMPARE(children_named("ffmpeg"), QList<qint64>());
+    QCOMPARE(test_support::children_named(::getpid(), "ffmpeg"), QList<qint64>());
     QVERIFY(!QFileInfo::exists(out) || QDir(out).isEmpty());
 
     batch->resume();
