@@ -3,6 +3,7 @@
 #include "cli/progress_report.h"
 
 #include "core/command_builder.h"
+#include "core/planned_command.h"
 #include "core/route.h"
 #include "core/converter_engine.h"
 #include "core/file_entry.h"
@@ -34,16 +35,6 @@ void print(FILE* stream, const QString& text) {
         bytes += '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
-}
-
-// The encoder command convert_single would run for this task, from the same builders, with
-// the name the output would get now. Probes the input (the builders' choices depend on it).
-QStringList planned_command(const ConverterEngine& engine, ConvertTask job, QString* output) {
-    if (!job.output_dir.isEmpty())
-        job.output_dir = QFileInfo(job.output_dir).absoluteFilePath();
-    *output = engine._generate_output_path(job);
-    const MediaFacts facts = engine._probe_media(job.file_path);
-    return build_command(job, engine.ffmpeg_cmd(), job.file_path, *output, facts).built.command;
 }
 
 #ifdef MARLINTO_CLI_SIGNALS
@@ -214,9 +205,8 @@ int main(int argc, char* argv[]) {
                 continue;
             }
             try {
-                QString output;
-                const QStringList command = planned_command(engine, task, &output);
-                report.command(id, output, command);
+                const PlannedCommand planned = plan_command(engine, task);
+                report.command(id, planned.output_path, planned.command);
             } catch (const SettingError& error) {
                 report.error(id, error.text);
             }

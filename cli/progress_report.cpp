@@ -1,6 +1,6 @@
 #include "cli/progress_report.h"
 
-#include "cli/shell_quote.h"
+#include "core/shell_quote.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

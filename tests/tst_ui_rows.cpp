@@ -365,12 +365,13 @@ void TestRows::time_left_and_overall_progress() {
     QTRY_COMPARE_WITH_TIMEOUT(h.statuses(), (QStringList{"30%", "30%"}), 20000);
     QVERIFY(h->lbl_stats->text().contains(QStringLiteral("转换中: 2")));
 
-    // Until now the clock stood at 0: the file began at 0 ms. Then a synthetic sequence.
+    // Until now the clock stood at 0: the encoder's first position (30 %) came at 0 ms; the
+    // speed is measured from there. Then a synthetic sequence.
     const struct {
         qint64 at;
         int percent;
         QString left;
-    } steps[] = {{10000, 40, "剩余 0:15"}, {20000, 80, "剩余 0:05"}};
+    } steps[] = {{10000, 40, "剩余 1:00"}, {20000, 80, "剩余 0:08"}};
     for (const auto& step : steps) {
         *h.now_ms = step.at;
         h->batch()->show_progress(0, step.percent, QString());
