@@ -114,12 +114,8 @@ QVariant FileListModel::tooltip(const Row& row, int column) const {
                             : tip + QStringLiteral("\n失败原因: ") + row.reason;
     } else if (shows_unfit(row)) {
         tip = tip.isEmpty() ? row.unfit : tip + QLatin1Char('\n') + row.unfit;
-    } else if (row.status == Status::Running && column == STATUS) {
-        // Why no time is shown yet, and when it will be.
-        if (row.preparing)
-            tip = tr("正在准备：检查文件、读取媒体信息、启动编码器");
-        else if (row.time_left.isEmpty())
-            tip = tr("剩余时间：测量中（编码满 3 秒且完成 2% 后显示）");
+    } else if (row.preparing && row.status == Status::Running && column == STATUS) {
+        tip = tr("正在准备：检查文件、读取媒体信息、启动编码器");
     }
     return tip.isEmpty() ? QVariant() : QVariant(tip);
 }

@@ -123,6 +123,8 @@ void MainWindow::init_ui() {
 
     lbl_overall = new QLabel(this);
     lbl_overall->setObjectName(QStringLiteral("lbl_overall"));
+    lbl_overall->setToolTip(
+        tr("剩余时间按实测的编码速度估算：每个文件编码满 3 秒且完成 2% 后显示"));
     statusBar()->addPermanentWidget(lbl_overall);
 
     setStyleSheet(get_stylesheet());
