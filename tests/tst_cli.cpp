@@ -471,7 +471,7 @@ void TestCli::ctrl_z_pauses_the_encoders_and_fg_resumes_them() {
     options.seconds = 12;
     options.size = "1280x720";
     options.rate = 25;
-    options.extra_output_args = {"-c:v", "mpeg4"};
+    options.extra_output_args = QStringList{"-c:v", "mpeg4"};
     QVERIFY(test_support::make_clip(input, options));
     const QString out = folder.filePath("out");
 
@@ -503,6 +503,9 @@ void TestCli::ctrl_z_pauses_the_encoders_and_fg_resumes_them() {
 
     QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
     QTRY_VERIFY_WITH_TIMEOUT(test_support::proc_stat(encoder).state != 'T', 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(test_support::proc_stat(encoder).cpu_ticks > paused_at, 10000);
+    qInfo("encoder CPU ticks: %lld paused, %lld after fg", paused_at,
+          test_support::proc_stat(encoder).cpu_ticks);
     QVERIFY(cli.waitForFinished(120000));
     QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
     QCOMPARE(cli.exitCode(), 0);

@@ -111,6 +111,8 @@ void TestPause::paused_encoder_takes_no_cpu_time_and_goes_on_after_resume() {
 
     board.resume();
     QTRY_VERIFY_WITH_TIMEOUT(proc_stat(pid).cpu_ticks > paused_at, 10000);
+    qInfo("CPU ticks: %lld when paused, %lld after 1.2 s paused, %lld after resume",
+          paused_at, still.cpu_ticks, proc_stat(pid).cpu_ticks);
     QVERIFY(proc_stat(pid).state != 'T');
 
     // The run's own switches do the same.

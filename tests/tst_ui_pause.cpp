@@ -109,7 +109,7 @@ QString TestUiPause::long_clip() {
     options.seconds = 12;
     options.size = QStringLiteral("1280x720");
     options.rate = 25;
-    options.extra_output_args = {"-c:v", "mpeg4"};
+    options.extra_output_args = QStringList{"-c:v", "mpeg4"};
     return clip(QStringLiteral("long.mp4"), options);
 }
 

@@ -142,7 +142,7 @@ void MainWindow::_open_output_folder() {
 }
 
 void MainWindow::_copy_row_command(int row) {
-    if (!files_->has_row(row) || !batch_->engine_ready())
+    if (!files_->has_row(row) || !batch_->engine())
         return;
     ConvertTask task = _batch_settings();
     task.file_path = QFileInfo(files_->path(row)).absoluteFilePath();
