@@ -4,6 +4,8 @@
 #include "cli/progress_report.h"
 
 #include "core/command_builder.h"
+#include "core/planned_command.h"
+#include "core/route.h"
 #include "core/converter_engine.h"
 #include "core/file_entry.h"
 #include "core/folder_scan.h"
@@ -18,6 +20,7 @@
 #include <QSet>
 #include <QSocketNotifier>
 #include <atomic>
+#include <memory>
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
@@ -36,16 +39,6 @@ void print(FILE* stream, const QString& text) {
         bytes += '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
-}
-
-// The encoder command convert_single would run for this task, from the same builders, with
-// the name the output would get now. Probes the input (the builders' choices depend on it).
-QStringList planned_command(const ConverterEngine& engine, ConvertTask job, QString* output) {
-    if (!job.output_dir.isEmpty())
-        job.output_dir = QFileInfo(job.output_dir).absoluteFilePath();
-    *output = engine._generate_output_path(job);
-    const MediaFacts facts = engine._probe_media(job.file_path);
-    return build_command(job, engine.ffmpeg_cmd(), job.file_path, *output, facts).built.command;
 }
 
 #ifdef MARLINTO_CLI_SIGNALS
@@ -75,6 +68,33 @@ bool install_stop_signals() {
     return true;
 }
 
+// Ctrl+Z (SIGTSTP) and fg (SIGCONT) write 'z' and 'c' here. Ctrl+Z pauses the encoders (a
+// plain "kill -TSTP" reaches only this program, not its children) and then stops the program
+// the way SIGTSTP's default would; fg resumes both.
+int job_pipe[2] = {-1, -1};
+
+extern "C" void on_job_signal(int signal_number) {
+    const char byte = signal_number == SIGTSTP ? 'z' : 'c';
+    [[maybe_unused]] const ssize_t written = ::write(job_pipe[1], &byte, 1);
+}
+
+bool install_job_signals() {
+    if (::pipe(job_pipe) != 0)
+        return false;
+    for (int fd : job_pipe) {
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        ::fcntl(fd, F_SETFL, O_NONBLOCK); // a handler never blocks on a full pipe
+    }
+    struct sigaction action = {};
+    action.sa_handler = on_job_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal_number : {SIGTSTP, SIGCONT})
+        if (::sigaction(signal_number, &action, nullptr) != 0)
+            return false;
+    return true;
+}
+
 // Whether a stop signal waits in the pipe; for the parts of a run outside the event loop.
 bool stop_pending() {
     pollfd waiting{signal_pipe[0], POLLIN, 0};
@@ -93,6 +113,7 @@ int main(int argc, char* argv[]) {
     // First of all: a signal during start-up (the tool checks run ffmpeg) waits in the pipe
     // and ends the run like one during the batch, with 130 and the summary line.
     const bool stop_signals = install_stop_signals();
+    const bool job_signals = install_job_signals();
 #endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("marlinto-cli"));
@@ -194,9 +215,8 @@ int main(int argc, char* argv[]) {
                 continue;
             }
             try {
-                QString output;
-                const QStringList command = planned_command(engine, task, &output);
-                report.command(id, output, command);
+                const PlannedCommand planned = plan_command(engine, task);
+                report.command(id, planned.output_path, planned.command);
             } catch (const SettingError& error) {
                 report.error(id, error.text);
             }
@@ -229,6 +249,9 @@ int main(int argc, char* argv[]) {
         print(stderr, Cli::tr("警告: 无法处理 Ctrl+C，中断时可能留下未完成的文件"));
     report.on_reader_gone([] { on_stop_signal(SIGPIPE); });
     QSocketNotifier stop_notifier(signal_pipe[0], QSocketNotifier::Read);
+    std::unique_ptr<QSocketNotifier> job_notifier;
+    if (job_signals)
+        job_notifier = std::make_unique<QSocketNotifier>(job_pipe[0], QSocketNotifier::Read);
 #endif
     // The handle exists before the batch's thread runs: a stop from here on cannot be lost.
     const std::unique_ptr<BatchHandle> batch = engine.start_batch(tasks, options.jobs, [&app] {
@@ -243,6 +266,20 @@ int main(int argc, char* argv[]) {
         interrupted = true;
         batch->cancel();
     });
+    if (job_notifier)
+        QObject::connect(job_notifier.get(), &QSocketNotifier::activated, &app, [&] {
+            char byte = 0;
+            if (::read(job_pipe[0], &byte, 1) != 1)
+                return;
+            if (byte == 'z') {
+                // Encoders suspended and waiting files held first, then stopped as SIGTSTP
+                // would have; execution goes on here after fg, whose SIGCONT follows.
+                batch->pause();
+                ::raise(SIGSTOP);
+            } else {
+                batch->resume();
+            }
+        });
 #endif
 
     QCoreApplication::exec();

@@ -3,7 +3,7 @@
 #include "cli/cli_text.h"
 #include "core/user_text.h"
 
-#include "cli/shell_quote.h"
+#include "core/shell_quote.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

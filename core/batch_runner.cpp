@@ -46,6 +46,10 @@ void BatchRun::run() {
                         parts_.events.on_error(task_id, failure_text::cancelled());
                     return;
                 }
+                // A paused batch starts no task; a stop lets it go, to end as cancelled.
+                parts_.pauses.wait_while_paused(stop);
+                if (parts_.events.on_stage)
+                    parts_.events.on_stage(task_id, TaskStage{});
                 if (parts_.events.on_progress)
                     parts_.events.on_progress(
                         task_id, 0,
@@ -61,7 +65,7 @@ void BatchRun::run() {
 
 BatchHandle::BatchHandle(EngineParts& parts, TaskList tasks, int max_parallel,
                          std::function<void()> finished)
-    : batch_(parts, std::move(tasks), max_parallel),
+    : parts_(parts), batch_(parts, std::move(tasks), max_parallel),
       thread_([this, finished = std::move(finished)] {
           batch_.run();
           if (finished)
@@ -69,6 +73,10 @@ BatchHandle::BatchHandle(EngineParts& parts, TaskList tasks, int max_parallel,
       }) {}
 
 BatchHandle::~BatchHandle() { wait(); }
+
+void BatchHandle::pause() { parts_.pauses.pause(); }
+
+void BatchHandle::resume() { parts_.pauses.resume(); }
 
 void BatchHandle::wait() {
     if (thread_.joinable())

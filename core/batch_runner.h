@@ -50,10 +50,15 @@ public:
 
     void cancel() { batch_.cancel(); }
     void cancel_task(int task_id) { batch_.cancel_task(task_id); }
+    // Pauses / resumes the engine's work (see PauseBoard): running encoders are suspended,
+    // waiting tasks held. The pause is the engine's, so it reaches its other runs too.
+    void pause();
+    void resume();
     // Blocks until every task has ended. Call it from one thread.
     void wait();
 
 private:
+    EngineParts& parts_;
     BatchRun batch_;
     std::thread thread_; // last: starts once the batch exists
 };

@@ -112,6 +112,13 @@ void Conversion::progress(int percent, const QString& message) {
         parts_.events.on_progress(task_id_, percent, message);
 }
 
+void Conversion::stage(TaskStage::Kind kind, int percent) {
+    if (percent >= 0 && hold_lower_ && percent < highest_percent_)
+        return;
+    if (parts_.events.on_stage)
+        parts_.events.on_stage(task_id_, TaskStage{kind, percent, step_, steps_});
+}
+
 ConvertResult Conversion::run(const ConvertTask& task) {
     const auto complete = [this](int id, bool success, const QString& output, const QString& text) {
         if (parts_.events.on_complete)
@@ -167,6 +174,7 @@ ConvertResult Conversion::run(const ConvertTask& task) {
                 const QString output_path = reserved->path();
                 // The encoder writes the partial file; only a finished one takes the name.
                 const QString partial = reserved->partial_path();
+                stage(TaskStage::Kind::Preparing);
                 progress(5, user_text("Conversion", "准备转换..."));
                 const InputSnapshot input_before = InputSnapshot::of(input_path);
                 // One probe serves the builder and the progress of the run.
@@ -233,6 +241,8 @@ std::pair<bool, QString> Conversion::execute(const QStringList& command,
     hooks.input_duration = [this](const QString& input) {
         return parts_.prober.duration(input, stop_);
     };
+    hooks.encoding = [this](int percent) { stage(run_kind_, percent); };
+    hooks.pause = &parts_.pauses;
     hooks.stop = stop_;
     return EncoderRun(command, output_path).run(hooks, duration_scale, input_duration, span);
 }
@@ -323,6 +333,10 @@ Conversion::reverse_in_segments(const ConvertTask& task, const QString& input_pa
         span.to = 5 + int((STRETCHES_END_PERCENT - 5) * std::min(1.0, (done + seconds) / total));
         span.opens = i == segments.size() - 1;
         span.closes = false;
+        run_kind_ = TaskStage::Kind::Reversing;
+        step_ = int(segments.size() - i);
+        steps_ = int(segments.size());
+        stage(run_kind_);
         const std::pair<bool, QString> step =
             execute(build_reverse_segment_command(parts_.ffmpeg, input_path, segment, streams, path),
                     path, 1.0, seconds, span);
@@ -354,5 +368,8 @@ Conversion::reverse_in_segments(const ConvertTask& task, const QString& input_pa
     ProgressSpan span;
     span.from = STRETCHES_END_PERCENT;
     span.opens = false;
+    run_kind_ = TaskStage::Kind::Joining;
+    step_ = steps_ = 0;
+    stage(run_kind_);
     return execute(command, output_path, final_command.duration_scale, facts.duration, span);
 }

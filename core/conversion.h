@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/command_builder.h"
+#include "core/conversion_events.h"
 #include "core/convert_task.h"
 #include "core/encoder_run.h"
 #include "core/media_facts.h"
@@ -53,6 +54,8 @@ private:
     // Raises a progress event; once a GPU-failed file converts again on the CPU, values below
     // the highest one reported are held back so its progress never goes backwards.
     void progress(int percent, const QString& message);
+    // Raises a stage event; percentages are held back like progress's.
+    void stage(TaskStage::Kind kind, int percent = -1);
     bool stopped() const { return stop_.stop_requested(); }
 
     EngineParts& parts_;
@@ -60,4 +63,8 @@ private:
     const std::stop_token stop_;
     int highest_percent_ = -1;
     bool hold_lower_ = false;
+    // The run in progress, for stage events: its kind and, reversing in stretches, which.
+    TaskStage::Kind run_kind_ = TaskStage::Kind::Encoding;
+    int step_ = 0;
+    int steps_ = 0;
 };

@@ -21,6 +21,9 @@ ConverterEngine::ConverterEngine(QString ffmpeg_cmd, QString ffprobe_cmd)
     parts_->events.on_error = [this](int task_id, const QString& error) {
         _emit_error(task_id, error);
     };
+    parts_->events.on_stage = [this](int task_id, const TaskStage& stage) {
+        _emit_stage(task_id, stage);
+    };
 }
 
 ConverterEngine::~ConverterEngine() {
@@ -45,6 +48,9 @@ void ConverterEngine::set_callback(const QString& event, Callback handler) {
     } else if (event == QLatin1String("error")) {
         const auto* typed = std::get_if<ErrorCallback>(&handler);
         handlers_.on_error = typed ? *typed : ErrorCallback{};
+    } else if (event == QLatin1String("stage")) {
+        const auto* typed = std::get_if<StageCallback>(&handler);
+        handlers_.on_stage = typed ? *typed : StageCallback{};
     } else {
         other_callbacks_.insert(event, std::move(handler));
     }
@@ -75,7 +81,21 @@ void ConverterEngine::_emit_error(int task_id, const QString& error) {
         handler(task_id, error);
 }
 
+void ConverterEngine::_emit_stage(int task_id, const TaskStage& stage) {
+    QMutexLocker lock(&callbacks_mutex_);
+    const StageCallback handler = handlers_.on_stage;
+    lock.unlock();
+    if (handler)
+        handler(task_id, stage);
+}
+
 // ---- cancellation ----
+
+void ConverterEngine::pause() { parts_->pauses.pause(); }
+
+void ConverterEngine::resume() { parts_->pauses.resume(); }
+
+bool ConverterEngine::paused() const { return parts_->pauses.paused(); }
 
 void ConverterEngine::cancel() {
     cancels_.fetch_add(1);

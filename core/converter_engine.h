@@ -43,7 +43,9 @@ public:
     using CompleteCallback = std::function<void(int task_id, bool success,
                                                 const QString& output_path, const QString& message)>;
     using ErrorCallback = std::function<void(int task_id, const QString& error)>;
-    using Callback = std::variant<ProgressCallback, CompleteCallback, ErrorCallback>;
+    using StageCallback = std::function<void(int task_id, const TaskStage& stage)>;
+    using Callback =
+        std::variant<ProgressCallback, CompleteCallback, ErrorCallback, StageCallback>;
     using TaskList = ::TaskList;
 
     static constexpr int MAX_PARALLEL = 3;
@@ -64,7 +66,7 @@ public:
     const QString& ffmpeg_cmd() const;
     const QString& ffprobe_cmd() const;
 
-    // Events: "progress", "complete", "error" (see ConversionEvents). Replaces an earlier
+    // Events: "progress", "complete", "error", "stage" (see ConversionEvents). Replaces an earlier
     // handler; other names are stored and never called. Handlers run synchronously on the
     // raising (pool) thread.
     void set_callback(const QString& event, Callback handler);
@@ -153,6 +155,12 @@ public:
     // waiting ones never start, a running encoder is stopped and its partial output removed.
     // A task that has ended is not touched; tasks started later with the id are not affected.
     void cancel_task(int task_id);
+    // Pauses everything the engine runs: running encoders are suspended (SIGSTOP; see
+    // PauseBoard for Windows), waiting tasks and further steps of started ones are held.
+    // cancel() and cancel_task() still work while paused. resume() lets it all go on.
+    void pause();
+    void resume();
+    bool paused() const;
     // The per-task cancellation point of this moment; a batch run with it counts as started
     // now for cancel_task, as cancellation_point() does for cancel().
     quint64 task_cancellation_point() const;
@@ -182,6 +190,7 @@ public:
     void _emit_complete(int task_id, bool success, const QString& output_path,
                         const QString& message);
     void _emit_error(int task_id, const QString& error);
+    void _emit_stage(int task_id, const TaskStage& stage);
 
 private:
     explicit ConverterEngine(const ToolPaths& tools);

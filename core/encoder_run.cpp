@@ -5,6 +5,7 @@
 #include "core/engine_log.h"
 #include "core/failure_text.h"
 #include "core/user_text.h"
+#include "core/pause_board.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <exception>
 #include <new>
+#include <optional>
 
 #ifdef Q_OS_LINUX
 #define MARLINTO_CHILD_DIES_WITH_PARENT 1
@@ -39,6 +41,9 @@ QString input_of(const QStringList& command) {
 void stop_encoder(QProcess& process) {
     if (process.state() == QProcess::NotRunning)
         return;
+    // A paused encoder is woken first, so no stopped process is left behind whatever the
+    // platform does with a kill to it.
+    PauseBoard::resume_process(process.processId());
     process.kill();
     process.waitForFinished(-1);
 }
@@ -154,6 +159,14 @@ EncoderRun::EncoderRun(QStringList command, QString output_path)
 
 EncoderRun::~EncoderRun() { stop_encoder(*process_); }
 
+void EncoderRun::pause() {
+    PauseBoard::suspend_process(pid_.load());
+}
+
+void EncoderRun::resume() {
+    PauseBoard::resume_process(pid_.load());
+}
+
 std::pair<bool, QString> EncoderRun::run(const EncoderRunHooks& hooks, double duration_scale,
                                          double input_duration, const ProgressSpan& span) {
     const QStringList& command = command_;
@@ -168,6 +181,9 @@ std::pair<bool, QString> EncoderRun::run(const EncoderRunHooks& hooks, double du
         qCInfo(lcEngine).noquote() << QStringLiteral("[FFmpeg] 命令: ") + display_command(command);
         if (span.opens)
             hooks.progress(5, user_text("EncoderRun", "开始转换..."));
+        // A paused batch starts no encoder, also not the next step of a started task.
+        if (hooks.pause)
+            hooks.pause->wait_while_paused(hooks.stop);
         if (hooks.stop.stop_requested())
             return {false, failure_text::cancelled()};
 
@@ -186,6 +202,10 @@ std::pair<bool, QString> EncoderRun::run(const EncoderRunHooks& hooks, double du
             qCInfo(lcEngine).noquote() << QStringLiteral("[FFmpeg] 返回码: ") + text;
             result = {false, text};
         } else {
+            pid_ = process.processId();
+            std::optional<PauseBoard::Entry> pausable;
+            if (hooks.pause)
+                pausable.emplace(*hooks.pause, pid_.load());
             // The duration probe runs while the encoder starts up rather than before it: the
             // first progress poll is 0.3 s away, and a short file's whole conversion is only a
             // few probe times long. The encoder's error pipe holds what it writes meanwhile.
@@ -201,6 +221,7 @@ std::pair<bool, QString> EncoderRun::run(const EncoderRunHooks& hooks, double du
             since_poll.start();
             int last_reported = std::max(5, span.from);
             bool cancelled = false;
+            double last_time = -1.0;
             while (process.state() != QProcess::NotRunning) {
                 const qint64 to_poll = POLL_MS - since_poll.elapsed();
                 wait_for_encoder(process, int(std::clamp<qint64>(to_poll, 1, CHECK_MS)));
@@ -219,12 +240,18 @@ std::pair<bool, QString> EncoderRun::run(const EncoderRunHooks& hooks, double du
                 // 100 belongs to "转换完成"; while the encoder runs the value stays below it.
                 const double percent = span.from + *now / total * (span.to - span.from);
                 const int progress = percent >= 99.0 ? 99 : int(percent);
+                if (hooks.encoding && *now != last_time) {
+                    last_time = *now;
+                    hooks.encoding(progress);
+                }
                 if (progress >= last_reported && (progress >= last_reported + 10 || progress >= 95)) {
                     hooks.progress(progress,
                                    user_text("EncoderRun", "转换中... %1%").arg(progress));
                     last_reported = progress;
                 }
             }
+            pausable.reset();
+            pid_ = 0;
             output.append(process.readAllStandardError());
             output.finish();
 

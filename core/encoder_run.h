@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QProcess>
+#include <QtGlobal>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <stop_token>
@@ -19,8 +21,15 @@ struct ProgressSpan {
 };
 
 // What a run reports to and asks of the conversion it belongs to.
+class PauseBoard;
+
 struct EncoderRunHooks {
     std::function<void(int percent, const QString& message)> progress;
+    // Every new position the encoder reports, as a percentage in the run's span: finer than
+    // progress, for callers that measure speed. Not called before the encoder's first stamp.
+    std::function<void(int percent)> encoding;
+    // When given, the run waits at it before starting and its encoder is suspended with it.
+    PauseBoard* pause = nullptr;
     // The input's length in seconds, for a run not told it; 0 when unknown.
     std::function<double(const QString& input_path)> input_duration;
     std::stop_token stop; // checked at least every 100 ms while the encoder runs
@@ -43,8 +52,16 @@ public:
     std::pair<bool, QString> run(const EncoderRunHooks& hooks, double duration_scale = 1.0,
                                  double input_duration = -1.0, const ProgressSpan& span = {});
 
+    // Suspends / resumes the running encoder process (SIGSTOP / SIGCONT; nothing on Windows,
+    // see PauseBoard). Safe from any thread; nothing happens while no encoder runs.
+    void pause();
+    void resume();
+    // The running encoder's process id, 0 while none runs.
+    qint64 process_id() const { return pid_.load(); }
+
 private:
     const QStringList command_;
     const QString output_path_;
     std::unique_ptr<QProcess> process_;
+    std::atomic<qint64> pid_{0}; // set while the encoder runs, for other threads
 };

@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -102,6 +103,51 @@ bool process_gone(qint64 pid) {
     const QByteArray text = stat.readAll();
     const qsizetype end_of_name = text.lastIndexOf(')');
     return end_of_name >= 0 && text.mid(end_of_name + 2, 1) == "Z";
+}
+
+namespace {
+
+// The fields of /proc/PID/stat after the name (which may hold spaces), from the state on;
+// the name itself through name when given.
+QList<QByteArray> stat_fields(qint64 pid, QString* name = nullptr) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    const qsizetype open = text.indexOf('(');
+    const qsizetype close = text.lastIndexOf(')');
+    if (open < 0 || close < open)
+        return {};
+    if (name)
+        *name = QString::fromUtf8(text.mid(open + 1, close - open - 1));
+    return text.mid(close + 2).split(' ');
+}
+
+} // namespace
+
+ProcStat proc_stat(qint64 pid) {
+    const QList<QByteArray> fields = stat_fields(pid);
+    // fields[0] is field 3 (state); utime and stime are fields 14 and 15.
+    if (fields.size() < 13 || fields.at(0).isEmpty())
+        return {};
+    return {fields.at(0).at(0), fields.at(11).toLongLong() + fields.at(12).toLongLong()};
+}
+
+QList<qint64> children_named(qint64 parent, const QString& name) {
+    QList<qint64> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QString comm;
+        const QList<QByteArray> fields = stat_fields(pid, &comm);
+        if (fields.size() > 1 && fields.at(0) != "Z" && fields.at(1).toLongLong() == parent &&
+            comm == name)
+            found << pid;
+    }
+    return found;
 }
 
 MediaFacts facts_for(double seconds, int width, int height, double rate, int sample_rate,

@@ -4,6 +4,7 @@
 #include "core/media_facts.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <functional>
 
@@ -43,6 +44,16 @@ ConvertTask window_task(const QString& format, const TaskChange& change = {});
 // True when the process is gone, or a zombie waiting for a parent that may never reap it
 // (a container's first process). Linux only.
 bool process_gone(qint64 pid);
+
+// A process's state letter ('T' when stopped) and CPU time so far (utime + stime, in clock
+// ticks), from /proc/PID/stat; state '?' when it cannot be read. Linux only.
+struct ProcStat {
+    char state = '?';
+    qint64 cpu_ticks = -1;
+};
+ProcStat proc_stat(qint64 pid);
+// The living children of parent whose program name is name.
+QList<qint64> children_named(qint64 parent, const QString& name);
 
 // What a probe would say of a file with these streams (width 0: no video, sample_rate 0: no
 // audio), for the planners' tables.

@@ -133,6 +133,7 @@ private slots:
     void stop_signal_cancels_the_batch_data();
     void stop_signal_cancels_the_batch();
     void reader_gone_stops_the_batch();
+    void ctrl_z_pauses_the_encoders_and_fg_resumes_them();
     void signal_during_start_up_data();
     void signal_during_start_up();
     void folder_with_a_named_pipe();
@@ -531,6 +532,60 @@ void TestCli::stop_signal_cancels_the_batch() {
     QCOMPARE(events.last()["interrupted"].toBool(), true);
     QCOMPARE(events.last()["succeeded"].toInt(), 0);
     QCOMPARE(events.last()["failed"].toInt(), 5); // the two waiting files never started
+}
+
+// Ctrl+Z as a signal to the program alone ("kill -TSTP"): its encoders are suspended and take
+// no CPU time, the program stops itself; SIGCONT ("fg") resumes both and the batch ends with
+// a valid output.
+void TestCli::ctrl_z_pauses_the_encoders_and_fg_resumes_them() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString input = folder.filePath("long.mp4");
+    test_support::ClipOptions options;
+    options.seconds = 12;
+    options.size = "1280x720";
+    options.rate = 25;
+    options.extra_output_args = QStringList{"-c:v", "mpeg4"};
+    QVERIFY(test_support::make_clip(input, options));
+    const QString out = folder.filePath("out");
+
+    QProcess cli;
+    cli.start(CLI, {"--quiet", "--output-dir", out, input});
+    QVERIFY(cli.waitForStarted());
+    const qint64 pid = cli.processId();
+    // The encoder, not the tool checks before it: the one writing the output.
+    const auto find_encoder = [pid] {
+        for (qint64 child : test_support::children_named(pid, "ffmpeg")) {
+            QFile command(QStringLiteral("/proc/%1/cmdline").arg(child));
+            if (command.open(QIODevice::ReadOnly) && command.readAll().contains("long_converted"))
+                return child;
+        }
+        return qint64(0);
+    };
+    qint64 encoder = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((encoder = find_encoder()) > 0 &&
+                                 test_support::proc_stat(encoder).cpu_ticks > 0,
+                             30000);
+
+    QCOMPARE(::kill(pid_t(pid), SIGTSTP), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(test_support::proc_stat(encoder).state, 'T', 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(test_support::proc_stat(pid).state, 'T', 5000);
+    const qint64 paused_at = test_support::proc_stat(encoder).cpu_ticks;
+    QThread::msleep(1200);
+    QCOMPARE(test_support::proc_stat(encoder).cpu_ticks, paused_at);
+    QCOMPARE(test_support::proc_stat(pid).state, 'T');
+
+    QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(test_support::proc_stat(encoder).state != 'T', 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(test_support::proc_stat(encoder).cpu_ticks > paused_at, 10000);
+    qInfo("encoder CPU ticks: %lld paused, %lld after fg", paused_at,
+          test_support::proc_stat(encoder).cpu_ticks);
+    QVERIFY(cli.waitForFinished(120000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{"long_converted.mp4"});
+    const double seconds = test_support::probe_duration(QDir(out).filePath("long_converted.mp4"));
+    QVERIFY2(qAbs(seconds - 12.0) < 0.5, qPrintable(QString::number(seconds)));
 }
 
 // "marlinto-cli --json ... | grep -m 1 转换中": the reader leaves while encoders run. The next

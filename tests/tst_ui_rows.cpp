@@ -326,7 +326,7 @@ void TestRows::menu_entries_follow_the_row() {
         QCOMPARE(accessible->child(i)->text(QAccessible::Name), action->text());
         QCOMPARE(bool(accessible->child(i)->state().disabled), !action->isEnabled());
     }
-    QCOMPARE(items, 5);
+    QCOMPARE(items, 6);
     action_of(menu.get(), RowActions::OPEN_FILE)->trigger();
     action_of(menu.get(), RowActions::OPEN_FOLDER)->trigger();
     QCOMPARE(*h.opened, (QList<QUrl>{QUrl::fromLocalFile(setup.dir.filePath("good.mp4")),
@@ -365,12 +365,13 @@ void TestRows::time_left_and_overall_progress() {
     QTRY_COMPARE_WITH_TIMEOUT(h.statuses(), (QStringList{"30%", "30%"}), 20000);
     QVERIFY(h->lbl_stats->text().contains(QStringLiteral("转换中: 2")));
 
-    // Until now the clock stood at 0: the file began at 0 ms. Then a synthetic sequence.
+    // Until now the clock stood at 0: the encoder's first position (30 %) came at 0 ms; the
+    // speed is measured from there. Then a synthetic sequence.
     const struct {
         qint64 at;
         int percent;
         QString left;
-    } steps[] = {{10000, 40, "剩余 0:15"}, {20000, 80, "剩余 0:05"}};
+    } steps[] = {{10000, 40, "剩余 1:00"}, {20000, 80, "剩余 0:08"}};
     for (const auto& step : steps) {
         *h.now_ms = step.at;
         h->batch()->show_progress(0, step.percent, QString());

@@ -184,16 +184,18 @@ void TestWindow::toolbar() {
     auto* toolbar = h->findChild<QFrame*>("toolbar");
     QVERIFY(toolbar);
     QCOMPARE(toolbar->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
-    // Left to right: the four buttons (with a gap before "删除选中"), then the statistics.
+    // Left to right: the four buttons (with a gap before "删除选中"), the statistics, and at
+    // the right end the output folder button.
     QList<QWidget*> order;
     for (int i = 0; i < toolbar->layout()->count(); ++i)
         if (QWidget* widget = toolbar->layout()->itemAt(i)->widget())
             order << widget;
-    QCOMPARE(order.size(), 5);
+    QCOMPARE(order.size(), 6);
     const QStringList texts{"添加文件", "添加文件夹", "删除选中", "清空列表"};
     for (int i = 0; i < 4; ++i)
         QCOMPARE(qobject_cast<QPushButton*>(order[i])->text(), texts[i]);
     QCOMPARE(order[4], static_cast<QWidget*>(h->lbl_stats));
+    QCOMPARE(order[5], static_cast<QWidget*>(h->btn_open_output));
     QCOMPARE(toolbar->layout()->itemAt(2)->spacerItem()->sizeHint().width(), 24);
     QCOMPARE(h->lbl_stats->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
 

@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
+#include <algorithm>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -37,6 +39,8 @@ BatchController::BatchController(FileListModel& files, std::function<qint64()> c
     connect(relays_, &ConvertSignals::complete, this, &BatchController::show_complete,
             Qt::QueuedConnection);
     connect(relays_, &ConvertSignals::error, this, &BatchController::show_error,
+            Qt::QueuedConnection);
+    connect(relays_, &ConvertSignals::stage, this, &BatchController::show_stage,
             Qt::QueuedConnection);
 }
 
@@ -108,12 +112,18 @@ void BatchController::register_idle_relays() {
         QStringLiteral("error"),
         ConverterEngine::ErrorCallback(
             [relay](int row, const QString& error) { emit relay->error(row, error); }));
+    engine_->set_callback(
+        QStringLiteral("stage"),
+        ConverterEngine::StageCallback([relay](int row, const TaskStage& s) {
+            emit relay->stage(row, int(s.kind), s.percent, s.step, s.steps);
+        }));
 }
 
 void BatchController::set_running(bool running) {
     running_ = running;
     emit running_changed(running);
     if (!running) {
+        lift_pause();
         files_.clear_time_left();
         update_overall();
     }
@@ -142,9 +152,8 @@ void BatchController::start(const ConvertTask& settings, const QList<int>& only_
     const int serial = ++batch_serial_;
     current_batch_ = serial;
     batch_stopped_ = false;
-    batch_estimate_ = TimeEstimate();
-    batch_estimate_.add(0, clock_ms_());
     row_estimates_.clear();
+    paused_total_ms_ = 0;
     emit rows_changed();
     worker_ = std::make_unique<ConvertWorker>(*engine_, std::move(tasks));
     connect_worker(serial);
@@ -158,6 +167,13 @@ void BatchController::connect_worker(int serial) {
         [this, serial](int task_id, int percent, const QString& text) {
             if (serial == current_batch_ && !batch_stopped_ && task_pending(task_id))
                 show_progress(row_of_task(task_id), percent, text);
+        },
+        Qt::QueuedConnection);
+    connect(
+        worker, &ConvertWorker::stage, this,
+        [this, serial](int task_id, int kind, int percent, int step, int steps) {
+            if (serial == current_batch_ && !batch_stopped_ && task_pending(task_id))
+                show_stage(row_of_task(task_id), kind, percent, step, steps);
         },
         Qt::QueuedConnection);
     // A file that finished just as Stop was pressed is done all the same.
@@ -315,6 +331,49 @@ void BatchController::stop() {
     });
 }
 
+void BatchController::pause() {
+    if (!running_ || paused_ || !engine_)
+        return;
+    engine_->pause();
+    paused_ = true;
+    paused_since_ms_ = clock_ms_();
+    emit message(INFO, tr("已暂停转换"));
+    emit paused_changed(true);
+    update_overall();
+}
+
+void BatchController::resume() {
+    if (!paused_)
+        return;
+    lift_pause();
+    emit message(INFO, tr("继续转换"));
+    update_overall();
+}
+
+void BatchController::toggle_pause() {
+    if (paused_)
+        resume();
+    else
+        pause();
+}
+
+// Ends a pause without a log line: after a resume, or once the batch was stopped (cancel
+// first, so the files held at the pause end as cancelled rather than start).
+void BatchController::lift_pause() {
+    if (!paused_)
+        return;
+    if (engine_)
+        engine_->resume();
+    paused_total_ms_ += clock_ms_() - paused_since_ms_;
+    paused_ = false;
+    emit paused_changed(false);
+}
+
+qint64 BatchController::active_ms() const {
+    const qint64 now = clock_ms_();
+    return now - paused_total_ms_ - (paused_ ? now - paused_since_ms_ : 0);
+}
+
 void BatchController::wait_for_previous_batch() {
     if (!worker_)
         return;
@@ -333,6 +392,7 @@ void BatchController::cancel_running(int wait_ms) {
     if (engine_)
         engine_->cancel();
     batch_stopped_ = true;
+    lift_pause(); // the cancelled encoders are woken, so they can end
     if (wait_ms < 0)
         worker_->wait();
     else
@@ -343,7 +403,9 @@ void BatchController::show_progress(int row, int percent, const QString& text) {
     guarded([&] {
         if (files_.has_row(row)) {
             files_.set_progress(row, percent);
-            update_time_left(row, percent);
+            // Preparation is no encoding: the speed is measured from the first real position.
+            if (!files_.preparing(row))
+                update_time_left(row, percent);
             // "转换中... 42%" repeats what the row's bar shows.
             if (!text.isEmpty())
                 emit file_message(INFO, text, files_.path(row), files_.name(row),
@@ -353,11 +415,47 @@ void BatchController::show_progress(int row, int percent, const QString& text) {
     });
 }
 
+QString BatchController::stage_label(int kind, int step, int steps) {
+    switch (TaskStage::Kind(kind)) {
+    case TaskStage::Kind::Reversing:
+        return tr("倒放：第 %1/%2 段").arg(step).arg(steps);
+    case TaskStage::Kind::Joining:
+        return tr("倒放：合成");
+    case TaskStage::Kind::Preparing:
+    case TaskStage::Kind::Encoding:
+        break;
+    }
+    return QString();
+}
+
+void BatchController::show_stage(int row, int kind, int percent, int step, int steps) {
+    guarded([&] {
+        if (!files_.has_row(row))
+            return;
+        if (TaskStage::Kind(kind) == TaskStage::Kind::Preparing) {
+            files_.set_preparing(row);
+            row_estimates_.remove(files_.key(row));
+            files_.set_time_left(row, QString());
+        } else {
+            files_.set_stage(row, stage_label(kind, step, steps), percent);
+            if (percent >= 0)
+                update_time_left(row, percent);
+        }
+        emit rows_changed();
+    });
+}
+
+// An estimate is shown once this much encoding has been measured.
+constexpr qint64 MEASURE_MS = 3000;
+constexpr int MEASURE_PERCENT = 2;
+
 void BatchController::update_time_left(int row, int percent) {
     const quint64 key = files_.key(row);
-    TimeEstimate& estimate = row_estimates_[key];
-    estimate.add(percent, clock_ms_());
-    files_.set_time_left(row, estimate.text());
+    auto estimate = row_estimates_.find(key);
+    if (estimate == row_estimates_.end())
+        estimate = row_estimates_.insert(key, TimeEstimate(MEASURE_MS, MEASURE_PERCENT));
+    estimate->add(percent, active_ms());
+    files_.set_time_left(row, estimate->text());
     if (batch_percent_.contains(key))
         batch_percent_[key] = percent;
 }
@@ -381,8 +479,45 @@ void BatchController::update_overall() {
     for (int percent : std::as_const(batch_percent_))
         sum += percent;
     const int overall = sum / int(batch_percent_.size());
-    batch_estimate_.add(overall, clock_ms_());
-    emit overall_changed(overall, batch_estimate_.text());
+    emit overall_changed(overall, paused_ ? tr("已暂停") : batch_time_left());
+}
+
+// The files still converting take their own measured time left; the waiting ones their size
+// at the bytes-per-second the running ones show. That work is shared by the files running at
+// once. Until one running file has a measured speed there is no figure.
+QString BatchController::batch_time_left() const {
+    double running_left_ms = 0.0;
+    double measured_ms = 0.0;     // whole-file times the measured speeds give
+    double measured_bytes = 0.0;  // the sizes of those files
+    double waiting_bytes = 0.0;
+    int running = 0;
+    for (const quint64 key : pending_keys_) {
+        const int row = files_.row_of_key(key);
+        if (row < 0)
+            continue;
+        if (files_.status(row) != FileListModel::Status::Running) {
+            waiting_bytes += double(files_.size(row));
+            continue;
+        }
+        ++running;
+        const auto estimate = row_estimates_.constFind(key);
+        const std::optional<double> speed = estimate == row_estimates_.cend()
+                                                ? std::nullopt
+                                                : estimate->ms_per_percent();
+        if (!speed) {
+            // Not measured yet: it counts like a waiting file.
+            waiting_bytes += double(files_.size(row));
+            continue;
+        }
+        running_left_ms += double(estimate->remaining_ms().value_or(0));
+        measured_ms += *speed * 100.0;
+        measured_bytes += double(files_.size(row));
+    }
+    if (measured_ms <= 0.0)
+        return running > 0 || !pending_keys_.isEmpty() ? tr("剩余时间：测量中") : QString();
+    const double ms_per_byte = measured_bytes > 0.0 ? measured_ms / measured_bytes : 0.0;
+    const double work_ms = running_left_ms + waiting_bytes * ms_per_byte;
+    return TimeEstimate::format_remaining(qint64(work_ms / std::max(running, 1)));
 }
 
 void BatchController::show_complete(int row, bool success, const QString& output_path,
@@ -390,8 +525,10 @@ void BatchController::show_complete(int row, bool success, const QString& output
     guarded([&] {
         if (files_.has_row(row)) {
             file_ended(row);
-            if (success)
+            if (success) {
                 files_.set_done(row, output_path);
+                emit output_finished(output_path);
+            }
             else
                 files_.set_failed(row, user_text("BatchController", "转换失败"));
         }

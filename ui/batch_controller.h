@@ -53,8 +53,15 @@ public:
     // The tasks of such a batch; marks those rows waiting and makes them the batch's rows.
     ConverterEngine::TaskList collect_tasks(const ConvertTask& settings,
                                             const QList<int>& only_rows = {});
-    // Running encoders end, waiting files never start; unfinished rows wait again.
+    // Running encoders end, waiting files never start; unfinished rows wait again. Works
+    // while paused too.
     void stop();
+    // Pause: running encoders are suspended, waiting files do not start, and the time left
+    // stands still (paused time is not counted as encoding time). Only while running.
+    void pause();
+    void resume();
+    void toggle_pause();
+    bool is_paused() const { return paused_; }
     // Cancels the running batch and waits up to wait_ms (all of it when negative).
     void cancel_running(int wait_ms);
 
@@ -69,6 +76,10 @@ public:
     void show_progress(int row, int percent, const QString& message);
     void show_complete(int row, bool success, const QString& output_path, const QString& message);
     void show_error(int row, const QString& error);
+    // A stage event (see TaskStage) shown on a row: preparing, or the step and percentage.
+    void show_stage(int row, int kind, int percent, int step, int steps);
+    // The text a stage shows before its percentage ("" for a plain encode).
+    static QString stage_label(int kind, int step, int steps);
 
     // Emits overall_changed with the batch's progress now.
     void update_overall();
@@ -79,11 +90,15 @@ signals:
     void file_message(const QString& level, const QString& text, const QString& path,
                       const QString& name, bool percentage);
     void running_changed(bool running);
+    void paused_changed(bool paused);
+    // A file's output was finished at this path.
+    void output_finished(const QString& output_path);
     // Start found no row to convert.
     void nothing_to_convert();
     // Rows changed status: the counts shown need refreshing.
     void rows_changed();
-    // The batch's mean percentage and time left ("" while unknown); -1 when no batch runs.
+    // The batch's mean percentage and time left (or why there is none yet); -1 when no
+    // batch runs.
     void overall_changed(int percent, const QString& time_left);
     // A batch ended by itself (not by Stop), with how its files ended.
     void finished(int succeeded, int failed);
@@ -98,6 +113,10 @@ private:
     int row_of_task(int task_id) const;
     bool task_pending(int task_id) const;
     void update_time_left(int row, int percent);
+    // The clock without the time spent paused: what the estimates measure speed against.
+    qint64 active_ms() const;
+    void lift_pause();
+    QString batch_time_left() const;
     void file_ended(int row);
     void end_if_nothing_left();
     void wait_for_previous_batch();
@@ -117,7 +136,9 @@ private:
     QHash<quint64, int> batch_percent_;  // row key -> percent of each file in the batch
     QHash<quint64, TimeEstimate> row_estimates_; // row key -> its file's time left
     QSet<quint64> pending_keys_;                 // row keys of batch files not ended yet
-    TimeEstimate batch_estimate_;
+    bool paused_ = false;
+    qint64 paused_since_ms_ = 0; // clock_ms_ when the pause began
+    qint64 paused_total_ms_ = 0; // clock time spent paused before that
     int batch_serial_ = 0;  // one number per started batch
     int current_batch_ = 0; // the batch whose events still reach the rows
     bool batch_stopped_ = false;

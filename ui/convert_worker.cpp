@@ -30,5 +30,9 @@ void ConvertWorker::run() {
                          ConverterEngine::ErrorCallback([this](int task_id, const QString& text) {
                              emit error(task_id, text);
                          }));
+    engine_.set_callback(QStringLiteral("stage"),
+                         ConverterEngine::StageCallback([this](int task_id, const TaskStage& s) {
+                             emit stage(task_id, int(s.kind), s.percent, s.step, s.steps);
+                         }));
     engine_.convert_batch(tasks_, cancellation_point_, task_cancellation_point_);
 }

@@ -17,6 +17,8 @@ signals:
     void progress(int row, int percent, const QString& message);
     void complete(int row, bool success, const QString& output_path, const QString& message);
     void error(int row, const QString& error);
+    // A TaskStage as plain values: kind (TaskStage::Kind), percent, step, steps.
+    void stage(int row, int kind, int percent, int step, int steps);
 };
 
 // Runs one batch on its own thread: registers relays for the engine's events and blocks in
@@ -34,6 +36,7 @@ signals:
     void progress(int row, int percent, const QString& message);
     void complete(int row, bool success, const QString& output_path, const QString& message);
     void error(int row, const QString& error);
+    void stage(int row, int kind, int percent, int step, int steps);
 
 protected:
     void run() override;

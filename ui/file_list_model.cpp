@@ -50,6 +50,17 @@ QString FileListModel::status_text(Status status, int percent) {
     return QString();
 }
 
+QString FileListModel::preparing_text() {
+    return tr("准备中…");
+}
+
+QString FileListModel::running_text(const Row& row) {
+    if (row.preparing)
+        return preparing_text();
+    const QString percent = status_text(Status::Running, row.percent);
+    return row.stage.isEmpty() ? percent : row.stage + QLatin1Char(' ') + percent;
+}
+
 QString FileListModel::size_text(qint64 bytes) {
     return ConverterEngine::_format_size(bytes);
 }
@@ -69,8 +80,10 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         case SIZE:
             return row.size_text;
         case STATUS:
-            return shows_unfit(row) ? shown_status(STATUS_UNFIT)
-                                    : status_text(row.status, row.percent);
+            if (shows_unfit(row))
+                return shown_status(STATUS_UNFIT);
+            return row.status == Status::Running ? running_text(row)
+                                                 : status_text(row.status, row.percent);
         case OUTPUT:
             return row.output.isEmpty() ? QString() : QFileInfo(row.output).fileName();
         }
@@ -92,7 +105,8 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         return column == NAME ? QVariant(row.full_path) : column == OUTPUT ? QVariant(row.output)
                                                                       : QVariant();
     case PERCENT_ROLE:
-        return column == STATUS && row.status == Status::Running ? row.percent : -1;
+        return column == STATUS && row.status == Status::Running && !row.preparing ? row.percent
+                                                                                   : -1;
     }
     return QVariant();
 }
@@ -116,6 +130,8 @@ QVariant FileListModel::tooltip(const Row& row, int column) const {
         tip = tip.isEmpty() ? reason : tip + QLatin1Char('\n') + reason;
     } else if (shows_unfit(row)) {
         tip = tip.isEmpty() ? row.unfit : tip + QLatin1Char('\n') + row.unfit;
+    } else if (row.preparing && row.status == Status::Running && column == STATUS) {
+        tip = tr("正在准备：检查文件、读取媒体信息、启动编码器");
     }
     return tip.isEmpty() ? QVariant() : QVariant(tip);
 }
@@ -141,6 +157,7 @@ void FileListModel::append(const QList<NewFile>& files) {
         row.name = QFileInfo(file.path).fileName();
         row.format = ConverterEngine::get_format(file.path).toUpper();
         row.size_text = size_text(file.size);
+        row.size = file.size;
         rows_.append(row);
     }
     endInsertRows();
@@ -186,6 +203,14 @@ QString FileListModel::unfit(int row) const {
     return has_row(row) ? rows_[row].unfit : QString();
 }
 
+qint64 FileListModel::size(int row) const {
+    return has_row(row) ? rows_[row].size : 0;
+}
+
+bool FileListModel::preparing(int row) const {
+    return has_row(row) && rows_[row].status == Status::Running && rows_[row].preparing;
+}
+
 FileListModel::Status FileListModel::status(int row) const {
     return has_row(row) ? rows_[row].status : Status::Waiting;
 }
@@ -215,13 +240,36 @@ void FileListModel::set_waiting(int row) {
     edit(row, NAME, OUTPUT, [](Row& file) {
         file.status = Status::Waiting;
         file.reason.clear();
+        file.preparing = false;
+        file.stage.clear();
     });
 }
 
 void FileListModel::set_progress(int row, int percent) {
     edit(row, STATUS, STATUS, [percent](Row& file) {
         file.status = Status::Running;
-        file.percent = percent;
+        if (!file.preparing)
+            file.percent = percent;
+    });
+}
+
+void FileListModel::set_preparing(int row) {
+    edit(row, STATUS, STATUS, [](Row& file) {
+        file.status = Status::Running;
+        file.preparing = true;
+        file.percent = 0;
+        file.stage.clear();
+    });
+}
+
+void FileListModel::set_stage(int row, const QString& label, int percent) {
+    edit(row, STATUS, STATUS, [&label, percent](Row& file) {
+        file.status = Status::Running;
+        file.stage = label;
+        if (percent >= 0) {
+            file.preparing = false;
+            file.percent = percent;
+        }
     });
 }
 
@@ -229,6 +277,7 @@ void FileListModel::set_done(int row, const QString& output_path) {
     edit(row, NAME, OUTPUT, [&output_path](Row& file) {
         file.status = Status::Done;
         file.output = output_path;
+        file.preparing = false;
     });
 }
 
@@ -236,11 +285,15 @@ void FileListModel::set_failed(int row, const QString& reason) {
     edit(row, NAME, OUTPUT, [&reason](Row& file) {
         file.status = Status::Failed;
         file.reason = reason;
+        file.preparing = false;
     });
 }
 
 void FileListModel::set_cancelled(int row) {
-    edit(row, STATUS, STATUS, [](Row& file) { file.status = Status::Cancelled; });
+    edit(row, STATUS, STATUS, [](Row& file) {
+        file.status = Status::Cancelled;
+        file.preparing = false;
+    });
 }
 
 void FileListModel::set_unfit(int row, const QString& reason) {

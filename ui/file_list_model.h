@@ -55,6 +55,10 @@ public:
     QString reason(int row) const;
     // Why the current mode cannot take the file, or "" when it can.
     QString unfit(int row) const;
+    // The file's size in bytes when it was listed.
+    qint64 size(int row) const;
+    // Running, before the encoder has reported a position: shown as a state, not a number.
+    bool preparing(int row) const;
     Status status(int row) const;
     quint64 key(int row) const;
     // Where the row with this key is now, or -1 once removed; hint is where it was.
@@ -63,7 +67,13 @@ public:
 
     // Waiting again, its last failure forgotten.
     void set_waiting(int row);
+    // Running at this percentage; a row still preparing keeps showing that.
     void set_progress(int row, int percent);
+    // Running, preparing: no figure until set_stage brings one.
+    void set_preparing(int row);
+    // Running at a percentage from the encoder's position (percent < 0: none new), with the
+    // name of the step ("" for a task of one step).
+    void set_stage(int row, const QString& label, int percent);
     void set_done(int row, const QString& output_path);
     void set_failed(int row, const QString& reason);
     void set_cancelled(int row);
@@ -74,6 +84,8 @@ public:
     void clear_time_left();
 
     static QString status_text(Status status, int percent);
+    // The running status when nothing is measured yet.
+    static QString preparing_text();
     // The size column's text, the same as in the engine's "转换成功 (...)" messages.
     static QString size_text(qint64 bytes);
 
@@ -85,13 +97,17 @@ private:
         QString name;
         QString format;
         QString size_text;
+        qint64 size = 0;
         Status status = Status::Waiting;
         int percent = 0;
         QString output;
         QString reason; // why it failed
         QString unfit;  // why the current mode cannot take it
         QString time_left;
+        bool preparing = false;
+        QString stage; // the step of a task of several, e.g. "倒放：第 2/5 段"
     };
+    static QString running_text(const Row& row);
     QVariant tooltip(const Row& row, int column) const;
     static bool shows_unfit(const Row& row);
     // Changes the row (when there is one) and reports those columns changed.

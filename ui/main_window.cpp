@@ -126,6 +126,8 @@ void MainWindow::init_ui() {
 
     lbl_overall = new QLabel(this);
     lbl_overall->setObjectName(QStringLiteral("lbl_overall"));
+    lbl_overall->setToolTip(
+        tr("剩余时间按实测的编码速度估算：每个文件编码满 3 秒且完成 2% 后显示"));
     statusBar()->addPermanentWidget(lbl_overall);
 
     setStyleSheet(get_stylesheet());
@@ -180,6 +182,13 @@ QWidget* MainWindow::_build_toolbar() {
     lbl_stats->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(lbl_stats);
     layout->addStretch();
+
+    btn_open_output = new QPushButton(tr("打开输出文件夹"), toolbar);
+    btn_open_output->setObjectName(QStringLiteral("btn_open_output"));
+    btn_open_output->setEnabled(false);
+    btn_open_output->setToolTip(tr("转换完成后，打开输出文件所在的文件夹"));
+    connect(btn_open_output, &QPushButton::clicked, this, &MainWindow::_open_output_folder);
+    layout->addWidget(btn_open_output);
     return toolbar;
 }
 
@@ -199,6 +208,7 @@ QWidget* MainWindow::_build_file_panel() {
     connect(row_actions, &RowActions::open_file, this, &MainWindow::_open_row_file);
     connect(row_actions, &RowActions::open_folder, this, &MainWindow::_open_row_folder);
     connect(row_actions, &RowActions::reconvert, this, &MainWindow::_reconvert_row);
+    connect(row_actions, &RowActions::copy_command, this, &MainWindow::_copy_row_command);
     connect(row_actions, &RowActions::cancel, batch_.get(), &BatchController::cancel_rows);
     connect(row_actions, &RowActions::remove, batch_.get(), &BatchController::remove_rows);
 
@@ -344,6 +354,8 @@ SettingsPanel* MainWindow::_build_settings_panel() {
             &MainWindow::browse_output_dir);
     connect(settings_panel->btn_start, &QPushButton::clicked, this, &MainWindow::start_convert);
     connect(settings_panel->btn_stop, &QPushButton::clicked, this, &MainWindow::stop_convert);
+    connect(settings_panel->btn_pause, &QPushButton::clicked, batch_.get(),
+            &BatchController::toggle_pause);
     return settings_panel;
 }
 

@@ -113,6 +113,8 @@ public:
     QPushButton* btn_add_folder = nullptr;
     QPushButton* btn_remove = nullptr;
     QPushButton* btn_clear = nullptr;
+    // Opens the folder of the last finished output; enabled once there is one.
+    QPushButton* btn_open_output = nullptr;
     QSplitter* splitter = nullptr;
     LogPane* log_pane = nullptr;
     RowActions* row_actions = nullptr;
@@ -155,6 +157,12 @@ private:
     QString _row_target(int row) const;
     void _show_running(bool running);
     void _show_overall(int percent, const QString& time_left);
+    void _show_paused(bool paused);
+    void _open_output_folder();
+    void _output_finished(const QString& output_path);
+    // Copies the encoder command the row's file would get now, as marlinto-cli --dry-run
+    // prints it.
+    void _copy_row_command(int row);
 
     // Remembered between runs.
     void _restore_remembered();
@@ -168,4 +176,5 @@ private:
     std::unique_ptr<SettingsStore> settings_store_; // none when nothing is remembered
     bool closing_for_signal_ = false;
     BatchNotifier* batch_notifier_ = nullptr;
+    QString last_output_; // the last output a batch finished
 };

@@ -60,6 +60,10 @@ std::unique_ptr<QMenu> RowActions::menu_for(const QList<int>& rows) {
     QAction* cancel_action = menu->addAction(shown_item(CANCEL));
     cancel_action->setEnabled(any_pending);
     connect(cancel_action, &QAction::triggered, this, [this, rows] { emit cancel(rows); });
+    // The command the file would get now, as the command line's dry run prints it.
+    QAction* copy_action = menu->addAction(COPY_COMMAND);
+    copy_action->setEnabled(one && batch_->engine() != nullptr);
+    connect(copy_action, &QAction::triggered, this, [this, first] { emit copy_command(first); });
     menu->addSeparator();
     QAction* remove_action = menu->addAction(shown_item(REMOVE));
     remove_action->setEnabled(!rows.isEmpty());

@@ -2,12 +2,16 @@
 #include "ui/main_window.h"
 
 #include "core/user_text.h"
-
+#include "core/file_entry.h"
+#include "core/planned_command.h"
 #include "ui/batch_controller.h"
 #include "ui/output_folder.h"
 #include "ui/settings_panel.h"
 
+#include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,8 +22,12 @@ void MainWindow::_connect_batch() {
     connect(batch, &BatchController::running_changed, this, &MainWindow::_show_running);
     connect(batch, &BatchController::rows_changed, this, &MainWindow::update_stats);
     connect(batch, &BatchController::overall_changed, this, &MainWindow::_show_overall);
-    connect(batch, &BatchController::nothing_to_convert, this,
-            [this] { services_.dialogs->information(this, tr("提示"), tr("没有需要转换的文件")); });
+    connect(batch, &BatchController::paused_changed, this, &MainWindow::_show_paused);
+    connect(batch, &BatchController::output_finished, this, &MainWindow::_output_finished);
+    connect(batch, &BatchController::nothing_to_convert, this, [this] {
+        services_.dialogs->information(this, tr("提示"),
+                                       tr("没有需要转换的文件"));
+    });
     connect(batch, &BatchController::gpu_support_known, this, [this](bool h264, bool hevc) {
         settings_panel->set_gpu_support(h264, hevc);
         emit gpu_support_known();
@@ -103,6 +111,49 @@ void MainWindow::_show_running(bool running) {
     settings_panel->btn_start->setEnabled(!running);
     settings_panel->btn_start->setText(running ? tr("正在转换中，请稍候...") : tr("开始转换"));
     settings_panel->btn_stop->setEnabled(running);
+    settings_panel->btn_pause->setEnabled(running);
+    _show_paused(batch_->is_paused());
+}
+
+void MainWindow::_show_paused(bool paused) {
+    settings_panel->btn_pause->setText(paused ? tr("继续") : tr("暂停"));
+}
+
+void MainWindow::_output_finished(const QString& output_path) {
+    last_output_ = output_path;
+    btn_open_output->setEnabled(true);
+    btn_open_output->setToolTip(QDir::toNativeSeparators(QFileInfo(output_path).absolutePath()));
+}
+
+void MainWindow::_open_output_folder() {
+    if (last_output_.isEmpty())
+        return;
+    const QString folder = QFileInfo(last_output_).absolutePath();
+    if (!services_.open_url(QUrl::fromLocalFile(folder)))
+        log(QStringLiteral("ERROR"), tr("无法打开文件夹 %1").arg(folder));
+}
+
+void MainWindow::_copy_row_command(int row) {
+    if (!files_->has_row(row) || !batch_->engine())
+        return;
+    ConvertTask task = _batch_settings();
+    task.file_path = QFileInfo(files_->path(row)).absoluteFilePath();
+    const QString name = files_->name(row);
+    if (!QFileInfo::exists(task.file_path)) {
+        log_file(QStringLiteral("ERROR"), tr("输入文件不存在"), files_->path(row), name, false);
+        return;
+    }
+    if (const QString odd = non_regular_input_text(task.file_path); !odd.isEmpty()) {
+        log_file(QStringLiteral("ERROR"), odd, files_->path(row), name, false);
+        return;
+    }
+    try {
+        const PlannedCommand planned = plan_command(*batch_->engine(), task);
+        QGuiApplication::clipboard()->setText(planned.shell_line());
+        log_file(QStringLiteral("INFO"), tr("已复制 FFmpeg 命令"), files_->path(row), name, false);
+    } catch (const SettingError& error) {
+        log_file(QStringLiteral("ERROR"), error.text, files_->path(row), name, false);
+    }
 }
 
 void MainWindow::_show_overall(int percent, const QString& time_left) {
@@ -113,9 +164,13 @@ void MainWindow::_show_overall(int percent, const QString& time_left) {
         setWindowTitle(WINDOW_TITLE);
         return;
     }
+    // One figure for both: the status bar and the title are set from the same event.
     QString text = tr("总进度: %1%").arg(percent);
     if (!time_left.isEmpty())
         text += QStringLiteral(" | ") + time_left;
     lbl_overall->setText(text);
-    setWindowTitle(QStringLiteral("%1 - %2%").arg(WINDOW_TITLE).arg(percent));
+    QString title = QStringLiteral("%1 - %2%").arg(WINDOW_TITLE).arg(percent);
+    if (batch_->is_paused())
+        title += tr("（已暂停）");
+    setWindowTitle(title);
 }

@@ -373,6 +373,15 @@ QWidget* SettingsPanel::build_run_bar() {
     btn_start->setShortcut(QKeySequence(QStringLiteral("Ctrl+Return")));
     btn_start->setToolTip(tr("开始转换 (Ctrl+Enter)"));
     buttons->addWidget(btn_start, 2);
+    btn_pause = new QPushButton(tr("暂停"), bar);
+    btn_pause->setObjectName(QStringLiteral("btn_pause"));
+    btn_pause->setFixedHeight(37);
+    btn_pause->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+    btn_pause->setToolTip(tr("暂停或继续转换 (Ctrl+P)"));
+    btn_pause->setEnabled(false);
+    // The sheet's general button width would push Stop out of a narrow panel.
+    btn_pause->setStyleSheet(QStringLiteral("QPushButton { min-width: 0px; }"));
+    buttons->addWidget(btn_pause, 1);
     btn_stop = new QPushButton(tr("停止"), bar);
     btn_stop->setObjectName(QStringLiteral("btn_stop"));
     btn_stop->setFixedHeight(37);

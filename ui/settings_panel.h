@@ -88,6 +88,7 @@ public:
     QPushButton* btn_browse = nullptr;
     QPushButton* btn_start = nullptr;
     QPushButton* btn_stop = nullptr;
+    QPushButton* btn_pause = nullptr; // 暂停 / 继续 while a batch runs
     // By Start: the settings the batch applies that differ from the opening choices.
     QLabel* lbl_applied = nullptr;
     QPushButton* btn_reset_defaults = nullptr;

@@ -16,13 +16,21 @@ void TimeEstimate::add(int percent, qint64 now_ms) {
     last_ms_ = now_ms;
 }
 
+std::optional<double> TimeEstimate::ms_per_percent() const {
+    const int gained = last_percent_ - first_percent_;
+    const qint64 spent = last_ms_ - first_ms_;
+    if (gained <= 0 || spent <= 0 || gained < min_percent_ || spent < min_ms_)
+        return std::nullopt;
+    return double(spent) / gained;
+}
+
 std::optional<qint64> TimeEstimate::remaining_ms() const {
     if (last_percent_ >= 100)
         return 0;
+    if (!ms_per_percent())
+        return std::nullopt;
     const int gained = last_percent_ - first_percent_;
     const qint64 spent = last_ms_ - first_ms_;
-    if (gained <= 0 || spent <= 0)
-        return std::nullopt;
     // Time runs on after the last sample; the estimate counts from the last sample, which is
     // what the encoder's coarse steps allow.
     return qint64(qCeil(double(spent) * (100 - last_percent_) / gained));

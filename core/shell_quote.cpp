@@ -1,4 +1,4 @@
-#include "cli/shell_quote.h"
+#include "core/shell_quote.h"
 
 #include <QRegularExpression>
 

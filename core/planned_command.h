@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/convert_task.h"
+
+#include <QString>
+#include <QStringList>
+
+class ConverterEngine;
+
+// What converting one file would run now: the encoder command from the same builders a
+// conversion uses, for the name the output would get at this moment.
+struct PlannedCommand {
+    QString output_path;
+    QStringList command;
+    // The command as one POSIX shell line, as marlinto-cli --dry-run prints it.
+    QString shell_line() const;
+};
+
+// Probes the input (the builders' choices depend on it). Throws SettingError for a setting
+// the builders cannot read. The caller checks first that the input is a regular file: a pipe
+// would block the probe.
+PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task);
