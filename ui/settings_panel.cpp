@@ -33,6 +33,9 @@
 namespace {
 
 const QString GPU_TOOLTIP = QStringLiteral("使用NVIDIA/AMD显卡加速转换（仅H.264/H.265有效）");
+const QString RESOLUTION_TOOLTIP = QStringLiteral(
+    "画面按自身方向缩放到所选尺寸以内，保持宽高比、边长为偶数（竖屏画面套用竖放的尺寸）；"
+    "“自定义”只指定宽度");
 const QString GPU_NEEDS_CODEC = QStringLiteral("选择 H.264 或 H.265 编码后可用");
 const QString GPU_NOT_WORKING = QStringLiteral("本机的显卡编码器无法用于此编码，将使用CPU转换");
 
@@ -199,7 +202,7 @@ QWidget* SettingsPanel::build_settings() {
     auto* video_layout = new QVBoxLayout(video_settings);
     video_layout->setSpacing(SPACING.sm);
     cmb_video_codec = make_combo(video_settings, QStringLiteral("cmb_video_codec"),
-                                 {choice::KEEP_CODEC, "H.264", "H.265", "VP8", "VP9", "MPEG4"},
+                                 {choice::KEEP_CODEC, "H.264", "H.265", "VP8", "VP9", "MPEG4", "AV1"},
                                  choice::KEEP_CODEC);
     row_labels_ << add_row(video_layout, video_settings, QStringLiteral("视频编码:"), {cmb_video_codec});
     cmb_frame_rate = make_combo(video_settings, QStringLiteral("cmb_frame_rate"),
@@ -215,6 +218,7 @@ QWidget* SettingsPanel::build_settings() {
                                 {choice::KEEP_RESOLUTION, "1920x1080", "1280x720", "854x480",
                                  "640x360", "320x240", "160x120", choice::CUSTOM},
                                 choice::KEEP_RESOLUTION);
+    cmb_resolution->setToolTip(RESOLUTION_TOOLTIP);
     row_labels_ << add_row(video_layout, video_settings, QStringLiteral("分辨率:"), {cmb_resolution});
     spin_width = new QSpinBox(video_settings);
     spin_width->setObjectName(QStringLiteral("spin_width"));
@@ -550,7 +554,7 @@ void SettingsPanel::apply_rules() {
     set_effect(cmb_video_codec, effects.video_codec);
     set_effect(cmb_frame_rate, effects.frame_rate);
     set_effect(cmb_quality, effects.quality);
-    set_effect(cmb_resolution, effects.resolution);
+    set_effect(cmb_resolution, effects.resolution, RESOLUTION_TOOLTIP);
     set_effect(spin_width, cmb_resolution->currentText() == choice::CUSTOM
                                ? effects.custom_width
                                : QStringLiteral("选择“自定义”分辨率后可用"));
