@@ -18,8 +18,9 @@ namespace {
 
 const QStringList VIDEO_CONTAINERS = {"mp4",  "asf", "avi", "f4v", "flv", "m2t",
                                       "m2ts", "m4v", "mkv", "mov", "mts", "mxf",
-                                      "ogv",  "ts",  "vob", "wmv", "wtv"};
-const QStringList VIDEO_ITEMS = {"保持原编码", "H.264", "H.265", "VP8", "VP9", "MPEG4"};
+                                      "ogv",  "ts",  "vob", "wmv", "wtv", "webm"};
+const QStringList VIDEO_ITEMS = {"保持原编码", "H.264", "H.265", "VP8", "VP9", "MPEG4", "AV1"};
+const QStringList SAMPLE_RATES = {"16000", "22050", "44100", "48000"};
 const QStringList AUDIO_ITEMS = {"保持原编码", "AAC", "MP3", "Opus", "Vorbis", "FLAC"};
 const QStringList AUDIO_OUTPUTS = {"mp3", "flac", "m4a", "ogg", "wav", "wma"};
 
@@ -77,6 +78,15 @@ int main(int argc, char** argv) {
                 task.audio_codec = audio;
                 rows << Row{QStringLiteral("clip→%1 %2/%3").arg(format, video, audio), task};
             }
+    // Every audio item at every offered sample rate (Opus takes only some of them).
+    for (const QString& format : VIDEO_CONTAINERS)
+        for (const QString& audio : AUDIO_ITEMS)
+            for (const QString& rate : SAMPLE_RATES) {
+                ConvertTask task = window_task(clip, format, out());
+                task.audio_codec = audio;
+                task.sample_rate = rate;
+                rows << Row{QStringLiteral("clip→%1 %2 %3 Hz").arg(format, audio, rate), task};
+            }
     for (const QString& input : {clip, silent}) {
         const QString kind = input == clip ? "clip" : "silent";
         for (const QString& format : VIDEO_CONTAINERS) {
@@ -99,8 +109,14 @@ int main(int argc, char** argv) {
             task.video_codec = video;
             rows << Row{QStringLiteral("gif→%1 %2").arg(format, video), task};
         }
-    for (const QString& format : AUDIO_OUTPUTS)
+    for (const QString& format : AUDIO_OUTPUTS) {
         rows << Row{"clip→" + format, window_task(clip, format, out())};
+        for (const QString& rate : SAMPLE_RATES) {
+            ConvertTask task = window_task(clip, format, out());
+            task.sample_rate = rate;
+            rows << Row{QStringLiteral("clip→%1 %2 Hz").arg(format, rate), task};
+        }
+    }
     for (const QString& input : {clip, gif}) {
         const QString kind = input == clip ? "clip" : "gif";
         rows << Row{kind + "→gif", window_task(input, "gif", out())};

@@ -155,7 +155,8 @@ int main(int argc, char* argv[]) {
         QStringList found;
         if (info.isDir()) {
             int special = 0;
-            found = media_files_in_folder(info.absoluteFilePath(), options.recursive, &special);
+            found = media_files_in_folder(info.absoluteFilePath(), options.recursive, &special,
+                                          options.settings.output_format);
             skipped += special;
             if (found.isEmpty())
                 empty_folders << input;
@@ -172,9 +173,9 @@ int main(int argc, char* argv[]) {
         print(stderr, shown(skipped_entries_text(skipped)));
     if (files.isEmpty())
         return usage_error(
-            Cli::tr("没有找到可转换的文件: %1%2")
-                .arg(empty_folders.join(QStringLiteral(", ")),
-                     options.recursive ? QString() : Cli::tr("（子文件夹要加 -r）")));
+            nothing_found_text(empty_folders.join(QStringLiteral(", ")),
+                               options.settings.output_format) +
+            (options.recursive ? QString() : Cli::tr("（子文件夹要加 -r）")));
 
     ConverterEngine::TaskList tasks;
     for (int i = 0; i < files.size(); ++i) {

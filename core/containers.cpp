@@ -9,8 +9,8 @@ namespace {
 const QList<double> BROADCAST_RATES = {24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 50,
                                        60000.0 / 1001, 60};
 
-const QStringList ALL_VIDEO = {"h264",       "hevc",   "vp8",  "vp9",       "mpeg4",
-                               "mpeg2video", "theora", "wmv2", "msmpeg4v3", "flv1"};
+const QStringList ALL_VIDEO = {"h264",   "hevc", "vp8",       "vp9",  "mpeg4", "mpeg2video",
+                               "theora", "wmv2", "msmpeg4v3", "flv1", "av1"};
 const QStringList ALL_AUDIO = {"aac",       "mp3", "opus", "vorbis", "flac",
                                "pcm_s16le", "ac3", "mp2",  "wmav2"};
 const QStringList AAC_192K = {"-c:a", "aac", "-b:a", "192k"};
@@ -32,10 +32,10 @@ QHash<QString, Container> make_table() {
         table.insert(format, Container{format, video, audio, video_encoder, audio_options, {}, {}});
     };
     // clang-format off
-    add("mp4",  {"h264", "hevc", "vp9", "mpeg4", "mpeg2video"},
+    add("mp4",  {"h264", "hevc", "vp9", "mpeg4", "mpeg2video", "av1"},
                 {"aac", "mp3", "opus", "vorbis", "ac3", "mp2"},          "libx264", AAC_192K);
     add("m4v",  {"h264", "mpeg4"}, {"aac", "ac3"},                        "libx264", AAC_192K);
-    add("mov",  without(ALL_VIDEO, {"vp8", "vp9"}),
+    add("mov",  without(ALL_VIDEO, {"vp8", "vp9", "av1"}),
                 without(ALL_AUDIO, {"opus", "flac"}),                     "libx264", AAC_192K);
     add("f4v",  {"h264"}, {"aac", "mp3"},                                 "libx264", AAC_192K);
     add("flv",  {"h264", "flv1"}, {"aac", "mp3"},                         "libx264", AAC_192K);
@@ -49,13 +49,16 @@ QHash<QString, Container> make_table() {
                 {"-c:a", "mp2", "-b:a", "192k"});
     add("ogv",  {"vp8", "theora"}, {"vorbis", "opus", "flac"},            "libtheora",
                 {"-c:a", "libvorbis", "-q:a", "6"});
+    add("webm", {"vp8", "vp9", "av1"}, {"vorbis", "opus"},               "libvpx-vp9",
+                {"-c:a", "libopus", "-b:a", "128k"});
     add("mxf",  {"h264", "mpeg2video"}, {"pcm_s16le", "pcm_s24le"},      "mpeg2video",
                 {"-c:a", "pcm_s16le"});
     table["mxf"].frame_rates = BROADCAST_RATES;
     table["mxf"].sample_rates = {48000};
     // Audio outputs.
     add("mp3",  {}, {"mp3"},                                   {}, {"-c:a", "libmp3lame", "-b:a", "192k"});
-    add("wav",  {}, {"pcm_s16le", "pcm_s24le", "pcm_u8", "pcm_f32le"}, {}, {"-c:a", "pcm_s16le"});
+    add("wav",  {}, {"pcm_s16le", "pcm_s24le", "pcm_s32le", "pcm_u8", "pcm_f32le"}, {},
+                {"-c:a", "pcm_s16le"});
     add("ogg",  {}, {"vorbis", "opus", "flac"},                {}, {"-c:a", "libvorbis", "-q:a", "4"});
     add("flac", {}, {"flac"},                                  {}, {"-c:a", "flac"});
     add("m4a",  {}, {"aac", "mp3", "alac", "ac3"},             {}, AAC_192K);
@@ -101,6 +104,7 @@ QString codec_of_encoder(const QString& encoder) {
         {"hevc_nvenc", "hevc"},  {"libvpx", "vp8"},        {"libvpx-vp9", "vp9"},
         {"libtheora", "theora"}, {"msmpeg4", "msmpeg4v3"}, {"flv", "flv1"},
         {"libmp3lame", "mp3"},   {"libopus", "opus"},      {"libvorbis", "vorbis"},
+        {"libsvtav1", "av1"},    {"libaom-av1", "av1"},
     };
     return codecs.value(encoder, encoder);
 }

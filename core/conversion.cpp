@@ -180,7 +180,10 @@ ConvertResult Conversion::run(const ConvertTask& task) {
                 // One probe serves the builder and the progress of the run.
                 const MediaFacts facts = parts_.prober.probe(input_path, stop_);
                 const Route route = route_for(job, input_path);
+                const QString missing = stream_refusal(route, facts);
                 const auto convert = [&](const ConvertTask& t) {
+                    if (!missing.isEmpty())
+                        return std::pair<bool, QString>{false, missing};
                     return convert_route(route, t, input_path, partial, &facts);
                 };
                 std::pair<bool, QString> outcome = convert(job);

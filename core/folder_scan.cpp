@@ -15,8 +15,14 @@ constexpr bool NAME_MATCHING_IGNORES_CASE = true;
 constexpr bool NAME_MATCHING_IGNORES_CASE = false;
 #endif
 
-void scan(const QString& folder, bool recursive, QSet<QString>& visited, QStringList& found,
-          int& skipped) {
+QSet<QString> extensions_for(const QString& output_format) {
+    if (AUDIO_FORMATS.contains(output_format.toLower()))
+        return INPUT_FORMATS + AUDIO_INPUT_FORMATS;
+    return INPUT_FORMATS;
+}
+
+void scan(const QString& folder, bool recursive, const QSet<QString>& extensions,
+          QSet<QString>& visited, QStringList& found, int& skipped) {
     const QDir dir(folder);
     if (recursive) {
         const QString canonical = QFileInfo(folder).canonicalFilePath();
@@ -27,7 +33,7 @@ void scan(const QString& folder, bool recursive, QSet<QString>& visited, QString
     // One listing of the folder, filtered here, rather than one listing per extension.
     // System: pipes, devices and sockets too, so the ones with a media name can be counted.
     for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::System, QDir::Name)) {
-        if (!has_media_extension(entry.fileName()))
+        if (!has_media_extension(entry.fileName(), extensions))
             continue;
         if (entry.isFile())
             found << entry.filePath();
@@ -37,24 +43,45 @@ void scan(const QString& folder, bool recursive, QSet<QString>& visited, QString
     if (!recursive)
         return;
     for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-        scan(sub.filePath(), recursive, visited, found, skipped);
+        scan(sub.filePath(), recursive, extensions, visited, found, skipped);
 }
 
 } // namespace
 
 bool has_media_extension(const QString& file_name) {
+    return has_media_extension(file_name, INPUT_FORMATS);
+}
+
+bool has_media_extension(const QString& file_name, const QSet<QString>& extensions) {
     const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         return false;
     const QString extension = file_name.mid(dot + 1);
-    return INPUT_FORMATS.contains(NAME_MATCHING_IGNORES_CASE ? extension.toLower() : extension);
+    return extensions.contains(NAME_MATCHING_IGNORES_CASE ? extension.toLower() : extension);
 }
 
-QStringList media_files_in_folder(const QString& folder, bool recursive, int* skipped) {
+QStringList scanned_extensions(const QString& output_format) {
+    const QSet<QString> extensions = extensions_for(output_format);
+    QStringList sorted(extensions.cbegin(), extensions.cend());
+    sorted.sort();
+    return sorted;
+}
+
+QString nothing_found_text(const QString& folders, const QString& output_format) {
+    const bool audio = AUDIO_FORMATS.contains(output_format.toLower());
+    return user_text("FolderScan", "没有找到可转换的文件: %1（查找的是%2: %3）")
+        .arg(folders,
+             audio ? user_text("FolderScan", "视频和音频文件")
+                   : user_text("FolderScan", "视频和GIF文件"),
+             scanned_extensions(output_format).join(QLatin1Char(' ')));
+}
+
+QStringList media_files_in_folder(const QString& folder, bool recursive, int* skipped,
+                                  const QString& output_format) {
     QSet<QString> visited;
     QStringList found;
     int special = 0;
-    scan(folder, recursive, visited, found, special);
+    scan(folder, recursive, extensions_for(output_format), visited, found, special);
     if (skipped)
         *skipped = special;
     return found;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -9,8 +10,15 @@
 // once. Paths are the folder's path joined with the names. Named pipes, devices and sockets
 // with a media name are left out (reading one blocks or never ends); skipped, when given,
 // counts them.
+// With output_format, the files that format can be made from (sound files too for an audio
+// output); without, the input formats.
 QStringList media_files_in_folder(const QString& folder, bool recursive = false,
-                                  int* skipped = nullptr);
+                                  int* skipped = nullptr, const QString& output_format = {});
+
+// The extensions a scan for output_format looks for, sorted ("" : the input formats).
+QStringList scanned_extensions(const QString& output_format = {});
+// The line that says a folder held none of them: what was looked for.
+QString nothing_found_text(const QString& folders, const QString& output_format);
 
 // The line that tells how many such entries a scan left out and why.
 QString skipped_entries_text(int skipped);
@@ -18,3 +26,4 @@ QString skipped_entries_text(int skipped);
 // Whether a file name's extension is one of the input formats, following the platform's
 // file-name rules: case-insensitive on Windows and macOS, exact elsewhere.
 bool has_media_extension(const QString& file_name);
+bool has_media_extension(const QString& file_name, const QSet<QString>& extensions);

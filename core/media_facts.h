@@ -13,11 +13,22 @@ struct MediaFacts {
     QString video_codec;     // first video stream, named as ffprobe names it ("h264", "gif")
     QString audio_codec;     // first audio stream ("aac", "amr_nb")
     double frame_rate = 0.0; // first video stream's average frame rate
-    int width = 0;
+    // The rate that holds every frame's time (ffprobe's r_frame_rate): a GIF with a held frame
+    // averages less than its frames need.
+    double base_frame_rate = 0.0;
+    int width = 0;           // as stored, before the rotation
     int height = 0;
+    int rotation = 0;        // degrees a player turns the picture: 0, 90, 180 or 270
+    QString pixel_format;    // "yuv420p", "rgb24"; "" when the probe did not decode a frame
     int sample_rate = 0;     // first audio stream, Hz
     int channels = 0;
+    int sample_bits = 0;     // bits per sample the audio carries (24 for 24-bit PCM or FLAC)
 };
+
+// The picture's sides as a player shows them: turned by a quarter rotation.
+inline bool turned_sideways(const MediaFacts& facts) {
+    return facts.rotation == 90 || facts.rotation == 270;
+}
 
 // A damaged header can claim any size or rate; a value outside what a real stream has is
 // unknown (0) rather than passed on to the size and rate rules.
@@ -27,3 +38,14 @@ constexpr int plausible_fact(long long value, int largest) {
 constexpr int LARGEST_PICTURE_SIDE = 65535;
 constexpr int LARGEST_SAMPLE_RATE = 1000000;
 constexpr int LARGEST_CHANNEL_COUNT = 1024;
+
+// A display rotation in degrees (either sense, any number of turns) as 0, 90, 180 or 270; a
+// rotation that is no quarter turn counts as none.
+constexpr int quarter_turn(double degrees) {
+    if (!(degrees == degrees) || degrees > 1e6 || degrees < -1e6)
+        return 0;
+    const long long whole = static_cast<long long>(degrees < 0 ? degrees - 0.5 : degrees + 0.5);
+    if (whole % 90 != 0)
+        return 0;
+    return static_cast<int>(((whole % 360) + 360) % 360);
+}

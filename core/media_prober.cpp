@@ -135,7 +135,8 @@ MediaFacts MediaProber::ffprobe_facts(const QString& path, std::stop_token stop)
     const ToolRun run = run_tool(
         {ffprobe_cmd_, "-v", "error", "-show_entries",
          "format=duration:stream=codec_type,codec_name,width,height,avg_frame_rate,r_frame_rate,"
-         "sample_rate,channels:stream_disposition=attached_pic",
+         "pix_fmt,sample_rate,channels,bits_per_raw_sample,bits_per_sample:"
+         "stream_disposition=attached_pic:stream_side_data=rotation",
          "-of", "json", path},
         limit_ms_.load(), stop_check(stop));
     MediaFacts facts;
@@ -162,13 +163,23 @@ MediaFacts MediaProber::ffprobe_facts(const QString& path, std::stop_token stop)
             facts.width = fact_of(stream.value(QStringLiteral("width")), LARGEST_PICTURE_SIDE);
             facts.height = fact_of(stream.value(QStringLiteral("height")), LARGEST_PICTURE_SIDE);
             facts.frame_rate = rate_of(stream.value(QStringLiteral("avg_frame_rate")).toString());
+            facts.base_frame_rate =
+                rate_of(stream.value(QStringLiteral("r_frame_rate")).toString());
             if (facts.frame_rate <= 0.0)
-                facts.frame_rate = rate_of(stream.value(QStringLiteral("r_frame_rate")).toString());
+                facts.frame_rate = facts.base_frame_rate;
+            facts.pixel_format = stream.value(QStringLiteral("pix_fmt")).toString();
+            for (const QJsonValue& side : stream.value(QStringLiteral("side_data_list")).toArray())
+                if (const QJsonValue turn = side.toObject().value(QStringLiteral("rotation"));
+                    !turn.isUndefined())
+                    facts.rotation = quarter_turn(turn.toDouble());
         } else if (type == QLatin1String("audio") && !facts.has_audio) {
             facts.has_audio = true;
             facts.audio_codec = stream.value(QStringLiteral("codec_name")).toString();
             facts.sample_rate = fact_of(stream.value(QStringLiteral("sample_rate")), LARGEST_SAMPLE_RATE);
             facts.channels = fact_of(stream.value(QStringLiteral("channels")), LARGEST_CHANNEL_COUNT);
+            facts.sample_bits = fact_of(stream.value(QStringLiteral("bits_per_raw_sample")), 64);
+            if (facts.sample_bits == 0)
+                facts.sample_bits = fact_of(stream.value(QStringLiteral("bits_per_sample")), 64);
         }
     }
     return facts;

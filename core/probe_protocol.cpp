@@ -19,10 +19,14 @@ QByteArray encode_facts(const MediaFacts& facts) {
                        {"video_codec", facts.video_codec},
                        {"audio_codec", facts.audio_codec},
                        {"frame_rate", finite_or_zero(facts.frame_rate)},
+                       {"base_frame_rate", finite_or_zero(facts.base_frame_rate)},
                        {"width", facts.width},
                        {"height", facts.height},
+                       {"rotation", facts.rotation},
+                       {"pixel_format", facts.pixel_format},
                        {"sample_rate", facts.sample_rate},
-                       {"channels", facts.channels}};
+                       {"channels", facts.channels},
+                       {"sample_bits", facts.sample_bits}};
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -47,6 +51,11 @@ MediaFacts decode_answer(const QByteArray& line) {
     facts.frame_rate = finite_or_zero(object.value(QLatin1String("frame_rate")).toDouble());
     facts.width = object.value(QLatin1String("width")).toInt();
     facts.height = object.value(QLatin1String("height")).toInt();
+    facts.base_frame_rate =
+        finite_or_zero(object.value(QLatin1String("base_frame_rate")).toDouble());
+    facts.rotation = quarter_turn(object.value(QLatin1String("rotation")).toDouble());
+    facts.pixel_format = object.value(QLatin1String("pixel_format")).toString();
+    facts.sample_bits = plausible_fact(object.value(QLatin1String("sample_bits")).toInt(), 64);
     facts.sample_rate = object.value(QLatin1String("sample_rate")).toInt();
     facts.channels = object.value(QLatin1String("channels")).toInt();
     return facts;

@@ -45,6 +45,39 @@ QString resolution_scale(const QString& resolution) {
     return named.value(resolution); // "自定义" and anything else: no scaling here
 }
 
+QSize resolution_box(const QString& resolution) {
+    if (resolution == choice::KEEP_RESOLUTION)
+        return {};
+    static const QHash<QString, QSize> named = {
+        {QStringLiteral("1080p"), QSize(1920, 1080)},
+        {QStringLiteral("720p"), QSize(1280, 720)},
+        {QStringLiteral("480p"), QSize(854, 480)},
+        {QStringLiteral("360p"), QSize(640, 360)},
+    };
+    if (const auto it = named.constFind(resolution); it != named.constEnd())
+        return it.value();
+    const qsizetype x = resolution.indexOf(QLatin1Char('x'));
+    if (x < 0)
+        return {};
+    const QString scale = resolution_scale(resolution); // throws for an unreadable width
+    bool ok = false;
+    const int height = resolution.mid(x + 1).trimmed().toInt(&ok);
+    return QSize(scale.section(QLatin1Char(':'), 0, 0).toInt(), ok && height > 0 ? height : 0);
+}
+
+QString fitted_scale(const QString& resolution, int width, int height) {
+    const QSize box = resolution_box(resolution);
+    if (box.isEmpty() || width <= 0 || height <= 0)
+        return resolution_scale(resolution);
+    // A portrait picture fits the box stood on its end.
+    const QSize turned = height > width ? box.transposed() : box;
+    const qint64 box_w = turned.width() + turned.width() % 2;
+    const qint64 box_h = turned.height() + turned.height() % 2;
+    if (qint64(width) * box_h >= qint64(height) * box_w)
+        return QStringLiteral("%1:-2").arg(box_w);
+    return QStringLiteral("-2:%1").arg(box_h);
+}
+
 QString speed_factor(const QString& speed) {
     static const QHash<QString, QString> listed = {
         {QStringLiteral("0.5x"), QStringLiteral("2.0")},

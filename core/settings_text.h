@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QtGlobal>
 
@@ -11,6 +12,15 @@ int quality_crf(const QString& quality);
 // "1080p", "1280x720", ... as a scale filter's "W:-2"; "" keeps the size. Throws SettingError
 // for a width that is not a whole number.
 QString resolution_scale(const QString& resolution);
+// "1080p", "1280x720", ... as the box a picture is fitted in (1920x1080, ...); an empty size
+// keeps the size, a height of 0 ("1280x") fixes the width alone. Throws SettingError for a
+// width that is not a whole number.
+QSize resolution_box(const QString& resolution);
+// The scale filter's "W:H" that fits a picture shown as width x height inside the box of
+// resolution turned to the picture's own orientation, even sides; a landscape picture at
+// least as wide as the box gets "W:-2". Without the picture's size (0) the width alone, as
+// resolution_scale gives it.
+QString fitted_scale(const QString& resolution, int width, int height);
 // "2x", "0.5x", " 3 " as the presentation-time factor ("0.5"); "" when it cannot be read.
 QString speed_factor(const QString& speed);
 // One of the offered audio bit rates, else "128k".

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QStringList VIDEO_CHOICES = {"H.264", "H.265", "VP8", "VP9", "MPEG4"};
+const QStringList VIDEO_CHOICES = {"H.264", "H.265", "VP8", "VP9", "MPEG4", "AV1"};
 const QStringList AUDIO_CHOICES = {"AAC", "MP3", "Opus", "Vorbis", "FLAC"};
 const QStringList WINDOW_SPEEDS = {"0.5x", "0.75x", "1.0x", "1.25x", "1.5x", "2x"};
 const QString PLACEHOLDER_INPUT = QStringLiteral("/marlinto-check/input.mp4");
@@ -121,8 +121,8 @@ QString window_choice_of(const QString& encoder, const QStringList& choices, boo
     return choice::KEEP_CODEC;
 }
 
-const QSet<QString> CRF_ENCODERS = {"libx264",    "libx265",    "libvpx",
-                                    "libvpx-vp9", "h264_nvenc", "hevc_nvenc"};
+const QSet<QString> CRF_ENCODERS = {"libx264",    "libx265",    "libvpx",    "libvpx-vp9",
+                                    "h264_nvenc", "hevc_nvenc", "libsvtav1", "libaom-av1"};
 
 } // namespace
 
@@ -189,6 +189,20 @@ Route route_of(const QString& input_format, const QString& output_format) {
     if (AUDIO_FORMATS.contains(output_format))
         return Route::ToAudio;
     return Route::Video;
+}
+
+QString stream_refusal(Route route, const MediaFacts& facts) {
+    if (!facts.probed)
+        return {};
+    if (route == Route::ToAudio) {
+        if (!facts.has_audio)
+            return QStringLiteral("输入文件没有音频流，无法转换为音频");
+        return {};
+    }
+    if (!facts.has_video)
+        return QStringLiteral("输入文件没有视频画面（只有声音），无法转换为%1；请改用“视频转音频”")
+            .arg(route == Route::ToGif ? QStringLiteral("GIF") : QStringLiteral("视频"));
+    return {};
 }
 
 SettingEffects setting_effects(Route route, const ConvertTask& task) {

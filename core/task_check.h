@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/convert_task.h"
+#include "core/media_facts.h"
 
 #include <QString>
 
@@ -22,6 +23,12 @@ QString task_refusal(const ConvertTask& task);
 // How the engine converts a task: chosen by the input's and the output's formats.
 enum class Route { Video, ToGif, ToAudio, GifToVideo };
 Route route_of(const QString& input_format, const QString& output_format);
+
+// What an input the probe read lacks for the route: a picture for video and GIF outputs, a
+// sound for audio outputs. The Chinese reason, or "" when nothing is missing or the probe
+// could not read the file (the encoder then tells why). The window and the command line both
+// meet it as the task's failure, before any encoder starts.
+QString stream_refusal(Route route, const MediaFacts& facts);
 
 // For each setting the window shows: "" when it changes the output on this route with these
 // choices, otherwise the Chinese reason it has no effect (shown as the control's tooltip

@@ -107,7 +107,7 @@ QStringList size_filters(const ConvertTask& task, const Families& fam, const Med
     if (task.resolution == choice::CUSTOM && task.custom_width > 0)
         return {QStringLiteral("scale=") + custom_width_scale(task.custom_width)};
     if (task.resolution != choice::KEEP_RESOLUTION) {
-        const QString scale = settings_text::resolution_scale(task.resolution);
+        const QString scale = chosen_scale(task, facts);
         if (!scale.isEmpty())
             return {QStringLiteral("scale=") + scale};
     }
@@ -157,7 +157,16 @@ const QStringList GVOB = {"-f", "vob", "-c:v", "mpeg2video", "-b:v", "8M"};
 const QStringList GMPEG = {"-f", "mpeg", "-c:v", "mpeg1video", "-b:v", "1500k",
                            "-c:a", "mp2", "-b:a", "192k"};
 
-QStringList video_options(const ConvertTask& task, const Families& fam, bool filters_present) {
+QStringList av1_options(const QString& crf, const MediaFacts& facts) {
+    // AV1's quality scale runs higher than x264's for the same look.
+    const QString av1_crf = QString::number(crf.toInt() + 12);
+    if (fits_svt_av1(facts))
+        return {"-c:v", "libsvtav1", "-preset", "10", "-crf", av1_crf};
+    return {"-c:v", "libaom-av1", "-cpu-used", "8", "-row-mt", "1", "-crf", av1_crf, "-b:v", "0"};
+}
+
+QStringList video_options(const ConvertTask& task, const Families& fam, bool filters_present,
+                          const MediaFacts& facts) {
     const QString k = task.video_codec.toLower();
     const QString crf = QString::number(settings_text::quality_crf(task.quality));
     if (fam.gp3)
@@ -176,7 +185,8 @@ QStringList video_options(const ConvertTask& task, const Families& fam, bool fil
     const bool vp8 = k == QLatin1String("vp8");
     const bool vp9 = k == QLatin1String("vp9");
     const bool mpeg4 = k == QLatin1String("mpeg4");
-    if (h265 || vp8 || vp9 || mpeg4) {
+    const bool av1 = k == QLatin1String("av1");
+    if (h265 || vp8 || vp9 || mpeg4 || av1) {
         if (fam.mxf) return GMXF;
         if (fam.ogv) return GOGV2M;
         if (fam.rm) return GRM;
@@ -189,6 +199,7 @@ QStringList video_options(const ConvertTask& task, const Families& fam, bool fil
         if (h265) return {"-c:v", "libx265", "-preset", "ultrafast", "-crf", crf, "-threads", "8"};
         if (vp8) return {"-c:v", "libvpx", "-crf", crf, "-b:v", "0"};
         if (vp9) return {"-c:v", "libvpx-vp9", "-crf", crf, "-b:v", "0"};
+        if (av1) return av1_options(crf, facts);
         return {"-c:v", "mpeg4", "-b:v", "256k"};
     }
     if (task.video_codec == choice::KEEP_CODEC) {
@@ -235,6 +246,15 @@ QStringList audio_options(const ConvertTask& task, const Families& fam, const Au
                           const MediaFacts& facts, QStringList& log) {
     const QString& key = audio.key;
     const QString bitrate = settings_text::audio_bitrate(task.audio_bitrate);
+    // WebM holds Opus and Vorbis only: kept audio is copied when it is one of them and goes
+    // unfiltered, else encoded as Opus.
+    if (fam.webm && (key == choice::COPY || audio.amr)) {
+        const bool plain = !audio.amr && audio.speed == 1.0 && !audio.filtered;
+        if (plain && !facts.audio_codec.isEmpty() &&
+            container_of(task.output_format)->audio_codecs.contains(facts.audio_codec))
+            return {"-c:a", "copy"};
+        return {"-c:a", "libopus", "-b:a", "128k"};
+    }
     // Kept audio that must be re-encoded takes the containers' rules at quality 6; a tempo
     // change into SWF is the exception and gets AAC.
     if ((key == choice::COPY || audio.amr) && (audio.speed != 1.0 || audio.amr)) {
@@ -286,7 +306,8 @@ QStringList audio_options(const ConvertTask& task, const Families& fam, const Au
     return {};
 }
 
-QStringList trailing_options(const ConvertTask& task, const Families& fam) {
+QStringList trailing_options(const ConvertTask& task, const Families& fam,
+                             const QString& audio_encoder, QStringList& log) {
     QStringList args;
     if (fam.mxf)
         args << "-f" << "mxf";
@@ -296,8 +317,16 @@ QStringList trailing_options(const ConvertTask& task, const Families& fam) {
         args << "-ac" << "2";
     if (fam.mxf)
         args << "-ar" << "48000"; // MXF holds 48 kHz audio only, whatever was chosen
-    else if (task.sample_rate != choice::KEEP_SAMPLE_RATE)
-        args << "-ar" << task.sample_rate;
+    else if (task.sample_rate != choice::KEEP_SAMPLE_RATE) {
+        QString rate = task.sample_rate;
+        bool number = false;
+        const int hz = rate.trimmed().toInt(&number);
+        if (audio_encoder == QLatin1String("libopus") && number && opus_sample_rate(hz) != hz) {
+            rate = QString::number(opus_sample_rate(hz));
+            log << QStringLiteral("[INFO] Opus 不支持 %1 Hz 采样率，改用 %2 Hz").arg(hz).arg(rate);
+        }
+        args << "-ar" << rate;
+    }
     return args;
 }
 
@@ -332,7 +361,7 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
     const Families fam(task.output_format);
     log << QStringLiteral("[DEBUG] speed_change=%1").arg(task.speed_change);
 
-    // "1.0x" is not excluded: it yields the factor "1.0" and the filter setpts=1.0*PTS.
+    // "1.0x" is not excluded: it yields the factor "1.0", which adds no filter.
     const bool speed_condition = !task.speed_change.isEmpty() &&
                                  task.speed_change != QLatin1String("1.0") &&
                                  task.speed_change != choice::KEEP_SPEED;
@@ -349,7 +378,9 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
     }
     if (speed_condition) {
         log << QStringLiteral("[DEBUG] speed_factor=%1").arg(factor);
-        if (!factor.isEmpty()) {
+        // Speed 1 needs no filter, and an identity setpts drops frames of an input without
+        // timestamps.
+        if (!factor.isEmpty() && factor.toDouble() != 1.0) {
             const QString setpts = QStringLiteral("setpts=%1*PTS").arg(factor);
             filters << setpts;
             log << QStringLiteral("[DEBUG] 添加视频速度滤镜: ") + setpts;
@@ -434,9 +465,20 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
         }
     }
 
-    command << video_options(task, fam, !filters.isEmpty());
-    command << audio_options(task, fam, audio, facts, log);
-    command << trailing_options(task, fam);
+    // Speed 1.0x once added an identity filter; "keep" stays near-lossless for it as it was.
+    const bool identity_speed = !factor.isEmpty() && factor.toDouble() == 1.0;
+    command << video_options(task, fam, !filters.isEmpty() || identity_speed, facts);
+    // RGB, 4:4:4, 10-bit or palette pictures are written as 4:2:0, which every player shows;
+    // SWF's Flash Screen Video stores RGB as it is.
+    if (!fam.swf && !command.contains(QStringLiteral("-pix_fmt")) &&
+        !plays_everywhere(facts.pixel_format))
+        command << "-pix_fmt" << "yuv420p";
+    const QStringList audio_args = audio_options(task, fam, audio, facts, log);
+    command << audio_args;
+    const qsizetype audio_at = command.lastIndexOf(QStringLiteral("-c:a"));
+    const QString audio_encoder =
+        audio_at >= 0 && audio_at + 1 < command.size() ? command.at(audio_at + 1) : QString();
+    command << trailing_options(task, fam, audio_encoder, log);
     command << encoder_file_path(output_path);
     return result;
 }

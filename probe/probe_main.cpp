@@ -13,6 +13,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
+#include <libavutil/display.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace {
@@ -27,6 +29,21 @@ int channels_of(const AVCodecParameters* par) {
 #else
     return par->channels;
 #endif
+}
+
+// Degrees the display matrix turns the picture; 0 without one.
+double rotation_of(const AVStream* stream) {
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!matrix || size < 9 * sizeof(int32_t))
+        return 0.0;
+    return av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+}
+
+int sample_bits_of(const AVCodecParameters* par) {
+    if (par->bits_per_raw_sample > 0)
+        return par->bits_per_raw_sample;
+    return av_get_bits_per_sample(par->codec_id); // PCM: the stored sample size; else 0
 }
 
 struct InputCloser {
@@ -51,13 +68,18 @@ MediaFacts read_facts(const AVFormatContext* context) {
             facts.width = plausible_fact(par->width, LARGEST_PICTURE_SIDE);
             facts.height = plausible_fact(par->height, LARGEST_PICTURE_SIDE);
             facts.frame_rate = rate_of(stream->avg_frame_rate);
+            facts.base_frame_rate = rate_of(stream->r_frame_rate);
             if (facts.frame_rate <= 0.0)
-                facts.frame_rate = rate_of(stream->r_frame_rate);
+                facts.frame_rate = facts.base_frame_rate;
+            facts.rotation = quarter_turn(rotation_of(stream));
+            if (const char* name = av_get_pix_fmt_name(AVPixelFormat(par->format)))
+                facts.pixel_format = QString::fromUtf8(name);
         } else if (par->codec_type == AVMEDIA_TYPE_AUDIO && !facts.has_audio) {
             facts.has_audio = true;
             facts.audio_codec = QString::fromUtf8(avcodec_get_name(par->codec_id));
             facts.sample_rate = plausible_fact(par->sample_rate, LARGEST_SAMPLE_RATE);
             facts.channels = plausible_fact(channels_of(par), LARGEST_CHANNEL_COUNT);
+            facts.sample_bits = plausible_fact(sample_bits_of(par), 64);
         }
     }
     return facts;
@@ -73,7 +95,7 @@ bool header_suffices(const AVFormatContext* context, const MediaFacts& facts) {
         return false;
     const QString unknown = QString::fromUtf8(avcodec_get_name(AV_CODEC_ID_NONE));
     if (facts.has_video && (facts.video_codec == unknown || facts.width <= 0 || facts.height <= 0 ||
-                            facts.frame_rate <= 0.0))
+                            facts.frame_rate <= 0.0 || facts.pixel_format.isEmpty()))
         return false;
     if (facts.has_audio &&
         (facts.audio_codec == unknown || facts.sample_rate <= 0 || facts.channels <= 0))

@@ -56,7 +56,8 @@ const QStringList X264_18 = {"-c:v", "libx264", "-preset", "ultrafast", "-crf", 
                              "-threads", "8"};
 const QStringList AAC_192 = {"-c:a", "aac", "-b:a", "192k"};
 const QStringList COPY_AUDIO = {"-c:a", "copy"};
-const QStringList DEFAULT_VF = {"-vf", "setpts=1.0*PTS"};
+// Speed 1.0x, the window's default, adds no filter.
+const QStringList DEFAULT_VF = {};
 
 QStringList graph(const QString& filter_graph, bool with_audio = true) {
     QStringList args{"-filter_complex", filter_graph, "-map", "[vout]"};
@@ -135,7 +136,7 @@ void TestCommandBuilder::video_command_data() {
                 KEEP_X264_18 + AAC_192);
     QTest::newRow("reverse with volume 150%")
         << window_task("mp4", [](T& t) { t.reverse = true; t.volume = 1.5; }) << AAC_AUDIO
-        << full(graph("[0:v]setpts=1.0*PTS,reverse[vout];[0:a]areverse,volume=1.5[aout]") +
+        << full(graph("[0:v]reverse[vout];[0:a]areverse,volume=1.5[aout]") +
                 KEEP_X264_18 + AAC_192);
     QTest::newRow("reverse, 2x and volume 50% in one graph")
         << window_task("mkv", [](T& t) { t.reverse = true; t.speed_change = "2x"; t.volume = 0.5; })
@@ -167,7 +168,7 @@ void TestCommandBuilder::video_command_data() {
     QTest::newRow("custom width 853 is raised to even")
         << window_task("mp4", [](T& t) { t.resolution = "自定义"; t.custom_width = 853; })
         << AAC_AUDIO
-        << full(QStringList{"-vf", "scale=854:-2,setpts=1.0*PTS"} +
+        << full(QStringList{"-vf", "scale=854:-2"} +
                 KEEP_X264_18 + AAC_192);
     QTest::newRow("custom width 0 adds no size filter")
         << window_task("mp4", [](T& t) { t.resolution = "自定义"; t.custom_width = 0; })
@@ -176,7 +177,7 @@ void TestCommandBuilder::video_command_data() {
         << window_task("mkv", [](T& t) { t.resolution = "1280x720"; t.frame_rate = "30";
                                          t.video_codec = "H.264"; t.quality = "中"; })
         << AAC_AUDIO
-        << full(QStringList{"-vf", "scale=1280:-2,fps=30,setpts=1.0*PTS", "-c:v", "libx264",
+        << full(QStringList{"-vf", "scale=1280:-2,fps=30", "-c:v", "libx264",
                             "-preset", "ultrafast", "-crf", "23", "-threads", "8"} + COPY_AUDIO);
     QTest::newRow("fractional frame rate passes outside 3gp")
         << window_task("mkv", [](T& t) { t.frame_rate = "29.97"; t.speed_change = "保持原速"; })
@@ -192,19 +193,19 @@ void TestCommandBuilder::video_command_data() {
         << AAC_AUDIO
         << full(QStringList{"-vf",
                             "scale=352:288:force_original_aspect_ratio=decrease,pad=352:288:(ow-iw)/2:(oh-ih)/2,"
-                            "fps=25,setpts=1.0*PTS",
+                            "fps=25",
                             "-f", "3gp", "-c:v", "mpeg4", "-vf", "scale=176:144", "-r", "25",
                             "-b:v", "256k", "-c:a", "aac", "-b:a", "32k"});
     QTest::newRow("3g2 with frame rate 15")
         << window_task("3g2", [](T& t) { t.frame_rate = "15"; }) << AAC_AUDIO
         << full(QStringList{"-vf",
                             "scale=352:288:force_original_aspect_ratio=decrease,pad=352:288:(ow-iw)/2:(oh-ih)/2,"
-                            "fps=15,setpts=1.0*PTS",
+                            "fps=15",
                             "-f", "3gp", "-c:v", "mpeg4", "-vf", "scale=176:144", "-r", "25",
                             "-b:v", "256k", "-c:a", "aac", "-b:a", "32k"});
     QTest::newRow("mpg with keep codec")
         << window_task("mpg", [](T& t) { t.frame_rate = "60"; }) << AAC_AUDIO
-        << full(QStringList{"-vf", "scale=640:-2:force_original_aspect_ratio=decrease,setsar=1,fps=25,setpts=1.0*PTS",
+        << full(QStringList{"-vf", "scale=640:-2:force_original_aspect_ratio=decrease,setsar=1,fps=25",
                             "-f", "mpeg", "-c:v", "mpeg1video", "-b:v", "1500k", "-c:a", "mp2",
                             "-b:a", "192k", "-c:a", "mp2", "-b:a", "192k"});
     QTest::newRow("rm with H.265")
@@ -212,7 +213,7 @@ void TestCommandBuilder::video_command_data() {
         << AAC_AUDIO
         << full(QStringList{"-vf",
                             "scale=640:480:force_original_aspect_ratio=decrease,pad=640:480:(ow-iw)/2:(oh-ih)/2,"
-                            "setsar=1,setpts=1.0*PTS",
+                            "setsar=1",
                             "-f", "rm", "-c:v", "mpeg4", "-b:v", "512k", "-q:v", "4", "-c:a",
                             "pcm_s16le"});
     QTest::newRow("mxf with VP9")
@@ -230,7 +231,7 @@ void TestCommandBuilder::video_command_data() {
     fifteen_fps.frame_rate = 15.0;
     QTest::newRow("mxf: a 15 fps input gets the nearest broadcast rate")
         << window_task("mxf") << fifteen_fps
-        << full(QStringList{"-vf", "fps=24000/1001,setpts=1.0*PTS"} + KEEP_X264_18 +
+        << full(QStringList{"-vf", "fps=24000/1001"} + KEEP_X264_18 +
                 QStringList{"-c:a", "pcm_s16le", "-f", "mxf", "-ar", "48000"});
     MediaFacts fifty_fps = AAC_AUDIO;
     fifty_fps.frame_rate = 50.0;
@@ -241,7 +242,7 @@ void TestCommandBuilder::video_command_data() {
     QTest::newRow("mxf: a chosen rate it refuses")
         << window_task("mxf", [](T& t) { t.frame_rate = "15"; t.video_codec = "H.264"; })
         << AAC_AUDIO
-        << full(QStringList{"-vf", "fps=24000/1001,setpts=1.0*PTS", "-f", "mxf", "-c:v",
+        << full(QStringList{"-vf", "fps=24000/1001", "-f", "mxf", "-c:v",
                             "mpeg2video", "-b:v", "10M", "-c:a", "pcm_s16le", "-f", "mxf", "-ar",
                             "48000"});
     QTest::newRow("kept Opus audio re-encoded to fit mov")
@@ -267,11 +268,12 @@ void TestCommandBuilder::video_command_data() {
     odd.height = 151;
     QTest::newRow("odd-sized input kept at its size is rounded to even")
         << window_task("mp4") << odd
-        << full(QStringList{"-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2,setpts=1.0*PTS"} +
+        << full(QStringList{"-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2"} +
                 KEEP_X264_18 + AAC_192);
+    // The odd picture is 4:3-ish: it fits the 640x360 box by its height.
     QTest::newRow("odd-sized input with a chosen size: the scale alone")
         << window_task("mp4", [](T& t) { t.resolution = "640x360"; }) << odd
-        << full(QStringList{"-vf", "scale=640:-2,setpts=1.0*PTS"} + KEEP_X264_18 + AAC_192);
+        << full(QStringList{"-vf", "scale=-2:360"} + KEEP_X264_18 + AAC_192);
     QTest::newRow("vob with H.264 uses libx264")
         << window_task("vob", [](T& t) { t.video_codec = "H.264"; }) << AAC_AUDIO
         << full(DEFAULT_VF + X264_18 + QStringList{"-c:a", "mp2", "-b:a", "192k"});
@@ -297,7 +299,8 @@ void TestCommandBuilder::video_command_data() {
     QTest::newRow("webm with keep codec")
         << window_task("webm") << AAC_AUDIO
         << full(DEFAULT_VF + QStringList{"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-c:a",
-                                         "libopus", "-vbr", "on"} + AAC_192);
+                                         "libopus", "-vbr", "on"} +
+                QStringList{"-c:a", "libopus", "-b:a", "128k"}); // WebM holds no AAC
     QTest::newRow("mkv with VP9 and Vorbis audio")
         << window_task("mkv", [](T& t) { t.video_codec = "VP9"; t.quality = "低";
                                          t.audio_codec = "Vorbis"; })
@@ -373,8 +376,7 @@ void TestCommandBuilder::video_command_data() {
     QTest::newRow("AMR input as ffprobe names it (amr_wb) in 3gp")
         << window_task("3gp") << audio("amr_wb")
         << full(QStringList{"-vf",
-                            "scale=352:288:force_original_aspect_ratio=decrease,pad=352:288:(ow-iw)/2:(oh-ih)/2,"
-                            "setpts=1.0*PTS",
+                            "scale=352:288:force_original_aspect_ratio=decrease,pad=352:288:(ow-iw)/2:(oh-ih)/2",
                             "-f", "3gp", "-c:v", "mpeg4", "-vf", "scale=176:144", "-r", "25",
                             "-b:v", "256k", "-c:a", "aac", "-b:a", "32k"});
 
@@ -392,7 +394,7 @@ void TestCommandBuilder::video_command_data() {
     QTest::newRow("H.264 with reverse re-encodes the kept audio")
         << window_task("mp4", [](T& t) { t.video_codec = "H.264"; t.reverse = true; })
         << AAC_AUDIO
-        << full(graph("[0:v]setpts=1.0*PTS,reverse[vout];[0:a]areverse[aout]") + X264_18 + AAC_192);
+        << full(graph("[0:v]reverse[vout];[0:a]areverse[aout]") + X264_18 + AAC_192);
     QTest::newRow("H.264 with volume 150% re-encodes the kept audio")
         << window_task("mkv", [](T& t) { t.video_codec = "H.264"; t.volume = 1.5; }) << AAC_AUDIO
         << full(DEFAULT_VF + QStringList{"-af", "volume=1.5"} + X264_18 + AAC_192);
@@ -420,20 +422,16 @@ void TestCommandBuilder::video_log_lines_data() {
         << window_task() << AAC_AUDIO
         << header("1.0x", keep, "mp4") + QStringList{
                "[DEBUG] speed_factor=1.0",
-               "[DEBUG] 添加视频速度滤镜: setpts=1.0*PTS",
                "[DEBUG] 获取到的speed_factor='1.0'",
-               "[DEBUG] audio_speed=1.0",
-               "[DEBUG] filters列表: ['setpts=1.0*PTS']",
-               "[DEBUG] 添加 -vf 参数: setpts=1.0*PTS"};
+               "[DEBUG] audio_speed=1.0"};
     QTest::newRow("size, speed 1.0x and volume")
         << window_task("mkv", [](T& t) { t.resolution = "720p"; t.volume = 0.25; }) << AAC_AUDIO
         << header("1.0x", keep, "mkv") + QStringList{
                "[DEBUG] speed_factor=1.0",
-               "[DEBUG] 添加视频速度滤镜: setpts=1.0*PTS",
                "[DEBUG] 获取到的speed_factor='1.0'",
                "[DEBUG] audio_speed=1.0",
-               "[DEBUG] filters列表: ['scale=1280:-2', 'setpts=1.0*PTS']",
-               "[DEBUG] 添加 -vf 参数: scale=1280:-2,setpts=1.0*PTS",
+               "[DEBUG] filters列表: ['scale=1280:-2']",
+               "[DEBUG] 添加 -vf 参数: scale=1280:-2",
                "[DEBUG] 添加音量调整: volume=0.25"};
     QTest::newRow("speed 1.5x")
         << window_task("mp4", [](T& t) { t.speed_change = "1.5x"; t.video_codec = "H.264"; })

@@ -14,10 +14,11 @@ namespace {
 
 const QStringList VIDEO_CONTAINERS = {"mp4",  "asf", "avi", "f4v", "flv", "m2t",
                                       "m2ts", "m4v", "mkv", "mov", "mts", "mxf",
-                                      "ogv",  "ts",  "vob", "wmv", "wtv"};
-// The encoders behind the window's codec items, and those the engine falls back to.
-const QStringList VIDEO_ENCODERS = {"libx264", "libx265",    "libvpx",   "libvpx-vp9",
-                                    "mpeg4",   "mpeg2video", "libtheora"};
+                                      "ogv",  "ts",  "vob", "wmv", "wtv", "webm"};
+// The encoders behind the window's codec items, and those the engine falls back to. AV1 is
+// measured with libaom, the encoder of pictures under SVT-AV1's 64 pixels (the source here).
+const QStringList VIDEO_ENCODERS = {"libx264",    "libx265",   "libvpx",    "libvpx-vp9", "mpeg4",
+                                    "mpeg2video", "libtheora", "libaom-av1"};
 const QStringList AUDIO_ENCODERS = {"aac",       "libmp3lame", "libopus", "libvorbis", "flac",
                                     "pcm_s16le", "ac3",        "mp2",     "wmav2"};
 

@@ -200,7 +200,8 @@ void TestConverters::other_conversions_run_their_vector_silently() {
         expected = build_audio_command(task, ffmpeg_, input_, output);
     } else {
         outcome = engine._convert_route(Route::GifToVideo, task, input_, output, 2);
-        expected = build_gif_to_video_command(task, ffmpeg_, input_, output);
+        expected = build_gif_to_video_command(task, ffmpeg_, input_, output,
+                                              engine._probe_media(input_));
     }
     QVERIFY2(outcome.first, qPrintable(outcome.second));
     QCOMPARE(read_lines(dir_.filePath("ffmpeg.args")), expected.mid(1));

@@ -213,13 +213,13 @@ void TestEngineFit::conversion_data() {
         t.video_codec = "H.264";
     }) << M{{"size~", "500x375"}};
     QTest::newRow("CIF at 854x480")
-        << "cif" << w("mp4", [](T& t) { t.resolution = "854x480"; }) << M{{"size~", "854x699"}};
+        << "cif" << w("mp4", [](T& t) { t.resolution = "854x480"; }) << M{{"size~", "586x480"}};
     QTest::newRow("CIF at 1280x720, H.265") << "cif" << w("mkv", [](T& t) {
         t.resolution = "1280x720";
         t.video_codec = "H.265";
-    }) << M{{"video", "hevc"}, {"size~", "1280x1047"}};
+    }) << M{{"video", "hevc"}, {"size~", "880x720"}};
     QTest::newRow("854x480 from 4:3")
-        << "vga" << w("mov", [](T& t) { t.resolution = "854x480"; }) << M{{"size~", "854x640"}};
+        << "vga" << w("mov", [](T& t) { t.resolution = "854x480"; }) << M{{"size~", "640x480"}};
     QTest::newRow("GIF output keeps a small clip's size")
         << "qvga" << w("gif") << M{{"video", "gif"}, {"size", "320x240"}};
     QTest::newRow("GIF output at most 480 wide") << "vga" << w("gif") << M{{"size", "480x360"}};

@@ -25,7 +25,7 @@ private slots:
                                         "ts mts m2t m2ts gif mp3 wav ogg flac mp2 m4a m4r ac3 "
                                         "amr wma"));
         QCOMPARE(VIDEO_FORMATS, set_of("mp4 avi mkv wmv flv f4v ogv mov m4v asf vob mxf wtv ts mts "
-                                       "m2t m2ts"));
+                                       "m2t m2ts webm"));
         QCOMPARE(GIF_FORMATS, set_of("gif"));
         QCOMPARE(AUDIO_FORMATS, set_of("mp3 wav ogg flac m4a wma"));
     }
@@ -77,7 +77,7 @@ private slots:
         QTest::addColumn<bool>("supported");
         QTest::newRow("mp4") << "/x/clip.mp4" << true << false << false << true;
         QTest::newRow("upper-case MKV") << "CLIP.MKV" << true << false << false << true;
-        QTest::newRow("webm is input, not video") << "a.webm" << false << false << false << true;
+        QTest::newRow("webm is input and video") << "a.webm" << true << false << false << true;
         QTest::newRow("gif") << "anim.GIF" << false << true << false << true;
         QTest::newRow("mp3 is audio, not input") << "song.mp3" << false << false << true << false;
         QTest::newRow("m2v is input only") << "raw.m2v" << false << false << false << true;

@@ -15,23 +15,27 @@ namespace {
 
 const QStringList VIDEO_CONTAINERS = {"mp4",  "asf", "avi", "f4v", "flv", "m2t",
                                       "m2ts", "m4v", "mkv", "mov", "mts", "mxf",
-                                      "ogv",  "ts",  "vob", "wmv", "wtv"};
-const QStringList VIDEO_ITEMS = {"保持原编码", "H.264", "H.265", "VP8", "VP9", "MPEG4"};
+                                      "ogv",  "ts",  "vob", "wmv", "wtv", "webm"};
+const QStringList VIDEO_ITEMS = {"保持原编码", "H.264", "H.265", "VP8", "VP9", "MPEG4", "AV1"};
 const QStringList AUDIO_ITEMS = {"保持原编码", "AAC", "MP3", "Opus", "Vorbis", "FLAC"};
 
 // The combinations that failed with ffmpeg 5.1 before the engine knew the containers, as
 // measured through the window's choices: exactly these must be refused, nothing else.
+// WebM and AV1 came later: their rows are what the WebM muxer and the others take.
 const QMap<QString, QStringList> FAILED_VIDEO = {
-    {"H.265", {"flv", "f4v", "asf", "wmv", "wtv", "m4v"}},
+    {"H.264", {"webm"}},
+    {"H.265", {"flv", "f4v", "asf", "wmv", "wtv", "m4v", "webm"}},
     {"VP8", {"mov", "m4v", "flv", "f4v", "mp4"}},
     {"VP9", {"mov", "m4v", "flv", "f4v"}},
-    {"MPEG4", {"flv", "f4v"}},
+    {"MPEG4", {"flv", "f4v", "webm"}},
+    {"AV1", {"mov", "m4v", "flv", "f4v"}},
 };
 const QMap<QString, QStringList> FAILED_AUDIO = {
+    {"AAC", {"webm"}},
     {"Opus", {"asf", "avi", "f4v", "flv", "m4v", "mov", "wmv", "wtv"}},
-    {"FLAC", {"mp4", "mov", "m4v", "f4v", "flv", "mxf"}},
+    {"FLAC", {"mp4", "mov", "m4v", "f4v", "flv", "mxf", "webm"}},
     {"Vorbis", {"f4v", "flv", "m4v"}},
-    {"MP3", {"m4v"}},
+    {"MP3", {"m4v", "webm"}},
 };
 
 const QString IN = QStringLiteral("/media/in/clip.mp4");
@@ -173,7 +177,7 @@ void TestTaskCheck::refusal_names_what_works_data() {
                                   << "H.265" << true << "FLV 格式不支持 H.265 编码，可选: H.264";
     QTest::newRow("VP8 in mp4") << "mp4"
                                 << "VP8" << true
-                                << "MP4 格式不支持 VP8 编码，可选: H.264、H.265、VP9、MPEG4";
+                                << "MP4 格式不支持 VP8 编码，可选: H.264、H.265、VP9、MPEG4、AV1";
     QTest::newRow("VP9 in m4v") << "m4v"
                                 << "VP9" << true << "M4V 格式不支持 VP9 编码，可选: H.264、MPEG4";
     QTest::newRow("Opus in wmv") << "wmv"

@@ -35,7 +35,7 @@ QStringList combo_entries(const QComboBox* combo) {
 }
 
 const QStringList VIDEO_LIST{"mp4", "asf", "avi", "f4v", "flv", "m2t", "m2ts", "m4v", "mkv",
-                             "mov", "mts", "mxf", "ogv", "ts",  "vob", "wmv",  "wtv"};
+                             "mov", "mts", "mxf", "ogv", "ts",  "vob", "webm", "wmv", "wtv"};
 
 } // namespace
 
@@ -419,7 +419,7 @@ void TestSettings::tasks_skip_done_rows_and_retry_failed_ones() {
 
 namespace {
 
-const QStringList VIDEO_CODECS{"保持原编码", "H.264", "H.265", "VP8", "VP9", "MPEG4"};
+const QStringList VIDEO_CODECS{"保持原编码", "H.264", "H.265", "VP8", "VP9", "MPEG4", "AV1"};
 const QStringList AUDIO_CODECS{"保持原编码", "AAC", "MP3", "Opus", "Vorbis", "FLAC"};
 
 bool item_enabled(const QComboBox* combo, int index) {

@@ -216,10 +216,11 @@ void TestWindow::settings_controls_data() {
     QTest::newRow("format") << "cmb_format"
                             << QStringList{"mp4",  "asf", "avi", "f4v", "flv", "m2t",
                                            "m2ts", "m4v", "mkv", "mov", "mts", "mxf",
-                                           "ogv",  "ts",  "vob", "wmv", "wtv"}
+                                           "ogv",  "ts",  "vob", "webm", "wmv", "wtv"}
                             << "mp4" << 36;
     QTest::newRow("video codec") << "cmb_video_codec" << QStringList{"保持原编码", "H.264", "H.265",
-                                                                     "VP8",        "VP9",   "MPEG4"}
+                                                                     "VP8",        "VP9",   "MPEG4",
+                                                                     "AV1"}
                                  << "保持原编码" << 30;
     QTest::newRow("frame rate") << "cmb_frame_rate"
                                 << QStringList{"保持原帧率", "24", "25", "30", "60"} << "保持原帧率"

@@ -7,7 +7,9 @@
 #include "core/folder_scan.h"
 #include "ui/batch_controller.h"
 #include "ui/file_table.h"
+#include "ui/settings_panel.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QSet>
@@ -68,7 +70,10 @@ void MainWindow::_add_chosen_files(const QStringList& paths) {
 
 int MainWindow::_add_folder_contents(const QString& folder) {
     int skipped = 0;
-    const QStringList paths = media_files_in_folder(folder, false, &skipped);
+    const QString format = settings_panel->cmb_format->currentText();
+    const QStringList paths = media_files_in_folder(folder, false, &skipped, format);
+    if (paths.isEmpty() && skipped == 0)
+        log(QStringLiteral("INFO"), nothing_found_text(folder, format));
     if (skipped > 0)
         log(QStringLiteral("ERROR"), skipped_entries_text(skipped));
     return _append_files(paths);

@@ -43,6 +43,11 @@ QString gpu_needs_codec() {
 QString gpu_not_working() {
     return SettingsPanel::tr("本机的显卡编码器无法用于此编码，将使用CPU转换");
 }
+QString resolution_tooltip() {
+    return SettingsPanel::tr(
+        "画面按自身方向缩放到所选尺寸以内，保持宽高比、边长为偶数（竖屏画面套用竖放的尺寸）；"
+        "“自定义”只指定宽度");
+}
 
 QComboBox* make_combo(QWidget* parent, const QString& name, const QStringList& entries,
                       const QString& current) {
@@ -218,7 +223,7 @@ QWidget* SettingsPanel::build_settings() {
     auto* video_layout = new QVBoxLayout(video_settings);
     video_layout->setSpacing(SPACING.sm);
     cmb_video_codec = make_combo(video_settings, QStringLiteral("cmb_video_codec"),
-                                 {choice::KEEP_CODEC, "H.264", "H.265", "VP8", "VP9", "MPEG4"},
+                                 {choice::KEEP_CODEC, "H.264", "H.265", "VP8", "VP9", "MPEG4", "AV1"},
                                  choice::KEEP_CODEC);
     row_labels_ << add_row(video_layout, video_settings, tr("视频编码:"), {cmb_video_codec});
     cmb_frame_rate = make_combo(video_settings, QStringLiteral("cmb_frame_rate"),
@@ -234,6 +239,7 @@ QWidget* SettingsPanel::build_settings() {
                                 {choice::KEEP_RESOLUTION, "1920x1080", "1280x720", "854x480",
                                  "640x360", "320x240", "160x120", choice::CUSTOM},
                                 choice::KEEP_RESOLUTION);
+    cmb_resolution->setToolTip(resolution_tooltip());
     row_labels_ << add_row(video_layout, video_settings, tr("分辨率:"), {cmb_resolution});
     spin_width = new QSpinBox(video_settings);
     spin_width->setObjectName(QStringLiteral("spin_width"));
@@ -577,7 +583,7 @@ void SettingsPanel::apply_rules() {
     set_effect(cmb_video_codec, effects.video_codec);
     set_effect(cmb_frame_rate, effects.frame_rate);
     set_effect(cmb_quality, effects.quality);
-    set_effect(cmb_resolution, effects.resolution);
+    set_effect(cmb_resolution, effects.resolution, resolution_tooltip());
     set_effect(spin_width, choice_value(cmb_resolution) == choice::CUSTOM
                                ? effects.custom_width
                                : tr("选择“自定义”分辨率后可用"));
