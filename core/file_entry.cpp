@@ -62,7 +62,8 @@ bool undecodable_entry(const QString& path) {
     const QFileInfo info(path);
     const QString name = info.fileName();
     const QString parent = info.path();
-    if (!name.contains(QChar::ReplacementCharacter) && !parent.contains(QChar::ReplacementCharacter))
+    if (!name.contains(QChar::ReplacementCharacter) &&
+        !parent.contains(QChar::ReplacementCharacter))
         return false;
     if (!QFileInfo::exists(parent))
         return parent != path && undecodable_entry(parent);
@@ -87,11 +88,11 @@ bool undecodable_entry(const QString& path) {
 QString missing_input_text(const QString& path) {
 #ifdef Q_OS_UNIX
     if (undecodable_entry(path))
-        return QStringLiteral("文件名含有无法识别的字符（不是 UTF-8 编码），无法打开: %1。"
-                              "请把文件改成只含正常文字的名字后重试。")
+        return user_text("FileEntry", "文件名含有无法识别的字符（不是 UTF-8 编码），无法打开: %1。"
+                                      "请把文件改成只含正常文字的名字后重试。")
             .arg(QDir::toNativeSeparators(path));
 #endif
-    return QStringLiteral("输入文件不存在");
+    return user_text("Conversion", "输入文件不存在");
 }
 
 QString unreadable_input_text(const QString& path) {
@@ -110,7 +111,7 @@ QString unreadable_input_text(const QString& path) {
         !QFileInfo(path).exists())
         return {};
 #endif
-    return QStringLiteral("没有读取输入文件的权限，无法转换: %1。请修改该文件的权限"
-                          "（或复制一份可读的副本）后重试。")
+    return user_text("FileEntry", "没有读取输入文件的权限，无法转换: %1。请修改该文件的权限"
+                                  "（或复制一份可读的副本）后重试。")
         .arg(QDir::toNativeSeparators(path));
 }

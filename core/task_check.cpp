@@ -196,12 +196,15 @@ QString stream_refusal(Route route, const MediaFacts& facts) {
         return {};
     if (route == Route::ToAudio) {
         if (!facts.has_audio)
-            return QStringLiteral("输入文件没有音频流，无法转换为音频");
+            return user_text("TaskCheck", "输入文件没有音频流，无法转换为音频");
         return {};
     }
     if (!facts.has_video)
-        return QStringLiteral("输入文件没有视频画面（只有声音），无法转换为%1；请改用“视频转音频”")
-            .arg(route == Route::ToGif ? QStringLiteral("GIF") : QStringLiteral("视频"));
+        return route == Route::ToGif
+                   ? user_text("TaskCheck", "输入文件没有视频画面（只有声音），无法转换为GIF；"
+                                            "请改用“视频转音频”")
+                   : user_text("TaskCheck", "输入文件没有视频画面（只有声音），无法转换为视频；"
+                                            "请改用“视频转音频”");
     return {};
 }
 

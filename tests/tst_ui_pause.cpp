@@ -308,7 +308,8 @@ void TestUiPause::copied_command_is_the_dry_runs() {
     const QString printed = QString::fromUtf8(cli.readAllStandardOutput()).trimmed();
     QVERIFY(!printed.isEmpty());
     QCOMPARE(copied, printed);
-    QCOMPARE(copied.contains(QStringLiteral("1280:")), !resolution.isEmpty());
+    // The chosen size reaches the command as a scale filter (its form follows the clip's shape).
+    QCOMPARE(copied.contains(QStringLiteral("scale=")), !resolution.isEmpty());
     QVERIFY(!QFileInfo::exists(out) || QDir(out).isEmpty()); // nothing was converted
 }
 

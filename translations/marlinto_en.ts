@@ -55,6 +55,30 @@
         <source>转换任务已完成</source>
         <translation>All conversions finished</translation>
     </message>
+    <message>
+        <source>已暂停转换</source>
+        <translation>Conversion paused</translation>
+    </message>
+    <message>
+        <source>继续转换</source>
+        <translation>Conversion resumed</translation>
+    </message>
+    <message>
+        <source>倒放：第 %1/%2 段</source>
+        <translation>Reversing: part %1/%2</translation>
+    </message>
+    <message>
+        <source>倒放：合成</source>
+        <translation>Reversing: joining</translation>
+    </message>
+    <message>
+        <source>已暂停</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>剩余时间：测量中</source>
+        <translation>Time left: measuring</translation>
+    </message>
 </context>
 <context>
     <name>BatchNotifier</name>
@@ -414,10 +438,6 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <translation>Option --output-dir: not a folder: %1</translation>
     </message>
     <message>
-        <source>没有找到可转换的文件: %1%2</source>
-        <translation>No files to convert found: %1%2</translation>
-    </message>
-    <message>
         <source>（子文件夹要加 -r）</source>
         <translation> (add -r for subfolders)</translation>
     </message>
@@ -455,10 +475,6 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>输入文件在转换期间被改动（大小或修改时间变了），结果不完整，已删除。请等文件写完、不再变化后重新转换。</source>
         <translation>The input file changed during the conversion (its size or modification time), so the result was incomplete and has been deleted. Wait until the file is fully written and no longer changes, then convert it again.</translation>
-    </message>
-    <message>
-        <source>输入文件不存在</source>
-        <translation>The input file does not exist</translation>
     </message>
     <message>
         <source>无法创建输出目录: </source>
@@ -500,6 +516,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>无法写入倒放所需的临时文件，请检查磁盘空间: %1</source>
         <translation>Cannot write the temporary file reversing needs; check the free disk space: %1</translation>
     </message>
+    <message>
+        <source>输入文件不存在</source>
+        <translation>The input file does not exist</translation>
+    </message>
 </context>
 <context>
     <name>EncoderRun</name>
@@ -536,10 +556,6 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>转换完成</source>
         <translation>Conversion finished</translation>
-    </message>
-    <message>
-        <source>FFmpeg执行失败，返回码: %1</source>
-        <translation>FFmpeg failed with return code %1</translation>
     </message>
     <message>
         <source>未生成输出文件</source>
@@ -592,6 +608,38 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>无法写入输出目录（%1），请检查该目录的写入权限或换用其他目录后重试。</source>
         <translation>Cannot write to the output folder (%1); check its write permission or choose another folder, then try again.</translation>
     </message>
+    <message>
+        <source>没有读取输入文件的权限，请修改该文件的权限（或复制一份可读的副本）后重试。</source>
+        <translation>You have no permission to read the input file. Change its permissions (or make a readable copy) and try again.</translation>
+    </message>
+    <message>
+        <source>输入文件不完整（可能没有下载或复制完），读不到可转换的画面或声音，请换用完整的文件再试。</source>
+        <translation>The input file is incomplete (perhaps not fully downloaded or copied); no picture or sound can be read from it. Try again with the complete file.</translation>
+    </message>
+    <message>
+        <source>当前的 FFmpeg 无法解码输入文件的编码格式，请先用其他软件把它转成常见格式，或安装更新的 FFmpeg 后重试。</source>
+        <translation>This FFmpeg cannot decode the input file&apos;s format. Convert it to a common format with other software first, or install a newer FFmpeg and try again.</translation>
+    </message>
+    <message>
+        <source>画面尺寸过大或无效，编码器无法处理，请在“分辨率”中选择较小的尺寸，或换一个正常的输入文件。</source>
+        <translation>The picture size is too large or invalid for the encoder. Choose a smaller size under &quot;Resolution&quot;, or use another input file.</translation>
+    </message>
+    <message>
+        <source>编码器不接受当前的设置（如采样率、码率或分辨率），请换一种编码格式或调整这些设置后重试。</source>
+        <translation>The encoder does not accept the current settings (such as sample rate, bit rate or resolution). Choose another codec or change these settings and try again.</translation>
+    </message>
+    <message>
+        <source>内存不足，无法完成转换，请关闭其他程序或减少同时转换的文件后重试。</source>
+        <translation>Not enough memory to finish the conversion. Close other programs or convert fewer files at once and try again.</translation>
+    </message>
+    <message>
+        <source>文件名太长，超出了文件系统允许的长度，请把输入文件改成短一些的名字后重试。</source>
+        <translation>The file name is longer than the file system allows. Give the input file a shorter name and try again.</translation>
+    </message>
+    <message>
+        <source>FFmpeg 没有完成转换，也没有给出原因，请换一种输出格式或编码后重试（详细过程见日志）。</source>
+        <translation>FFmpeg did not finish the conversion and gave no reason. Try another output format or codec (see the log for details).</translation>
+    </message>
 </context>
 <context>
     <name>FileEntry</name>
@@ -618,6 +666,14 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>输入不是普通文件（%1），无法转换: %2</source>
         <translation>The input is not a regular file (%1) and cannot be converted: %2</translation>
+    </message>
+    <message>
+        <source>文件名含有无法识别的字符（不是 UTF-8 编码），无法打开: %1。请把文件改成只含正常文字的名字后重试。</source>
+        <translation>The file name contains characters that cannot be read (not UTF-8), so it cannot be opened: %1. Rename the file with plain characters and try again.</translation>
+    </message>
+    <message>
+        <source>没有读取输入文件的权限，无法转换: %1。请修改该文件的权限（或复制一份可读的副本）后重试。</source>
+        <translation>No permission to read the input file, so it cannot be converted: %1. Change its permissions (or make a readable copy) and try again.</translation>
     </message>
 </context>
 <context>
@@ -670,6 +726,14 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>输出</source>
         <translation>Output</translation>
     </message>
+    <message>
+        <source>准备中…</source>
+        <translation>Preparing…</translation>
+    </message>
+    <message>
+        <source>正在准备：检查文件、读取媒体信息、启动编码器</source>
+        <translation>Preparing: checking the file, reading its media information, starting the encoder</translation>
+    </message>
 </context>
 <context>
     <name>FileTable</name>
@@ -694,6 +758,18 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>已跳过 %1 个不是普通文件的条目（命名管道、设备或套接字），无法转换</source>
         <translation>Skipped %1 entries that are not regular files (named pipes, devices or sockets) and cannot be converted</translation>
+    </message>
+    <message>
+        <source>没有找到可转换的文件: %1（查找的是%2: %3）</source>
+        <translation>No files to convert found: %1 (looked for %2: %3)</translation>
+    </message>
+    <message>
+        <source>视频和音频文件</source>
+        <translation>video and audio files</translation>
+    </message>
+    <message>
+        <source>视频和GIF文件</source>
+        <translation>video and GIF files</translation>
     </message>
 </context>
 <context>
@@ -865,6 +941,42 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>（%1 个已不存在，已跳过）</source>
         <translation> (%1 no longer exist, skipped)</translation>
     </message>
+    <message>
+        <source>剩余时间按实测的编码速度估算：每个文件编码满 3 秒且完成 2% 后显示</source>
+        <translation>Time left is estimated from the measured encoding speed: shown once a file has encoded for 3 seconds and is 2% done</translation>
+    </message>
+    <message>
+        <source>打开输出文件夹</source>
+        <translation>Open output folder</translation>
+    </message>
+    <message>
+        <source>转换完成后，打开输出文件所在的文件夹</source>
+        <translation>Open the folder holding the converted files</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>无法打开文件夹 %1</source>
+        <translation>Cannot open folder %1</translation>
+    </message>
+    <message>
+        <source>输入文件不存在</source>
+        <translation>The input file does not exist</translation>
+    </message>
+    <message>
+        <source>已复制 FFmpeg 命令</source>
+        <translation>FFmpeg command copied</translation>
+    </message>
+    <message>
+        <source>（已暂停）</source>
+        <translation>(paused)</translation>
+    </message>
 </context>
 <context>
     <name>ModeFit</name>
@@ -916,6 +1028,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>文件操作</source>
         <translation>File actions</translation>
+    </message>
+    <message>
+        <source>复制 FFmpeg 命令</source>
+        <translation>Copy FFmpeg command</translation>
     </message>
 </context>
 <context>
@@ -1080,6 +1196,18 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>已恢复默认设置</source>
         <translation>Settings reset to the defaults</translation>
     </message>
+    <message>
+        <source>画面按自身方向缩放到所选尺寸以内，保持宽高比、边长为偶数（竖屏画面套用竖放的尺寸）；“自定义”只指定宽度</source>
+        <translation>The picture is scaled to fit inside the chosen size in its own orientation, keeping its aspect ratio with even sides (portrait pictures use the size turned upright); &quot;Custom&quot; sets the width only</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>暂停或继续转换 (Ctrl+P)</source>
+        <translation>Pause or resume the conversion (Ctrl+P)</translation>
+    </message>
 </context>
 <context>
     <name>SettingsSummary</name>
@@ -1236,6 +1364,18 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>比特率仅对 AAC、MP3 编码有效（%1 格式下当前选择不使用）</source>
         <translation>The bitrate applies only to AAC and MP3 (the current choice in %1 does not use it)</translation>
+    </message>
+    <message>
+        <source>输入文件没有音频流，无法转换为音频</source>
+        <translation>The input file has no audio stream and cannot be converted to audio</translation>
+    </message>
+    <message>
+        <source>输入文件没有视频画面（只有声音），无法转换为GIF；请改用“视频转音频”</source>
+        <translation>The input file has no picture (only sound) and cannot be converted to GIF; use &quot;Video to audio&quot; instead</translation>
+    </message>
+    <message>
+        <source>输入文件没有视频画面（只有声音），无法转换为视频；请改用“视频转音频”</source>
+        <translation>The input file has no picture (only sound) and cannot be converted to video; use &quot;Video to audio&quot; instead</translation>
     </message>
 </context>
 <context>

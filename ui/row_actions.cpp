@@ -25,10 +25,12 @@ QList<int> RowActions::selected_rows() const {
 namespace {
 
 // For lupdate: the menu's items, shown translated.
-[[maybe_unused]] const char* const ITEMS[] = {
-    QT_TRANSLATE_NOOP("RowActions", "打开文件"), QT_TRANSLATE_NOOP("RowActions", "打开所在文件夹"),
-    QT_TRANSLATE_NOOP("RowActions", "重新转换"), QT_TRANSLATE_NOOP("RowActions", "取消此文件"),
-    QT_TRANSLATE_NOOP("RowActions", "从列表移除")};
+[[maybe_unused]] const char* const ITEMS[] = {QT_TRANSLATE_NOOP("RowActions", "打开文件"),
+                                              QT_TRANSLATE_NOOP("RowActions", "打开所在文件夹"),
+                                              QT_TRANSLATE_NOOP("RowActions", "重新转换"),
+                                              QT_TRANSLATE_NOOP("RowActions", "取消此文件"),
+                                              QT_TRANSLATE_NOOP("RowActions", "复制 FFmpeg 命令"),
+                                              QT_TRANSLATE_NOOP("RowActions", "从列表移除")};
 
 QString shown_item(const QString& item) {
     return RowActions::tr(item.toUtf8().constData());
@@ -61,7 +63,7 @@ std::unique_ptr<QMenu> RowActions::menu_for(const QList<int>& rows) {
     cancel_action->setEnabled(any_pending);
     connect(cancel_action, &QAction::triggered, this, [this, rows] { emit cancel(rows); });
     // The command the file would get now, as the command line's dry run prints it.
-    QAction* copy_action = menu->addAction(COPY_COMMAND);
+    QAction* copy_action = menu->addAction(shown_item(COPY_COMMAND));
     copy_action->setEnabled(one && batch_->engine() != nullptr);
     connect(copy_action, &QAction::triggered, this, [this, first] { emit copy_command(first); });
     menu->addSeparator();
