@@ -180,8 +180,10 @@ QWidget* MainWindow::_build_toolbar() {
 
     lbl_stats = new QLabel(tr("待转换: 0"), toolbar);
     lbl_stats->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    layout->addWidget(lbl_stats);
-    layout->addStretch();
+    // Longer wordings (English) wrap onto a second line instead of squeezing the buttons.
+    lbl_stats->setWordWrap(true);
+    lbl_stats->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(lbl_stats, 1);
 
     btn_open_output = new QPushButton(tr("打开输出文件夹"), toolbar);
     btn_open_output->setObjectName(QStringLiteral("btn_open_output"));
