@@ -148,7 +148,9 @@ void TestUiPause::preparation_is_a_state_not_a_number() {
     // it was waiting or preparing.
     QCOMPARE(trail.texts.last(), QStringLiteral("完成"));
     const QStringList running = trail.texts.mid(0, trail.texts.size() - 1);
-    const qsizetype first_figure = running.indexOf(QRegularExpression(QStringLiteral("\\d")));
+    // indexOf takes only a whole-text match: any text holding a digit.
+    const qsizetype first_figure =
+        running.indexOf(QRegularExpression(QStringLiteral(".*\\d.*")));
     const QStringList before = running.mid(0, first_figure < 0 ? running.size() : first_figure);
     QCOMPARE(QSet<QString>(before.cbegin(), before.cend()),
              (QSet<QString>{QStringLiteral("待转换"), QStringLiteral("准备中…")}));
