@@ -207,6 +207,8 @@ void TestUiPause::pause_and_resume_with_a_real_encoder() {
     QTRY_VERIFY_WITH_TIMEOUT((encoder = encoder_writing(QStringLiteral("long_converted"))) > 0 &&
                                  proc_stat(encoder).cpu_ticks > 0,
                              30000);
+    // The task's opening line travels by queued signal; let it arrive before pausing.
+    QTRY_VERIFY(h.console->messages("INFO").contains(QStringLiteral("开始转换...")));
     pause->click();
     QCOMPARE(pause->text(), QStringLiteral("继续"));
     QVERIFY(h->batch()->is_paused());
