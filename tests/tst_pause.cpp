@@ -45,6 +45,42 @@ private:
     QList<TaskStage> stages_;
 };
 
+// An encode that runs far longer than the test, on its own thread, answering to its own pause
+// board and stop; a test that ends early still stops and joins it.
+class LongRun {
+public:
+    explicit LongRun(const QString& output)
+        : run_({test_support::ffmpeg(), "-y", "-f", "lavfi", "-i",
+                "testsrc=size=320x240:rate=25:duration=3600", "-c:v", "mpeg4", "-threads", "1",
+                output},
+               output) {
+        hooks_.progress = [](int, const QString&) {};
+        hooks_.pause = &board;
+        hooks_.stop = stop_.get_token();
+        runner_ = std::thread([this] { result_ = run_.run(hooks_, 1.0, 3600.0); });
+    }
+    ~LongRun() { finish(); }
+    LongRun(const LongRun&) = delete;
+    LongRun& operator=(const LongRun&) = delete;
+
+    EncoderRun& run() { return run_; }
+    std::pair<bool, QString> finish() {
+        stop_.request_stop();
+        if (runner_.joinable())
+            runner_.join();
+        return result_;
+    }
+
+    PauseBoard board;
+
+private:
+    EncoderRun run_;
+    std::stop_source stop_;
+    EncoderRunHooks hooks_;
+    std::pair<bool, QString> result_;
+    std::thread runner_;
+};
+
 } // namespace
 
 class TestPause : public QObject {
@@ -59,7 +95,6 @@ private slots:
 
 private:
     QString clip(const QString& name, double seconds);
-    QStringList long_encode(const QString& output) const;
 
     QTemporaryDir dir_;
 };
@@ -77,27 +112,12 @@ QString TestPause::clip(const QString& name, double seconds) {
     return test_support::make_clip(path, options) ? path : QString();
 }
 
-// An encode that runs far longer than the test: it is always stopped.
-QStringList TestPause::long_encode(const QString& output) const {
-    return {test_support::ffmpeg(), "-y", "-f", "lavfi", "-i",
-            "testsrc=size=320x240:rate=25:duration=3600", "-c:v", "mpeg4", "-threads", "1",
-            output};
-}
-
 void TestPause::paused_encoder_takes_no_cpu_time_and_goes_on_after_resume() {
-    const QString output = dir_.filePath("long.mkv");
-    EncoderRun run(long_encode(output), output);
-    PauseBoard board;
-    std::stop_source stop;
-    EncoderRunHooks hooks;
-    hooks.progress = [](int, const QString&) {};
-    hooks.pause = &board;
-    hooks.stop = stop.get_token();
-    std::pair<bool, QString> result;
-    std::thread runner([&] { result = run.run(hooks, 1.0, 3600.0); });
+    LongRun long_run(dir_.filePath("long.mkv"));
+    PauseBoard& board = long_run.board;
 
-    QTRY_VERIFY_WITH_TIMEOUT(run.process_id() > 0, 10000);
-    const qint64 pid = run.process_id();
+    QTRY_VERIFY_WITH_TIMEOUT(long_run.run().process_id() > 0, 10000);
+    const qint64 pid = long_run.run().process_id();
     QTRY_VERIFY_WITH_TIMEOUT(proc_stat(pid).cpu_ticks > 0, 10000);
 
     board.pause();
@@ -116,42 +136,30 @@ void TestPause::paused_encoder_takes_no_cpu_time_and_goes_on_after_resume() {
     QVERIFY(proc_stat(pid).state != 'T');
 
     // The run's own switches do the same.
-    run.pause();
+    long_run.run().pause();
     QTRY_COMPARE_WITH_TIMEOUT(proc_stat(pid).state, 'T', 5000);
-    run.resume();
+    long_run.run().resume();
     QTRY_VERIFY_WITH_TIMEOUT(proc_stat(pid).state != 'T', 5000);
 
-    stop.request_stop();
-    runner.join();
-    QCOMPARE(result.first, false);
+    QCOMPARE(long_run.finish().first, false);
     QVERIFY(test_support::process_gone(pid));
 }
 
 void TestPause::paused_encoder_can_be_stopped() {
     const QString output = dir_.filePath("stopped.mkv");
-    EncoderRun run(long_encode(output), output);
-    PauseBoard board;
-    std::stop_source stop;
-    EncoderRunHooks hooks;
-    hooks.progress = [](int, const QString&) {};
-    hooks.pause = &board;
-    hooks.stop = stop.get_token();
-    std::pair<bool, QString> result;
-    std::thread runner([&] { result = run.run(hooks, 1.0, 3600.0); });
-
-    QTRY_VERIFY_WITH_TIMEOUT(run.process_id() > 0, 10000);
-    const qint64 pid = run.process_id();
+    LongRun long_run(output);
+    QTRY_VERIFY_WITH_TIMEOUT(long_run.run().process_id() > 0, 10000);
+    const qint64 pid = long_run.run().process_id();
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(output).size() > 0, 10000);
-    board.pause();
+    long_run.board.pause();
     QTRY_COMPARE_WITH_TIMEOUT(proc_stat(pid).state, 'T', 5000);
 
-    stop.request_stop(); // still paused
-    runner.join();
+    const std::pair<bool, QString> result = long_run.finish(); // stopped while still paused
     QCOMPARE(result.first, false);
     QCOMPARE(result.second, QStringLiteral("转换已取消"));
     QVERIFY(test_support::process_gone(pid));
     QVERIFY(!QFileInfo::exists(output));
-    QVERIFY(board.paused()); // a stop ends runs, not the pause
+    QVERIFY(long_run.board.paused()); // a stop ends runs, not the pause
 }
 
 void TestPause::paused_batch_starts_no_waiting_task() {
