@@ -29,7 +29,8 @@ const QHash<QString, Choices>& choice_table() {
           {"VP8", {"vp8"}},
           {"VP9", {"vp9"}},
           {"MPEG4", {"mpeg4"}},
-          {"AV1", {"av1"}}}},
+          {"AV1", {"av1"}},
+          {choice::STREAM_COPY, {"copy"}}}},
         {QStringLiteral("frame-rate"),
          {{choice::KEEP_FRAME_RATE, {"keep"}}, {"24", {}}, {"25", {}}, {"30", {}}, {"60", {}}}},
         {QStringLiteral("quality"),
@@ -52,7 +53,8 @@ const QHash<QString, Choices>& choice_table() {
           {"MP3", {"mp3"}},
           {"Opus", {"opus"}},
           {"Vorbis", {"vorbis"}},
-          {"FLAC", {"flac"}}}},
+          {"FLAC", {"flac"}},
+          {choice::STREAM_COPY, {"copy"}}}},
         {QStringLiteral("channels"),
          {{choice::KEEP_CHANNELS, {"keep"}},
           {choice::MONO, {"mono", "1"}},
@@ -177,7 +179,14 @@ CliParse parse_command_line(const QStringList& arguments) {
                                      Cli::tr("同时输出引擎的诊断信息（ffmpeg 命令、返回码）。"));
     const QCommandLineOption json(QStringLiteral("json"),
                                   Cli::tr("在标准输出上每个事件输出一行 JSON。"));
-    for (const QCommandLineOption& option : {reverse, gpu, recursive, jobs, dry_run, quiet, verbose, json})
+    const QCommandLineOption all_tracks(
+        QStringLiteral("all-tracks"),
+        Cli::tr("保留所有音轨和字幕（字幕转换为输出格式能容纳的形式）、章节和各轨的语言与标题。"));
+    const QCommandLineOption keep_dates(
+        QStringLiteral("keep-dates"),
+        Cli::tr("保留元数据和文件日期：元数据、创建时间，输出文件的修改时间与输入相同。"));
+    for (const QCommandLineOption& option : {reverse, gpu, recursive, jobs, dry_run, quiet,
+                                             verbose, json, all_tracks, keep_dates})
         parser.addOption(option);
     parser.addPositionalArgument(Cli::tr("文件或文件夹"),
                                  Cli::tr("要转换的文件；文件夹中的媒体文件都会加入。"),
@@ -283,6 +292,8 @@ CliParse parse_command_line(const QStringList& arguments) {
     }
     task.reverse = parser.isSet(reverse);
     task.gpu_accel = parser.isSet(gpu);
+    task.all_tracks = parser.isSet(all_tracks);
+    task.keep_dates = parser.isSet(keep_dates);
     // The window only offers hardware encoding once an encoder is chosen.
     if (task.gpu_accel && task.video_codec == choice::KEEP_CODEC)
         return usage_error(Cli::tr("选项 --gpu 需要同时用 --video-codec 选择视频编码"

@@ -217,7 +217,10 @@ int main(int argc, char* argv[]) {
             }
             try {
                 const PlannedCommand planned = plan_command(engine, task);
-                report.command(id, planned.output_path, planned.command);
+                if (!planned.refusal.isEmpty())
+                    report.error(id, planned.refusal);
+                else
+                    report.command(id, planned.output_path, planned.command);
             } catch (const SettingError& error) {
                 report.error(id, error.text);
             }

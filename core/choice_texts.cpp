@@ -13,6 +13,7 @@ namespace {
     QT_TRANSLATE_NOOP("Choice", "保持原采样率"), QT_TRANSLATE_NOOP("Choice", "保持原比特率"),
     QT_TRANSLATE_NOOP("Choice", "低"),           QT_TRANSLATE_NOOP("Choice", "中"),
     QT_TRANSLATE_NOOP("Choice", "高"),           QT_TRANSLATE_NOOP("Choice", "最高"),
+    QT_TRANSLATE_NOOP("Choice", "直接复制（不重新编码）"),
 };
 
 } // namespace

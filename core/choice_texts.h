@@ -21,6 +21,8 @@ inline const QString QUALITY_MEDIUM = QStringLiteral("中");
 inline const QString QUALITY_HIGH = QStringLiteral("高");
 inline const QString QUALITY_HIGHEST = QStringLiteral("最高");
 inline const QString COPY = QStringLiteral("copy");
+// The stream goes into the output as it is (a remux): no decoding, no encoder.
+inline const QString STREAM_COPY = QStringLiteral("直接复制（不重新编码）");
 } // namespace choice
 
 // A choice text in the user's language ("保持原编码" -> "Keep original codec"); texts that need

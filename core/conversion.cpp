@@ -81,6 +81,21 @@ MediaFacts reversed_facts(const MediaFacts& facts, ReverseStreams streams) {
     return reversed;
 }
 
+// The output takes the input's modification time, once it has its final name. A failure
+// leaves today's date, which is no reason to fail the file: one line says so.
+void keep_file_date(const QString& input_path, const QString& output_path) {
+    std::error_code error;
+    const auto from = std::filesystem::path(input_path.toStdU16String());
+    const auto to = std::filesystem::path(output_path.toStdU16String());
+    const auto when = std::filesystem::last_write_time(from, error);
+    if (!error)
+        std::filesystem::last_write_time(to, when, error);
+    if (error)
+        qCWarning(lcEngine).noquote()
+            << QStringLiteral("[WARNING] 无法设置输出文件的日期: %1 (%2)")
+                   .arg(output_path, QString::fromLocal8Bit(error.message().c_str()));
+}
+
 // Builds a route's command and logs the builder's lines, also those up to a failure.
 VideoCommand logged_build(const Conversion::RouteBuilder& build, const ConvertTask& task,
                           const QString& input_path, const QString& output_path,
@@ -180,7 +195,9 @@ ConvertResult Conversion::run(const ConvertTask& task) {
                 // One probe serves the builder and the progress of the run.
                 const MediaFacts facts = parts_.prober.probe(input_path, stop_);
                 const Route route = route_for(job, input_path);
-                const QString missing = stream_refusal(route, facts);
+                QString missing = stream_refusal(route, facts);
+                if (missing.isEmpty()) // a stream copy the container cannot take
+                    missing = copy_refusal(route, job, facts);
                 const auto convert = [&](const ConvertTask& t) {
                     if (!missing.isEmpty())
                         return std::pair<bool, QString>{false, missing};
@@ -209,9 +226,12 @@ ConvertResult Conversion::run(const ConvertTask& task) {
                     result.message = why;
                     QFile::remove(partial);
                 }
-                else
+                else {
+                    if (job.keep_dates)
+                        keep_file_date(input_path, output_path);
                     result = {true, input_path, output_path, user_text("Conversion", "转换成功"),
                               QFileInfo(output_path).size()};
+                }
             }
         }
     } catch (const std::exception& e) {
@@ -266,9 +286,10 @@ std::pair<bool, QString> Conversion::convert_route(Route route, const ConvertTas
                                        const MediaFacts& f) {
         return route_command(route, t, ffmpeg, in, out, f);
     };
-    if (auto reversed = reverse_in_segments(task, input_path, output_path, facts,
-                                            reversed_streams(route), build))
-        return *reversed;
+    if (reverses(route, task))
+        if (auto reversed = reverse_in_segments(task, input_path, output_path, facts,
+                                                reversed_streams(route), build))
+            return *reversed;
     const VideoCommand built = logged_build(build, task, input_path, output_path, facts);
     // The video route's choices depend on the probe, so its log shows the command it chose.
     if (route == Route::Video)

@@ -26,6 +26,8 @@ struct ConvertTask {
     double volume = 1.0;
     QString gif_fps = QStringLiteral("10");
     QString gif_loop = QStringLiteral("0");
+    bool all_tracks = false;  // every audio and subtitle stream, chapters, languages, titles
+    bool keep_dates = false;  // global metadata, creation time and the input's file date
 
     friend bool operator==(const ConvertTask&, const ConvertTask&) = default;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // What the engine knows of an input before converting it, from one probe. A fact the probe
 // could not read keeps its default (0 or ""); probed says whether the file was read at all,
@@ -23,6 +24,9 @@ struct MediaFacts {
     int sample_rate = 0;     // first audio stream, Hz
     int channels = 0;
     int sample_bits = 0;     // bits per sample the audio carries (24 for 24-bit PCM or FLAC)
+    // Every audio and subtitle stream's codec, in the file's order (for keeping every track).
+    QStringList audio_codecs;
+    QStringList subtitle_codecs;
 };
 
 // The picture's sides as a player shows them: turned by a quarter rotation.
@@ -38,6 +42,8 @@ constexpr int plausible_fact(long long value, int largest) {
 constexpr int LARGEST_PICTURE_SIDE = 65535;
 constexpr int LARGEST_SAMPLE_RATE = 1000000;
 constexpr int LARGEST_CHANNEL_COUNT = 1024;
+// Stream lists (audio_codecs, subtitle_codecs) stop there, whatever a header claims.
+constexpr int LARGEST_STREAM_COUNT = 1024;
 
 // A display rotation in degrees (either sense, any number of turns) as 0, 90, 180 or 270; a
 // rotation that is no quarter turn counts as none.

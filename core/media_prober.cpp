@@ -157,6 +157,12 @@ MediaFacts MediaProber::ffprobe_facts(const QString& path, std::stop_token stop)
         const bool cover = int_of(stream.value(QStringLiteral("disposition"))
                                       .toObject()
                                       .value(QStringLiteral("attached_pic"))) != 0;
+        const QString codec = stream.value(QStringLiteral("codec_name")).toString();
+        if (type == QLatin1String("audio") && facts.audio_codecs.size() < LARGEST_STREAM_COUNT)
+            facts.audio_codecs << codec;
+        else if (type == QLatin1String("subtitle") &&
+                 facts.subtitle_codecs.size() < LARGEST_STREAM_COUNT)
+            facts.subtitle_codecs << codec;
         if (type == QLatin1String("video") && !cover && !facts.has_video) {
             facts.has_video = true;
             facts.video_codec = stream.value(QStringLiteral("codec_name")).toString();

@@ -53,7 +53,8 @@ QString gif_video_encoder(const ConvertTask& task, const MediaFacts& facts) {
     const QString k = task.video_codec.toLower();
     const Container* container = container_of(task.output_format);
     const QString fallback = container ? container->video_encoder : QStringLiteral("libx264");
-    if (k.isEmpty() || k == choice::COPY || task.video_codec == choice::KEEP_CODEC)
+    if (k.isEmpty() || k == choice::COPY || task.video_codec == choice::KEEP_CODEC ||
+        task.video_codec == choice::STREAM_COPY)
         return fallback;
     ConvertTask probe;
     probe.output_format = task.output_format;
@@ -130,6 +131,11 @@ QStringList build_audio_command(const ConvertTask& task, const QString& ffmpeg,
                                 const MediaFacts& facts) {
     QStringList command = command_start(ffmpeg, input_path);
     command << "-vn";
+    if (task.audio_codec == choice::STREAM_COPY) {
+        // The input's sound as it is: no filter, no encoder, its own channels and rate.
+        command << "-c:a" << "copy" << encoder_file_path(output_path);
+        return command;
+    }
     QStringList audio_filters;
     if (task.reverse)
         audio_filters << QStringLiteral("areverse");

@@ -16,8 +16,9 @@ PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task) {
     PlannedCommand planned;
     planned.output_path = engine._generate_output_path(task);
     const MediaFacts facts = engine._probe_media(task.file_path);
-    planned.command =
-        build_command(task, engine.ffmpeg_cmd(), task.file_path, planned.output_path, facts)
-            .built.command;
+    const RouteCommand built =
+        build_command(task, engine.ffmpeg_cmd(), task.file_path, planned.output_path, facts);
+    planned.command = built.built.command;
+    planned.refusal = copy_refusal(built.route, task, facts);
     return planned;
 }

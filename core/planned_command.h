@@ -12,6 +12,8 @@ class ConverterEngine;
 struct PlannedCommand {
     QString output_path;
     QStringList command;
+    // Why the conversion would refuse to copy this input's streams (see copy_refusal), or "".
+    QString refusal;
     // The command as one POSIX shell line, as marlinto-cli --dry-run prints it.
     QString shell_line() const;
 };

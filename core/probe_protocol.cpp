@@ -1,5 +1,6 @@
 #include "core/probe_protocol.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
@@ -9,6 +10,17 @@ namespace probe_protocol {
 namespace {
 double finite_or_zero(double value) {
     return std::isfinite(value) && value > 0.0 ? value : 0.0;
+}
+// Codec names of a stream list; anything but a list of names gives none. A damaged answer
+// cannot make the list longer than a file could hold.
+QStringList codec_list(const QJsonValue& value) {
+    QStringList codecs;
+    for (const QJsonValue& item : value.toArray()) {
+        if (!item.isString() || codecs.size() >= LARGEST_STREAM_COUNT)
+            return codecs;
+        codecs << item.toString();
+    }
+    return codecs;
 }
 } // namespace
 
@@ -26,7 +38,9 @@ QByteArray encode_facts(const MediaFacts& facts) {
                        {"pixel_format", facts.pixel_format},
                        {"sample_rate", facts.sample_rate},
                        {"channels", facts.channels},
-                       {"sample_bits", facts.sample_bits}};
+                       {"sample_bits", facts.sample_bits},
+                       {"audio_codecs", QJsonArray::fromStringList(facts.audio_codecs)},
+                       {"subtitle_codecs", QJsonArray::fromStringList(facts.subtitle_codecs)}};
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -58,6 +72,8 @@ MediaFacts decode_answer(const QByteArray& line) {
     facts.sample_bits = plausible_fact(object.value(QLatin1String("sample_bits")).toInt(), 64);
     facts.sample_rate = object.value(QLatin1String("sample_rate")).toInt();
     facts.channels = object.value(QLatin1String("channels")).toInt();
+    facts.audio_codecs = codec_list(object.value(QLatin1String("audio_codecs")));
+    facts.subtitle_codecs = codec_list(object.value(QLatin1String("subtitle_codecs")));
     return facts;
 }
 

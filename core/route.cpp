@@ -19,9 +19,11 @@ ReverseStreams reversed_streams(Route route) {
     return {true, true};
 }
 
-VideoCommand route_command(Route route, const ConvertTask& task, const QString& ffmpeg,
-                           const QString& input_path, const QString& output_path,
-                           const MediaFacts& facts) {
+namespace {
+
+VideoCommand routed_command(Route route, const ConvertTask& task, const QString& ffmpeg,
+                            const QString& input_path, const QString& output_path,
+                            const MediaFacts& facts) {
     switch (route) {
     case Route::GifToVideo:
         return {build_gif_to_video_command(task, ffmpeg, input_path, output_path, facts), {}, 1.0};
@@ -33,6 +35,22 @@ VideoCommand route_command(Route route, const ConvertTask& task, const QString& 
         break;
     }
     return build_video_command(task, ffmpeg, input_path, output_path, facts);
+}
+
+} // namespace
+
+VideoCommand route_command(Route route, const ConvertTask& task, const QString& ffmpeg,
+                           const QString& input_path, const QString& output_path,
+                           const MediaFacts& facts) {
+    VideoCommand built = routed_command(route, task, ffmpeg, input_path, output_path, facts);
+    // ffmpeg copies the global metadata by itself but drops the creation time; the explicit
+    // map keeps it. The output path stays last.
+    if (task.keep_dates && !built.command.isEmpty()) {
+        const auto at = built.command.size() - 1;
+        built.command.insert(at, QStringLiteral("0"));
+        built.command.insert(at, QStringLiteral("-map_metadata"));
+    }
+    return built;
 }
 
 RouteCommand build_command(const ConvertTask& task, const QString& ffmpeg,

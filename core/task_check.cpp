@@ -20,7 +20,8 @@ const QString PLACEHOLDER_INPUT = QStringLiteral("/marlinto-check/input.mp4");
 const QString PLACEHOLDER_GIF = QStringLiteral("/marlinto-check/input.gif");
 
 bool keeps(const QString& codec) {
-    return codec.isEmpty() || codec == choice::KEEP_CODEC || codec.toLower() == choice::COPY;
+    return codec.isEmpty() || codec == choice::KEEP_CODEC || codec.toLower() == choice::COPY ||
+           codec == choice::STREAM_COPY;
 }
 
 // The value after the last occurrence of option ("-c:v"), or "".
@@ -121,6 +122,10 @@ QString window_choice_of(const QString& encoder, const QStringList& choices, boo
     return choice::KEEP_CODEC;
 }
 
+QString gif_copy_text() {
+    return user_text("TaskCheck", "GIF 转视频需要重新编码画面，不能直接复制");
+}
+
 const QSet<QString> CRF_ENCODERS = {"libx264",    "libx265",    "libvpx",    "libvpx-vp9",
                                     "h264_nvenc", "hevc_nvenc", "libsvtav1", "libaom-av1"};
 
@@ -173,11 +178,51 @@ QString task_refusal(const ConvertTask& task) {
     if (const QString speed = speed_refusal(task.speed_change); !speed.isEmpty())
         return speed;
     const Route route = route_of(format_of(task.file_path), task.output_format);
+    if (route == Route::GifToVideo && task.video_codec == choice::STREAM_COPY)
+        return gif_copy_text();
     if (route == Route::Video || route == Route::GifToVideo)
         if (const QString video = video_refusal(task, route); !video.isEmpty())
             return video;
     if (route == Route::Video)
         return audio_refusal(task);
+    return {};
+}
+
+bool copies_video(Route route, const ConvertTask& task) {
+    return route == Route::Video && task.video_codec == choice::STREAM_COPY;
+}
+
+bool copies_audio(Route route, const ConvertTask& task) {
+    return (route == Route::Video || route == Route::ToAudio) &&
+           task.audio_codec == choice::STREAM_COPY;
+}
+
+bool reverses(Route route, const ConvertTask& task) {
+    return task.reverse && !copies_video(route, task) && !copies_audio(route, task);
+}
+
+QString copy_refusal(Route route, const ConvertTask& task, const MediaFacts& facts) {
+    if (route == Route::GifToVideo && task.video_codec == choice::STREAM_COPY)
+        return gif_copy_text();
+    if (!facts.probed || (route != Route::Video && route != Route::ToAudio))
+        return {};
+    const QString format = task.output_format.toLower();
+    if (route == Route::Video && task.video_codec == choice::STREAM_COPY && facts.has_video &&
+        !holds_video(format, facts.video_codec))
+        return user_text("TaskCheck", "%1 格式不能容纳输入的 %2 视频，无法直接复制；"
+                                      "请选择重新编码或换一种输出格式")
+            .arg(format.toUpper(), facts.video_codec);
+    if (task.audio_codec != choice::STREAM_COPY)
+        return {};
+    // Every track goes in when all are kept (an audio output holds the first).
+    const QStringList codecs = route == Route::Video && task.all_tracks && !task.reverse
+                                   ? facts.audio_codecs
+                                   : QStringList{facts.audio_codec};
+    for (const QString& codec : codecs)
+        if (!codec.isEmpty() && !holds_audio(format, codec))
+            return user_text("TaskCheck", "%1 格式不能容纳输入的 %2 音频，无法直接复制；"
+                                          "请选择重新编码或换一种输出格式")
+                .arg(format.toUpper(), codec);
     return {};
 }
 
@@ -234,7 +279,8 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
         e.gpu_accel = user_text("TaskCheck", "GIF 输入不使用GPU加速");
 
     if (route == Route::ToAudio) {
-        e.audio_codec = user_text("TaskCheck", "音频编码由输出格式决定");
+        if (task.audio_codec != choice::STREAM_COPY)
+            e.audio_codec = user_text("TaskCheck", "音频编码由输出格式决定");
         if (format == QLatin1String("wav") || format == QLatin1String("flac"))
             e.audio_bitrate = user_text("TaskCheck", "%1 为无损格式，不使用比特率").arg(upper);
     }
@@ -296,5 +342,21 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
                 user_text("TaskCheck", "比特率仅对 AAC、MP3 编码有效（%1 格式下当前选择不使用）")
                     .arg(upper);
     }
+
+    if (copies_video(route, task)) {
+        const QString copied = user_text("TaskCheck", "直接复制视频时不解码画面，此项不起作用");
+        e.frame_rate = e.quality = e.resolution = e.custom_width = e.gpu_accel = copied;
+        e.speed_change = e.reverse = copied;
+    }
+    if (copies_audio(route, task)) {
+        const QString copied = user_text("TaskCheck", "直接复制音频时不重新编码，此项不起作用");
+        e.audio_channels = e.sample_rate = e.audio_bitrate = e.volume = copied;
+        if (e.speed_change.isEmpty())
+            e.speed_change = e.reverse = copied;
+    }
+    if (route != Route::Video)
+        e.all_tracks = user_text("TaskCheck", "仅在视频转视频时有效");
+    else if (reverses(route, task))
+        e.all_tracks = user_text("TaskCheck", "倒放时只保留第一条音轨，不保留字幕");
     return e;
 }

@@ -30,6 +30,18 @@ Route route_of(const QString& input_format, const QString& output_format);
 // meet it as the task's failure, before any encoder starts.
 QString stream_refusal(Route route, const MediaFacts& facts);
 
+// What an input the probe read cannot give a stream copy ("直接复制") on the route: a
+// stream codec the output container does not hold (H.265 into FLV, VP8 into MP4, PCM into
+// MP4, ...), by the same container table as the codec refusals. The Chinese reason, or "".
+// "" too when nothing is copied or the probe could not read the file.
+QString copy_refusal(Route route, const ConvertTask& task, const MediaFacts& facts);
+
+// Whether the route copies the input's video / audio stream as it is. Reversing and speed
+// changes need both streams decoded: a copied stream leaves them out.
+bool copies_video(Route route, const ConvertTask& task);
+bool copies_audio(Route route, const ConvertTask& task);
+bool reverses(Route route, const ConvertTask& task);
+
 // For each setting the window shows: "" when it changes the output on this route with these
 // choices, otherwise the Chinese reason it has no effect (shown as the control's tooltip
 // while the window disables it).
@@ -37,5 +49,6 @@ struct SettingEffects {
     QString video_codec, frame_rate, quality, resolution, custom_width, gpu_accel;
     QString audio_codec, audio_channels, sample_rate, audio_bitrate, volume;
     QString speed_change, reverse, gif_fps;
+    QString all_tracks, keep_dates;
 };
 SettingEffects setting_effects(Route route, const ConvertTask& task);

@@ -5,6 +5,7 @@
 #include "core/media_path.h"
 #include "core/number_text.h"
 #include "core/settings_text.h"
+#include "core/track_options.h"
 #include "core/user_text.h"
 
 #include <QSet>
@@ -227,6 +228,7 @@ QStringList encoded_audio_container_rule(const Families& fam, const char* ogv_qu
 
 struct AudioChoice {
     QString key;          // lower case; "copy" for "keep"
+    bool stream_copy = false; // the input's audio goes in as it is
     bool amr = false;     // the input's audio is AMR
     double speed = 1.0;   // tempo factor a
     bool filtered = false; // reverse or a volume change runs the audio through a filter
@@ -246,6 +248,8 @@ QStringList audio_options(const ConvertTask& task, const Families& fam, const Au
                           const MediaFacts& facts, QStringList& log) {
     const QString& key = audio.key;
     const QString bitrate = settings_text::audio_bitrate(task.audio_bitrate);
+    if (audio.stream_copy)
+        return {"-c:a", "copy"};
     // WebM holds Opus and Vorbis only: kept audio is copied when it is one of them and goes
     // unfiltered, else encoded as Opus.
     if (fam.webm && (key == choice::COPY || audio.amr)) {
@@ -311,6 +315,8 @@ QStringList trailing_options(const ConvertTask& task, const Families& fam,
     QStringList args;
     if (fam.mxf)
         args << "-f" << "mxf";
+    if (audio_encoder == choice::COPY && task.audio_codec == choice::STREAM_COPY)
+        return args; // copied audio keeps its channels and rate
     if (task.audio_channels == choice::MONO)
         args << "-ac" << "1";
     else if (task.audio_channels == choice::STEREO)
@@ -347,9 +353,16 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
 
     command << ffmpeg << "-y" << "-i" << encoder_file_path(input_path);
 
+    // Copying a stream leaves out every setting that needs its decoded pictures or sound.
+    const bool copy_video = task.video_codec == choice::STREAM_COPY;
+    const bool copy_audio = task.audio_codec == choice::STREAM_COPY;
+    const bool reverse = task.reverse && !copy_video && !copy_audio;
     AudioChoice audio;
-    audio.amr = is_amr(facts.audio_codec);
-    if (audio.amr) {
+    audio.amr = !copy_audio && is_amr(facts.audio_codec);
+    audio.stream_copy = copy_audio;
+    if (copy_audio) {
+        audio.key = choice::COPY;
+    } else if (audio.amr) {
         audio.key = QStringLiteral("aac");
         log << QStringLiteral("输入文件使用 %1 编码，自动切换到 AAC").arg(facts.audio_codec);
     } else if (task.audio_codec == choice::KEEP_CODEC) {
@@ -362,7 +375,7 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
     log << QStringLiteral("[DEBUG] speed_change=%1").arg(task.speed_change);
 
     // "1.0x" is not excluded: it yields the factor "1.0", which adds no filter.
-    const bool speed_condition = !task.speed_change.isEmpty() &&
+    const bool speed_condition = !copy_video && !copy_audio && !task.speed_change.isEmpty() &&
                                  task.speed_change != QLatin1String("1.0") &&
                                  task.speed_change != choice::KEEP_SPEED;
     const QString factor =
@@ -370,8 +383,10 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
 
     QStringList filters;
     try {
-        filters = size_filters(task, fam, facts);
-        filters << frame_rate_filters(task, fam, facts, log);
+        if (!copy_video) {
+            filters = size_filters(task, fam, facts);
+            filters << frame_rate_filters(task, fam, facts, log);
+        }
     } catch (SettingError& error) {
         error.log_lines = log; // what was logged before the setting that cannot be read
         throw;
@@ -386,7 +401,7 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
             log << QStringLiteral("[DEBUG] 添加视频速度滤镜: ") + setpts;
         }
     }
-    if (task.reverse)
+    if (reverse)
         filters << QStringLiteral("reverse");
 
     QStringList audio_filters; // simple mode only
@@ -414,9 +429,15 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
     }
 
     const QString volume = real_number_text(task.volume);
-    audio.filtered = task.reverse || task.volume != 1.0;
+    // One track unless every track is kept; reversing keeps the first (its stretches hold one).
+    const bool every_track = task.all_tracks && !reverse;
+    const int audio_streams =
+        every_track ? std::max<int>(1, int(facts.audio_codecs.size())) : 1;
+    bool tracks_mapped = false; // the filter graph's maps name every stream the output gets
+    const bool volume_change = task.volume != 1.0 && !copy_audio;
+    audio.filtered = reverse || volume_change;
 
-    if ((task.reverse || audio.speed != 1.0) && !fam.swf) {
+    if ((reverse || audio.speed != 1.0) && !fam.swf) {
         const QString video_part = QStringLiteral("[0:v]") +
                                    (filters.isEmpty() ? QStringLiteral("null") : filters.join(',')) +
                                    QStringLiteral("[vout]");
@@ -426,19 +447,24 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
         const bool has_audio = !facts.probed || facts.has_audio;
         if (has_audio) {
             QStringList items;
-            if (task.reverse)
+            if (reverse)
                 items << QStringLiteral("areverse");
             if (audio.speed != 1.0 && audio.speed > 0.0)
                 items << atempo_chain(audio.speed);
-            if (task.volume != 1.0)
+            if (volume_change)
                 items << QStringLiteral("volume=") + volume;
-            graph += QStringLiteral(";[0:a]") +
-                     (items.isEmpty() ? QStringLiteral("anull") : items.join(',')) +
-                     QStringLiteral("[aout]");
+            const QString chain = items.isEmpty() ? QStringLiteral("anull") : items.join(',');
+            // Every audio stream gets the same chain; the first keeps its one-track label.
+            for (int i = 0; i < audio_streams; ++i)
+                graph += i == 0 ? QStringLiteral(";[0:a]") + chain + QStringLiteral("[aout]")
+                                : QStringLiteral(";[0:a:%1]%2[aout%1]").arg(i).arg(chain);
         }
         command << "-filter_complex" << graph << "-map" << "[vout]";
         if (has_audio)
-            command << "-map" << "[aout]";
+            for (int i = 0; i < audio_streams; ++i)
+                command << "-map"
+                        << (i == 0 ? QStringLiteral("[aout]") : QStringLiteral("[aout%1]").arg(i));
+        tracks_mapped = true;
         log << QStringLiteral("[DEBUG] 使用 filter_complex: ") + graph;
     } else {
         if (!filters.isEmpty()) {
@@ -456,7 +482,7 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
             af_appended = true;
             log << QStringLiteral("[DEBUG] 添加 -af 参数: ") + joined;
         }
-        if (task.volume != 1.0) {
+        if (volume_change) {
             if (af_appended)
                 command.last() += QStringLiteral(",volume=") + volume;
             else
@@ -467,10 +493,15 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
 
     // Speed 1.0x once added an identity filter; "keep" stays near-lossless for it as it was.
     const bool identity_speed = !factor.isEmpty() && factor.toDouble() == 1.0;
-    command << video_options(task, fam, !filters.isEmpty() || identity_speed, facts);
+    if (every_track && !tracks_mapped)
+        command << track_maps(task.output_format, facts);
+    if (copy_video)
+        command << "-c:v" << "copy";
+    else
+        command << video_options(task, fam, !filters.isEmpty() || identity_speed, facts);
     // RGB, 4:4:4, 10-bit or palette pictures are written as 4:2:0, which every player shows;
     // SWF's Flash Screen Video stores RGB as it is.
-    if (!fam.swf && !command.contains(QStringLiteral("-pix_fmt")) &&
+    if (!copy_video && !fam.swf && !command.contains(QStringLiteral("-pix_fmt")) &&
         !plays_everywhere(facts.pixel_format))
         command << "-pix_fmt" << "yuv420p";
     const QStringList audio_args = audio_options(task, fam, audio, facts, log);
@@ -479,6 +510,10 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
     const QString audio_encoder =
         audio_at >= 0 && audio_at + 1 < command.size() ? command.at(audio_at + 1) : QString();
     command << trailing_options(task, fam, audio_encoder, log);
+    if (every_track && !tracks_mapped)
+        command << subtitle_options(task.output_format, facts, log);
+    else if (every_track && !facts.subtitle_codecs.isEmpty())
+        log << QStringLiteral("[INFO] 变速时字幕无法对齐，未保留字幕");
     command << encoder_file_path(output_path);
     return result;
 }

@@ -52,7 +52,7 @@ struct InputCloser {
 };
 
 // The first video stream (not a cover picture) and the first audio stream, as far as the
-// demuxer knows them so far.
+// demuxer knows them so far, and every audio and subtitle stream's codec.
 MediaFacts read_facts(const AVFormatContext* context) {
     MediaFacts facts;
     facts.probed = true;
@@ -61,6 +61,11 @@ MediaFacts read_facts(const AVFormatContext* context) {
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream* stream = context->streams[i];
         const AVCodecParameters* par = stream->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_AUDIO && facts.audio_codecs.size() < LARGEST_STREAM_COUNT)
+            facts.audio_codecs << QString::fromUtf8(avcodec_get_name(par->codec_id));
+        else if (par->codec_type == AVMEDIA_TYPE_SUBTITLE &&
+                 facts.subtitle_codecs.size() < LARGEST_STREAM_COUNT)
+            facts.subtitle_codecs << QString::fromUtf8(avcodec_get_name(par->codec_id));
         if (par->codec_type == AVMEDIA_TYPE_VIDEO && !facts.has_video &&
             !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
             facts.has_video = true;

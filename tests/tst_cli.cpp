@@ -122,6 +122,7 @@ private slots:
     void initTestCase();
     void dry_run_prints_the_builders_command_data();
     void dry_run_prints_the_builders_command();
+    void dry_run_refuses_an_impossible_copy();
     void json_events_of_a_real_batch();
     void bad_values_exit_2_naming_the_option_data();
     void bad_values_exit_2_naming_the_option();
@@ -219,6 +220,19 @@ void TestCli::dry_run_prints_the_builders_command_data() {
                                   << "mp4" << TaskChange([](ConvertTask& t) {
                                          t.quality = QStringLiteral("中");
                                      });
+    QTest::newRow("stream copy of video and audio")
+        << "clip.mp4" << QStringList{"--video-codec", "copy", "--audio-codec", "COPY", "--format", "mkv"}
+        << "mkv" << TaskChange([](ConvertTask& t) {
+               t.video_codec = choice::STREAM_COPY;
+               t.audio_codec = choice::STREAM_COPY;
+           });
+    QTest::newRow("every track, metadata and dates")
+        << "clip.mp4" << QStringList{"--video-codec", "copy", "--all-tracks", "--keep-dates"}
+        << "mp4" << TaskChange([](ConvertTask& t) {
+               t.video_codec = choice::STREAM_COPY;
+               t.all_tracks = true;
+               t.keep_dates = true;
+           });
     QTest::newRow("quotes and spaces in the name")
         << "it's a $clip.mp4" << QStringList{"--output-dir", "out dir"} << "mp4"
         << TaskChange([this](ConvertTask& t) { t.output_dir = dir_.filePath("out dir"); });
@@ -256,10 +270,31 @@ void TestCli::dry_run_prints_the_builders_command() {
         expected = build_video_command(task, engine.ffmpeg_cmd(), path, output, facts).command;
         break;
     }
+    if (task.keep_dates) { // the creation time's map, before the output
+        expected.insert(expected.size() - 1, "-map_metadata");
+        expected.insert(expected.size() - 1, "0");
+    }
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1);
     QCOMPARE(shell_words(lines.first()), expected);
     QCOMPARE(listing(dir_.path()), before); // nothing written, no folder made
+}
+
+// A copy the container cannot hold: the dry run prints the reason instead of a command and
+// the program ends with 1, as the real run would refuse the file before its encoder starts.
+void TestCli::dry_run_refuses_an_impossible_copy() {
+    const QString path = dir_.filePath("hevc.mp4");
+    QVERIFY(test_support::make_clip(
+        path, {1.0, false, "64x48", 10, {"-c:v", "libx265", "-x265-params", "log-level=none"}}));
+    for (const bool dry_run : {true, false}) {
+        QStringList args{"--video-codec", "copy", "--format", "flv", "hevc.mp4"};
+        if (dry_run)
+            args << "--dry-run";
+        const Run run = run_cli(args, dir_.path());
+        QCOMPARE(run.exit_code, 1);
+        QVERIFY2(run.err.contains("FLV") && run.err.contains("hevc"), qPrintable(run.err));
+        QVERIFY(!QFile::exists(dir_.filePath("hevc_converted.flv")));
+    }
 }
 
 void TestCli::json_events_of_a_real_batch() {

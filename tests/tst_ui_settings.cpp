@@ -1,5 +1,7 @@
 // The settings panel's rules and how its controls become the batch's tasks.
 #include "ui_test_fixture.h"
+#include "ui/choice_combo.h"
+#include "ui/file_table.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -8,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -66,6 +69,9 @@ private slots:
     void settings_without_effect_are_disabled();
     void speed_text_data();
     void speed_text();
+    void stream_copy_disables_what_needs_decoding();
+    void copy_is_greyed_for_a_row_that_cannot_be_copied();
+    void track_and_date_choices_are_marked_and_reset();
     void output_folder_data();
     void output_folder();
     void gpu_box_follows_the_detected_encoders_data();
@@ -419,8 +425,10 @@ void TestSettings::tasks_skip_done_rows_and_retry_failed_ones() {
 
 namespace {
 
-const QStringList VIDEO_CODECS{"保持原编码", "H.264", "H.265", "VP8", "VP9", "MPEG4", "AV1"};
-const QStringList AUDIO_CODECS{"保持原编码", "AAC", "MP3", "Opus", "Vorbis", "FLAC"};
+const QStringList VIDEO_CODECS{"保持原编码", "H.264", "H.265", "VP8", "VP9", "MPEG4", "AV1",
+                               "直接复制（不重新编码）"};
+const QStringList AUDIO_CODECS{"保持原编码", "AAC",    "MP3", "Opus",
+                               "Vorbis",     "FLAC",   "直接复制（不重新编码）"};
 
 bool item_enabled(const QComboBox* combo, int index) {
     return combo->model()->flags(combo->model()->index(index, 0)) & Qt::ItemIsEnabled;
@@ -544,11 +552,112 @@ void TestSettings::settings_without_effect_are_disabled() {
             QCOMPARE(control->toolTip(), reason);
     }
     if (mode == 2) {
-        QVERIFY(!h->settings_panel->cmb_audio_codec->isEnabled());
-        QVERIFY(!h->settings_panel->cmb_audio_codec->toolTip().isEmpty());
+        // The format decides the encoder: the list offers only that and a copy of the sound.
+        QComboBox* audio = h->settings_panel->cmb_audio_codec;
+        QVERIFY(audio->isEnabled());
+        for (int i = 0; i < AUDIO_CODECS.size(); ++i) {
+            const bool offered = i == 0 || AUDIO_CODECS[i] == choice::STREAM_COPY;
+            QCOMPARE(item_enabled(audio, i), offered);
+            QCOMPARE(item_tooltip(audio, i).isEmpty(), offered);
+        }
+        audio->setCurrentText("AAC");
+        QVERIFY(!audio->toolTip().isEmpty()); // a choice without effect says so
     } else {
         QCOMPARE(h->settings_panel->cmb_audio_codec->isEnabled(), effects.audio_codec.isEmpty());
     }
+}
+
+// Copying the video disables the settings that need its pictures decoded, with the reason;
+// the audio settings stay until the audio is copied too.
+void TestSettings::stream_copy_disables_what_needs_decoding() {
+    Harness h(missing_engine());
+    SettingsPanel* panel = h->settings_panel;
+    panel->cmb_audio_codec->setCurrentText("AAC");
+    panel->cmb_video_codec->setCurrentText(choice::STREAM_COPY);
+    QCOMPARE(panel->settings_task().video_codec, choice::STREAM_COPY);
+    const QList<QWidget*> picture{panel->cmb_frame_rate, panel->cmb_quality, panel->cmb_resolution,
+                                  panel->chk_gpu_accel,  panel->cmb_speed,   panel->chk_reverse};
+    for (QWidget* control : picture) {
+        QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+        QVERIFY2(control->toolTip().contains("直接复制"), qPrintable(control->objectName()));
+    }
+    const QList<QWidget*> sound{panel->cmb_channels, panel->cmb_sample_rate, panel->cmb_bitrate,
+                                panel->slider_volume};
+    for (QWidget* control : sound)
+        QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+    panel->cmb_audio_codec->setCurrentText(choice::STREAM_COPY);
+    for (QWidget* control : sound) {
+        QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+        QVERIFY2(control->toolTip().contains("直接复制"), qPrintable(control->objectName()));
+    }
+    QVERIFY(panel->lbl_applied->text().contains(choice::STREAM_COPY));
+    // GIF frames are always encoded: the copy is not offered for GIF input.
+    panel->mode_group->button(3)->click();
+    const int copy = VIDEO_CODECS.indexOf(choice::STREAM_COPY);
+    QVERIFY(!item_enabled(panel->cmb_video_codec, copy));
+    QVERIFY(item_tooltip(panel->cmb_video_codec, copy).contains("GIF"));
+    QVERIFY(choice_value(panel->cmb_video_codec) != choice::STREAM_COPY);
+}
+
+// Once the current row's input is probed, "直接复制" is greyed when the container cannot hold
+// its stream, with the reason; with the copy chosen such rows are marked and Start skips them.
+void TestSettings::copy_is_greyed_for_a_row_that_cannot_be_copied() {
+    QTemporaryDir dir;
+    const QString hevc = dir.filePath("a.mp4");
+    const QString avc = dir.filePath("b.mp4");
+    QVERIFY(test_support::make_clip(
+        hevc, {1.0, true, "64x48", 10, {"-c:v", "libx265", "-x265-params", "log-level=none"}}));
+    QVERIFY(test_support::make_clip(avc, {1.0, true, "64x48", 10, {"-c:v", "libx264"}}));
+    Harness h;
+    SettingsPanel* panel = h->settings_panel;
+    h.add({hevc, avc});
+    panel->edit_output_dir->setText(dir.path());
+    panel->cmb_format->setCurrentText("flv");
+    const int copy = VIDEO_CODECS.indexOf(choice::STREAM_COPY);
+    QItemSelectionModel* selection = h->file_table->selectionModel();
+    selection->setCurrentIndex(h->file_model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    QTRY_VERIFY_WITH_TIMEOUT(!item_enabled(panel->cmb_video_codec, copy), 20000);
+    const QString reason = item_tooltip(panel->cmb_video_codec, copy);
+    QVERIFY2(reason.contains("FLV") && reason.contains("hevc"), qPrintable(reason));
+    selection->setCurrentIndex(h->file_model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    QTRY_VERIFY_WITH_TIMEOUT(item_enabled(panel->cmb_video_codec, copy), 20000);
+    QCOMPARE(item_tooltip(panel->cmb_video_codec, copy), QString());
+
+    panel->cmb_video_codec->setCurrentIndex(copy);
+    QTRY_COMPARE_WITH_TIMEOUT(h.statuses(), (QStringList{STATUS_UNFIT, STATUS_WAITING}), 20000);
+    QVERIFY(h.data(0, 3, Qt::ToolTipRole).toString().contains("hevc"));
+    h->start_convert();
+    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->is_running(), 60000);
+    QCOMPARE(h.statuses(), (QStringList{STATUS_UNFIT, STATUS_DONE}));
+    QCOMPARE(test_support::probe_streams(dir.filePath("b_converted.flv")),
+             (QStringList{"video:h264", "audio:aac"}));
+    // Another codec takes the row back.
+    panel->cmb_video_codec->setCurrentText("H.264");
+    QCOMPARE(h.statuses().first(), STATUS_WAITING);
+}
+
+// The two choices open unchecked, are marked and summed up when checked, go into the tasks,
+// and "恢复默认" clears them; 保留所有音轨 only counts for video outputs.
+void TestSettings::track_and_date_choices_are_marked_and_reset() {
+    Harness h(missing_engine());
+    SettingsPanel* panel = h->settings_panel;
+    QVERIFY(!panel->chk_all_tracks->isChecked());
+    QVERIFY(!panel->chk_keep_dates->isChecked());
+    panel->chk_all_tracks->setChecked(true);
+    panel->chk_keep_dates->setChecked(true);
+    QCOMPARE(panel->lbl_applied->text(), QStringLiteral("将应用: 所有音轨和字幕，保留元数据和日期"));
+    QVERIFY(panel->chk_all_tracks->property("changed").toBool());
+    QVERIFY(panel->chk_keep_dates->property("changed").toBool());
+    QVERIFY(panel->settings_task().all_tracks);
+    QVERIFY(panel->settings_task().keep_dates);
+    panel->mode_group->button(1)->click();
+    QVERIFY(!panel->chk_all_tracks->isEnabled());
+    QVERIFY(!panel->chk_all_tracks->toolTip().isEmpty());
+    QCOMPARE(panel->lbl_applied->text(), QStringLiteral("将应用: 保留元数据和日期"));
+    panel->btn_reset_defaults->click();
+    QVERIFY(!panel->chk_all_tracks->isChecked());
+    QVERIFY(!panel->chk_keep_dates->isChecked());
+    QCOMPARE(panel->lbl_applied->text(), QStringLiteral("将应用: 默认设置"));
 }
 
 void TestSettings::speed_text_data() {

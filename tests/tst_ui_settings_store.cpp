@@ -179,6 +179,13 @@ void TestSettingsStore::settings_come_back_data() {
                                                  {"cmb_gif_fps", "5"},
                                                  {"cmb_speed", "2x"},
                                                  {"chk_reverse", true}};
+    QTest::newRow("stream copy, every track, dates")
+        << MODE_VIDEO_TO_VIDEO
+        << QVariantMap{{"cmb_format", "mkv"},
+                       {"cmb_video_codec", QStringLiteral("直接复制（不重新编码）")},
+                       {"cmb_audio_codec", QStringLiteral("直接复制（不重新编码）")},
+                       {"chk_all_tracks", true},
+                       {"chk_keep_dates", true}};
     QTest::newRow("GIF to video") << MODE_GIF_TO_VIDEO
                                   << QVariantMap{{"cmb_format", "mov"},
                                                  {"cmb_video_codec", "H.265"},

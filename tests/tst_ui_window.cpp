@@ -220,7 +220,7 @@ void TestWindow::settings_controls_data() {
                             << "mp4" << 36;
     QTest::newRow("video codec") << "cmb_video_codec" << QStringList{"保持原编码", "H.264", "H.265",
                                                                      "VP8",        "VP9",   "MPEG4",
-                                                                     "AV1"}
+                                                                     "AV1", "直接复制（不重新编码）"}
                                  << "保持原编码" << 30;
     QTest::newRow("frame rate") << "cmb_frame_rate"
                                 << QStringList{"保持原帧率", "24", "25", "30", "60"} << "保持原帧率"
@@ -232,7 +232,8 @@ void TestWindow::settings_controls_data() {
                                                "640x360",      "320x240",   "160x120",  "自定义"}
                                 << "保持原分辨率" << 30;
     QTest::newRow("audio codec") << "cmb_audio_codec" << QStringList{"保持原编码", "AAC",    "MP3",
-                                                                     "Opus",       "Vorbis", "FLAC"}
+                                                                     "Opus",       "Vorbis", "FLAC",
+                                                                     "直接复制（不重新编码）"}
                                  << "保持原编码" << 30;
     QTest::newRow("channels") << "cmb_channels" << QStringList{"保持原声道", "单声道", "立体声"}
                               << "保持原声道" << 30;

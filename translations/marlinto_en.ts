@@ -176,6 +176,10 @@
         <source>GIF转视频</source>
         <translation>GIF to video</translation>
     </message>
+    <message>
+        <source>直接复制（不重新编码）</source>
+        <translation>Copy streams (no re-encoding)</translation>
+    </message>
 </context>
 <context>
     <name>Cli</name>
@@ -468,6 +472,14 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>（已中断）</source>
         <translation> (interrupted)</translation>
+    </message>
+    <message>
+        <source>保留所有音轨和字幕（字幕转换为输出格式能容纳的形式）、章节和各轨的语言与标题。</source>
+        <translation>Keep every audio track and subtitle (subtitles converted to what the output format holds), the chapters and each track's language and title.</translation>
+    </message>
+    <message>
+        <source>保留元数据和文件日期：元数据、创建时间，输出文件的修改时间与输入相同。</source>
+        <translation>Keep metadata and file dates: the metadata and creation time, and the output file's modification time set to the input's.</translation>
     </message>
 </context>
 <context>
@@ -1185,10 +1197,6 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <translation>Available once the “Custom” resolution is chosen</translation>
     </message>
     <message>
-        <source>视频转音频时由输出格式决定音频编码器，此项不起作用</source>
-        <translation>In video to audio the output format decides the audio encoder; this setting has no effect</translation>
-    </message>
-    <message>
         <source>已更改，恢复默认可还原</source>
         <translation>Changed; Reset sets it back</translation>
     </message>
@@ -1207,6 +1215,22 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>暂停或继续转换 (Ctrl+P)</source>
         <translation>Pause or resume the conversion (Ctrl+P)</translation>
+    </message>
+    <message>
+        <source>每条音轨都按音频设置转换（或直接复制）；字幕转为输出格式能容纳的形式（MP4/MOV 为 mov_text，MKV 原样，WebM 为 WebVTT，其他格式略去）；保留章节和各轨的语言、标题</source>
+        <translation>Every audio track is converted with the audio settings (or copied); subtitles become what the output format holds (mov_text in MP4/MOV, as they are in MKV, WebVTT in WebM, left out in other formats); chapters and each track's language and title are kept</translation>
+    </message>
+    <message>
+        <source>保留元数据（标题、创建时间等）和画面旋转，输出文件的修改时间与输入文件相同</source>
+        <translation>Keeps the metadata (title, creation time, ...) and the picture's rotation; the output file's modification time is the input file's</translation>
+    </message>
+    <message>
+        <source>保留所有音轨和字幕</source>
+        <translation>Keep all audio tracks and subtitles</translation>
+    </message>
+    <message>
+        <source>保留元数据和文件日期</source>
+        <translation>Keep metadata and file dates</translation>
     </message>
 </context>
 <context>
@@ -1274,6 +1298,14 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>，</source>
         <translation>, </translation>
+    </message>
+    <message>
+        <source>所有音轨和字幕</source>
+        <translation>all audio tracks and subtitles</translation>
+    </message>
+    <message>
+        <source>保留元数据和日期</source>
+        <translation>metadata and dates kept</translation>
     </message>
 </context>
 <context>
@@ -1376,6 +1408,34 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>输入文件没有视频画面（只有声音），无法转换为视频；请改用“视频转音频”</source>
         <translation>The input file has no picture (only sound) and cannot be converted to video; use &quot;Video to audio&quot; instead</translation>
+    </message>
+    <message>
+        <source>GIF 转视频需要重新编码画面，不能直接复制</source>
+        <translation>GIF to video must encode the pictures; they cannot be copied</translation>
+    </message>
+    <message>
+        <source>%1 格式不能容纳输入的 %2 视频，无法直接复制；请选择重新编码或换一种输出格式</source>
+        <translation>The %1 format cannot hold the input's %2 video, so it cannot be copied; choose a codec to re-encode or another output format</translation>
+    </message>
+    <message>
+        <source>%1 格式不能容纳输入的 %2 音频，无法直接复制；请选择重新编码或换一种输出格式</source>
+        <translation>The %1 format cannot hold the input's %2 audio, so it cannot be copied; choose a codec to re-encode or another output format</translation>
+    </message>
+    <message>
+        <source>直接复制视频时不解码画面，此项不起作用</source>
+        <translation>Copying the video decodes no pictures: this setting has no effect</translation>
+    </message>
+    <message>
+        <source>直接复制音频时不重新编码，此项不起作用</source>
+        <translation>Copying the audio re-encodes nothing: this setting has no effect</translation>
+    </message>
+    <message>
+        <source>仅在视频转视频时有效</source>
+        <translation>Only used for video to video</translation>
+    </message>
+    <message>
+        <source>倒放时只保留第一条音轨，不保留字幕</source>
+        <translation>When reversing, only the first audio track is kept and no subtitles</translation>
     </message>
 </context>
 <context>

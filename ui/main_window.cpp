@@ -4,6 +4,7 @@
 #include "ui/batch_controller.h"
 #include "ui/data_folder.h"
 #include "ui/file_table.h"
+#include "ui/input_facts.h"
 #include "ui/language_menu.h"
 #include "ui/log_pane.h"
 #include "ui/mode_fit.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -84,6 +86,12 @@ MainWindow::MainWindow(Services services, QWidget* parent)
     init_ui();
     _connect_batch();
     batch_->init_engine(services_.make_engine, services_.detect_gpu);
+    if (batch_->engine_ready()) {
+        input_facts_ = new InputFacts(batch_->engine()->ffprobe_cmd(), this);
+        connect(input_facts_, &InputFacts::known, this, &MainWindow::_mark_unfit_rows);
+    }
+    connect(file_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &MainWindow::_mark_unfit_rows);
     batch_notifier_ = new BatchNotifier(this, services_.notify);
     connect(batch_.get(), &BatchController::finished, batch_notifier_,
             &BatchNotifier::batch_ended);
@@ -259,8 +267,38 @@ void MainWindow::_mark_unfit_rows() {
     const QString mode = settings_panel->current_mode();
     const Route route = settings_panel->current_route();
     const QString format = settings_panel->cmb_format->currentText();
-    for (int row = 0; row < files_->rowCount(); ++row)
-        files_->set_unfit(row, mode_unfit_reason(mode, route, files_->path(row), format));
+    const ConvertTask task = settings_panel->settings_task();
+    const bool copying = copies_video(route, task) || copies_audio(route, task);
+    // A stream copy the row's input cannot give is known once its probe is: the row is
+    // marked with the reason, and Start skips it as the engine would refuse it.
+    const auto copy_reason = [&](const ConvertTask& wanted, int row) {
+        if (!input_facts_)
+            return QString();
+        const std::optional<MediaFacts> facts = input_facts_->facts(files_->path(row));
+        return facts ? copy_refusal(route, wanted, *facts) : QString();
+    };
+    for (int row = 0; row < files_->rowCount(); ++row) {
+        QString reason = mode_unfit_reason(mode, route, files_->path(row), format);
+        if (reason.isEmpty() && copying)
+            reason = shown(copy_reason(task, row));
+        files_->set_unfit(row, reason);
+    }
+    // The copy items of the lists say why the current row's input cannot be copied.
+    const int row = file_table->currentIndex().row();
+    QString video_reason;
+    QString audio_reason;
+    if (files_->has_row(row) && mode_unfit_reason(mode, route, files_->path(row), format).isEmpty() &&
+        (route == Route::Video || route == Route::ToAudio)) {
+        ConvertTask video = task;
+        video.video_codec = choice::STREAM_COPY;
+        video.audio_codec = choice::KEEP_CODEC;
+        ConvertTask audio = task;
+        audio.video_codec = choice::KEEP_CODEC;
+        audio.audio_codec = choice::STREAM_COPY;
+        video_reason = copy_reason(video, row);
+        audio_reason = copy_reason(audio, row);
+    }
+    settings_panel->set_row_copy_refusals(video_reason, audio_reason);
 }
 
 void MainWindow::update_stats() {
@@ -349,6 +387,12 @@ SettingsPanel* MainWindow::_build_settings_panel() {
         _mark_unfit_rows();
     });
     connect(settings_panel->cmb_format, &QComboBox::currentTextChanged, this,
+            &MainWindow::_mark_unfit_rows);
+    // A stream copy's fit follows the codecs and whether every track goes in.
+    for (QComboBox* codec : {settings_panel->cmb_video_codec, settings_panel->cmb_audio_codec})
+        connect(codec, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                &MainWindow::_mark_unfit_rows);
+    connect(settings_panel->chk_all_tracks, &QCheckBox::toggled, this,
             &MainWindow::_mark_unfit_rows);
     connect(settings_panel, &SettingsPanel::info, this,
             [this](const QString& message) { log(QStringLiteral("INFO"), message); });

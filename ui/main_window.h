@@ -40,6 +40,8 @@ inline const QString ABOUT_WEBSITE = QStringLiteral("https://pellwick.example.co
 // The named controls are public so that tests reach them by the names the UI is described
 // with; Qt's parent ownership keeps them alive as long as the window. The settings controls
 // are the settings panel's.
+class InputFacts;
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -177,4 +179,5 @@ private:
     bool closing_for_signal_ = false;
     BatchNotifier* batch_notifier_ = nullptr;
     QString last_output_; // the last output a batch finished
+    InputFacts* input_facts_ = nullptr; // none without an engine
 };

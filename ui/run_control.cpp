@@ -149,6 +149,10 @@ void MainWindow::_copy_row_command(int row) {
     }
     try {
         const PlannedCommand planned = plan_command(*batch_->engine(), task);
+        if (!planned.refusal.isEmpty()) {
+            log_file(QStringLiteral("ERROR"), planned.refusal, files_->path(row), name, false);
+            return;
+        }
         QGuiApplication::clipboard()->setText(planned.shell_line());
         log_file(QStringLiteral("INFO"), tr("已复制 FFmpeg 命令"), files_->path(row), name, false);
     } catch (const SettingError& error) {

@@ -49,6 +49,15 @@ QString resolution_tooltip() {
         "“自定义”只指定宽度");
 }
 
+QString all_tracks_tooltip() {
+    return SettingsPanel::tr("每条音轨都按音频设置转换（或直接复制）；字幕转为输出格式能容纳的形式"
+                             "（MP4/MOV 为 mov_text，MKV 原样，WebM 为 WebVTT，其他格式略去）；"
+                             "保留章节和各轨的语言、标题");
+}
+QString keep_dates_tooltip() {
+    return SettingsPanel::tr("保留元数据（标题、创建时间等）和画面旋转，输出文件的修改时间与输入文件相同");
+}
+
 QComboBox* make_combo(QWidget* parent, const QString& name, const QStringList& entries,
                       const QString& current) {
     auto* combo = new QComboBox(parent);
@@ -158,6 +167,8 @@ SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent) {
         connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 &SettingsPanel::apply_rules);
     connect(chk_reverse, &QCheckBox::toggled, this, &SettingsPanel::apply_rules);
+    connect(chk_all_tracks, &QCheckBox::toggled, this, &SettingsPanel::show_changes);
+    connect(chk_keep_dates, &QCheckBox::toggled, this, &SettingsPanel::show_changes);
     // The rules leave these alone; their marks and the summary still follow them.
     connect(slider_volume, &QSlider::valueChanged, this, &SettingsPanel::show_changes);
     connect(spin_width, QOverload<int>::of(&QSpinBox::valueChanged), this,
@@ -223,7 +234,8 @@ QWidget* SettingsPanel::build_settings() {
     auto* video_layout = new QVBoxLayout(video_settings);
     video_layout->setSpacing(SPACING.sm);
     cmb_video_codec = make_combo(video_settings, QStringLiteral("cmb_video_codec"),
-                                 {choice::KEEP_CODEC, "H.264", "H.265", "VP8", "VP9", "MPEG4", "AV1"},
+                                 {choice::KEEP_CODEC, "H.264", "H.265", "VP8", "VP9", "MPEG4", "AV1",
+                                  choice::STREAM_COPY},
                                  choice::KEEP_CODEC);
     row_labels_ << add_row(video_layout, video_settings, tr("视频编码:"), {cmb_video_codec});
     cmb_frame_rate = make_combo(video_settings, QStringLiteral("cmb_frame_rate"),
@@ -261,7 +273,8 @@ QWidget* SettingsPanel::build_settings() {
     auto* audio_layout = new QVBoxLayout(audio_settings);
     audio_layout->setSpacing(SPACING.sm);
     cmb_audio_codec = make_combo(audio_settings, QStringLiteral("cmb_audio_codec"),
-                                 {choice::KEEP_CODEC, "AAC", "MP3", "Opus", "Vorbis", "FLAC"},
+                                 {choice::KEEP_CODEC, "AAC", "MP3", "Opus", "Vorbis", "FLAC",
+                                  choice::STREAM_COPY},
                                  choice::KEEP_CODEC);
     row_labels_ << add_row(audio_layout, audio_settings, tr("音频编码:"), {cmb_audio_codec});
     cmb_channels =
@@ -311,6 +324,14 @@ QWidget* SettingsPanel::build_settings() {
     reverse_row->addWidget(chk_reverse);
     reverse_row->addStretch();
     advanced_layout->addLayout(reverse_row);
+    chk_all_tracks = new QCheckBox(tr("保留所有音轨和字幕"), advanced);
+    chk_all_tracks->setObjectName(QStringLiteral("chk_all_tracks"));
+    chk_all_tracks->setToolTip(all_tracks_tooltip());
+    advanced_layout->addWidget(chk_all_tracks);
+    chk_keep_dates = new QCheckBox(tr("保留元数据和文件日期"), advanced);
+    chk_keep_dates->setObjectName(QStringLiteral("chk_keep_dates"));
+    chk_keep_dates->setToolTip(keep_dates_tooltip());
+    advanced_layout->addWidget(chk_keep_dates);
     compact(advanced_);
 
     arrange(false);
@@ -478,6 +499,8 @@ ConvertTask SettingsPanel::settings_task() const {
     task.audio_bitrate = choice_value(cmb_bitrate);
     task.volume = slider_volume->value() / 100.0;
     task.gif_fps = choice_value(cmb_gif_fps);
+    task.all_tracks = chk_all_tracks->isChecked();
+    task.keep_dates = chk_keep_dates->isChecked();
     return task;
 }
 
@@ -548,15 +571,26 @@ bool SettingsPanel::gpu_works_for(const QString& codec) const {
 
 void SettingsPanel::offer_codecs(QComboBox* combo, bool video) {
     const QString format = cmb_format->currentText();
+    // GIF frames cannot be copied into a video: that route refuses the copy whatever the input.
+    const auto refusal_of = [&](const QString& item) {
+        if (video && item == choice::STREAM_COPY && current_route() == Route::GifToVideo) {
+            ConvertTask task;
+            task.video_codec = item;
+            return copy_refusal(Route::GifToVideo, task, {});
+        }
+        return video ? video_codec_refusal(format, item) : audio_codec_refusal(format, item);
+    };
     for (int i = 0; i < combo->count(); ++i) {
         const QString item = choice_value_at(combo, i);
-        set_item_usable(
-            combo, i,
-            shown(video ? video_codec_refusal(format, item) : audio_codec_refusal(format, item)));
+        QString reason = refusal_of(item);
+        // The current row's own reason greys the item, but never moves a choice: other rows
+        // may be copied.
+        if (reason.isEmpty() && item == choice::STREAM_COPY)
+            reason = video ? row_copy_video_ : row_copy_audio_;
+        set_item_usable(combo, i, shown(reason));
     }
     const QString chosen = choice_value(combo);
-    const QString refusal =
-        video ? video_codec_refusal(format, chosen) : audio_codec_refusal(format, chosen);
+    const QString refusal = refusal_of(chosen);
     if (refusal.isEmpty())
         return;
     const QString fallback =
@@ -565,6 +599,29 @@ void SettingsPanel::offer_codecs(QComboBox* combo, bool video) {
         return;
     select_choice(combo, fallback);
     emit info(user_text("SettingsPanel", "%1，已改用 %2").arg(refusal).arg(choice_text(fallback)));
+}
+
+void SettingsPanel::set_row_copy_refusals(const QString& video, const QString& audio) {
+    if (video == row_copy_video_ && audio == row_copy_audio_)
+        return;
+    row_copy_video_ = video;
+    row_copy_audio_ = audio;
+    apply_rules();
+}
+
+void SettingsPanel::offer_output_audio_codecs() {
+    // An audio output's encoder follows its format: only "keep" (that encoder) and a copy of
+    // the input's sound are choices here.
+    ConvertTask encoded = settings_task();
+    encoded.audio_codec = QStringLiteral("AAC");
+    const QString decided = shown(setting_effects(Route::ToAudio, encoded).audio_codec);
+    for (int i = 0; i < cmb_audio_codec->count(); ++i) {
+        const QString item = choice_value_at(cmb_audio_codec, i);
+        set_item_usable(cmb_audio_codec, i,
+                        item == choice::KEEP_CODEC    ? QString()
+                        : item == choice::STREAM_COPY ? shown(row_copy_audio_)
+                                                      : decided);
+    }
 }
 
 void SettingsPanel::apply_rules() {
@@ -578,6 +635,8 @@ void SettingsPanel::apply_rules() {
         offer_codecs(cmb_video_codec, true);
     if (route == Route::Video)
         offer_codecs(cmb_audio_codec, false);
+    if (route == Route::ToAudio)
+        offer_output_audio_codecs();
 
     const SettingEffects effects = setting_effects(route, settings_task());
     set_effect(cmb_video_codec, effects.video_codec);
@@ -587,10 +646,13 @@ void SettingsPanel::apply_rules() {
     set_effect(spin_width, choice_value(cmb_resolution) == choice::CUSTOM
                                ? effects.custom_width
                                : tr("选择“自定义”分辨率后可用"));
-    QString audio_reason = effects.audio_codec;
-    if (route == Route::ToAudio && audio_reason.isEmpty())
-        audio_reason = tr("视频转音频时由输出格式决定音频编码器，此项不起作用");
-    set_effect(cmb_audio_codec, audio_reason);
+    if (route == Route::ToAudio) {
+        // The format decides the encoder; the list stays open for a copy of the input's sound.
+        cmb_audio_codec->setEnabled(true);
+        cmb_audio_codec->setToolTip(shown(effects.audio_codec));
+    } else {
+        set_effect(cmb_audio_codec, effects.audio_codec);
+    }
     set_effect(cmb_channels, effects.audio_channels);
     set_effect(cmb_sample_rate, effects.sample_rate);
     set_effect(cmb_bitrate, effects.audio_bitrate);
@@ -598,13 +660,17 @@ void SettingsPanel::apply_rules() {
     set_effect(cmb_speed, effects.speed_change, speed_problem());
     set_effect(chk_reverse, effects.reverse);
     set_effect(cmb_gif_fps, effects.gif_fps);
+    set_effect(chk_all_tracks, effects.all_tracks, all_tracks_tooltip());
+    set_effect(chk_keep_dates, effects.keep_dates, keep_dates_tooltip());
 
     // GPU: the engine has a hardware encoder only for a chosen H.264 / H.265, and only when
     // the machine's encoder passed its test encode. Without an encoder the box is also
     // unchecked; a mode that ignores it only disables it, so the choice comes back.
     QString gpu_reason;
     const QString codec = choice_value(cmb_video_codec);
-    if (codec == choice::KEEP_CODEC)
+    if (codec == choice::STREAM_COPY && route == Route::Video)
+        gpu_reason = effects.gpu_accel; // nothing is encoded
+    else if (codec == choice::KEEP_CODEC || codec == choice::STREAM_COPY)
         gpu_reason = gpu_needs_codec();
     else if (!gpu_works_for(codec))
         gpu_reason = codec == QLatin1String("H.264") || codec == QLatin1String("H.265")
@@ -636,7 +702,9 @@ QWidget* SettingsPanel::control_of(const QString& field) const {
         {QStringLiteral("volume"), slider_volume},
         {QStringLiteral("speed_change"), cmb_speed},
         {QStringLiteral("reverse"), chk_reverse},
-        {QStringLiteral("gif_fps"), cmb_gif_fps}};
+        {QStringLiteral("gif_fps"), cmb_gif_fps},
+        {QStringLiteral("all_tracks"), chk_all_tracks},
+        {QStringLiteral("keep_dates"), chk_keep_dates}};
     return controls.value(field);
 }
 
@@ -674,7 +742,7 @@ void SettingsPanel::show_changes() {
     for (const QString& field :
          {"video_codec", "frame_rate", "quality", "resolution", "gpu_accel", "audio_codec",
           "audio_channels", "sample_rate", "audio_bitrate", "volume", "speed_change", "reverse",
-          "gif_fps"}) {
+          "gif_fps", "all_tracks", "keep_dates"}) {
         QWidget* control = control_of(field);
         const bool is_changed = marked.contains(control);
         QWidget* label = nullptr;
@@ -704,6 +772,8 @@ void SettingsPanel::reset_defaults() {
     select_choice(cmb_speed, opening.speed_change);
     chk_reverse->setChecked(opening.reverse);
     select_choice(cmb_gif_fps, opening.gif_fps);
+    chk_all_tracks->setChecked(opening.all_tracks);
+    chk_keep_dates->setChecked(opening.keep_dates);
     applying_rules_ = false;
     on_speed_edited();
     apply_rules();

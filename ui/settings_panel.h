@@ -61,6 +61,10 @@ public:
     // Whether the GPU encoder for each codec works; until told, the box follows the codec alone.
     void set_gpu_support(bool h264, bool hevc);
 
+    // Why the current row's input cannot give a stream copy of its video / audio ("" when it
+    // can or is not known yet): the lists' "直接复制" items are greyed with it.
+    void set_row_copy_refusals(const QString& video, const QString& audio);
+
     // "" when the speed text can be converted, otherwise the reason.
     QString speed_problem() const;
 
@@ -84,6 +88,8 @@ public:
     QComboBox* cmb_speed = nullptr;
     QComboBox* cmb_gif_fps = nullptr;
     QCheckBox* chk_reverse = nullptr;
+    QCheckBox* chk_all_tracks = nullptr; // 保留所有音轨和字幕
+    QCheckBox* chk_keep_dates = nullptr; // 保留元数据和文件日期
     QLineEdit* edit_output_dir = nullptr;
     QPushButton* btn_browse = nullptr;
     QPushButton* btn_start = nullptr;
@@ -120,6 +126,8 @@ private:
     void on_speed_edited();
     // Enables only the items the container holds; moves an unusable choice to the default.
     void offer_codecs(QComboBox* combo, bool video);
+    // The audio list of an audio output: "keep" and the copy only.
+    void offer_output_audio_codecs();
     bool gpu_works_for(const QString& codec) const;
 
     QGridLayout* grid_ = nullptr;
@@ -131,4 +139,6 @@ private:
     bool gpu_known_ = false;
     bool gpu_h264_ = false;
     bool gpu_hevc_ = false;
+    QString row_copy_video_;
+    QString row_copy_audio_;
 };

@@ -67,6 +67,14 @@ const QList<Field>& fields() {
          [](const ConvertTask&) { return text(QT_TRANSLATE_NOOP("SettingsSummary", "倒放")); }},
         {"gif_fps", &SettingEffects::gif_fps, differs_in(&ConvertTask::gif_fps),
          labelled(QT_TRANSLATE_NOOP("SettingsSummary", "GIF帧率"), &ConvertTask::gif_fps)},
+        {"all_tracks", &SettingEffects::all_tracks, differs_in(&ConvertTask::all_tracks),
+         [](const ConvertTask&) {
+             return text(QT_TRANSLATE_NOOP("SettingsSummary", "所有音轨和字幕"));
+         }},
+        {"keep_dates", &SettingEffects::keep_dates, differs_in(&ConvertTask::keep_dates),
+         [](const ConvertTask&) {
+             return text(QT_TRANSLATE_NOOP("SettingsSummary", "保留元数据和日期"));
+         }},
     };
     return all;
 }

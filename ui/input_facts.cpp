@@ -1,0 +1,43 @@
+#include "ui/input_facts.h"
+
+InputFacts::InputFacts(const QString& ffprobe, QObject* parent)
+    : QObject(parent), prober_(ffprobe),
+      worker_([this](std::stop_token stop) { run(stop); }) {}
+
+InputFacts::~InputFacts() {
+    worker_.request_stop();
+    if (worker_.joinable())
+        worker_.join();
+}
+
+std::optional<MediaFacts> InputFacts::facts(const QString& path) {
+    std::lock_guard lock(mutex_);
+    if (const auto it = known_.constFind(path); it != known_.constEnd())
+        return *it;
+    if (!queue_.contains(path)) {
+        queue_ << path;
+        wake_.notify_one();
+    }
+    return std::nullopt;
+}
+
+void InputFacts::run(std::stop_token stop) {
+    while (!stop.stop_requested()) {
+        QString path;
+        {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait(lock, stop, [this] { return !queue_.isEmpty(); }))
+                return; // stopped
+            path = queue_.first();
+        }
+        const MediaFacts facts = prober_.probe(path, stop);
+        if (stop.stop_requested())
+            return;
+        {
+            std::lock_guard lock(mutex_);
+            known_.insert(path, facts);
+            queue_.removeAll(path);
+        }
+        emit known(path);
+    }
+}

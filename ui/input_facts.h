@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/media_facts.h"
+#include "core/media_prober.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
+
+// What the listed files hold, probed one at a time on a thread of its own so the window never
+// waits: the window greys a stream copy a row's input cannot give once its probe is known.
+// The probe ends early and the thread is joined when the object goes.
+class InputFacts : public QObject {
+    Q_OBJECT
+public:
+    explicit InputFacts(const QString& ffprobe, QObject* parent = nullptr);
+    ~InputFacts() override;
+
+    // The facts of path once probed; before that nullopt, and path is queued for a probe.
+    std::optional<MediaFacts> facts(const QString& path);
+
+signals:
+    // A probe of path ended (its facts may say it could not be read).
+    void known(const QString& path);
+
+private:
+    void run(std::stop_token stop);
+
+    const MediaProber prober_;
+    std::mutex mutex_; // guards queue_ and known_
+    std::condition_variable_any wake_;
+    QStringList queue_;
+    QHash<QString, MediaFacts> known_;
+    std::jthread worker_; // last: it starts once the rest exists
+};
