@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/choice_texts.h"
+#include "core/trim_range.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -26,6 +27,7 @@ struct ConvertTask {
     double volume = 1.0;
     QString gif_fps = QStringLiteral("10");
     QString gif_loop = QStringLiteral("0");
+    TrimRange trim;                                       // the part of the input converted
 
     friend bool operator==(const ConvertTask&, const ConvertTask&) = default;
 };

@@ -172,6 +172,8 @@ QString default_audio_codec_choice(const QString& output_format) {
 QString task_refusal(const ConvertTask& task) {
     if (const QString speed = speed_refusal(task.speed_change); !speed.isEmpty())
         return speed;
+    if (const QString range = trim::range_refusal(task.trim); !range.isEmpty())
+        return range;
     const Route route = route_of(format_of(task.file_path), task.output_format);
     if (route == Route::Video || route == Route::GifToVideo)
         if (const QString video = video_refusal(task, route); !video.isEmpty())

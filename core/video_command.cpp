@@ -345,7 +345,8 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
         << QStringLiteral("[DEBUG] output_format='%1'").arg(task.output_format)
         << QStringLiteral("[DEBUG] =========================");
 
-    command << ffmpeg << "-y" << "-i" << encoder_file_path(input_path);
+    command << ffmpeg << "-y" << trim::input_options(task.trim) << "-i"
+            << encoder_file_path(input_path);
 
     AudioChoice audio;
     audio.amr = is_amr(facts.audio_codec);

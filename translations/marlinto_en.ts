@@ -469,6 +469,30 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>（已中断）</source>
         <translation> (interrupted)</translation>
     </message>
+    <message>
+        <source>剪辑的开始时间: 秒数（12.5）或 [时:]分:秒[.毫秒]（01:02.5）（默认: 文件开头）</source>
+        <translation>Start of the part to convert: seconds (12.5) or [HH:]MM:SS[.mmm] (01:02.5) (default: the beginning)</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>time</translation>
+    </message>
+    <message>
+        <source>剪辑的结束时间，格式同 --start（默认: 文件结尾）</source>
+        <translation>End of the part to convert, written as for --start (default: the end)</translation>
+    </message>
+    <message>
+        <source>选项 --start: </source>
+        <translation>Option --start: </translation>
+    </message>
+    <message>
+        <source>选项 --end: </source>
+        <translation>Option --end: </translation>
+    </message>
+    <message>
+        <source>%1 剪辑范围: %2</source>
+        <translation>%1 range: %2</translation>
+    </message>
 </context>
 <context>
     <name>Conversion</name>
@@ -734,6 +758,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>正在准备：检查文件、读取媒体信息、启动编码器</source>
         <translation>Preparing: checking the file, reading its media information, starting the encoder</translation>
     </message>
+    <message>
+        <source>剪辑范围（只用于此文件）: </source>
+        <translation>Range (this file only): </translation>
+    </message>
 </context>
 <context>
     <name>FileTable</name>
@@ -977,6 +1005,14 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>（已暂停）</source>
         <translation>(paused)</translation>
     </message>
+    <message>
+        <source>剪辑范围: %1</source>
+        <translation>Range: %1</translation>
+    </message>
+    <message>
+        <source>剪辑范围: 使用设置中的范围</source>
+        <translation>Range: the one in the settings</translation>
+    </message>
 </context>
 <context>
     <name>ModeFit</name>
@@ -1032,6 +1068,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>复制 FFmpeg 命令</source>
         <translation>Copy FFmpeg command</translation>
+    </message>
+    <message>
+        <source>设置剪辑范围…</source>
+        <translation>Set Range…</translation>
     </message>
 </context>
 <context>
@@ -1208,6 +1248,30 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>暂停或继续转换 (Ctrl+P)</source>
         <translation>Pause or resume the conversion (Ctrl+P)</translation>
     </message>
+    <message>
+        <source>只转换这一段：秒数（12.5）或 [时:]分:秒[.毫秒]（01:02.5），留空为开头或结尾；时间按输入文件计算，在变速和倒放之前。右键单个文件可单独设置</source>
+        <translation>Convert only this part: seconds (12.5) or [HH:]MM:SS[.mmm] (01:02.5); empty means the beginning or the end. Times are of the input, before speed and reverse. Right-click a file to give it its own range</translation>
+    </message>
+    <message>
+        <source>开头</source>
+        <translation>Beginning</translation>
+    </message>
+    <message>
+        <source>剪辑开始时间</source>
+        <translation>Range start</translation>
+    </message>
+    <message>
+        <source>结尾</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>剪辑结束时间</source>
+        <translation>Range end</translation>
+    </message>
+    <message>
+        <source>剪辑:</source>
+        <translation>Range:</translation>
+    </message>
 </context>
 <context>
     <name>SettingsSummary</name>
@@ -1274,6 +1338,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>，</source>
         <translation>, </translation>
+    </message>
+    <message>
+        <source>剪辑 %1</source>
+        <translation>range %1</translation>
     </message>
 </context>
 <context>
@@ -1387,6 +1455,84 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>剩余 %1:%2</source>
         <translation>%1:%2 left</translation>
+    </message>
+</context>
+<context>
+    <name>TrimDialog</name>
+    <message>
+        <source>设置剪辑范围</source>
+        <translation>Set Range</translation>
+    </message>
+    <message>
+        <source>文件长度: %1</source>
+        <translation>Length: %1</translation>
+    </message>
+    <message>
+        <source>文件长度: 未知</source>
+        <translation>Length: unknown</translation>
+    </message>
+    <message>
+        <source>开头</source>
+        <translation>Beginning</translation>
+    </message>
+    <message>
+        <source>结尾</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>开始:</source>
+        <translation>Start:</translation>
+    </message>
+    <message>
+        <source>结束:</source>
+        <translation>End:</translation>
+    </message>
+    <message>
+        <source>秒数（12.5）或 [时:]分:秒[.毫秒]（01:02.5）。两项都留空时，此文件使用设置中的剪辑范围。</source>
+        <translation>Seconds (12.5) or [HH:]MM:SS[.mmm] (01:02.5). With both empty, this file takes the range in the settings.</translation>
+    </message>
+</context>
+<context>
+    <name>TrimRange</name>
+    <message>
+        <source>无法识别的时间“%1”：请写秒数（如 12.5）或 [时:]分:秒[.毫秒]（如 01:02.5）</source>
+        <translation>Unrecognised time “%1”: write seconds (e.g. 12.5) or [HH:]MM:SS[.mmm] (e.g. 01:02.5)</translation>
+    </message>
+    <message>
+        <source>时间不能为负数：“%1”</source>
+        <translation>A time cannot be negative: “%1”</translation>
+    </message>
+    <message>
+        <source>秒数必须小于 60：“%1”</source>
+        <translation>Seconds must be under 60: “%1”</translation>
+    </message>
+    <message>
+        <source>分钟数必须小于 60：“%1”</source>
+        <translation>Minutes must be under 60: “%1”</translation>
+    </message>
+    <message>
+        <source>时间过长：“%1”（最多 100 小时）</source>
+        <translation>Time too long: “%1” (at most 100 hours)</translation>
+    </message>
+    <message>
+        <source>结尾</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>开始时间不能为负数</source>
+        <translation>The start cannot be negative</translation>
+    </message>
+    <message>
+        <source>结束时间（%1）必须晚于开始时间（%2）</source>
+        <translation>The end (%1) must come after the start (%2)</translation>
+    </message>
+    <message>
+        <source>剪辑的开始时间 %1 不在文件内：文件只有 %2</source>
+        <translation>The range starts at %1, outside the file: it is only %2 long</translation>
+    </message>
+    <message>
+        <source>剪辑的结束时间 %1 超出了文件的长度 %2</source>
+        <translation>The range ends at %1, past the file's length of %2</translation>
     </message>
 </context>
 <context>

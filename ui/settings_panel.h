@@ -63,6 +63,8 @@ public:
 
     // "" when the speed text can be converted, otherwise the reason.
     QString speed_problem() const;
+    // "" when the range fields can be read (empty ones too), otherwise the reason.
+    QString trim_problem() const;
 
     QScrollArea* scroll = nullptr;
     QButtonGroup* mode_group = nullptr;
@@ -84,6 +86,9 @@ public:
     QComboBox* cmb_speed = nullptr;
     QComboBox* cmb_gif_fps = nullptr;
     QCheckBox* chk_reverse = nullptr;
+    // The batch's range: empty fields keep the whole file; a row's own range overrides them.
+    QLineEdit* edit_trim_start = nullptr;
+    QLineEdit* edit_trim_end = nullptr;
     QLineEdit* edit_output_dir = nullptr;
     QPushButton* btn_browse = nullptr;
     QPushButton* btn_start = nullptr;
@@ -118,6 +123,7 @@ private:
     void on_resolution_changed(const QString& text);
     void on_volume_changed(int value);
     void on_speed_edited();
+    void on_trim_edited();
     // Enables only the items the container holds; moves an unusable choice to the default.
     void offer_codecs(QComboBox* combo, bool video);
     bool gpu_works_for(const QString& codec) const;

@@ -1,5 +1,7 @@
 #include "ui/settings_summary.h"
 
+#include "core/user_text.h"
+
 #include <QCoreApplication>
 
 #include <QStringList>
@@ -67,6 +69,11 @@ const QList<Field>& fields() {
          [](const ConvertTask&) { return text(QT_TRANSLATE_NOOP("SettingsSummary", "倒放")); }},
         {"gif_fps", &SettingEffects::gif_fps, differs_in(&ConvertTask::gif_fps),
          labelled(QT_TRANSLATE_NOOP("SettingsSummary", "GIF帧率"), &ConvertTask::gif_fps)},
+        {"trim", &SettingEffects::trim, differs_in(&ConvertTask::trim),
+         [](const ConvertTask& task) {
+             return text(QT_TRANSLATE_NOOP("SettingsSummary", "剪辑 %1"))
+                 .arg(shown(trim::range_text(task.trim)));
+         }},
     };
     return all;
 }
