@@ -159,6 +159,8 @@ CliParse parse_command_line(const QStringList& arguments) {
         {"bitrate", Cli::tr("音频比特率: ") + listed_values("bitrate") + keep_note.arg(shown_choice(choice::KEEP_BITRATE)), Cli::tr("比特率")},
         {"volume", Cli::tr("音量百分比，0 到 200（默认: 100）"), Cli::tr("百分比")},
         {"gif-fps", Cli::tr("GIF 帧率: ") + listed_values("gif-fps") + keep_note.arg("10"), Cli::tr("帧率")},
+        {"start", Cli::tr("剪辑的开始时间: 秒数（12.5）或 [时:]分:秒[.毫秒]（01:02.5）（默认: 文件开头）"), Cli::tr("时间")},
+        {"end", Cli::tr("剪辑的结束时间，格式同 --start（默认: 文件结尾）"), Cli::tr("时间")},
         {"gif-loop", Cli::tr("GIF 循环次数: 0 无限循环，-1 不循环，N 重复 N 次（默认: 0）"), Cli::tr("次数")},
     };
     for (const ValueOption& option : value_options)
@@ -289,6 +291,18 @@ CliParse parse_command_line(const QStringList& arguments) {
         if (!loop)
             return usage_error(bad_value("gif-loop", parser.value("gif-loop"), Cli::tr("-1 到 65535 的整数")));
         task.gif_loop = QString::number(*loop);
+    }
+    if (parser.isSet("start") || parser.isSet("end")) {
+        QString why;
+        const std::optional<double> start = trim::parse_time(parser.value("start"), &why);
+        if (!why.isEmpty())
+            return usage_error(Cli::tr("选项 --start: ") + shown(why));
+        const std::optional<double> end = trim::parse_time(parser.value("end"), &why);
+        if (!why.isEmpty())
+            return usage_error(Cli::tr("选项 --end: ") + shown(why));
+        task.trim = TrimRange{start.value_or(0.0), end};
+        if (const QString refusal = trim::range_refusal(task.trim); !refusal.isEmpty())
+            return usage_error(Cli::tr("选项 --end: ") + shown(refusal));
     }
     task.reverse = parser.isSet(reverse);
     task.gpu_accel = parser.isSet(gpu);

@@ -198,6 +198,7 @@ int main(int argc, char* argv[]) {
 #endif
                                                                   : ProgressReport::Style::Lines;
     ProgressReport report(style, options.quiet, files);
+    report.set_range(options.settings.trim);
 
     if (options.dry_run) {
         for (const auto& [id, task] : tasks) {

@@ -49,6 +49,16 @@ void ProgressReport::write_json(const QJsonObject& object) {
     emit_bytes(out_, QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
 }
 
+void ProgressReport::set_range(const TrimRange& range) { range_ = range; }
+
+QJsonObject ProgressReport::with_range(QJsonObject object) const {
+    if (range_.whole())
+        return object;
+    object.insert(QStringLiteral("start"), range_.start);
+    object.insert(QStringLiteral("end"), range_.end ? QJsonValue(*range_.end) : QJsonValue());
+    return object;
+}
+
 void ProgressReport::write_line(const QString& line) {
     // On a terminal the running block is cleared first and drawn again below the line.
     QByteArray bytes;
@@ -83,8 +93,8 @@ void ProgressReport::progress(int id, int percent, const QString& message) {
     QMutexLocker lock(&mutex_);
     switch (style_) {
     case Style::Json:
-        write_json({{"event", "progress"}, {"id", id}, {"file", file_of(id)},
-                    {"percent", percent}, {"message", message}});
+        write_json(with_range({{"event", "progress"}, {"id", id}, {"file", file_of(id)},
+                               {"percent", percent}, {"message", message}}));
         return;
     case Style::Lines:
         if (!quiet_)
@@ -107,9 +117,10 @@ void ProgressReport::complete(int id, const QString& output_path, const QString&
     ++succeeded_;
     running_.remove(id);
     if (style_ == Style::Json) {
-        write_json({{"event", "complete"}, {"id", id}, {"file", file_of(id)},
-                    {"output", output_path}, {"size", double(QFileInfo(output_path).size())},
-                    {"message", message}});
+        write_json(with_range({{"event", "complete"}, {"id", id}, {"file", file_of(id)},
+                               {"output", output_path},
+                               {"size", double(QFileInfo(output_path).size())},
+                               {"message", message}}));
         return;
     }
     if (!quiet_)
@@ -123,7 +134,8 @@ void ProgressReport::error(int id, const QString& message) {
     ++failed_;
     running_.remove(id);
     if (style_ == Style::Json) {
-        write_json({{"event", "error"}, {"id", id}, {"file", file_of(id)}, {"message", message}});
+        write_json(with_range(
+            {{"event", "error"}, {"id", id}, {"file", file_of(id)}, {"message", message}}));
         return;
     }
     write_line(Cli::tr("%1 失败: %2 (%3)").arg(name_of(id), shown(message), file_of(id)));
@@ -135,11 +147,15 @@ void ProgressReport::command(int id, const QString& output_path, const QStringLi
     QMutexLocker lock(&mutex_);
     ++succeeded_;
     if (style_ == Style::Json) {
-        write_json({{"event", "command"}, {"id", id}, {"file", file_of(id)},
-                    {"output", output_path}, {"command", QJsonArray::fromStringList(command)},
-                    {"shell", shell_command(command)}});
+        write_json(with_range({{"event", "command"}, {"id", id}, {"file", file_of(id)},
+                               {"output", output_path},
+                               {"command", QJsonArray::fromStringList(command)},
+                               {"shell", shell_command(command)}}));
         return;
     }
+    // Standard output stays one command per line; people read the range beside it.
+    if (!range_.whole() && !quiet_)
+        write_line(Cli::tr("%1 剪辑范围: %2").arg(name_of(id), shown(trim::range_text(range_))));
     // The command goes to standard output, to be pasted or piped.
     emit_bytes(out_, shell_command(command).toUtf8() + '\n');
 }

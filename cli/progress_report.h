@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/trim_range.h"
+
 #include <QElapsedTimer>
 #include <QMap>
 #include <QMutex>
@@ -25,6 +27,9 @@ public:
     void error(int id, const QString& message);
     // A dry run's planned command for one file.
     void command(int id, const QString& output_path, const QStringList& command);
+    // The batch's range: every file's JSON event carries it ("start", "end" in seconds of the
+    // input; "end" null when open), and the dry run names it. Set before any event.
+    void set_range(const TrimRange& range);
     // The closing line; returns the exit status it reports.
     int summary(bool interrupted);
     // Called once, from the writing thread, when a write finds that the reader of standard
@@ -40,6 +45,7 @@ private:
     QString file_of(int id) const;
     void emit_bytes(FILE* stream, const QByteArray& bytes);
     void write_json(const QJsonObject& object);
+    QJsonObject with_range(QJsonObject object) const; // a file's event, its range added
     void write_line(const QString& line); // a permanent line, above the running block
     void redraw();                       // the running block, terminal style only
     QString running_line(int id, const Running& running) const;
@@ -49,6 +55,7 @@ private:
     const QStringList files_;
     FILE* const out_;
     FILE* const err_;
+    TrimRange range_;
 
     // guards the counts, running_, drawn_lines_, the reader-gone handler and the writes
     QMutex mutex_;

@@ -198,6 +198,8 @@ ConvertResult Conversion::run(const ConvertTask& task) {
                 QString missing = stream_refusal(route, facts);
                 if (missing.isEmpty()) // a stream copy the container cannot take
                     missing = copy_refusal(route, job, facts);
+                if (missing.isEmpty() && facts.probed)
+                    missing = trim::outside_refusal(job.trim, facts.duration, false);
                 const auto convert = [&](const ConvertTask& t) {
                     if (!missing.isEmpty())
                         return std::pair<bool, QString>{false, missing};
@@ -295,8 +297,9 @@ std::pair<bool, QString> Conversion::convert_route(Route route, const ConvertTas
     if (route == Route::Video)
         qCInfo(lcEngine).noquote() << QStringLiteral("[DEBUG] 生成的FFmpeg命令: ") +
                                           display_command(built.command);
+    // Percentages and time left follow the part of the input the range keeps.
     return execute(built.command, output_path, built.duration_scale,
-                   facts.probed ? facts.duration : 0.0);
+                   trim::kept_seconds(task.trim, facts.probed ? facts.duration : 0.0));
 }
 
 std::optional<std::pair<bool, QString>>
@@ -312,14 +315,15 @@ Conversion::reverse_in_segments(const ConvertTask& task, const QString& input_pa
     const qsizetype limit = stretch_limit(QFileInfo(input_path).size());
     const qint64 buffer = parts_.reverse_buffer_bytes.load();
     MediaFacts facts = header_facts;
-    QList<ReverseSegment> segments = plan_reverse_segments(facts, streams, buffer, limit);
+    QList<ReverseSegment> segments =
+        plan_reverse_segments_in(facts, task.trim, streams, buffer, limit);
     if (segments.size() >= 2) {
         const double video_end =
             streams.video ? parts_.prober.content_end(input_path, {true, false}, stop_) : 0.0;
         const double audio_end =
             streams.audio ? parts_.prober.content_end(input_path, {false, true}, stop_) : 0.0;
         facts = facts_within_content(facts, std::max(video_end, audio_end));
-        segments = plan_reverse_segments(facts, streams, buffer, limit);
+        segments = plan_reverse_segments_in(facts, task.trim, streams, buffer, limit);
     }
     if (segments.size() < 2)
         return std::nullopt;
@@ -334,14 +338,18 @@ Conversion::reverse_in_segments(const ConvertTask& task, const QString& input_pa
 
     // The final command is built first: a setting it cannot read fails the task before any
     // stretch is spent.
+    // The stretches hold the range alone: the joining run reads all of them.
+    ConvertTask joined = task;
+    joined.trim = {};
     const VideoCommand final_command =
-        logged_build(build, task, list_path, output_path, reversed_facts(facts, streams));
+        logged_build(build, joined, list_path, output_path, reversed_facts(facts, streams));
     const QStringList command = without_reverse_filters(final_command.command);
     qCInfo(lcEngine).noquote() << QStringLiteral("[DEBUG] 分段倒放: %1 段, 临时目录 %2")
                                       .arg(segments.size())
                                       .arg(folder->path());
 
-    const double total = std::max(facts.duration, 1e-6);
+    const double kept = trim::kept_seconds(task.trim, facts.duration);
+    const double total = std::max(kept, 1e-6);
     double done = 0.0;
     int shown = 5;
     QList<ConcatEntry> entries;
@@ -395,5 +403,5 @@ Conversion::reverse_in_segments(const ConvertTask& task, const QString& input_pa
     run_kind_ = TaskStage::Kind::Joining;
     step_ = steps_ = 0;
     stage(run_kind_);
-    return execute(command, output_path, final_command.duration_scale, facts.duration, span);
+    return execute(command, output_path, final_command.duration_scale, kept, span);
 }

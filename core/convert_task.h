@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/choice_texts.h"
+#include "core/trim_range.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -28,6 +29,7 @@ struct ConvertTask {
     QString gif_loop = QStringLiteral("0");
     bool all_tracks = false;  // every audio and subtitle stream, chapters, languages, titles
     bool keep_dates = false;  // global metadata, creation time and the input's file date
+    TrimRange trim;           // the part of the input converted
 
     friend bool operator==(const ConvertTask&, const ConvertTask&) = default;
 };

@@ -13,8 +13,10 @@
 
 namespace {
 
-QStringList command_start(const QString& ffmpeg, const QString& input_path) {
-    return {ffmpeg, "-y", "-i", encoder_file_path(input_path)};
+QStringList command_start(const ConvertTask& task, const QString& ffmpeg,
+                          const QString& input_path) {
+    return QStringList{ffmpeg, "-y"} + trim::input_options(task.trim) +
+           QStringList{"-i", encoder_file_path(input_path)};
 }
 
 QString or_default(const QString& text, const char* fallback) {
@@ -106,7 +108,7 @@ QString wav_sample_codec(const MediaFacts& facts) {
 QStringList build_gif_command(const ConvertTask& task, const QString& ffmpeg,
                               const QString& input_path, const QString& output_path,
                               const MediaFacts& facts) {
-    QStringList command = command_start(ffmpeg, input_path);
+    QStringList command = command_start(task, ffmpeg, input_path);
     QStringList filters;
     if (const QString factor = speed_factor(task.speed_change); !factor.isEmpty())
         filters << QStringLiteral("setpts=%1*PTS").arg(factor);
@@ -129,7 +131,7 @@ QStringList build_gif_command(const ConvertTask& task, const QString& ffmpeg,
 QStringList build_audio_command(const ConvertTask& task, const QString& ffmpeg,
                                 const QString& input_path, const QString& output_path,
                                 const MediaFacts& facts) {
-    QStringList command = command_start(ffmpeg, input_path);
+    QStringList command = command_start(task, ffmpeg, input_path);
     command << "-vn";
     if (task.audio_codec == choice::STREAM_COPY) {
         // The input's sound as it is: no filter, no encoder, its own channels and rate.
@@ -201,7 +203,7 @@ QStringList build_audio_command(const ConvertTask& task, const QString& ffmpeg,
 QStringList build_gif_to_video_command(const ConvertTask& task, const QString& ffmpeg,
                                        const QString& input_path, const QString& output_path,
                                        const MediaFacts& facts) {
-    QStringList command = command_start(ffmpeg, input_path);
+    QStringList command = command_start(task, ffmpeg, input_path);
     QStringList filters;
     if (const QString scale = chosen_scale(task, facts); !scale.isEmpty())
         filters << QStringLiteral("scale=") + scale;

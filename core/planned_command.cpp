@@ -16,6 +16,11 @@ PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task) {
     PlannedCommand planned;
     planned.output_path = engine._generate_output_path(task);
     const MediaFacts facts = engine._probe_media(task.file_path);
+    // The same refusal a conversion makes once it knows the input's length.
+    if (facts.probed)
+        if (const QString outside = trim::outside_refusal(task.trim, facts.duration, false);
+            !outside.isEmpty())
+            throw SettingError(outside);
     const RouteCommand built =
         build_command(task, engine.ffmpeg_cmd(), task.file_path, planned.output_path, facts);
     planned.command = built.built.command;

@@ -19,6 +19,6 @@ struct PlannedCommand {
 };
 
 // Probes the input (the builders' choices depend on it). Throws SettingError for a setting
-// the builders cannot read. The caller checks first that the input is a regular file: a pipe
+// the builders cannot read, or a range that starts past the input's end. The caller checks first that the input is a regular file: a pipe
 // would block the probe.
 PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task);

@@ -97,6 +97,27 @@ QList<ReverseSegment> plan_reverse_segments(const MediaFacts& facts, ReverseStre
     return segments;
 }
 
+QList<ReverseSegment> plan_reverse_segments_in(const MediaFacts& facts, const TrimRange& range,
+                                               ReverseStreams streams, qint64 buffer_bytes,
+                                               qsizetype max_stretches) {
+    if (range.whole())
+        return plan_reverse_segments(facts, streams, buffer_bytes, max_stretches);
+    MediaFacts kept = facts;
+    kept.duration = trim::kept_seconds(range, facts.duration);
+    QList<ReverseSegment> segments =
+        plan_reverse_segments(kept, streams, buffer_bytes, max_stretches);
+    const qint64 offset = std::llround(range.start * 1e6);
+    for (ReverseSegment& segment : segments) {
+        segment.start_us = segment.start_us < 0 ? (offset > 0 ? offset : -1)
+                                                : segment.start_us + offset;
+        if (segment.end_us >= 0)
+            segment.end_us += offset;
+        else if (range.end)
+            segment.end_us = std::llround(*range.end * 1e6);
+    }
+    return segments;
+}
+
 QStringList build_reverse_segment_command(const QString& ffmpeg, const QString& input_path,
                                           const ReverseSegment& segment, ReverseStreams streams,
                                           const QString& output_path) {

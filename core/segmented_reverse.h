@@ -2,6 +2,7 @@
 
 #include "core/media_facts.h"
 #include "core/reverse_bounds.h"
+#include "core/trim_range.h"
 
 #include <QList>
 #include <QString>
@@ -42,6 +43,15 @@ struct ReverseSegment {
 QList<ReverseSegment> plan_reverse_segments(const MediaFacts& facts, ReverseStreams streams,
                                             qint64 buffer_bytes = DEFAULT_REVERSE_BUFFER_BYTES,
                                             qsizetype max_stretches = MAX_REVERSE_STRETCHES);
+
+// The stretches of a trimmed input: plan_reverse_segments over the range's length (facts'
+// duration the whole input's), moved to start at the range's start; the first stretch starts
+// at the range's start and the last ends at its end (open when the range is). Empty when the
+// range fits in one stretch.
+QList<ReverseSegment> plan_reverse_segments_in(const MediaFacts& facts, const TrimRange& range,
+                                               ReverseStreams streams,
+                                               qint64 buffer_bytes = DEFAULT_REVERSE_BUFFER_BYTES,
+                                               qsizetype max_stretches = MAX_REVERSE_STRETCHES);
 
 // The command that writes one stretch of input_path, reversed, to output_path (a NUT file with
 // lossless H.264 video and 32-bit float PCM audio, both starting at 0).

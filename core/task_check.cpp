@@ -177,6 +177,8 @@ QString default_audio_codec_choice(const QString& output_format) {
 QString task_refusal(const ConvertTask& task) {
     if (const QString speed = speed_refusal(task.speed_change); !speed.isEmpty())
         return speed;
+    if (const QString range = trim::range_refusal(task.trim); !range.isEmpty())
+        return range;
     const Route route = route_of(format_of(task.file_path), task.output_format);
     if (route == Route::GifToVideo && task.video_codec == choice::STREAM_COPY)
         return gif_copy_text();

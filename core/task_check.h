@@ -50,5 +50,6 @@ struct SettingEffects {
     QString audio_codec, audio_channels, sample_rate, audio_bitrate, volume;
     QString speed_change, reverse, gif_fps;
     QString all_tracks, keep_dates;
+    QString trim; // every route cuts: always ""
 };
 SettingEffects setting_effects(Route route, const ConvertTask& task);

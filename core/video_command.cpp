@@ -351,7 +351,8 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
         << QStringLiteral("[DEBUG] output_format='%1'").arg(task.output_format)
         << QStringLiteral("[DEBUG] =========================");
 
-    command << ffmpeg << "-y" << "-i" << encoder_file_path(input_path);
+    command << ffmpeg << "-y" << trim::input_options(task.trim) << "-i"
+            << encoder_file_path(input_path);
 
     // Copying a stream leaves out every setting that needs its decoded pictures or sound.
     const bool copy_video = task.video_codec == choice::STREAM_COPY;

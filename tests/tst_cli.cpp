@@ -124,6 +124,7 @@ private slots:
     void dry_run_prints_the_builders_command();
     void dry_run_refuses_an_impossible_copy();
     void json_events_of_a_real_batch();
+    void dry_run_shows_the_range();
     void bad_values_exit_2_naming_the_option_data();
     void bad_values_exit_2_naming_the_option();
     void missing_input_fails_with_its_message();
@@ -233,6 +234,12 @@ void TestCli::dry_run_prints_the_builders_command_data() {
                t.all_tracks = true;
                t.keep_dates = true;
            });
+    QTest::newRow("range: start and end")
+        << "clip.mp4" << QStringList{"--start", "00:00.2", "--end", "0.8"} << "mp4"
+        << TaskChange([](ConvertTask& t) { t.trim = TrimRange{0.2, 0.8}; });
+    QTest::newRow("range: end only, to GIF")
+        << "clip.mp4" << QStringList{"--end", "0.5", "--format", "gif"} << "gif"
+        << TaskChange([](ConvertTask& t) { t.trim = TrimRange{0.0, 0.5}; });
     QTest::newRow("quotes and spaces in the name")
         << "it's a $clip.mp4" << QStringList{"--output-dir", "out dir"} << "mp4"
         << TaskChange([this](ConvertTask& t) { t.output_dir = dir_.filePath("out dir"); });
@@ -295,6 +302,51 @@ void TestCli::dry_run_refuses_an_impossible_copy() {
         QVERIFY2(run.err.contains("FLV") && run.err.contains("hevc"), qPrintable(run.err));
         QVERIFY(!QFile::exists(dir_.filePath("hevc_converted.flv")));
     }
+}
+
+// The range is in the command, beside it for people, and in every JSON event of the file; a
+// start past the file's end is refused before anything runs.
+void TestCli::dry_run_shows_the_range() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(test_support::make_clip(folder.filePath("clip.mp4"), {2.0}));
+
+    const Run plain = run_cli({"--dry-run", "--start", "0.5", "--end", "1:30.25", "clip.mp4"},
+                              folder.path());
+    QVERIFY2(plain.exit_code == 0, qPrintable(plain.err));
+    const QStringList words = shell_words(plain.out.split('\n', Qt::SkipEmptyParts).value(0));
+    const qsizetype input = words.indexOf("-i");
+    QVERIFY(input > 0);
+    QCOMPARE(words.mid(input - 4, 4), (QStringList{"-ss", "0.5", "-t", "89.75"}));
+    QVERIFY2(plain.err.contains(QStringLiteral("[1/1] clip.mp4 剪辑范围: 00:00.5 – 01:30.25")),
+             qPrintable(plain.err));
+
+    const Run json = run_cli({"--dry-run", "--json", "--start", "0.5", "clip.mp4"}, folder.path());
+    QVERIFY2(json.exit_code == 0, qPrintable(json.err));
+    bool valid = false;
+    const QList<QJsonObject> events = json_lines(json.out, &valid);
+    QVERIFY2(valid, qPrintable(json.out));
+    QCOMPARE(events.size(), 2);
+    QCOMPARE(events.first()["event"].toString(), QStringLiteral("command"));
+    QCOMPARE(events.first()["start"].toDouble(), 0.5);
+    QVERIFY(events.first().contains("end"));
+    QVERIFY(events.first()["end"].isNull());
+
+    // Without a range the events stay as they were.
+    const Run whole = run_cli({"--dry-run", "--json", "clip.mp4"}, folder.path());
+    const QList<QJsonObject> plain_events = json_lines(whole.out, &valid);
+    QVERIFY(!plain_events.isEmpty());
+    QVERIFY(!plain_events.first().contains("start"));
+    QVERIFY(!plain_events.first().contains("end"));
+
+    const Run past = run_cli({"--dry-run", "--json", "--start", "5", "clip.mp4"}, folder.path());
+    QCOMPARE(past.exit_code, 1);
+    const QList<QJsonObject> refused = json_lines(past.out, &valid);
+    QCOMPARE(refused.first()["event"].toString(), QStringLiteral("error"));
+    QVERIFY2(refused.first()["message"].toString().startsWith(
+                 QStringLiteral("剪辑的开始时间 00:05 不在文件内")),
+             qPrintable(refused.first()["message"].toString()));
+    QCOMPARE(refused.first()["start"].toDouble(), 5.0);
 }
 
 void TestCli::json_events_of_a_real_batch() {
@@ -372,6 +424,11 @@ void TestCli::bad_values_exit_2_naming_the_option_data() {
         << audio_codec_refusal("flv", "Opus");
     QTest::newRow("speed out of range") << QStringList{"--speed", "500x", "clip.mp4"}
                                         << speed_refusal("500x");
+    QTest::newRow("start unreadable") << QStringList{"--start", "1h", "clip.mp4"} << "--start";
+    QTest::newRow("start negative") << QStringList{"--start=-1", "clip.mp4"} << "--start";
+    QTest::newRow("end with 60 seconds") << QStringList{"--end", "0:60", "clip.mp4"} << "--end";
+    QTest::newRow("end before start")
+        << QStringList{"--start", "0.8", "--end", "0.2", "clip.mp4"} << QStringLiteral("必须晚于开始时间");
     QTest::newRow("unknown option") << QStringList{"--colour", "red", "clip.mp4"} << "colour";
     QTest::newRow("value missing") << QStringList{"clip.mp4", "--volume"} << "--volume";
     QTest::newRow("no input") << QStringList{"--format", "mkv"} << QStringLiteral("没有输入文件");

@@ -30,6 +30,14 @@ struct DialogScript {
     QList<QStringList> open_files; // next answers of the open-files dialog; none: cancel
     QStringList directories;       // next answers of the folder dialog; none: cancel
     QMessageBox::StandardButton question_answer = QMessageBox::No;
+    // Next answers of "设置剪辑范围…"; none: cancel. What it was shown lands in trim_asked.
+    QList<Dialogs::TrimChoice> trim_answers;
+    struct TrimAsked {
+        QString file_name;
+        double length_seconds = 0.0;
+        std::optional<TrimRange> current;
+    };
+    QList<TrimAsked> trim_asked;
 
     struct Shown {
         QString kind; // "warning", "critical", "information", "question", "about",
@@ -87,6 +95,11 @@ public:
     }
     void about(QWidget*, const QString& title, const QString& text) override {
         script_->shown.append({"about", title, text});
+    }
+    TrimChoice trim_range(QWidget*, const QString& file_name, double length_seconds,
+                          const std::optional<TrimRange>& current) override {
+        script_->trim_asked.append({file_name, length_seconds, current});
+        return script_->trim_answers.isEmpty() ? TrimChoice{} : script_->trim_answers.takeFirst();
     }
 
     QMessageBox::StandardButtons last_buttons;

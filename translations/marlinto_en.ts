@@ -475,11 +475,35 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     </message>
     <message>
         <source>保留所有音轨和字幕（字幕转换为输出格式能容纳的形式）、章节和各轨的语言与标题。</source>
-        <translation>Keep every audio track and subtitle (subtitles converted to what the output format holds), the chapters and each track's language and title.</translation>
+        <translation>Keep every audio track and subtitle (subtitles converted to what the output format holds), the chapters and each track&apos;s language and title.</translation>
     </message>
     <message>
         <source>保留元数据和文件日期：元数据、创建时间，输出文件的修改时间与输入相同。</source>
-        <translation>Keep metadata and file dates: the metadata and creation time, and the output file's modification time set to the input's.</translation>
+        <translation>Keep metadata and file dates: the metadata and creation time, and the output file&apos;s modification time set to the input&apos;s.</translation>
+    </message>
+    <message>
+        <source>剪辑的开始时间: 秒数（12.5）或 [时:]分:秒[.毫秒]（01:02.5）（默认: 文件开头）</source>
+        <translation>Start of the part to convert: seconds (12.5) or [HH:]MM:SS[.mmm] (01:02.5) (default: the beginning)</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>time</translation>
+    </message>
+    <message>
+        <source>剪辑的结束时间，格式同 --start（默认: 文件结尾）</source>
+        <translation>End of the part to convert, written as for --start (default: the end)</translation>
+    </message>
+    <message>
+        <source>选项 --start: </source>
+        <translation>Option --start: </translation>
+    </message>
+    <message>
+        <source>选项 --end: </source>
+        <translation>Option --end: </translation>
+    </message>
+    <message>
+        <source>%1 剪辑范围: %2</source>
+        <translation>%1 range: %2</translation>
     </message>
 </context>
 <context>
@@ -746,6 +770,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>正在准备：检查文件、读取媒体信息、启动编码器</source>
         <translation>Preparing: checking the file, reading its media information, starting the encoder</translation>
     </message>
+    <message>
+        <source>剪辑范围（只用于此文件）: </source>
+        <translation>Range (this file only): </translation>
+    </message>
 </context>
 <context>
     <name>FileTable</name>
@@ -989,6 +1017,14 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>（已暂停）</source>
         <translation>(paused)</translation>
     </message>
+    <message>
+        <source>剪辑范围: %1</source>
+        <translation>Range: %1</translation>
+    </message>
+    <message>
+        <source>剪辑范围: 使用设置中的范围</source>
+        <translation>Range: the one in the settings</translation>
+    </message>
 </context>
 <context>
     <name>ModeFit</name>
@@ -1044,6 +1080,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>复制 FFmpeg 命令</source>
         <translation>Copy FFmpeg command</translation>
+    </message>
+    <message>
+        <source>设置剪辑范围…</source>
+        <translation>Set Range…</translation>
     </message>
 </context>
 <context>
@@ -1218,11 +1258,11 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     </message>
     <message>
         <source>每条音轨都按音频设置转换（或直接复制）；字幕转为输出格式能容纳的形式（MP4/MOV 为 mov_text，MKV 原样，WebM 为 WebVTT，其他格式略去）；保留章节和各轨的语言、标题</source>
-        <translation>Every audio track is converted with the audio settings (or copied); subtitles become what the output format holds (mov_text in MP4/MOV, as they are in MKV, WebVTT in WebM, left out in other formats); chapters and each track's language and title are kept</translation>
+        <translation>Every audio track is converted with the audio settings (or copied); subtitles become what the output format holds (mov_text in MP4/MOV, as they are in MKV, WebVTT in WebM, left out in other formats); chapters and each track&apos;s language and title are kept</translation>
     </message>
     <message>
         <source>保留元数据（标题、创建时间等）和画面旋转，输出文件的修改时间与输入文件相同</source>
-        <translation>Keeps the metadata (title, creation time, ...) and the picture's rotation; the output file's modification time is the input file's</translation>
+        <translation>Keeps the metadata (title, creation time, ...) and the picture&apos;s rotation; the output file&apos;s modification time is the input file&apos;s</translation>
     </message>
     <message>
         <source>保留所有音轨和字幕</source>
@@ -1231,6 +1271,30 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>保留元数据和文件日期</source>
         <translation>Keep metadata and file dates</translation>
+    </message>
+    <message>
+        <source>只转换这一段：秒数（12.5）或 [时:]分:秒[.毫秒]（01:02.5），留空为开头或结尾；时间按输入文件计算，在变速和倒放之前。右键单个文件可单独设置</source>
+        <translation>Convert only this part: seconds (12.5) or [HH:]MM:SS[.mmm] (01:02.5); empty means the beginning or the end. Times are of the input, before speed and reverse. Right-click a file to give it its own range</translation>
+    </message>
+    <message>
+        <source>开头</source>
+        <translation>Beginning</translation>
+    </message>
+    <message>
+        <source>剪辑开始时间</source>
+        <translation>Range start</translation>
+    </message>
+    <message>
+        <source>结尾</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>剪辑结束时间</source>
+        <translation>Range end</translation>
+    </message>
+    <message>
+        <source>剪辑:</source>
+        <translation>Range:</translation>
     </message>
 </context>
 <context>
@@ -1306,6 +1370,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>保留元数据和日期</source>
         <translation>metadata and dates kept</translation>
+    </message>
+    <message>
+        <source>剪辑 %1</source>
+        <translation>range %1</translation>
     </message>
 </context>
 <context>
@@ -1415,11 +1483,11 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     </message>
     <message>
         <source>%1 格式不能容纳输入的 %2 视频，无法直接复制；请选择重新编码或换一种输出格式</source>
-        <translation>The %1 format cannot hold the input's %2 video, so it cannot be copied; choose a codec to re-encode or another output format</translation>
+        <translation>The %1 format cannot hold the input&apos;s %2 video, so it cannot be copied; choose a codec to re-encode or another output format</translation>
     </message>
     <message>
         <source>%1 格式不能容纳输入的 %2 音频，无法直接复制；请选择重新编码或换一种输出格式</source>
-        <translation>The %1 format cannot hold the input's %2 audio, so it cannot be copied; choose a codec to re-encode or another output format</translation>
+        <translation>The %1 format cannot hold the input&apos;s %2 audio, so it cannot be copied; choose a codec to re-encode or another output format</translation>
     </message>
     <message>
         <source>直接复制视频时不解码画面，此项不起作用</source>
@@ -1447,6 +1515,84 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>剩余 %1:%2</source>
         <translation>%1:%2 left</translation>
+    </message>
+</context>
+<context>
+    <name>TrimDialog</name>
+    <message>
+        <source>设置剪辑范围</source>
+        <translation>Set Range</translation>
+    </message>
+    <message>
+        <source>文件长度: %1</source>
+        <translation>Length: %1</translation>
+    </message>
+    <message>
+        <source>文件长度: 未知</source>
+        <translation>Length: unknown</translation>
+    </message>
+    <message>
+        <source>开头</source>
+        <translation>Beginning</translation>
+    </message>
+    <message>
+        <source>结尾</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>开始:</source>
+        <translation>Start:</translation>
+    </message>
+    <message>
+        <source>结束:</source>
+        <translation>End:</translation>
+    </message>
+    <message>
+        <source>秒数（12.5）或 [时:]分:秒[.毫秒]（01:02.5）。两项都留空时，此文件使用设置中的剪辑范围。</source>
+        <translation>Seconds (12.5) or [HH:]MM:SS[.mmm] (01:02.5). With both empty, this file takes the range in the settings.</translation>
+    </message>
+</context>
+<context>
+    <name>TrimRange</name>
+    <message>
+        <source>无法识别的时间“%1”：请写秒数（如 12.5）或 [时:]分:秒[.毫秒]（如 01:02.5）</source>
+        <translation>Unrecognised time “%1”: write seconds (e.g. 12.5) or [HH:]MM:SS[.mmm] (e.g. 01:02.5)</translation>
+    </message>
+    <message>
+        <source>时间不能为负数：“%1”</source>
+        <translation>A time cannot be negative: “%1”</translation>
+    </message>
+    <message>
+        <source>秒数必须小于 60：“%1”</source>
+        <translation>Seconds must be under 60: “%1”</translation>
+    </message>
+    <message>
+        <source>分钟数必须小于 60：“%1”</source>
+        <translation>Minutes must be under 60: “%1”</translation>
+    </message>
+    <message>
+        <source>时间过长：“%1”（最多 100 小时）</source>
+        <translation>Time too long: “%1” (at most 100 hours)</translation>
+    </message>
+    <message>
+        <source>结尾</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>开始时间不能为负数</source>
+        <translation>The start cannot be negative</translation>
+    </message>
+    <message>
+        <source>结束时间（%1）必须晚于开始时间（%2）</source>
+        <translation>The end (%1) must come after the start (%2)</translation>
+    </message>
+    <message>
+        <source>剪辑的开始时间 %1 不在文件内：文件只有 %2</source>
+        <translation>The range starts at %1, outside the file: it is only %2 long</translation>
+    </message>
+    <message>
+        <source>剪辑的结束时间 %1 超出了文件的长度 %2</source>
+        <translation>The range ends at %1, past the file&apos;s length of %2</translation>
     </message>
 </context>
 <context>

@@ -224,6 +224,8 @@ ConverterEngine::TaskList BatchController::collect_tasks(const ConvertTask& sett
         }
         ConvertTask task = settings;
         task.file_path = files_.path(row);
+        if (const std::optional<TrimRange> own = files_.trim(row))
+            task.trim = *own; // the row's own range beats the batch's fields
         tasks.append({row, task});
         const quint64 key = files_.key(row);
         batch_row_keys_.insert(row, key);
@@ -568,4 +570,11 @@ void BatchController::all_complete() {
         }
         emit finished(succeeded, failed);
     });
+}
+
+double BatchController::media_length(const QString& path) const {
+    if (!engine_)
+        return 0.0;
+    const MediaFacts facts = engine_->_probe_media(path);
+    return facts.probed && facts.duration > 0.0 ? facts.duration : 0.0;
 }

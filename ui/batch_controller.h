@@ -38,6 +38,8 @@ public:
     // The engine exists and found its tools.
     bool engine_ready() const;
     ConverterEngine* engine() const { return engine_.get(); }
+    // The file's length in seconds from a probe, 0 when unknown or without an engine.
+    double media_length(const QString& path) const;
     // Carries the engine's events to the rows while no batch has registered its own.
     ConvertSignals* relays() const { return relays_; }
     // The running (or last) batch's thread; none before the first batch.

@@ -1,5 +1,7 @@
 #include "ui/dialogs.h"
 
+#include "ui/trim_dialog.h"
+
 #include <QFileDialog>
 
 QStringList SystemDialogs::get_open_file_names(QWidget* parent, const QString& title,
@@ -33,4 +35,13 @@ QMessageBox::StandardButton SystemDialogs::question(QWidget* parent, const QStri
 
 void SystemDialogs::about(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::about(parent, title, text);
+}
+
+Dialogs::TrimChoice Dialogs::trim_range(QWidget* parent, const QString& file_name,
+                                        double length_seconds,
+                                        const std::optional<TrimRange>& current) {
+    TrimDialog dialog(file_name, length_seconds, current, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return {true, dialog.range()};
 }

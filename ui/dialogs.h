@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/trim_range.h"
+
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QWidget;
 
@@ -26,6 +29,15 @@ public:
                                                  QMessageBox::StandardButtons buttons,
                                                  QMessageBox::StandardButton default_button) = 0;
     virtual void about(QWidget* parent, const QString& title, const QString& text) = 0;
+
+    // "设置剪辑范围…" of one file (TrimDialog). accepted false when cancelled; range nullopt
+    // when the file follows the batch's range again.
+    struct TrimChoice {
+        bool accepted = false;
+        std::optional<TrimRange> range;
+    };
+    virtual TrimChoice trim_range(QWidget* parent, const QString& file_name, double length_seconds,
+                                  const std::optional<TrimRange>& current);
 };
 
 // The platform's own file dialogs and message boxes.

@@ -74,7 +74,8 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         switch (column) {
         case NAME:
-            return row.name;
+            return row.trim ? QStringLiteral("%1  [%2]").arg(row.name, shown(trim::range_text(*row.trim)))
+                            : row.name;
         case FORMAT:
             return row.format;
         case SIZE:
@@ -120,6 +121,8 @@ bool FileListModel::shows_unfit(const Row& row) {
 // the reason (failure) to every cell, an unfit row why the mode cannot take it.
 QVariant FileListModel::tooltip(const Row& row, int column) const {
     QString tip = column == NAME ? row.full_path : QString();
+    if (column == NAME && row.trim)
+        tip += QLatin1Char('\n') + tr("剪辑范围（只用于此文件）: ") + shown(trim::range_text(*row.trim));
     if (row.status == Status::Done) {
         if (column == OUTPUT)
             tip = row.output;
@@ -294,6 +297,15 @@ void FileListModel::set_cancelled(int row) {
         file.status = Status::Cancelled;
         file.preparing = false;
     });
+}
+
+std::optional<TrimRange> FileListModel::trim(int row) const {
+    return has_row(row) ? rows_[row].trim : std::nullopt;
+}
+
+void FileListModel::set_trim(int row, const std::optional<TrimRange>& range) {
+    if (has_row(row) && rows_[row].trim != range)
+        edit(row, NAME, NAME, [&range](Row& file) { file.trim = range; });
 }
 
 void FileListModel::set_unfit(int row, const QString& reason) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/trim_range.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // Row status texts of the file list ("{n}%" while running).
 inline const QString STATUS_WAITING = QStringLiteral("待转换");
@@ -65,6 +68,11 @@ public:
     int row_of_key(quint64 key, int hint = -1) const;
     bool has_row(int row) const { return row >= 0 && row < rows_.size(); }
 
+    // The file's own range, which overrides the batch's; nullopt: the batch's applies. The
+    // name cell shows it after the name, and its tooltip says so.
+    std::optional<TrimRange> trim(int row) const;
+    void set_trim(int row, const std::optional<TrimRange>& range);
+
     // Waiting again, its last failure forgotten.
     void set_waiting(int row);
     // Running at this percentage; a row still preparing keeps showing that.
@@ -106,6 +114,7 @@ private:
         QString time_left;
         bool preparing = false;
         QString stage; // the step of a task of several, e.g. "倒放：第 2/5 段"
+        std::optional<TrimRange> trim;
     };
     static QString running_text(const Row& row);
     QVariant tooltip(const Row& row, int column) const;

@@ -219,6 +219,7 @@ QWidget* MainWindow::_build_file_panel() {
     connect(row_actions, &RowActions::open_folder, this, &MainWindow::_open_row_folder);
     connect(row_actions, &RowActions::reconvert, this, &MainWindow::_reconvert_row);
     connect(row_actions, &RowActions::copy_command, this, &MainWindow::_copy_row_command);
+    connect(row_actions, &RowActions::set_range, this, &MainWindow::_set_row_range);
     connect(row_actions, &RowActions::cancel, batch_.get(), &BatchController::cancel_rows);
     connect(row_actions, &RowActions::remove, batch_.get(), &BatchController::remove_rows);
 

@@ -165,6 +165,8 @@ private:
     // Copies the encoder command the row's file would get now, as marlinto-cli --dry-run
     // prints it.
     void _copy_row_command(int row);
+    // "设置剪辑范围…": the row's own range from the dialog.
+    void _set_row_range(int row);
 
     // Remembered between runs.
     void _restore_remembered();

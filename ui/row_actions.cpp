@@ -30,6 +30,7 @@ namespace {
                                               QT_TRANSLATE_NOOP("RowActions", "重新转换"),
                                               QT_TRANSLATE_NOOP("RowActions", "取消此文件"),
                                               QT_TRANSLATE_NOOP("RowActions", "复制 FFmpeg 命令"),
+                                              QT_TRANSLATE_NOOP("RowActions", "设置剪辑范围…"),
                                               QT_TRANSLATE_NOOP("RowActions", "从列表移除")};
 
 QString shown_item(const QString& item) {
@@ -66,6 +67,10 @@ std::unique_ptr<QMenu> RowActions::menu_for(const QList<int>& rows) {
     QAction* copy_action = menu->addAction(shown_item(COPY_COMMAND));
     copy_action->setEnabled(one && batch_->engine() != nullptr);
     connect(copy_action, &QAction::triggered, this, [this, first] { emit copy_command(first); });
+    // A file in the running batch keeps the range it started with.
+    QAction* range_action = menu->addAction(shown_item(SET_RANGE));
+    range_action->setEnabled(one && !any_pending);
+    connect(range_action, &QAction::triggered, this, [this, first] { emit set_range(first); });
     menu->addSeparator();
     QAction* remove_action = menu->addAction(shown_item(REMOVE));
     remove_action->setEnabled(!rows.isEmpty());

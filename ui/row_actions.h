@@ -11,7 +11,7 @@ class QMenu;
 class QPoint;
 
 // The file table's context menu: 打开文件, 打开所在文件夹, 重新转换, 取消此文件, 复制 FFmpeg
-// 命令, 从列表移除.
+// 命令, 设置剪辑范围…, 从列表移除.
 // It acts on the rows under the pointer's selection by emitting the chosen action; the batch
 // tells which entries can act now.
 class RowActions : public QObject {
@@ -23,6 +23,7 @@ public:
     static inline const QString CANCEL = QStringLiteral("取消此文件");
     static inline const QString REMOVE = QStringLiteral("从列表移除");
     static inline const QString COPY_COMMAND = QStringLiteral("复制 FFmpeg 命令");
+    static inline const QString SET_RANGE = QStringLiteral("设置剪辑范围…");
 
     RowActions(FileTable* table, const BatchController* batch, QObject* parent);
 
@@ -38,6 +39,7 @@ signals:
     void cancel(const QList<int>& rows);
     void remove(const QList<int>& rows);
     void copy_command(int row);
+    void set_range(int row);
 
 private:
     void show_menu(const QPoint& position);

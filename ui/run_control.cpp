@@ -51,6 +51,10 @@ void MainWindow::_start_batch(const QList<int>& only_rows) {
         services_.dialogs->warning(this, tr("提示"), shown(problem));
         return;
     }
+    if (const QString problem = settings_panel->trim_problem(); !problem.isEmpty()) {
+        services_.dialogs->warning(this, tr("提示"), shown(problem));
+        return;
+    }
     if (const QString problem = output_folder_problem(settings_panel->edit_output_dir->text());
         !problem.isEmpty()) {
         services_.dialogs->warning(this, tr("提示"), shown(problem));
@@ -133,11 +137,31 @@ void MainWindow::_open_output_folder() {
         log(QStringLiteral("ERROR"), tr("无法打开文件夹 %1").arg(folder));
 }
 
+void MainWindow::_set_row_range(int row) {
+    if (!files_->has_row(row) || batch_->row_is_pending(row))
+        return;
+    const QString path = files_->path(row);
+    const double length = QFileInfo(path).isFile() ? batch_->media_length(path) : 0.0;
+    const Dialogs::TrimChoice choice =
+        services_.dialogs->trim_range(this, files_->name(row), length, files_->trim(row));
+    if (!choice.accepted || !files_->has_row(row) || files_->path(row) != path)
+        return;
+    files_->set_trim(row, choice.range);
+    log_file(QStringLiteral("INFO"),
+             choice.range ? tr("剪辑范围: %1").arg(shown(trim::range_text(*choice.range)))
+                          : tr("剪辑范围: 使用设置中的范围"),
+             path, files_->name(row), false);
+    if (settings_store_)
+        _remember();
+}
+
 void MainWindow::_copy_row_command(int row) {
     if (!files_->has_row(row) || !batch_->engine())
         return;
     ConvertTask task = _batch_settings();
     task.file_path = QFileInfo(files_->path(row)).absoluteFilePath();
+    if (const std::optional<TrimRange> own = files_->trim(row))
+        task.trim = *own;
     const QString name = files_->name(row);
     if (!QFileInfo::exists(task.file_path)) {
         log_file(QStringLiteral("ERROR"), tr("输入文件不存在"), files_->path(row), name, false);

@@ -57,6 +57,10 @@ QString all_tracks_tooltip() {
 QString keep_dates_tooltip() {
     return SettingsPanel::tr("保留元数据（标题、创建时间等）和画面旋转，输出文件的修改时间与输入文件相同");
 }
+QString trim_tooltip() {
+    return SettingsPanel::tr("只转换这一段：秒数（12.5）或 [时:]分:秒[.毫秒]（01:02.5），留空为开头"
+                             "或结尾；时间按输入文件计算，在变速和倒放之前。右键单个文件可单独设置");
+}
 
 QComboBox* make_combo(QWidget* parent, const QString& name, const QStringList& entries,
                       const QString& current) {
@@ -85,9 +89,10 @@ QLabel* add_row(QBoxLayout* layout, QWidget* parent, const QString& label,
     if (first->accessibleName().isEmpty())
         first->setAccessibleName(QString(label).remove(QLatin1Char(':')));
     row->addWidget(text);
-    // Combo boxes take the row's width; fixed-size controls keep theirs.
+    // Combo boxes and text fields take the row's width; fixed-size controls keep theirs.
     for (QWidget* control : controls)
-        row->addWidget(control, qobject_cast<QComboBox*>(control) ? 1 : 0);
+        row->addWidget(control,
+                       qobject_cast<QComboBox*>(control) || qobject_cast<QLineEdit*>(control) ? 1 : 0);
     row->addStretch();
     layout->addLayout(row);
     return text;
@@ -174,6 +179,8 @@ SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent) {
     connect(spin_width, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &SettingsPanel::show_changes);
     connect(chk_gpu_accel, &QCheckBox::toggled, this, &SettingsPanel::show_changes);
+    for (QLineEdit* edit : {edit_trim_start, edit_trim_end})
+        connect(edit, &QLineEdit::textChanged, this, &SettingsPanel::on_trim_edited);
     connect(btn_reset_defaults, &QPushButton::clicked, this, &SettingsPanel::reset_defaults);
     applying_rules_ = false;
     apply_rules();
@@ -332,6 +339,25 @@ QWidget* SettingsPanel::build_settings() {
     chk_keep_dates->setObjectName(QStringLiteral("chk_keep_dates"));
     chk_keep_dates->setToolTip(keep_dates_tooltip());
     advanced_layout->addWidget(chk_keep_dates);
+    edit_trim_start = new QLineEdit(advanced);
+    edit_trim_start->setObjectName(QStringLiteral("edit_trim_start"));
+    edit_trim_start->setPlaceholderText(tr("开头"));
+    edit_trim_start->setAccessibleName(tr("剪辑开始时间"));
+    edit_trim_end = new QLineEdit(advanced);
+    edit_trim_end->setObjectName(QStringLiteral("edit_trim_end"));
+    edit_trim_end->setPlaceholderText(tr("结尾"));
+    edit_trim_end->setAccessibleName(tr("剪辑结束时间"));
+    auto* trim_dash = new QLabel(QStringLiteral("–"), advanced);
+    for (QLineEdit* edit : {edit_trim_start, edit_trim_end}) {
+        edit->setFixedHeight(30);
+        edit->setMinimumWidth(60);
+        edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        edit->setToolTip(trim_tooltip());
+        edit->setStyleSheet(QStringLiteral("QLineEdit[invalid=\"true\"] { border: 2px solid %1; }")
+                                .arg(QLatin1String(COLORS.error)));
+    }
+    row_labels_ << add_row(advanced_layout, advanced, tr("剪辑:"),
+                           {edit_trim_start, trim_dash, edit_trim_end});
     compact(advanced_);
 
     arrange(false);
@@ -501,6 +527,8 @@ ConvertTask SettingsPanel::settings_task() const {
     task.gif_fps = choice_value(cmb_gif_fps);
     task.all_tracks = chk_all_tracks->isChecked();
     task.keep_dates = chk_keep_dates->isChecked();
+    // Fields that cannot be read keep the whole file; Start refuses them (trim_problem).
+    task.trim = trim::parse_range(edit_trim_start->text(), edit_trim_end->text(), nullptr);
     return task;
 }
 
@@ -538,6 +566,35 @@ void SettingsPanel::on_volume_changed(int value) {
 
 QString SettingsPanel::speed_problem() const {
     return shown(speed_refusal(choice_value(cmb_speed)));
+}
+
+QString SettingsPanel::trim_problem() const {
+    QString problem;
+    trim::parse_range(edit_trim_start->text(), edit_trim_end->text(), &problem);
+    return problem;
+}
+
+void SettingsPanel::on_trim_edited() {
+    QString start_problem;
+    trim::parse_time(edit_trim_start->text(), &start_problem);
+    QString end_problem;
+    trim::parse_time(edit_trim_end->text(), &end_problem);
+    // An end not after the start marks the end.
+    if (start_problem.isEmpty() && end_problem.isEmpty())
+        end_problem = trim_problem();
+    const std::pair<QLineEdit*, QString> marks[] = {{edit_trim_start, start_problem},
+                                                    {edit_trim_end, end_problem}};
+    for (const auto& [edit, problem] : marks) {
+        const bool invalid = !problem.isEmpty();
+        if (edit->property("invalid").toBool() != invalid) {
+            edit->setProperty("invalid", invalid);
+            edit->style()->unpolish(edit);
+            edit->style()->polish(edit);
+            edit->update();
+        }
+        edit->setToolTip(invalid ? shown(problem) : trim_tooltip());
+    }
+    show_changes();
 }
 
 void SettingsPanel::on_speed_edited() {
@@ -704,7 +761,8 @@ QWidget* SettingsPanel::control_of(const QString& field) const {
         {QStringLiteral("reverse"), chk_reverse},
         {QStringLiteral("gif_fps"), cmb_gif_fps},
         {QStringLiteral("all_tracks"), chk_all_tracks},
-        {QStringLiteral("keep_dates"), chk_keep_dates}};
+        {QStringLiteral("keep_dates"), chk_keep_dates},
+        {QStringLiteral("trim"), edit_trim_start}};
     return controls.value(field);
 }
 
@@ -737,12 +795,17 @@ void SettingsPanel::show_changes() {
     QSet<QWidget*> marked;
     for (const ChangedSetting& setting : changed)
         marked.insert(control_of(setting.field));
+    // A range typed but not readable yet is a change all the same, which 恢复默认 takes back.
+    const bool trim_typed = !edit_trim_start->text().trimmed().isEmpty() ||
+                            !edit_trim_end->text().trimmed().isEmpty();
+    if (trim_typed)
+        marked.insert(edit_trim_start);
     // The label beside a control carries its mark; a check box carries its own.
     const QString opening = tr("已更改，恢复默认可还原");
     for (const QString& field :
          {"video_codec", "frame_rate", "quality", "resolution", "gpu_accel", "audio_codec",
           "audio_channels", "sample_rate", "audio_bitrate", "volume", "speed_change", "reverse",
-          "gif_fps", "all_tracks", "keep_dates"}) {
+          "gif_fps", "all_tracks", "keep_dates", "trim"}) {
         QWidget* control = control_of(field);
         const bool is_changed = marked.contains(control);
         QWidget* label = nullptr;
@@ -753,7 +816,7 @@ void SettingsPanel::show_changes() {
         control->setAccessibleDescription(is_changed ? opening : QString());
     }
     lbl_applied->setText(applied_summary(changed));
-    btn_reset_defaults->setEnabled(!changed.isEmpty());
+    btn_reset_defaults->setEnabled(!changed.isEmpty() || trim_typed);
 }
 
 void SettingsPanel::reset_defaults() {
@@ -774,7 +837,10 @@ void SettingsPanel::reset_defaults() {
     select_choice(cmb_gif_fps, opening.gif_fps);
     chk_all_tracks->setChecked(opening.all_tracks);
     chk_keep_dates->setChecked(opening.keep_dates);
+    edit_trim_start->clear();
+    edit_trim_end->clear();
     applying_rules_ = false;
+    on_trim_edited();
     on_speed_edited();
     apply_rules();
     emit info(user_text("SettingsPanel", "已恢复默认设置"));

@@ -67,6 +67,8 @@ public:
 
     // "" when the speed text can be converted, otherwise the reason.
     QString speed_problem() const;
+    // "" when the range fields can be read (empty ones too), otherwise the reason.
+    QString trim_problem() const;
 
     QScrollArea* scroll = nullptr;
     QButtonGroup* mode_group = nullptr;
@@ -90,6 +92,9 @@ public:
     QCheckBox* chk_reverse = nullptr;
     QCheckBox* chk_all_tracks = nullptr; // 保留所有音轨和字幕
     QCheckBox* chk_keep_dates = nullptr; // 保留元数据和文件日期
+    // The batch's range: empty fields keep the whole file; a row's own range overrides them.
+    QLineEdit* edit_trim_start = nullptr;
+    QLineEdit* edit_trim_end = nullptr;
     QLineEdit* edit_output_dir = nullptr;
     QPushButton* btn_browse = nullptr;
     QPushButton* btn_start = nullptr;
@@ -124,6 +129,7 @@ private:
     void on_resolution_changed(const QString& text);
     void on_volume_changed(int value);
     void on_speed_edited();
+    void on_trim_edited();
     // Enables only the items the container holds; moves an unusable choice to the default.
     void offer_codecs(QComboBox* combo, bool video);
     // The audio list of an audio output: "keep" and the copy only.

@@ -29,6 +29,7 @@ const QString GEOMETRY_KEY = QStringLiteral("window/geometry");
 const QString SPLITTER_KEY = QStringLiteral("window/splitter");
 const QString UNFINISHED_KEY = QStringLiteral("files/unfinished");
 const QString FAILED_KEY = QStringLiteral("files/failed");
+const QString RANGES_KEY = QStringLiteral("files/ranges");
 
 // The list whose entries the mode decides: restored right after the mode.
 const QString FORMAT_CONTROL = QStringLiteral("cmb_format");
@@ -210,4 +211,28 @@ QMap<QString, QString> SettingsStore::failures() const {
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
         reasons.insert(it.key(), it.value().toString());
     return reasons;
+}
+
+// Each range as its two times' texts, the end "" when open: readable in the settings file,
+// and read back through the same parser as typed times.
+void SettingsStore::save_ranges(const QMap<QString, TrimRange>& ranges) {
+    QVariantMap stored;
+    for (auto it = ranges.cbegin(); it != ranges.cend(); ++it)
+        stored.insert(it.key(), QStringList{trim::time_text(it->start),
+                                            it->end ? trim::time_text(*it->end) : QString()});
+    settings_->setValue(RANGES_KEY, stored);
+    settings_->sync();
+}
+
+QMap<QString, TrimRange> SettingsStore::ranges() const {
+    QMap<QString, TrimRange> ranges;
+    const QVariantMap stored = settings_->value(RANGES_KEY).toMap();
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        const QStringList times = it.value().toStringList();
+        QString why;
+        const TrimRange range = trim::parse_range(times.value(0), times.value(1), &why);
+        if (times.size() == 2 && why.isEmpty())
+            ranges.insert(it.key(), range);
+    }
+    return ranges;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/trim_range.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -47,6 +49,9 @@ public:
     // this was kept have none, and their files come back waiting.
     void save_failures(const QMap<QString, QString>& reasons);
     QMap<QString, QString> failures() const;
+    // The own ranges of the unfinished files that have one, by path.
+    void save_ranges(const QMap<QString, TrimRange>& ranges);
+    QMap<QString, TrimRange> ranges() const;
 
 private:
     std::shared_ptr<QSettings> settings_;

@@ -1,5 +1,7 @@
 #include "ui/settings_summary.h"
 
+#include "core/user_text.h"
+
 #include <QCoreApplication>
 
 #include <QStringList>
@@ -74,6 +76,11 @@ const QList<Field>& fields() {
         {"keep_dates", &SettingEffects::keep_dates, differs_in(&ConvertTask::keep_dates),
          [](const ConvertTask&) {
              return text(QT_TRANSLATE_NOOP("SettingsSummary", "保留元数据和日期"));
+         }},
+        {"trim", &SettingEffects::trim, differs_in(&ConvertTask::trim),
+         [](const ConvertTask& task) {
+             return text(QT_TRANSLATE_NOOP("SettingsSummary", "剪辑 %1"))
+                 .arg(shown(trim::range_text(task.trim)));
          }},
     };
     return all;

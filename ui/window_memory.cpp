@@ -38,6 +38,11 @@ void MainWindow::_restore_remembered() {
     for (int row = first; row < files_->rowCount(); ++row)
         if (const auto failure = failures.constFind(files_->path(row)); failure != failures.cend())
             files_->set_failed(row, *failure);
+    // A file's own range comes back with it.
+    const QMap<QString, TrimRange> ranges = settings_store_->ranges();
+    for (int row = first; row < files_->rowCount(); ++row)
+        if (const auto range = ranges.constFind(files_->path(row)); range != ranges.cend())
+            files_->set_trim(row, *range);
     UserText line = user_text("MainWindow", "已恢复 %1 个未完成的文件").arg(listed);
     if (missing > 0)
         line += user_text("MainWindow", "（%1 个已不存在，已跳过）").arg(missing);
@@ -52,20 +57,25 @@ void MainWindow::_remember() {
     settings_store_->save_controls(*this, *settings_panel->mode_group);
     QStringList unfinished;
     QMap<QString, QString> failures;
+    QMap<QString, TrimRange> ranges;
     for (int row = 0; row < files_->rowCount(); ++row) {
         if (files_->status(row) == FileListModel::Status::Done)
             continue;
         unfinished << files_->path(row);
+        if (const std::optional<TrimRange> range = files_->trim(row))
+            ranges.insert(files_->path(row), *range);
         if (files_->status(row) == FileListModel::Status::Failed)
             failures.insert(files_->path(row), files_->reason(row));
     }
     settings_store_->save_unfinished(unfinished);
     settings_store_->save_failures(failures);
+    settings_store_->save_ranges(ranges);
 }
 
 void MainWindow::_forget_unfinished() {
     if (settings_store_) {
         settings_store_->save_unfinished({});
         settings_store_->save_failures({});
+        settings_store_->save_ranges({});
     }
 }
