@@ -33,7 +33,7 @@ const QMap<QString, QStringList> FAILED_VIDEO = {
     {"AV1", {"mov", "m4v", "flv", "f4v"}},
 };
 const QMap<QString, QStringList> FAILED_AUDIO = {
-    {"AAC", {"webm"}},
+    {"AAC", {"webm", "wtv"}}, // WTV muxes AAC, but it does not decode again
     {"Opus", {"asf", "avi", "f4v", "flv", "m4v", "mov", "wmv", "wtv"}},
     {"FLAC", {"mp4", "mov", "m4v", "f4v", "flv", "mxf", "webm"}},
     {"Vorbis", {"f4v", "flv", "m4v"}},
