@@ -119,7 +119,9 @@ void TestContainers::audio_codecs_per_container() {
                                 picture +
                                 QStringList{"-c:a", encoder, "-t", "0.2",
                                             out(QStringLiteral("a_%1.%2").arg(encoder, format))},
-                            holds_audio(format, codec_of_encoder(encoder))});
+                            // AAC muxes into WTV but does not decode (wtv_sound_decodes).
+                            holds_audio(format, codec_of_encoder(encoder)) ||
+                                (format == QLatin1String("wtv") && encoder == QLatin1String("aac"))});
         // The fallback the engine uses when a kept stream does not fit must fit itself.
         QVERIFY2(holds_audio(format, codec_of_encoder(container->audio_options.value(1))),
                  qPrintable(format));
