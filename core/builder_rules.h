@@ -57,6 +57,17 @@ inline int opus_sample_rate(int rate) {
     return best;
 }
 
+// The sample rates the MP2 encoder takes at the 192 kb/s the commands give it (MPEG-1's; the
+// half rates allow 160 kb/s at most, 8 kHz none); any other is changed to the nearest.
+inline int mp2_sample_rate(int rate) {
+    static const int rates[] = {32000, 44100, 48000};
+    int best = 48000;
+    for (const int accepted : rates)
+        if (std::abs(accepted - rate) < std::abs(best - rate))
+            best = accepted;
+    return best;
+}
+
 // SVT-AV1 refuses pictures under 64 pixels a side; libaom takes any size, more slowly.
 inline bool fits_svt_av1(const MediaFacts& facts) {
     return facts.width <= 0 || facts.height <= 0 || (facts.width >= 64 && facts.height >= 64);

@@ -41,7 +41,9 @@ QHash<QString, Container> make_table() {
     add("flv",  {"h264", "flv1"}, {"aac", "mp3"},                         "libx264", AAC_192K);
     add("asf",  asf_video, asf_audio,                                     "libx264", wma);
     add("wmv",  asf_video, asf_audio,                                     "libx264", wma);
-    add("wtv",  asf_video, asf_audio,                                     "libx264", AAC_192K);
+    // AAC muxes into WTV but does not decode again: its sound is AC-3.
+    add("wtv",  asf_video, without(asf_audio, {"aac"}),                   "libx264",
+                {"-c:a", "ac3", "-b:a", "192k"});
     add("avi",  ALL_VIDEO, asf_audio,                                     "libx264", AAC_192K);
     for (const char* format : {"mkv", "ts", "mts", "m2t", "m2ts"})
         add(format, ALL_VIDEO, ALL_AUDIO,                                 "libx264", AAC_192K);

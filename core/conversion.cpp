@@ -8,6 +8,7 @@
 #include "core/formats.h"
 #include "core/input_snapshot.h"
 #include "core/media_path.h"
+#include "core/result_check.h"
 #include "core/reverse_bounds.h"
 #include "core/settings_text.h"
 #include "core/task_check.h"
@@ -223,6 +224,9 @@ ConvertResult Conversion::run(const ConvertTask& task) {
                     result.message = outcome.second;
                 else if (!written.exists())
                     result.message = user_text("Conversion", "未生成输出文件");
+                else if (const QString unplayable = unplayable_result(route, facts, partial);
+                         !unplayable.isEmpty()) // the reservation removes the partial file
+                    result.message = unplayable;
                 else if (const QString why = place_finished_output(partial, output_path);
                          !why.isEmpty()) { // never replaces, follows or copies
                     result.message = why;
@@ -256,6 +260,29 @@ ConvertResult Conversion::run(const ConvertTask& task) {
     } catch (...) {
     }
     return result;
+}
+
+QString Conversion::unplayable_result(Route route, const MediaFacts& input,
+                                      const QString& partial) {
+    const MediaProber::Verdict verdict = parts_.prober.result_facts(partial, stop_);
+    if (!verdict.known) {
+        if (stopped())
+            return failure_text::cancelled();
+        // The probe tool failed, not the file: the encoder's success stands.
+        qCWarning(lcEngine).noquote()
+            << QStringLiteral("[检查] 无法探测结果文件，未检查: ") + partial;
+        return {};
+    }
+    const MediaFacts& written = verdict.facts;
+    const QString fault = result_fault(route, input, written);
+    if (fault.isEmpty())
+        return {};
+    qCWarning(lcEngine).noquote()
+        << QStringLiteral("[检查] 结果文件不可用（%1）: %2, %3 字节, 时长 %4 s")
+               .arg(fault, partial)
+               .arg(QFileInfo(partial).size())
+               .arg(written.duration);
+    return failure_text::advice(failure_text::Cause::ResultUnreadable);
 }
 
 std::pair<bool, QString> Conversion::execute(const QStringList& command,

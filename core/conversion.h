@@ -19,7 +19,7 @@ struct EngineParts;
 
 // One file's conversion: the checks, the output name, the probe, the route's command, a
 // second CPU run when the GPU encoder cannot run, the check that the input stayed the same,
-// and the final rename. run() ends the task with exactly one "complete" or "error" event and
+// the probe of the result, and the final rename. run() ends the task with exactly one "complete" or "error" event and
 // never throws; a stop request ends it with "转换已取消".
 class Conversion {
 public:
@@ -57,6 +57,9 @@ private:
     // Raises a stage event; percentages are held back like progress's.
     void stage(TaskStage::Kind kind, int percent = -1);
     bool stopped() const { return stop_.stop_requested(); }
+    // Probes the encoder's finished file: "" when it holds what the route makes (see
+    // result_check.h), else the task's failure.
+    QString unplayable_result(Route route, const MediaFacts& input, const QString& partial);
 
     EngineParts& parts_;
     const int task_id_;

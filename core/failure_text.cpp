@@ -160,6 +160,10 @@ QString advice(Cause cause) {
     case Cause::NameTooLong:
         return user_text("FailureText", "文件名太长，超出了文件系统允许的长度，"
                                         "请把输入文件改成短一些的名字后重试。");
+    case Cause::ResultUnreadable:
+        return user_text("FailureText",
+                         "FFmpeg 生成的文件读不出应有的画面或声音（输入可能太短或已损坏），"
+                         "已删除；请换一个更长的输入文件，或换一种输出格式后重试。");
     case Cause::Other:
         break;
     }

@@ -26,6 +26,7 @@ enum class Cause {
     EncoderRefused,    // "Error while opening encoder" (a rate or size the encoder rejects)
     OutOfMemory,       // "Cannot allocate memory", std::bad_alloc
     NameTooLong,       // "File name too long"
+    ResultUnreadable,  // no phrase: the probe of a finished result found no picture, sound or length
 };
 
 // True when the line holds a phrase of one of the causes; the encoder run keeps such lines

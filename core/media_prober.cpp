@@ -131,7 +131,16 @@ AudioFacts MediaProber::audio(const QString& path, std::stop_token stop) const {
     return {true, decode_tool_text(run.standard_output).trimmed()};
 }
 
-MediaFacts MediaProber::ffprobe_facts(const QString& path, std::stop_token stop) const {
+MediaProber::Verdict MediaProber::result_facts(const QString& path, std::stop_token stop) const {
+    if (const MediaFacts facts = probe(path, stop); facts.probed)
+        return {facts, true};
+    bool ran_to_end = false;
+    const MediaFacts facts = ffprobe_facts(path, stop, &ran_to_end);
+    return {facts, facts.probed || (ran_to_end && !stop.stop_requested())};
+}
+
+MediaFacts MediaProber::ffprobe_facts(const QString& path, std::stop_token stop,
+                                      bool* ran_to_end) const {
     const ToolRun run = run_tool(
         {ffprobe_cmd_, "-v", "error", "-show_entries",
          "format=duration:stream=codec_type,codec_name,width,height,avg_frame_rate,r_frame_rate,"
@@ -139,6 +148,8 @@ MediaFacts MediaProber::ffprobe_facts(const QString& path, std::stop_token stop)
          "stream_disposition=attached_pic:stream_side_data=rotation",
          "-of", "json", path},
         limit_ms_.load(), stop_check(stop));
+    if (ran_to_end)
+        *ran_to_end = run.finished;
     MediaFacts facts;
     if (!run.finished || run.exit_code != 0)
         return facts;

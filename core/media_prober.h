@@ -34,6 +34,14 @@ public:
     // The same route as probe(): only the length, 0 when unknown.
     double duration(const QString& path, std::stop_token stop = {}) const;
     AudioFacts audio(const QString& path, std::stop_token stop = {}) const;
+    // What a finished result holds, and whether that is known: a failed probe is asked again
+    // of ffprobe, whose refusal (it ran to its end and said no) is known; a probe that crashes,
+    // passes its limit or is stopped tells nothing of the file.
+    struct Verdict {
+        MediaFacts facts;
+        bool known = false;
+    };
+    Verdict result_facts(const QString& path, std::stop_token stop = {}) const;
     // The end of the first stream's content in an intermediate file: 0 when it holds no
     // packet, below 0 when it cannot be read.
     double content_end(const QString& path, ReverseStreams streams,
@@ -45,7 +53,9 @@ private:
     ProbeClient* client() const;
     // Gives up the helper that cannot start, with one diagnostic line.
     void drop_helper(const QString& why) const;
-    MediaFacts ffprobe_facts(const QString& path, std::stop_token stop) const;
+    // ran_to_end: ffprobe ended by itself, whatever its status.
+    MediaFacts ffprobe_facts(const QString& path, std::stop_token stop,
+                             bool* ran_to_end = nullptr) const;
 
     const QString ffprobe_cmd_;
     std::atomic<int> limit_ms_{MEDIA_PROBE_LIMIT_MS};

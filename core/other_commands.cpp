@@ -214,7 +214,18 @@ QStringList build_gif_to_video_command(const ConvertTask& task, const QString& f
         filters << QStringLiteral("setpts=%1*PTS").arg(factor);
     const Container* container = container_of(task.output_format);
     const bool fixed_rates = container && !container->frame_rates.isEmpty();
-    if (facts.probed && keeps_frame_rate(task.frame_rate) && !fixed_rates) {
+    QString rate = keeps_frame_rate(task.frame_rate) ? QString() : task.frame_rate;
+    if (fixed_rates) {
+        // A fixed-rate container (mxf) gets the accepted rate nearest to the wanted one.
+        const double wanted = rate.isEmpty() ? facts.frame_rate : rate.toDouble();
+        const double fitted = fitting_frame_rate(*container, wanted > 0.0 ? wanted : 25.0);
+        rate = frame_rate_text(fitted);
+    }
+    if (!factor.isEmpty() && !rate.isEmpty()) {
+        // The output rate alone would keep too many sped-up frames (the encoder drops a frame
+        // only when it is more than one early): the rate step after the speed step sets it.
+        filters << QStringLiteral("fps=") + rate;
+    } else if (facts.probed && keeps_frame_rate(task.frame_rate) && !fixed_rates) {
         // A GIF's frames last as long as each says, a held one seconds. Frames at a steady
         // rate, sped up with the speed, keep every frame and every hold (the last one too),
         // where the encoder's own rate would drop or cut them.
@@ -234,13 +245,6 @@ QStringList build_gif_to_video_command(const ConvertTask& task, const QString& f
     command << "-pix_fmt"
             << "yuv420p";
 
-    QString rate = keeps_frame_rate(task.frame_rate) ? QString() : task.frame_rate;
-    if (fixed_rates) {
-        // A fixed-rate container (mxf) gets the accepted rate nearest to the wanted one.
-        const double wanted = rate.isEmpty() ? facts.frame_rate : rate.toDouble();
-        const double fitted = fitting_frame_rate(*container, wanted > 0.0 ? wanted : 25.0);
-        rate = frame_rate_text(fitted);
-    }
     if (!rate.isEmpty())
         command << "-r" << rate;
     command << encoder_file_path(output_path);

@@ -9,6 +9,7 @@
 #include "core/user_text.h"
 
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 // Video-to-video command: the filter graph first, then the codec and output options that the
@@ -142,6 +143,32 @@ QStringList frame_rate_filters(const ConvertTask& task, const Families& fam,
     if (fam.swf)
         return {};
     return {QStringLiteral("fps=") + task.frame_rate};
+}
+
+// A sped-up or slowed picture keeps the input's rate on its link, so the encoder, holding a
+// steady rate, would drop too few sped-up frames (a 10 fps clip at 2x lasting 0.7 s of 0.5) or
+// hold them. The rate step after the speed step writes the new timing: the input's steady rate
+// divided by the factor, every frame kept, but never above 60 fps (or the input's own rate when
+// higher), which drops frames evenly at high speeds. Nothing when the rate is unknown.
+// A container that takes listed rates only gets the nearest of them.
+QStringList sped_rate_filters(const MediaFacts& facts, double pts_factor,
+                              const Container* container) {
+    constexpr double CEILING = 60.0;
+    constexpr double STEADIEST = 120.0; // above this r_frame_rate is a time base, not a rate
+    const double steady = facts.base_frame_rate > 0.0 && facts.base_frame_rate <= STEADIEST
+                              ? facts.base_frame_rate
+                              : facts.frame_rate;
+    if (!(steady > 0.0) || !(pts_factor > 0.0))
+        return {};
+    double rate = std::min(steady / pts_factor, std::max(steady, CEILING));
+    if (container && !container->frame_rates.isEmpty())
+        rate = fitting_frame_rate(*container, rate);
+    const double ntsc = rate * 1001.0 / 1000.0;
+    const QString text = std::abs(ntsc - std::round(ntsc)) < 1e-6 &&
+                                 std::abs(rate - std::round(rate)) > 1e-3
+                             ? QStringLiteral("%1/1001").arg(qRound64(ntsc) * 1000)
+                             : QString::number(rate, 'g', 10);
+    return {QStringLiteral("fps=") + text};
 }
 
 const QStringList G3GP = {"-f", "3gp", "-c:v", "mpeg4", "-vf", "scale=176:144",
@@ -310,8 +337,24 @@ QStringList audio_options(const ConvertTask& task, const Families& fam, const Au
     return {};
 }
 
+// Kept audio that the rules above re-encode (as AAC, mostly) goes in a codec the container
+// holds, else in the container's own: AAC written into WTV does not decode again.
+QStringList held_audio(const ConvertTask& task, const QStringList& args, QStringList& log) {
+    const Container* container = container_of(task.output_format);
+    const qsizetype at = args.indexOf(QStringLiteral("-c:a"));
+    if (!container || at < 0 || at + 1 >= args.size() || args.at(at + 1) == choice::COPY)
+        return args;
+    const QString codec = codec_of_encoder(args.at(at + 1));
+    if (holds_audio(task.output_format, codec))
+        return args;
+    log << QStringLiteral("[DEBUG] %1 格式不能容纳 %2 音频，改用 %3 重新编码")
+               .arg(task.output_format.toUpper(), codec, container->audio_options.at(1));
+    return container->audio_options;
+}
+
 QStringList trailing_options(const ConvertTask& task, const Families& fam,
-                             const QString& audio_encoder, QStringList& log) {
+                             const QString& audio_encoder, const MediaFacts& facts,
+                             QStringList& log) {
     QStringList args;
     if (fam.mxf)
         args << "-f" << "mxf";
@@ -323,15 +366,22 @@ QStringList trailing_options(const ConvertTask& task, const Families& fam,
         args << "-ac" << "2";
     if (fam.mxf)
         args << "-ar" << "48000"; // MXF holds 48 kHz audio only, whatever was chosen
-    else if (task.sample_rate != choice::KEEP_SAMPLE_RATE) {
-        QString rate = task.sample_rate;
+    else {
+        const bool kept = task.sample_rate == choice::KEEP_SAMPLE_RATE;
+        QString rate = kept ? QString() : task.sample_rate;
         bool number = false;
-        const int hz = rate.trimmed().toInt(&number);
+        const int hz = kept ? facts.sample_rate : rate.trimmed().toInt(&number);
         if (audio_encoder == QLatin1String("libopus") && number && opus_sample_rate(hz) != hz) {
             rate = QString::number(opus_sample_rate(hz));
             log << QStringLiteral("[INFO] Opus 不支持 %1 Hz 采样率，改用 %2 Hz").arg(hz).arg(rate);
+        } else if (audio_encoder == QLatin1String("mp2") && (kept || number) && hz > 0 &&
+                   mp2_sample_rate(hz) != hz) {
+            // A kept rate too: the encoder refuses to start on it.
+            rate = QString::number(mp2_sample_rate(hz));
+            log << QStringLiteral("[INFO] MP2 不支持 %1 Hz 采样率，改用 %2 Hz").arg(hz).arg(rate);
         }
-        args << "-ar" << rate;
+        if (!rate.isEmpty())
+            args << "-ar" << rate;
     }
     return args;
 }
@@ -382,25 +432,35 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
     const QString factor =
         speed_condition ? settings_text::speed_factor(task.speed_change) : QString();
 
+    // Speed 1 needs no filter, and an identity setpts drops frames of an input without
+    // timestamps.
+    const bool sped = speed_condition && !factor.isEmpty() && factor.toDouble() != 1.0;
     QStringList filters;
+    QStringList rate_filters;
     try {
         if (!copy_video) {
             filters = size_filters(task, fam, facts);
-            filters << frame_rate_filters(task, fam, facts, log);
+            rate_filters = frame_rate_filters(task, fam, facts, log);
         }
     } catch (SettingError& error) {
         error.log_lines = log; // what was logged before the setting that cannot be read
         throw;
     }
-    if (speed_condition) {
+    if (!sped)
+        filters << rate_filters;
+    if (speed_condition)
         log << QStringLiteral("[DEBUG] speed_factor=%1").arg(factor);
-        // Speed 1 needs no filter, and an identity setpts drops frames of an input without
-        // timestamps.
-        if (!factor.isEmpty() && factor.toDouble() != 1.0) {
-            const QString setpts = QStringLiteral("setpts=%1*PTS").arg(factor);
-            filters << setpts;
-            log << QStringLiteral("[DEBUG] 添加视频速度滤镜: ") + setpts;
-        }
+    if (sped) {
+        const QString setpts = QStringLiteral("setpts=%1*PTS").arg(factor);
+        filters << setpts;
+        log << QStringLiteral("[DEBUG] 添加视频速度滤镜: ") + setpts;
+        // The rate step comes after the speed step, so it sets the sped-up timing.
+        if (rate_filters.isEmpty())
+            rate_filters = sped_rate_filters(facts, factor.toDouble(),
+                                             container_of(task.output_format));
+        filters << rate_filters;
+        if (!rate_filters.isEmpty())
+            log << QStringLiteral("[DEBUG] 变速后的帧率: ") + rate_filters.join(',');
     }
     if (reverse)
         filters << QStringLiteral("reverse");
@@ -505,12 +565,14 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
     if (!copy_video && !fam.swf && !command.contains(QStringLiteral("-pix_fmt")) &&
         !plays_everywhere(facts.pixel_format))
         command << "-pix_fmt" << "yuv420p";
-    const QStringList audio_args = audio_options(task, fam, audio, facts, log);
+    QStringList audio_args = audio_options(task, fam, audio, facts, log);
+    if (audio.key == choice::COPY || audio.amr)
+        audio_args = held_audio(task, audio_args, log);
     command << audio_args;
     const qsizetype audio_at = command.lastIndexOf(QStringLiteral("-c:a"));
     const QString audio_encoder =
         audio_at >= 0 && audio_at + 1 < command.size() ? command.at(audio_at + 1) : QString();
-    command << trailing_options(task, fam, audio_encoder, log);
+    command << trailing_options(task, fam, audio_encoder, facts, log);
     if (every_track && !tracks_mapped)
         command << subtitle_options(task.output_format, facts, log);
     else if (every_track && !facts.subtitle_codecs.isEmpty())

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
 #include <csignal>
@@ -47,6 +48,21 @@ bool make_clip(const QString& path, const ClipOptions& options) {
     if (!ok)
         qWarning().noquote() << "make_clip failed:" << process.readAllStandardError();
     return ok;
+}
+
+QString playable_clip() {
+    static const QTemporaryDir dir;
+    static const QString path = [] {
+        const QString clip = dir.filePath(QStringLiteral("playable.mkv"));
+        return dir.isValid() && make_clip(clip, {0.5, true, QStringLiteral("64x48"), 10, {}})
+                   ? clip
+                   : QString();
+    }();
+    return path;
+}
+
+QString write_playable(const QString& variable) {
+    return QStringLiteral("cat '%1' > \"%2\"").arg(playable_clip(), variable);
 }
 
 bool write_script(const QString& path, const QString& body) {

@@ -28,6 +28,12 @@ struct ClipOptions {
 // the extension. Fails the current test (returns false) when ffmpeg fails.
 bool make_clip(const QString& path, const ClipOptions& options = {});
 
+// A small real clip (a picture and a sound, 0.5 s) made once per test program. The engine
+// probes every finished result, so a fake encoder that ends well writes this, not junk.
+QString playable_clip();
+// The shell line a fake encoder ends well with: the clip copied to the file in variable.
+QString write_playable(const QString& variable = QStringLiteral("$out"));
+
 // Writes an executable /bin/sh script at path with the given body (without the #! line).
 bool write_script(const QString& path, const QString& body);
 

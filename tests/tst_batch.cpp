@@ -313,7 +313,7 @@ void TestBatch::failures() {
 
 // Tasks 4 and 5 wait for a free thread; each start is announced when it happens.
 void TestBatch::batch_of_five_runs_three_at_a_time() {
-    const QString encoder = fake("sleep 0.7\nprintf data > \"$out\"");
+    const QString encoder = fake("sleep 0.7\n" + test_support::write_playable());
     ConverterEngine engine(encoder, test_support::ffprobe());
     EventRecorder events(engine);
     const ConverterEngine::TaskList tasks = same_input_tasks(clip("clip.mp4"), 10, 5);
@@ -357,7 +357,7 @@ void TestBatch::output_name_appears_only_when_finished_data() {
     const QString record = QStringLiteral(
         "ls -a \"$(dirname \"$out\")\" > \"$0.listing\"\n"
         "flock -n \"$out\" true; echo $? > \"$0.locked\"\n");
-    QTest::newRow("finished") << record + "printf data > \"$out\"" << true;
+    QTest::newRow("finished") << record + test_support::write_playable() << true;
     QTest::newRow("failed after writing")
         << record + "printf half > \"$out\"\necho 'Error: broken' >&2\nexit 1" << false;
     QTest::newRow("killed by a signal after writing")
@@ -391,7 +391,9 @@ void TestBatch::output_name_appears_only_when_finished() {
         QCOMPARE(converted_files(), QStringList{"clip_converted.mp4"});
         QFile output(result.output_path);
         QVERIFY(output.open(QIODevice::ReadOnly));
-        QCOMPARE(output.readAll(), QByteArray("data"));
+        QFile written(test_support::playable_clip());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(output.readAll(), written.readAll());
     } else {
         QCOMPARE(converted_files(), QStringList{});
     }
@@ -430,7 +432,7 @@ void TestBatch::partial_file_of_another_program() {
     else
         partial.close();
 
-    ConverterEngine engine(fake("printf data > \"$out\""), test_support::ffprobe());
+    ConverterEngine engine(fake(test_support::write_playable()), test_support::ffprobe());
     const ConvertResult result = engine.convert_single(1, same_input_tasks(input, 1, 1)[0].second);
 
     QVERIFY2(result.success, qPrintable(result.message));
@@ -464,9 +466,10 @@ void TestBatch::files_at_once_follow_the_batch_limit() {
         fake(QStringLiteral("echo start >> '%1'\nn=0\n"
                             "while [ $(grep -c start '%1') -lt %2 ] && [ $n -lt 200 ]; do\n"
                             "  sleep 0.05; n=$((n+1)); done\n"
-                            "sleep 0.3\necho end >> '%1'\nprintf data > \"$out\"")
+                            "sleep 0.3\necho end >> '%1'\n")
                  .arg(journal)
-                 .arg(most)),
+                 .arg(most) +
+             test_support::write_playable()),
         test_support::ffprobe());
     EventRecorder events(engine);
     engine.convert_batch(same_input_tasks(clip("clip.mp4"), 1, 4), engine.cancellation_point(),
@@ -519,7 +522,7 @@ void TestBatch::progress_follows_the_output_length() {
     QString body;
     for (const char* stamp : {"01.50", "03.00", "04.50", "06.00"})
         body += QStringLiteral("printf 'time=00:00:%1 bitrate=1\\r' >&2\nsleep 0.5\n").arg(stamp);
-    const QString encoder = fake(body + "printf data > \"$out\"");
+    const QString encoder = fake(body + test_support::write_playable());
     ConverterEngine engine(encoder, test_support::ffprobe());
     EventRecorder events(engine);
     ConvertTask task;
@@ -603,7 +606,7 @@ void TestBatch::cancel_during_a_batch() {
 
 // Cancelling ends what runs now; the next batch is not born cancelled.
 void TestBatch::batch_after_cancel_runs() {
-    const QString encoder = fake("printf data > \"$out\"");
+    const QString encoder = fake(test_support::write_playable());
     ConverterEngine engine(encoder, test_support::ffprobe());
     EventRecorder events(engine);
     ConvertTask task;
@@ -621,7 +624,7 @@ void TestBatch::batch_after_cancel_runs() {
 // Stop pressed after Start made its worker but before the worker's thread ran the batch.
 void TestBatch::cancel_before_a_prepared_batch_runs() {
     const QString marker = dir_->filePath(QStringLiteral("encoder_ran"));
-    const QString encoder = fake("touch '" + marker + "'\nprintf data > \"$out\"");
+    const QString encoder = fake("touch '" + marker + "'\n" + test_support::write_playable());
     ConverterEngine engine(encoder, test_support::ffprobe());
     EventRecorder events(engine);
     ConvertTask task;
@@ -679,7 +682,7 @@ void TestBatch::cancel_task_ends_that_task_alone() {
     const QString encoder = fake(
         "case \"$*\" in *hang*) printf partial > \"$out\"\n"
         "  echo $$ >> '" + pid_file + "'\n"
-        "  trap 'exit 1' TERM\n  sleep 3 & wait; exit 0;;\n"
+        "  trap 'exit 1' TERM\n  sleep 3 & wait; " + test_support::write_playable() + "; exit 0;;\n"
         "esac\nexec '" + test_support::ffmpeg() + "' \"$@\"");
     ConverterEngine engine(encoder, test_support::ffprobe());
     EventRecorder events(engine);

@@ -66,6 +66,8 @@ private slots:
     void video_codecs_per_container();
     void audio_codecs_per_container();
     void mxf_rates();
+    void wtv_sound_decodes_data();
+    void wtv_sound_decodes();
     void nearest_accepted_rate_data();
     void nearest_accepted_rate();
 
@@ -117,7 +119,9 @@ void TestContainers::audio_codecs_per_container() {
                                 picture +
                                 QStringList{"-c:a", encoder, "-t", "0.2",
                                             out(QStringLiteral("a_%1.%2").arg(encoder, format))},
-                            holds_audio(format, codec_of_encoder(encoder))});
+                            // AAC muxes into WTV but does not decode (wtv_sound_decodes).
+                            holds_audio(format, codec_of_encoder(encoder)) ||
+                                (format == QLatin1String("wtv") && encoder == QLatin1String("aac"))});
         // The fallback the engine uses when a kept stream does not fit must fit itself.
         QVERIFY2(holds_audio(format, codec_of_encoder(container->audio_options.value(1))),
                  qPrintable(format));
@@ -150,6 +154,30 @@ void TestContainers::mxf_rates() {
         const QStringList wrong = mismatches({job});
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
     }
+}
+
+void TestContainers::wtv_sound_decodes_data() {
+    QTest::addColumn<QString>("encoder");
+    for (const char* encoder : {"aac", "ac3", "libmp3lame", "mp2", "pcm_s16le", "wmav2"})
+        QTest::newRow(encoder) << QString::fromLatin1(encoder);
+}
+
+// AAC muxes into WTV, but a second of it no longer decodes (the 0.2 s above still does): the
+// table leaves it out for that. What the table holds decodes again.
+void TestContainers::wtv_sound_decodes() {
+    QFETCH(QString, encoder);
+    const QString path = out(QStringLiteral("sound_%1.wtv").arg(encoder));
+    QProcess make;
+    make.start(test_support::ffmpeg(), {"-y", "-v", "error", "-f", "lavfi", "-i",
+                                        "sine=sample_rate=48000:duration=1", "-c:a", encoder, path});
+    QVERIFY(make.waitForFinished(60000));
+    QCOMPARE(make.exitCode(), 0);
+    QProcess decode;
+    decode.start(test_support::ffmpeg(), {"-v", "error", "-i", path, "-f", "null", "-"});
+    QVERIFY(decode.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(decode.readAllStandardError()).trimmed();
+    const bool decodes = decode.exitCode() == 0 && errors.isEmpty();
+    QVERIFY2(decodes == holds_audio("wtv", codec_of_encoder(encoder)), qPrintable(errors));
 }
 
 void TestContainers::nearest_accepted_rate_data() {

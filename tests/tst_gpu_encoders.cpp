@@ -180,11 +180,12 @@ private slots:
                           "esac\n"
                           "echo 'frame=1 time=00:00:00.20 speed=1x' >&2; sleep 0.5\n"
                           "%2\n"
-                          "echo converted > \"$out\"\n"
+                          "%3\n"
                           "echo 'frame=9 time=00:00:02.00 speed=1x' >&2\n")
                           .arg(gpu_failure, cpu_fails ? QStringLiteral("echo 'Error while "
                                                                        "filtering' >&2; exit 1")
-                                                      : QString())));
+                                                      : QString(),
+                               test_support::write_playable())));
         ConverterEngine engine(fake, test_support::ffprobe());
         EventRecorder events(engine);
         ConvertTask task = test_support::window_task("mp4");

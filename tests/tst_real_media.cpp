@@ -234,6 +234,16 @@ void TestRealMedia::initTestCase() {
     inputs_["flac24"] = dir_.filePath("deep.flac");
     QCOMPARE(make({"-i", inputs_["wav24"], "-c:a", "flac", inputs_["flac24"]}), QString());
 
+    // Low frame rates, where a sped-up clip's extra frames once ran it long.
+    inputs_["one_fps"] = dir_.filePath("one_fps.mp4");
+    QVERIFY(test_support::make_clip(inputs_["one_fps"], {4.0, false, "160x120", 1, x264}));
+    // 8 kHz sound, which MP2 does not take.
+    inputs_["sound_8k"] = dir_.filePath("sound_8k.mp4");
+    QVERIFY(test_support::make_clip(inputs_["sound_8k"], {1.0, true, "160x120", 25, {}}));
+    // 10 ms of sound: at 2x, MP3 holds no whole frame of it.
+    inputs_["blip"] = dir_.filePath("blip.wav");
+    QCOMPARE(make({"-f", "lavfi", "-i", "sine=duration=0.01", inputs_["blip"]}), QString());
+
     const QString program = dir_.filePath("program.mpg");
     QCOMPARE(make({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=30:duration=0.8", "-c:v",
                    "mpeg1video", "-f", "mpeg", program}),
@@ -303,6 +313,56 @@ void TestRealMedia::conversion_data() {
         << Expect{{}, {"video:gif"}, 320, 180, {}, 0.5, 0.12};
     QTest::newRow("held GIF to GIF keeps the hold") << "gif_hold" << task_for("gif")
         << Expect{{}, {"video:gif"}, 160, 120, {}, 1.96, 0.12};
+
+    // Speed on low frame rates: length / speed within one frame, no frame dropped at 0.5x.
+    QTest::newRow("10 fps clip at 2x to mp4 keeps every frame in half the time") << "landscape"
+        << task_for("mp4", speed("2x")) << Expect{{}, h264_aac, 320, 180, "yuv420p", 0.5, 0.06, 10};
+    QTest::newRow("10 fps clip at 2x to avi") << "landscape" << task_for("avi", speed("2x"))
+        << Expect{{}, {}, 320, 180, "yuv420p", 0.5, 0.06, 10};
+    QTest::newRow("10 fps clip at 2x at a chosen 30 fps") << "landscape"
+        << task_for("mp4", [](T& t) { t.speed_change = "2x"; t.frame_rate = "30"; })
+        << Expect{{}, h264_aac, 320, 180, "yuv420p", 0.5, 0.05, 15};
+    QTest::newRow("1 fps clip at 2x to mp4 is half as long") << "one_fps"
+        << task_for("mp4", speed("2x")) << Expect{{}, {"video:h264"}, 160, 120, "yuv420p", 2.0, 0.5, 4};
+    QTest::newRow("1 fps clip at 2x to mkv") << "one_fps"
+        << task_for("mkv", speed("2x")) << Expect{{}, {"video:h264"}, 160, 120, "yuv420p", 2.0, 0.5, 4};
+    QTest::newRow("1 fps clip at 2x to mxf") << "one_fps" << task_for("mxf", speed("2x"))
+        << Expect{{}, {}, 160, 120, {}, 2.0, 0.1};
+    QTest::newRow("1 fps clip at 2x to vob") << "one_fps" << task_for("vob", speed("2x"))
+        << Expect{{}, {}, 160, 120, {}, 2.0, 0.1};
+    QTest::newRow("1 fps clip at 0.5x keeps every frame") << "one_fps"
+        << task_for("mp4", speed("0.5x")) << Expect{{}, {"video:h264"}, 160, 120, "yuv420p", 8.0, 2.0, -1, 4};
+    QTest::newRow("1 fps clip at 2x to GIF is half as long") << "one_fps"
+        << task_for("gif", speed("2x")) << Expect{{}, {"video:gif"}, 160, 120, {}, 2.0, 0.1};
+    QTest::newRow("10 fps clip at 1.5x to GIF") << "landscape"
+        << task_for("gif", speed("1.5x")) << Expect{{}, {"video:gif"}, 320, 180, {}, 0.67, 0.1};
+    QTest::newRow("10 fps GIF at 2x at a chosen 10 fps") << "gif"
+        << task_for("mp4", [](T& t) { t.speed_change = "2x"; t.frame_rate = "10"; })
+        << Expect{{}, {"video:h264"}, 160, 120, "yuv420p", 0.5, 0.1, 5};
+    QTest::newRow("10 fps GIF at 2x to mxf") << "gif" << task_for("mxf", speed("2x"))
+        << Expect{{}, {}, 160, 120, {}, 0.5, 0.1};
+
+    // 8. A result that cannot be read fails, and leaves no file.
+    QTest::newRow("10 ms WAV at 2x to mp3 fails") << "blip" << task_for("mp3", speed("2x"))
+        << Expect{QStringLiteral("读不出应有的画面或声音")};
+    QTest::newRow("10 ms WAV at 2x to wav fails") << "blip" << task_for("wav", speed("2x"))
+        << Expect{QStringLiteral("读不出应有的画面或声音")};
+    QTest::newRow("10 ms WAV to wav converts") << "blip" << task_for("wav")
+        << Expect{{}, {"audio:pcm_s16le"}, 0, 0, {}, 0.01, 0.005};
+
+    // Sound the container or its encoder cannot take is written in a form they do.
+    QTest::newRow("AAC sound into wtv becomes AC-3") << "landscape" << task_for("wtv")
+        << Expect{{}, {"video:h264", "audio:ac3"}, 320, 180, "yuv420p", 1.0};
+    QTest::newRow("AAC sound into wtv at 2x becomes AC-3") << "landscape" << task_for("wtv", speed("2x"))
+        << Expect{{}, {"video:h264", "audio:ac3"}, 320, 180, "yuv420p", 0.5, 0.06};
+    QTest::newRow("AAC chosen for wtv is refused") << "landscape"
+        << task_for("wtv", [](T& t) { t.audio_codec = "AAC"; })
+        << Expect{QStringLiteral("WTV 格式不支持 AAC 编码")};
+    QTest::newRow("8 kHz sound into vob is MP2 at 32 kHz") << "sound_8k" << task_for("vob")
+        << Expect{{}, {"video:h264", "audio:mp2"}, 160, 120, "yuv420p", 1.0, 0.12, -1, -1, 32000};
+    QTest::newRow("22050 Hz chosen for vob is MP2 at 32 kHz") << "landscape"
+        << task_for("vob", [](T& t) { t.sample_rate = "22050"; })
+        << Expect{{}, {"video:h264", "audio:mp2"}, 320, 180, "yuv420p", 1.0, 0.12, -1, -1, 32000};
 
     // 4. Inputs without the streams the mode needs are refused before start.
     const QString no_picture = QStringLiteral("输入文件没有视频画面");
@@ -434,8 +494,6 @@ void TestRealMedia::ten_bit_to_every_container_data() {
 // a player decodes.
 void TestRealMedia::ten_bit_to_every_container() {
     QFETCH(QString, format);
-    if (format == QLatin1String("wtv"))
-        QSKIP("AAC written into WTV by ffmpeg 5.1 does not decode, whatever the input");
     Expect expect;
     expect.pixel_format = QStringLiteral("yuv420p");
     expect.seconds = 1.0;

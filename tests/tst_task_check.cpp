@@ -1,6 +1,7 @@
 // What the engine refuses before starting, and which settings reach the command on each route.
 
 #include "core/command_builder.h"
+#include "core/result_check.h"
 #include "core/task_check.h"
 #include "test_support.h"
 
@@ -10,6 +11,7 @@
 
 Q_DECLARE_METATYPE(ConvertTask)
 Q_DECLARE_METATYPE(Route)
+Q_DECLARE_METATYPE(MediaFacts)
 
 namespace {
 
@@ -31,7 +33,7 @@ const QMap<QString, QStringList> FAILED_VIDEO = {
     {"AV1", {"mov", "m4v", "flv", "f4v"}},
 };
 const QMap<QString, QStringList> FAILED_AUDIO = {
-    {"AAC", {"webm"}},
+    {"AAC", {"webm", "wtv"}}, // WTV muxes AAC, but it does not decode again
     {"Opus", {"asf", "avi", "f4v", "flv", "m4v", "mov", "wmv", "wtv"}},
     {"FLAC", {"mp4", "mov", "m4v", "f4v", "flv", "mxf", "webm"}},
     {"Vorbis", {"f4v", "flv", "m4v"}},
@@ -149,6 +151,8 @@ private slots:
     void task_refusal_per_route();
     void settings_reach_the_command_data();
     void settings_reach_the_command();
+    void finished_result_data();
+    void finished_result();
 };
 
 void TestTaskCheck::refusals_match_the_measured_failures() {
@@ -363,6 +367,40 @@ void TestTaskCheck::settings_reach_the_command() {
             qPrintable(QStringLiteral("%1: %2 the command, reason '%3'")
                            .arg(setting.name, changes ? "changes" : "does not change", reason)));
     }
+}
+
+void TestTaskCheck::finished_result_data() {
+    QTest::addColumn<Route>("route");
+    QTest::addColumn<MediaFacts>("input");
+    QTest::addColumn<MediaFacts>("result");
+    QTest::addColumn<QString>("fault");
+    using test_support::facts_for;
+    const MediaFacts clip = facts_for(2.0, 320, 180, 25, 44100, 2);
+    const MediaFacts picture = facts_for(1.0, 320, 180, 50, 0, 0);
+    const MediaFacts sound = facts_for(1.0, 0, 0, 0, 44100, 2);
+    const MediaFacts silent_length = facts_for(0.0, 0, 0, 0, 44100, 2);
+    MediaFacts unknown_input; // the input's probe failed: no length to hold the result to
+    QTest::newRow("video with a picture") << Route::Video << clip << picture << "";
+    QTest::newRow("GIF with a picture") << Route::ToGif << clip << picture << "";
+    QTest::newRow("GIF to video with a picture") << Route::GifToVideo << picture << picture << "";
+    QTest::newRow("audio with sound") << Route::ToAudio << clip << sound << "";
+    QTest::newRow("unreadable video") << Route::Video << clip << MediaFacts{} << "无法读取";
+    QTest::newRow("unreadable audio") << Route::ToAudio << sound << MediaFacts{} << "无法读取";
+    QTest::newRow("video of sound only") << Route::Video << clip << sound << "没有画面";
+    QTest::newRow("GIF of sound only") << Route::ToGif << clip << sound << "没有画面";
+    QTest::newRow("audio of a picture only") << Route::ToAudio << clip << picture << "没有声音";
+    QTest::newRow("audio without length") << Route::ToAudio << clip << silent_length << "长度为 0";
+    QTest::newRow("no length from an input of unknown length")
+        << Route::ToAudio << unknown_input << silent_length << "";
+}
+
+// What the engine's probe of a finished result must show before it takes the output's name.
+void TestTaskCheck::finished_result() {
+    QFETCH(Route, route);
+    QFETCH(MediaFacts, input);
+    QFETCH(MediaFacts, result);
+    QFETCH(QString, fault);
+    QCOMPARE(result_fault(route, input, result), fault);
 }
 
 QTEST_GUILESS_MAIN(TestTaskCheck)

@@ -32,11 +32,11 @@ for out; do :; done
 case "$*" in *hang*)
   printf partial > "$out"
   echo "frame=5 fps=0 q=0.0 size=1kB time=00:00:00.30 bitrate=1.0kbits/s speed=1x" >&2
-  sleep 2 & wait; exit 0;;
+  sleep 2 & wait; %2; exit 0;;
 esac
 exec '%1' "$@"
 )")
-        .arg(ffmpeg);
+        .arg(ffmpeg, test_support::write_playable());
 }
 
 struct Setup {

@@ -676,6 +676,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>FFmpeg 没有完成转换，也没有给出原因，请换一种输出格式或编码后重试（详细过程见日志）。</source>
         <translation>FFmpeg did not finish the conversion and gave no reason. Try another output format or codec (see the log for details).</translation>
     </message>
+    <message>
+        <source>FFmpeg 生成的文件读不出应有的画面或声音（输入可能太短或已损坏），已删除；请换一个更长的输入文件，或换一种输出格式后重试。</source>
+        <translation>The file FFmpeg made holds none of the picture or sound it should (the input may be too short or damaged), so it was removed. Try a longer input file or another output format.</translation>
+    </message>
 </context>
 <context>
     <name>FileEntry</name>
