@@ -102,6 +102,8 @@ private slots:
     void initTestCase();
     void remux_keeps_the_packets_data();
     void remux_keeps_the_packets();
+    void copied_cut_starts_at_a_keyframe_data();
+    void copied_cut_starts_at_a_keyframe();
     void impossible_copies_are_refused_data();
     void impossible_copies_are_refused();
     void copy_leaves_out_what_needs_decoding();
@@ -167,6 +169,41 @@ void TestKeepCopy::remux_keeps_the_packets() {
     QVERIFY(before.size() >= 19);
     QCOMPARE(video_packet_sums(result.output_path), before);
     QCOMPARE(test_support::probe_streams(result.output_path), test_support::probe_streams(source));
+}
+
+void TestKeepCopy::copied_cut_starts_at_a_keyframe_data() {
+    QTest::addColumn<QString>("format");
+    QTest::newRow("mkv") << "mkv";
+    QTest::newRow("mp4") << "mp4";
+}
+
+// A copied video cannot start between keyframes: with a range, its packets begin at the
+// keyframe at or before the start (1.0 s for 1.5 s here) and run on unbroken to the end.
+void TestKeepCopy::copied_cut_starts_at_a_keyframe() {
+    QFETCH(QString, format);
+    const QString source = path(QStringLiteral("gop_%1.mkv").arg(format));
+    QVERIFY(test_support::make_clip(source, {4.0, true, "64x48", 10,
+                                             {"-c:v", "libx264", "-g", "10", "-keyint_min", "10",
+                                              "-sc_threshold", "0", "-c:a", "aac"}}));
+    ConvertTask task = test_support::window_task(format, [&](ConvertTask& t) {
+        t.video_codec = choice::STREAM_COPY;
+        t.audio_codec = choice::STREAM_COPY;
+        t.trim = TrimRange{1.5, 3.0};
+    });
+    task.file_path = source;
+    const ConvertResult result = convert(task);
+    QVERIFY2(result.success, qPrintable(result.message));
+
+    const QStringList all = video_packet_sums(source);
+    const QStringList cut = video_packet_sums(result.output_path);
+    QVERIFY2(cut.size() >= 15 && cut.size() <= 22, qPrintable(QString::number(cut.size())));
+    QCOMPARE(cut, all.mid(10, cut.size())); // from the keyframe at 1.0 s, packet for packet
+    const QByteArray first_flags = tool_output(
+        test_support::ffprobe(), {"-v", "error", "-select_streams", "v:0", "-read_intervals",
+                                  "%+#1", "-show_entries", "packet=flags", "-of", "csv=p=0",
+                                  result.output_path});
+    QVERIFY2(first_flags.startsWith('K'), first_flags.constData());
+    QVERIFY(make({"-xerror", "-i", result.output_path, "-f", "null", "-"}));
 }
 
 void TestKeepCopy::impossible_copies_are_refused_data() {

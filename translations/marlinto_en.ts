@@ -1277,10 +1277,6 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <translation>Keep metadata and file dates</translation>
     </message>
     <message>
-        <source>只转换这一段：秒数（12.5）或 [时:]分:秒[.毫秒]（01:02.5），留空为开头或结尾；时间按输入文件计算，在变速和倒放之前。右键单个文件可单独设置</source>
-        <translation>Convert only this part: seconds (12.5) or [HH:]MM:SS[.mmm] (01:02.5); empty means the beginning or the end. Times are of the input, before speed and reverse. Right-click a file to give it its own range</translation>
-    </message>
-    <message>
         <source>开头</source>
         <translation>Beginning</translation>
     </message>
@@ -1299,6 +1295,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>剪辑:</source>
         <translation>Range:</translation>
+    </message>
+    <message>
+        <source>只转换这一段：秒数（12.5）或 [时:]分:秒[.毫秒]（01:02.5），留空为开头或结尾；时间按输入文件计算，在变速和倒放之前。右键单个文件可单独设置。直接复制视频时从开始时间处或之前最近的关键帧开始</source>
+        <translation>Convert only this part: seconds (12.5) or [HH:]MM:SS[.mmm] (01:02.5); empty means the beginning or the end. Times are of the input, before speed and reverse. Right-click a file to give it its own range. A copied video starts at the keyframe at or before the start</translation>
     </message>
 </context>
 <context>

@@ -59,7 +59,8 @@ QString keep_dates_tooltip() {
 }
 QString trim_tooltip() {
     return SettingsPanel::tr("只转换这一段：秒数（12.5）或 [时:]分:秒[.毫秒]（01:02.5），留空为开头"
-                             "或结尾；时间按输入文件计算，在变速和倒放之前。右键单个文件可单独设置");
+                             "或结尾；时间按输入文件计算，在变速和倒放之前。右键单个文件可单独设置。"
+                             "直接复制视频时从开始时间处或之前最近的关键帧开始");
 }
 
 QComboBox* make_combo(QWidget* parent, const QString& name, const QStringList& entries,
