@@ -241,13 +241,13 @@ void TestTrimRuns::progress_follows_the_range() {
     QFETCH(QString, end);
     QFETCH(QString, speed);
     QFETCH(QString, position);
-    // An encoder that reports one position, waits past the engine's poll and writes a file.
+    // An encoder that reports one position, waits past the engine's poll and writes a real clip.
     const QString encoder = dir_.filePath(QStringLiteral("encoder%1").arg(++run_));
     QVERIFY(test_support::write_script(
         encoder, QStringLiteral("for a; do out=$a; done\n"
                                 "echo 'frame=5 fps=5 q=1 size=1kB time=%1 bitrate=1' >&2\n"
-                                "sleep 1\nprintf data > \"$out\"\n")
-                     .arg(position)));
+                                "sleep 1\n%2\n")
+                     .arg(position, test_support::write_playable())));
     ConverterEngine engine(encoder, test_support::ffprobe());
     QList<int> percents;
     QMutex mutex; // guards percents: events come from the conversion's thread

@@ -1087,7 +1087,7 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     </message>
     <message>
         <source>设置剪辑范围…</source>
-        <translation>Set Range…</translation>
+        <translation>Set range…</translation>
     </message>
 </context>
 <context>
