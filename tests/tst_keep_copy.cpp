@@ -393,8 +393,8 @@ void TestKeepCopy::subtitles_per_container() {
     QFETCH(QString, becomes);
     QCOMPARE(subtitle_codec_for(format, codec), becomes);
     MediaFacts facts = test_support::facts_for(2, 64, 48, 10, 44100, 2);
-    facts.audio_codecs = {"aac"};
-    facts.subtitle_codecs = {codec};
+    facts.audio_codecs = QStringList{QStringLiteral("aac")};
+    facts.subtitle_codecs = QStringList{codec};
     QStringList log;
     const QStringList maps = track_maps(format, facts);
     const QStringList options = subtitle_options(format, facts, log);
