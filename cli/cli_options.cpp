@@ -4,8 +4,10 @@
 #include "core/user_text.h"
 
 #include "core/choice_texts.h"
+#include "core/effort.h"
 #include "core/formats.h"
 #include "core/settings_text.h"
+#include "core/target_size.h"
 #include "core/task_check.h"
 
 #include <QCommandLineOption>
@@ -72,6 +74,12 @@ const QHash<QString, Choices>& choice_table() {
           {"256k", {"256"}},
           {"320k", {"320"}}}},
         {QStringLiteral("gif-fps"), {{"5", {}}, {"10", {}}, {"15", {}}, {"20", {}}}},
+        {QStringLiteral("effort"),
+         {{effort::FASTEST, {"fastest"}},
+          {effort::FAST, {"fast"}},
+          {effort::BALANCED, {"balanced"}},
+          {effort::SMALLEST, {"smallest"}}}},
+        {QStringLiteral("loudness"), {{"0", {"off"}}, {"-16", {"16"}}, {"-23", {"23"}}}},
     };
     return table;
 }
@@ -158,6 +166,9 @@ CliParse parse_command_line(const QStringList& arguments) {
         {"volume", Cli::tr("音量百分比，0 到 200（默认: 100）"), Cli::tr("百分比")},
         {"gif-fps", Cli::tr("GIF 帧率: ") + listed_values("gif-fps") + keep_note.arg("10"), Cli::tr("帧率")},
         {"gif-loop", Cli::tr("GIF 循环次数: 0 无限循环，-1 不循环，N 重复 N 次（默认: 0）"), Cli::tr("次数")},
+        {"effort", Cli::tr("编码速度（H.264/H.265/VP9/AV1）: ") + listed_values("effort") + keep_note.arg(shown_choice(effort::FASTEST)), Cli::tr("速度")},
+        {"target-size", Cli::tr("目标大小，如 25M：两遍编码使输出接近这个大小（H.264/H.265/VP9/AV1）"), Cli::tr("大小")},
+        {"loudness", Cli::tr("音量标准化到 EBU R128: -16（网络）、-23（广播）或 off（默认: off）"), Cli::tr("LUFS")},
     };
     for (const ValueOption& option : value_options)
         parser.addOption(QCommandLineOption(option.name, option.description, option.value_name));
@@ -236,7 +247,7 @@ CliParse parse_command_line(const QStringList& arguments) {
         {"quality", &ConvertTask::quality},         {"resolution", &ConvertTask::resolution},
         {"audio-codec", &ConvertTask::audio_codec}, {"channels", &ConvertTask::audio_channels},
         {"sample-rate", &ConvertTask::sample_rate}, {"bitrate", &ConvertTask::audio_bitrate},
-        {"gif-fps", &ConvertTask::gif_fps},
+        {"gif-fps", &ConvertTask::gif_fps},     {"effort", &ConvertTask::effort},
     };
     for (const auto& [name, field] : listed) {
         const QString option = QString::fromLatin1(name);
@@ -280,6 +291,19 @@ CliParse parse_command_line(const QStringList& arguments) {
         if (!loop)
             return usage_error(bad_value("gif-loop", parser.value("gif-loop"), Cli::tr("-1 到 65535 的整数")));
         task.gif_loop = QString::number(*loop);
+    }
+    if (parser.isSet("target-size")) {
+        const auto megabytes = target_size::parse_megabytes(parser.value("target-size"));
+        if (!megabytes)
+            return usage_error(bad_value("target-size", parser.value("target-size"),
+                                         Cli::tr("正的大小，如 25M、700K、1.5G")));
+        task.target_size_mb = *megabytes;
+    }
+    if (parser.isSet("loudness")) {
+        const QString lufs = choice_value("loudness", parser.value("loudness"));
+        if (lufs.isEmpty())
+            return usage_error(bad_value("loudness", parser.value("loudness"), listed_values("loudness")));
+        task.loudness_lufs = lufs.toInt();
     }
     task.reverse = parser.isSet(reverse);
     task.gpu_accel = parser.isSet(gpu);

@@ -217,7 +217,7 @@ int main(int argc, char* argv[]) {
             }
             try {
                 const PlannedCommand planned = plan_command(engine, task);
-                report.command(id, planned.output_path, planned.command);
+                report.command(id, planned.output_path, planned.command, planned.before);
             } catch (const SettingError& error) {
                 report.error(id, error.text);
             }

@@ -24,7 +24,9 @@ public:
     void complete(int id, const QString& output_path, const QString& message);
     void error(int id, const QString& message);
     // A dry run's planned command for one file.
-    void command(int id, const QString& output_path, const QStringList& command);
+    // The runs before it (a loudness measurement, a first pass) are printed first.
+    void command(int id, const QString& output_path, const QStringList& command,
+                 const QList<QStringList>& before = {});
     // The closing line; returns the exit status it reports.
     int summary(bool interrupted);
     // Called once, from the writing thread, when a write finds that the reader of standard

@@ -13,6 +13,8 @@ namespace {
     QT_TRANSLATE_NOOP("Choice", "保持原采样率"), QT_TRANSLATE_NOOP("Choice", "保持原比特率"),
     QT_TRANSLATE_NOOP("Choice", "低"),           QT_TRANSLATE_NOOP("Choice", "中"),
     QT_TRANSLATE_NOOP("Choice", "高"),           QT_TRANSLATE_NOOP("Choice", "最高"),
+    QT_TRANSLATE_NOOP("Choice", "极快"),         QT_TRANSLATE_NOOP("Choice", "快"),
+    QT_TRANSLATE_NOOP("Choice", "平衡"),         QT_TRANSLATE_NOOP("Choice", "高压缩"),
 };
 
 } // namespace

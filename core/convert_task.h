@@ -26,6 +26,9 @@ struct ConvertTask {
     double volume = 1.0;
     QString gif_fps = QStringLiteral("10");
     QString gif_loop = QStringLiteral("0");
+    QString effort = QStringLiteral("极快");   // 编码速度 (effort.h); the fastest is the plain command
+    double target_size_mb = 0.0;              // 目标大小 in MB (target_size.h); 0: none
+    int loudness_lufs = 0;                    // 音量标准化 to -16 or -23 LUFS (loudness.h); 0: off
 
     friend bool operator==(const ConvertTask&, const ConvertTask&) = default;
 };

@@ -4,6 +4,8 @@
 #include "core/command_builder.h"
 #include "core/containers.h"
 #include "core/formats.h"
+#include "core/pass_plan.h"
+#include "core/route.h"
 #include "core/user_text.h"
 
 #include <QRegularExpression>
@@ -296,5 +298,23 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
                 user_text("TaskCheck", "比特率仅对 AAC、MP3 编码有效（%1 格式下当前选择不使用）")
                     .arg(upper);
     }
+
+    // The settings around the encode follow the command the route builds, with loudness on:
+    // loudness itself turns kept sound into encoded sound.
+    ConvertTask loud = task;
+    if (loud.loudness_lufs == 0)
+        loud.loudness_lufs = -16;
+    QStringList command;
+    try {
+        command = route_command(route, loud, "ffmpeg",
+                                route == Route::GifToVideo ? PLACEHOLDER_GIF : PLACEHOLDER_INPUT,
+                                output_path_for(task.output_format), {})
+                      .command;
+    } catch (const SettingError&) {
+        // an unreadable setting is reported by the conversion itself
+    }
+    e.effort = effort_effect(command);
+    e.target_size = target_size_effect(route, command);
+    e.loudness = loudness_effect(route, command);
     return e;
 }

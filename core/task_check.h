@@ -37,5 +37,6 @@ struct SettingEffects {
     QString video_codec, frame_rate, quality, resolution, custom_width, gpu_accel;
     QString audio_codec, audio_channels, sample_rate, audio_bitrate, volume;
     QString speed_change, reverse, gif_fps;
+    QString effort, target_size, loudness;
 };
 SettingEffects setting_effects(Route route, const ConvertTask& task);

@@ -414,7 +414,9 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
     }
 
     const QString volume = real_number_text(task.volume);
-    audio.filtered = task.reverse || task.volume != 1.0;
+    // Loudness is a filter too; a target size needs the sound's bit rate known.
+    audio.filtered = task.reverse || task.volume != 1.0 || task.loudness_lufs != 0 ||
+                     task.target_size_mb > 0.0;
 
     if ((task.reverse || audio.speed != 1.0) && !fam.swf) {
         const QString video_part = QStringLiteral("[0:v]") +
