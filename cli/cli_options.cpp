@@ -4,8 +4,10 @@
 #include "core/user_text.h"
 
 #include "core/choice_texts.h"
+#include "core/effort.h"
 #include "core/formats.h"
 #include "core/settings_text.h"
+#include "core/target_size.h"
 #include "core/task_check.h"
 
 #include <QCommandLineOption>
@@ -74,6 +76,12 @@ const QHash<QString, Choices>& choice_table() {
           {"256k", {"256"}},
           {"320k", {"320"}}}},
         {QStringLiteral("gif-fps"), {{"5", {}}, {"10", {}}, {"15", {}}, {"20", {}}}},
+        {QStringLiteral("effort"),
+         {{effort::FASTEST, {"fastest"}},
+          {effort::FAST, {"fast"}},
+          {effort::BALANCED, {"balanced"}},
+          {effort::SMALLEST, {"smallest"}}}},
+        {QStringLiteral("loudness"), {{"0", {"off"}}, {"-16", {"16"}}, {"-23", {"23"}}}},
     };
     return table;
 }
@@ -162,6 +170,9 @@ CliParse parse_command_line(const QStringList& arguments) {
         {"start", Cli::tr("剪辑的开始时间: 秒数（12.5）或 [时:]分:秒[.毫秒]（01:02.5）（默认: 文件开头）"), Cli::tr("时间")},
         {"end", Cli::tr("剪辑的结束时间，格式同 --start（默认: 文件结尾）"), Cli::tr("时间")},
         {"gif-loop", Cli::tr("GIF 循环次数: 0 无限循环，-1 不循环，N 重复 N 次（默认: 0）"), Cli::tr("次数")},
+        {"effort", Cli::tr("编码速度（H.264/H.265/VP9/AV1）: ") + listed_values("effort") + keep_note.arg(shown_choice(effort::FASTEST)), Cli::tr("速度")},
+        {"target-size", Cli::tr("目标大小，如 25M：两遍编码使输出接近这个大小（H.264/H.265/VP9/AV1）"), Cli::tr("大小")},
+        {"loudness", Cli::tr("音量标准化到 EBU R128: -16（网络）、-23（广播）或 off（默认: off）"), Cli::tr("LUFS")},
     };
     for (const ValueOption& option : value_options)
         parser.addOption(QCommandLineOption(option.name, option.description, option.value_name));
@@ -247,7 +258,7 @@ CliParse parse_command_line(const QStringList& arguments) {
         {"quality", &ConvertTask::quality},         {"resolution", &ConvertTask::resolution},
         {"audio-codec", &ConvertTask::audio_codec}, {"channels", &ConvertTask::audio_channels},
         {"sample-rate", &ConvertTask::sample_rate}, {"bitrate", &ConvertTask::audio_bitrate},
-        {"gif-fps", &ConvertTask::gif_fps},
+        {"gif-fps", &ConvertTask::gif_fps},     {"effort", &ConvertTask::effort},
     };
     for (const auto& [name, field] : listed) {
         const QString option = QString::fromLatin1(name);
@@ -303,6 +314,19 @@ CliParse parse_command_line(const QStringList& arguments) {
         task.trim = TrimRange{start.value_or(0.0), end};
         if (const QString refusal = trim::range_refusal(task.trim); !refusal.isEmpty())
             return usage_error(Cli::tr("选项 --end: ") + shown(refusal));
+    }
+    if (parser.isSet("target-size")) {
+        const auto megabytes = target_size::parse_megabytes(parser.value("target-size"));
+        if (!megabytes)
+            return usage_error(bad_value("target-size", parser.value("target-size"),
+                                         Cli::tr("正的大小，如 25M、700K、1.5G")));
+        task.target_size_mb = *megabytes;
+    }
+    if (parser.isSet("loudness")) {
+        const QString lufs = choice_value("loudness", parser.value("loudness"));
+        if (lufs.isEmpty())
+            return usage_error(bad_value("loudness", parser.value("loudness"), listed_values("loudness")));
+        task.loudness_lufs = lufs.toInt();
     }
     task.reverse = parser.isSet(reverse);
     task.gpu_accel = parser.isSet(gpu);

@@ -221,7 +221,7 @@ int main(int argc, char* argv[]) {
                 if (!planned.refusal.isEmpty())
                     report.error(id, planned.refusal);
                 else
-                    report.command(id, planned.output_path, planned.command);
+                    report.command(id, planned.output_path, planned.command, planned.before);
             } catch (const SettingError& error) {
                 report.error(id, error.text);
             }

@@ -143,20 +143,29 @@ void ProgressReport::error(int id, const QString& message) {
         redraw();
 }
 
-void ProgressReport::command(int id, const QString& output_path, const QStringList& command) {
+void ProgressReport::command(int id, const QString& output_path, const QStringList& command,
+                             const QList<QStringList>& before) {
     QMutexLocker lock(&mutex_);
     ++succeeded_;
     if (style_ == Style::Json) {
-        write_json(with_range({{"event", "command"}, {"id", id}, {"file", file_of(id)},
-                               {"output", output_path},
-                               {"command", QJsonArray::fromStringList(command)},
-                               {"shell", shell_command(command)}}));
+        QJsonObject event{{"event", "command"}, {"id", id}, {"file", file_of(id)},
+                          {"output", output_path}, {"command", QJsonArray::fromStringList(command)},
+                          {"shell", shell_command(command)}};
+        if (!before.isEmpty()) {
+            QJsonArray runs;
+            for (const QStringList& run : before)
+                runs.append(QJsonArray::fromStringList(run));
+            event.insert(QStringLiteral("before"), runs);
+        }
+        write_json(with_range(event));
         return;
     }
     // Standard output stays one command per line; people read the range beside it.
     if (!range_.whole() && !quiet_)
         write_line(Cli::tr("%1 剪辑范围: %2").arg(name_of(id), shown(trim::range_text(range_))));
-    // The command goes to standard output, to be pasted or piped.
+    // The commands go to standard output, to be pasted or piped.
+    for (const QStringList& run : before)
+        emit_bytes(out_, shell_command(run).toUtf8() + '\n');
     emit_bytes(out_, shell_command(command).toUtf8() + '\n');
 }
 

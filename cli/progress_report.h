@@ -25,11 +25,12 @@ public:
     void progress(int id, int percent, const QString& message);
     void complete(int id, const QString& output_path, const QString& message);
     void error(int id, const QString& message);
-    // A dry run's planned command for one file.
-    void command(int id, const QString& output_path, const QStringList& command);
     // The batch's range: every file's JSON event carries it ("start", "end" in seconds of the
     // input; "end" null when open), and the dry run names it. Set before any event.
     void set_range(const TrimRange& range);
+    // A dry run's planned command for one file. The runs before it (a loudness measurement, a first pass) are printed first.
+    void command(int id, const QString& output_path, const QStringList& command,
+                 const QList<QStringList>& before = {});
     // The closing line; returns the exit status it reports.
     int summary(bool interrupted);
     // Called once, from the writing thread, when a write finds that the reader of standard

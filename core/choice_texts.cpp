@@ -14,6 +14,8 @@ namespace {
     QT_TRANSLATE_NOOP("Choice", "低"),           QT_TRANSLATE_NOOP("Choice", "中"),
     QT_TRANSLATE_NOOP("Choice", "高"),           QT_TRANSLATE_NOOP("Choice", "最高"),
     QT_TRANSLATE_NOOP("Choice", "直接复制（不重新编码）"),
+    QT_TRANSLATE_NOOP("Choice", "极快"),         QT_TRANSLATE_NOOP("Choice", "快"),
+    QT_TRANSLATE_NOOP("Choice", "平衡"),         QT_TRANSLATE_NOOP("Choice", "高压缩"),
 };
 
 } // namespace

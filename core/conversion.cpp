@@ -8,8 +8,10 @@
 #include "core/formats.h"
 #include "core/input_snapshot.h"
 #include "core/media_path.h"
+#include "core/pass_plan.h"
 #include "core/result_check.h"
 #include "core/reverse_bounds.h"
+#include "core/target_size.h"
 #include "core/settings_text.h"
 #include "core/task_check.h"
 #include "core/tool_runner.h"
@@ -287,8 +289,10 @@ QString Conversion::unplayable_result(Route route, const MediaFacts& input,
 
 std::pair<bool, QString> Conversion::execute(const QStringList& command,
                                              const QString& output_path, double duration_scale,
-                                             double input_duration, const ProgressSpan& span) {
+                                             double input_duration, const ProgressSpan& span,
+                                             const std::function<void(const QByteArray&)>& errors) {
     EncoderRunHooks hooks;
+    hooks.error_stream = errors;
     hooks.progress = [this](int percent, const QString& message) { progress(percent, message); };
     hooks.input_duration = [this](const QString& input) {
         return parts_.prober.duration(input, stop_);
@@ -325,8 +329,85 @@ std::pair<bool, QString> Conversion::convert_route(Route route, const ConvertTas
         qCInfo(lcEngine).noquote() << QStringLiteral("[DEBUG] 生成的FFmpeg命令: ") +
                                           display_command(built.command);
     // Percentages and time left follow the part of the input the range keeps.
-    return execute(built.command, output_path, built.duration_scale,
-                   trim::kept_seconds(task.trim, facts.probed ? facts.duration : 0.0));
+    return run_passes(task, route, built, input_path, output_path, facts,
+                      trim::kept_seconds(task.trim, facts.probed ? facts.duration : 0.0));
+}
+
+std::pair<bool, QString> Conversion::run_passes(const ConvertTask& task, Route route,
+                                                const VideoCommand& built,
+                                                const QString& measured_input,
+                                                const QString& output_path,
+                                                const MediaFacts& facts, double input_duration,
+                                                ProgressSpan span) {
+    PassPlan plan = plan_passes(task, route, built.command, built.duration_scale, parts_.ffmpeg,
+                                measured_input, facts);
+    if (!plan.refusal.isEmpty())
+        return {false, plan.refusal};
+    if (plan.measure_command.isEmpty() && plan.video_kbps <= 0)
+        return execute(built.command, output_path, built.duration_scale, input_duration, span);
+
+    // The tail of a run's error stream: loudnorm's JSON and ffmpeg's sizes come last.
+    QByteArray said;
+    const auto keep_tail = [&said](const QByteArray& bytes) {
+        said.append(bytes);
+        if (said.size() > 256 * 1024)
+            said.remove(0, said.size() - 64 * 1024);
+    };
+    std::optional<loudness::Measure> measure;
+    if (!plan.measure_command.isEmpty()) {
+        const ProgressSpan part{span.from, span.from + 10, span.opens, false};
+        run_kind_ = TaskStage::Kind::Measuring;
+        step_ = steps_ = 0;
+        stage(run_kind_);
+        const std::pair<bool, QString> measured =
+            execute(plan.measure_command, NO_OUTPUT_FILE, 1.0, input_duration, part, keep_tail);
+        if (!measured.first)
+            return measured;
+        measure = loudness::parse_measure(QString::fromUtf8(said));
+        if (!measure) {
+            // Silence measures as -inf: there is no loudness to bring anywhere.
+            qCInfo(lcEngine).noquote() << QStringLiteral("[音量] 没有可测量的声音，不调整音量");
+            plan.measure_command.clear();
+        }
+        span.from = part.to;
+        span.opens = false;
+    }
+
+    std::unique_ptr<ReverseWorkFolder> logs;
+    if (plan.video_kbps > 0 && !(logs = ReverseWorkFolder::beside(output_path)))
+        return {false, user_text("Conversion", "无法创建两遍编码所需的临时文件夹，请检查输出目录是否可写: %1")
+                           .arg(QDir::toNativeSeparators(QFileInfo(output_path).absolutePath()))};
+    const QString log_prefix = logs ? logs->filePath(QStringLiteral("pass")) : QString();
+    QList<QStringList> runs =
+        encoder_runs(plan, task, built.command, measure, facts, log_prefix);
+    if (runs.size() == 1) {
+        run_kind_ = TaskStage::Kind::Encoding;
+        return execute(runs.first(), output_path, built.duration_scale, input_duration, span);
+    }
+
+    // The first pass takes about as long as the second with the encoders' fast first passes.
+    const int middle = span.from + (span.to - span.from) * 2 / 5;
+    run_kind_ = TaskStage::Kind::Pass;
+    step_ = 1;
+    steps_ = 2;
+    stage(run_kind_);
+    said.clear();
+    const std::pair<bool, QString> first =
+        execute(runs.first(), NO_OUTPUT_FILE, built.duration_scale, input_duration,
+                {span.from, middle, span.opens, false}, keep_tail);
+    if (!first.first)
+        return first;
+    if (!plan.rate_log) {
+        plan.video_kbps = target_size::corrected_kbps(
+            plan.video_kbps, plan.seconds, target_size::video_bytes_reported(QString::fromUtf8(said)));
+        runs = encoder_runs(plan, task, built.command, measure, facts, log_prefix);
+    }
+    if (stopped())
+        return {false, failure_text::cancelled()};
+    step_ = 2;
+    stage(run_kind_);
+    return execute(runs.last(), output_path, built.duration_scale, input_duration,
+                   {middle, span.to, false, span.closes});
 }
 
 std::optional<std::pair<bool, QString>>
@@ -371,6 +452,13 @@ Conversion::reverse_in_segments(const ConvertTask& task, const QString& input_pa
     const VideoCommand final_command =
         logged_build(build, joined, list_path, output_path, reversed_facts(facts, streams));
     const QStringList command = without_reverse_filters(final_command.command);
+    // A target the input cannot meet fails before the stretches are spent.
+    if (const QString refusal = plan_passes(task, route_for(task, input_path), command,
+                                            final_command.duration_scale, parts_.ffmpeg,
+                                            input_path, facts)
+                                    .refusal;
+        !refusal.isEmpty())
+        return std::pair<bool, QString>{false, refusal};
     qCInfo(lcEngine).noquote() << QStringLiteral("[DEBUG] 分段倒放: %1 段, 临时目录 %2")
                                       .arg(segments.size())
                                       .arg(folder->path());
@@ -430,5 +518,8 @@ Conversion::reverse_in_segments(const ConvertTask& task, const QString& input_pa
     run_kind_ = TaskStage::Kind::Joining;
     step_ = steps_ = 0;
     stage(run_kind_);
-    return execute(command, output_path, final_command.duration_scale, kept, span);
+    VideoCommand joining = final_command;
+    joining.command = command;
+    return run_passes(task, route_for(task, input_path), joining, input_path, output_path, facts,
+                      kept, span);
 }

@@ -36,7 +36,15 @@ public:
     // One encoder run of command with this conversion's progress and stop (see EncoderRun).
     std::pair<bool, QString> execute(const QStringList& command, const QString& output_path,
                                      double duration_scale = 1.0, double input_duration = -1.0,
-                                     const ProgressSpan& span = {});
+                                     const ProgressSpan& span = {},
+                                     const std::function<void(const QByteArray&)>& errors = {});
+    // The route's built command run into output_path with the runs the task adds around it
+    // (pass_plan.h): the loudness measured on measured_input first, a target size in two
+    // passes. A setting the input cannot meet fails here, before any encoder starts.
+    std::pair<bool, QString> run_passes(const ConvertTask& task, Route route,
+                                        const VideoCommand& built, const QString& measured_input,
+                                        const QString& output_path, const MediaFacts& facts,
+                                        double input_duration, ProgressSpan span = {});
 
     // A route's command for input_path with the given facts.
     using RouteBuilder = std::function<VideoCommand(const ConvertTask&, const QString& input_path,

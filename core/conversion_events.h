@@ -11,13 +11,15 @@ struct TaskStage {
         Encoding,  // the encoder reports its position
         Reversing, // a long reversed input: one stretch of it (step of steps)
         Joining,   // ... then the stretches joined into the output
+        Measuring, // the sound's loudness measured before the conversion
+        Pass,      // a two-pass encode to a target size: pass step of steps
     };
     Kind kind = Kind::Preparing;
     // The task's percentage from the encoder's own position; -1 when this event brings none
     // (a stretch that has not reported yet).
     int percent = -1;
-    int step = 0;  // Reversing: the stretch, from 1
-    int steps = 0; // Reversing: how many stretches
+    int step = 0;  // Reversing: the stretch, from 1; Pass: the pass
+    int steps = 0; // Reversing: how many stretches; Pass: how many passes
 };
 
 // What a conversion tells its caller, on the thread it runs on. Each task ends with exactly

@@ -30,6 +30,9 @@ struct ConvertTask {
     bool all_tracks = false;  // every audio and subtitle stream, chapters, languages, titles
     bool keep_dates = false;  // global metadata, creation time and the input's file date
     TrimRange trim;           // the part of the input converted
+    QString effort = QStringLiteral("极快");   // 编码速度 (effort.h); the fastest is the plain command
+    double target_size_mb = 0.0;              // 目标大小 in MB (target_size.h); 0: none
+    int loudness_lufs = 0;                    // 音量标准化 to -16 or -23 LUFS (loudness.h); 0: off
 
     friend bool operator==(const ConvertTask&, const ConvertTask&) = default;
 };

@@ -151,6 +151,13 @@ QString unfinished_text(const EncoderOutput& output, const QString& input) {
            plain;
 }
 
+void read_errors(QProcess& process, EncoderOutput& output, const EncoderRunHooks& hooks) {
+    const QByteArray bytes = process.readAllStandardError();
+    output.append(bytes);
+    if (hooks.error_stream && !bytes.isEmpty())
+        hooks.error_stream(bytes);
+}
+
 } // namespace
 
 EncoderRun::EncoderRun(QStringList command, QString output_path)
@@ -172,8 +179,9 @@ std::pair<bool, QString> EncoderRun::run(const EncoderRunHooks& hooks, double du
     const QStringList& command = command_;
     const QString& output_path = output_path_;
     const QString input = input_of(command);
+    const bool writes_file = output_path != NO_OUTPUT_FILE;
     const QFileInfo output_before(output_path);
-    const bool output_existed = output_before.exists();
+    const bool output_existed = !writes_file || output_before.exists();
     // An empty file there is the conversion's own claim on the name (see OutputNames::reserve).
     const bool output_claimed = output_existed && output_before.isFile() && output_before.size() == 0;
     std::pair<bool, QString> result;
@@ -225,7 +233,7 @@ std::pair<bool, QString> EncoderRun::run(const EncoderRunHooks& hooks, double du
             while (process.state() != QProcess::NotRunning) {
                 const qint64 to_poll = POLL_MS - since_poll.elapsed();
                 wait_for_encoder(process, int(std::clamp<qint64>(to_poll, 1, CHECK_MS)));
-                output.append(process.readAllStandardError());
+                read_errors(process, output, hooks);
                 if (hooks.stop.stop_requested()) {
                     cancelled = true;
                     stop_encoder(process);
@@ -252,7 +260,7 @@ std::pair<bool, QString> EncoderRun::run(const EncoderRunHooks& hooks, double du
             }
             pausable.reset();
             pid_ = 0;
-            output.append(process.readAllStandardError());
+            read_errors(process, output, hooks);
             output.finish();
 
             // A crash has no exit status; it is shown as the negative signal number.
@@ -265,7 +273,7 @@ std::pair<bool, QString> EncoderRun::run(const EncoderRunHooks& hooks, double du
                 result = {false, failure_text::cancelled()};
             } else if (status == 0 && output_unfinished(output)) {
                 result = {false, unfinished_text(output, input)};
-            } else if (status == 0 && written.exists() && written.size() > 0) {
+            } else if (status == 0 && (!writes_file || (written.exists() && written.size() > 0))) {
                 if (span.closes)
                     hooks.progress(100, user_text("EncoderRun", "转换完成"));
                 result = {true, output_path};
@@ -297,7 +305,7 @@ std::pair<bool, QString> EncoderRun::run(const EncoderRunHooks& hooks, double du
     }
     if (!result.first && !output_existed)
         remove_partial_output(output_path, input);
-    else if (!result.first && output_claimed)
+    else if (!result.first && output_claimed && writes_file)
         QFile::resize(output_path, 0); // the claim stays, the failed run's data goes
     return result;
 }

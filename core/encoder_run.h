@@ -33,7 +33,14 @@ struct EncoderRunHooks {
     // The input's length in seconds, for a run not told it; 0 when unknown.
     std::function<double(const QString& input_path)> input_duration;
     std::stop_token stop; // checked at least every 100 ms while the encoder runs
+    // Each piece of the encoder's error stream as it arrives, for a run whose report is its
+    // result (a loudness measurement, a first pass's size).
+    std::function<void(const QByteArray&)> error_stream;
 };
+
+// The output path of a run that writes no file (ffmpeg's null muxer): it succeeds when the
+// encoder exits with 0.
+inline const QString NO_OUTPUT_FILE = QStringLiteral("-");
 
 // One encoder process: started by run(), its progress read from its error stream, stopped at
 // once on a stop request, and killed with this object however the run is left.

@@ -1,13 +1,18 @@
 #include "core/planned_command.h"
 
 #include "core/converter_engine.h"
+#include "core/pass_plan.h"
 #include "core/route.h"
 #include "core/shell_quote.h"
 
 #include <QFileInfo>
 
 QString PlannedCommand::shell_line() const {
-    return shell_command(command);
+    QStringList lines;
+    for (const QStringList& run : before)
+        lines << shell_command(run);
+    lines << shell_command(command);
+    return lines.join(QLatin1Char('\n'));
 }
 
 PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task) {
@@ -25,5 +30,21 @@ PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task) {
         build_command(task, engine.ffmpeg_cmd(), task.file_path, planned.output_path, facts);
     planned.command = built.built.command;
     planned.refusal = copy_refusal(built.route, task, facts);
+    if (!planned.refusal.isEmpty())
+        return planned;
+    const PassPlan plan =
+        plan_passes(task, built.route, built.built.command, built.built.duration_scale,
+                    engine.ffmpeg_cmd(), task.file_path, facts);
+    if (!plan.refusal.isEmpty())
+        throw SettingError(plan.refusal);
+    // The first pass's log goes to a work folder made when the task runs.
+    const QString log_prefix = QFileInfo(planned.output_path).absolutePath() +
+                               QStringLiteral("/.marlinto-reverse-XXXXXX/pass");
+    QList<QStringList> runs =
+        encoder_runs(plan, task, built.built.command, std::nullopt, facts, log_prefix);
+    planned.command = runs.takeLast();
+    if (!plan.measure_command.isEmpty())
+        planned.before << plan.measure_command;
+    planned.before << runs;
     return planned;
 }

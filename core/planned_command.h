@@ -14,11 +14,16 @@ struct PlannedCommand {
     QStringList command;
     // Why the conversion would refuse to copy this input's streams (see copy_refusal), or "".
     QString refusal;
-    // The command as one POSIX shell line, as marlinto-cli --dry-run prints it.
+    // The runs before it, in order: a loudness measurement, a target size's first pass.
+    QList<QStringList> before;
+    // The runs as POSIX shell lines, one a line, as marlinto-cli --dry-run prints them.
     QString shell_line() const;
 };
 
 // Probes the input (the builders' choices depend on it). Throws SettingError for a setting
-// the builders cannot read, or a range that starts past the input's end. The caller checks first that the input is a regular file: a pipe
+// the builders cannot read or the input cannot meet (a range that starts past its end, a
+// target size too small). The second
+// pass of a loudness normalisation shows loudnorm without the measured values, which only
+// the first run finds. The caller checks first that the input is a regular file: a pipe
 // would block the probe.
 PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task);

@@ -1,5 +1,6 @@
 #include "core/route.h"
 
+#include "core/effort.h"
 #include "core/formats.h"
 
 Route route_for(const ConvertTask& task, const QString& input_path) {
@@ -26,7 +27,11 @@ VideoCommand routed_command(Route route, const ConvertTask& task, const QString&
                             const MediaFacts& facts) {
     switch (route) {
     case Route::GifToVideo:
-        return {build_gif_to_video_command(task, ffmpeg, input_path, output_path, facts), {}, 1.0};
+        return {effort::with_effort(
+                    build_gif_to_video_command(task, ffmpeg, input_path, output_path, facts),
+                    task.effort),
+                {},
+                1.0};
     case Route::ToGif:
         return {build_gif_command(task, ffmpeg, input_path, output_path, facts), {}, 1.0};
     case Route::ToAudio:
@@ -34,7 +39,9 @@ VideoCommand routed_command(Route route, const ConvertTask& task, const QString&
     case Route::Video:
         break;
     }
-    return build_video_command(task, ffmpeg, input_path, output_path, facts);
+    VideoCommand built = build_video_command(task, ffmpeg, input_path, output_path, facts);
+    built.command = effort::with_effort(built.command, task.effort);
+    return built;
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "core/command_builder.h"
 #include "core/containers.h"
 #include "core/formats.h"
+#include "core/pass_plan.h"
+#include "core/route.h"
 #include "core/user_text.h"
 
 #include <QRegularExpression>
@@ -345,10 +347,27 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
                     .arg(upper);
     }
 
+    // The settings around the encode follow the command the route builds, with loudness on:
+    // loudness itself turns kept sound into encoded sound.
+    ConvertTask loud = task;
+    if (loud.loudness_lufs == 0)
+        loud.loudness_lufs = -16;
+    QStringList command;
+    try {
+        command = route_command(route, loud, "ffmpeg",
+                                route == Route::GifToVideo ? PLACEHOLDER_GIF : PLACEHOLDER_INPUT,
+                                output_path_for(task.output_format), {})
+                      .command;
+    } catch (const SettingError&) {
+        // an unreadable setting is reported by the conversion itself
+    }
+    e.effort = effort_effect(command);
+    e.target_size = target_size_effect(route, command);
+    e.loudness = loudness_effect(route, command);
     if (copies_video(route, task)) {
         const QString copied = user_text("TaskCheck", "直接复制视频时不解码画面，此项不起作用");
         e.frame_rate = e.quality = e.resolution = e.custom_width = e.gpu_accel = copied;
-        e.speed_change = e.reverse = copied;
+        e.speed_change = e.reverse = e.effort = e.target_size = copied;
     }
     if (copies_audio(route, task)) {
         const QString copied = user_text("TaskCheck", "直接复制音频时不重新编码，此项不起作用");

@@ -51,5 +51,6 @@ struct SettingEffects {
     QString speed_change, reverse, gif_fps;
     QString all_tracks, keep_dates;
     QString trim; // every route cuts: always ""
+    QString effort, target_size, loudness;
 };
 SettingEffects setting_effects(Route route, const ConvertTask& task);

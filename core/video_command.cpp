@@ -496,7 +496,9 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
         every_track ? std::max<int>(1, int(facts.audio_codecs.size())) : 1;
     bool tracks_mapped = false; // the filter graph's maps name every stream the output gets
     const bool volume_change = task.volume != 1.0 && !copy_audio;
-    audio.filtered = reverse || volume_change;
+    // Loudness is a filter too; a target size needs the sound's bit rate known.
+    audio.filtered = reverse || volume_change ||
+                     (!copy_audio && (task.loudness_lufs != 0 || task.target_size_mb > 0.0));
 
     if ((reverse || audio.speed != 1.0) && !fam.swf) {
         const QString video_part = QStringLiteral("[0:v]") +

@@ -3,6 +3,7 @@
 // programs writing into one folder, and the GNU parallel recipe.
 #include "core/command_builder.h"
 #include "core/converter_engine.h"
+#include "core/effort.h"
 #include "core/folder_scan.h"
 #include "core/task_check.h"
 #include "test_support.h"
@@ -123,6 +124,7 @@ private slots:
     void dry_run_prints_the_builders_command_data();
     void dry_run_prints_the_builders_command();
     void dry_run_refuses_an_impossible_copy();
+    void dry_run_shows_every_run_of_a_task();
     void json_events_of_a_real_batch();
     void dry_run_shows_the_range();
     void bad_values_exit_2_naming_the_option_data();
@@ -240,6 +242,12 @@ void TestCli::dry_run_prints_the_builders_command_data() {
     QTest::newRow("range: end only, to GIF")
         << "clip.mp4" << QStringList{"--end", "0.5", "--format", "gif"} << "gif"
         << TaskChange([](ConvertTask& t) { t.trim = TrimRange{0.0, 0.5}; });
+    QTest::newRow("effort: balanced")
+        << "clip.mp4" << QStringList{"--video-codec", "h264", "--effort", "balanced"} << "mp4"
+        << TaskChange([](ConvertTask& t) {
+               t.video_codec = "H.264";
+               t.effort = QStringLiteral("平衡");
+           });
     QTest::newRow("quotes and spaces in the name")
         << "it's a $clip.mp4" << QStringList{"--output-dir", "out dir"} << "mp4"
         << TaskChange([this](ConvertTask& t) { t.output_dir = dir_.filePath("out dir"); });
@@ -281,6 +289,7 @@ void TestCli::dry_run_prints_the_builders_command() {
         expected.insert(expected.size() - 1, "-map_metadata");
         expected.insert(expected.size() - 1, "0");
     }
+    expected = effort::with_effort(expected, task.effort); // the builders' command at that effort
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1);
     QCOMPARE(shell_words(lines.first()), expected);
@@ -394,6 +403,40 @@ void TestCli::json_events_of_a_real_batch() {
     QCOMPARE(converted(folder.path()), (QStringList{"one_converted.mkv", "two_converted.mkv"}));
 }
 
+// Loudness and a target size add runs: the measurement, the first pass, then the command
+// that writes the output, one line each.
+void TestCli::dry_run_shows_every_run_of_a_task() {
+    const QString path = clip("clip.mp4");
+    QVERIFY(!path.isEmpty());
+    const QStringList before = listing(dir_.path());
+    const Run run = run_cli({"--video-codec", "h264", "--target-size", "2M", "--loudness", "-23",
+                             "--dry-run", "clip.mp4"},
+                            dir_.path());
+    QVERIFY2(run.exit_code == 0, qPrintable(run.err));
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    const QStringList measure = shell_words(lines.at(0));
+    const QStringList first = shell_words(lines.at(1));
+    const QStringList second = shell_words(lines.at(2));
+    QVERIFY(measure.join(' ').contains("loudnorm=I=-23:TP=-1.5:LRA=11:print_format=json"));
+    QCOMPARE(measure.mid(measure.size() - 3), (QStringList{"-f", "null", "-"}));
+    QCOMPARE(first.mid(first.size() - 3), (QStringList{"-f", "null", "-"}));
+    QVERIFY(first.join(' ').contains("-pass 1 -passlogfile"));
+    QVERIFY(second.join(' ').contains("-pass 2 -passlogfile"));
+    QVERIFY(second.join(' ').contains("loudnorm=I=-23"));
+    QVERIFY(!second.contains("-crf"));
+    QVERIFY(second.last().endsWith("clip_converted.mp4"));
+    QCOMPARE(listing(dir_.path()), before);
+
+    // Too small for the clip: refused with the smallest size that works, nothing written.
+    const Run small = run_cli({"--video-codec", "h264", "--target-size", "1K", "--dry-run",
+                               "clip.mp4"},
+                              dir_.path());
+    QCOMPARE(small.exit_code, 1);
+    QVERIFY2(small.err.contains("MB"), qPrintable(small.err));
+    QVERIFY(small.out.isEmpty());
+}
+
 void TestCli::bad_values_exit_2_naming_the_option_data() {
     QTest::addColumn<QStringList>("args"); // clip.mp4 exists in the folder
     QTest::addColumn<QString>("named");    // what the message must name
@@ -430,6 +473,10 @@ void TestCli::bad_values_exit_2_naming_the_option_data() {
     QTest::newRow("end before start")
         << QStringList{"--start", "0.8", "--end", "0.2", "clip.mp4"} << QStringLiteral("必须晚于开始时间");
     QTest::newRow("unknown option") << QStringList{"--colour", "red", "clip.mp4"} << "colour";
+    QTest::newRow("effort not offered") << QStringList{"--effort", "slowest", "clip.mp4"} << "--effort";
+    QTest::newRow("target size not a size") << QStringList{"--target-size", "big", "clip.mp4"} << "--target-size";
+    QTest::newRow("target size of nothing") << QStringList{"--target-size", "0M", "clip.mp4"} << "--target-size";
+    QTest::newRow("loudness not offered") << QStringList{"--loudness", "-30", "clip.mp4"} << "--loudness";
     QTest::newRow("value missing") << QStringList{"clip.mp4", "--volume"} << "--volume";
     QTest::newRow("no input") << QStringList{"--format", "mkv"} << QStringLiteral("没有输入文件");
     QTest::newRow("folder without media") << QStringList{"empty"} << "empty";

@@ -58,6 +58,8 @@ private slots:
     void window_opens_with_the_shared_opening_task();
     void changed_settings_are_marked_and_summed_up_data();
     void changed_settings_are_marked_and_summed_up();
+    void effort_size_and_loudness_data();
+    void effort_size_and_loudness();
     void files_the_mode_cannot_take_are_marked_and_skipped();
     void tasks_take_every_setting();
     void tasks_skip_done_rows_and_retry_failed_ones();
@@ -303,6 +305,69 @@ void TestSettings::changed_settings_are_marked_and_summed_up() {
     for (QWidget* widget : panel->findChildren<QWidget*>())
         QVERIFY2(!widget->property("changed").toBool(), qPrintable(widget->objectName()));
     QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("已恢复默认设置"));
+}
+
+void TestSettings::effort_size_and_loudness_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<bool>("effort");      // enabled
+    QTest::addColumn<bool>("target_size"); // enabled
+    QTest::addColumn<bool>("loudness");    // enabled
+    QTest::newRow("H.264") << 0 << "mp4" << "H.264" << true << true << true;
+    QTest::newRow("VP9 in WebM") << 0 << "webm" << "VP9" << true << true << true;
+    QTest::newRow("VP8: neither") << 0 << "webm" << "VP8" << false << false << true;
+    QTest::newRow("MPEG4: neither") << 0 << "mp4" << "MPEG4" << false << false << true;
+    QTest::newRow("audio mode: loudness") << 2 << "mp3" << "H.264" << false << false << true;
+    QTest::newRow("GIF to video: no sound") << 3 << "mp4" << "H.265" << true << true << false;
+}
+
+// The three settings are greyed with the reason where they do nothing, go into the task,
+// are marked and summed up when changed, and go back with 恢复默认.
+void TestSettings::effort_size_and_loudness() {
+    QFETCH(int, mode);
+    QFETCH(QString, format);
+    QFETCH(QString, codec);
+    QFETCH(bool, effort);
+    QFETCH(bool, target_size);
+    QFETCH(bool, loudness);
+    Harness h;
+    SettingsPanel* panel = h->settings_panel;
+    panel->mode_group->button(mode)->click();
+    panel->cmb_format->setCurrentText(format);
+    panel->cmb_video_codec->setCurrentText(codec);
+    for (const auto& [control, enabled] :
+         {std::pair<QWidget*, bool>{panel->cmb_effort, effort}, {panel->spin_target_size, target_size},
+          {panel->cmb_loudness, loudness}}) {
+        QVERIFY2(control->isEnabled() == enabled, qPrintable(control->objectName()));
+        // Greyed ones say why; usable ones say what they do.
+        QVERIFY(!control->toolTip().isEmpty());
+    }
+    const SettingEffects effects = setting_effects(panel->current_route(), panel->settings_task());
+    if (!effort)
+        QCOMPARE(panel->cmb_effort->toolTip(), effects.effort);
+
+    panel->cmb_effort->setCurrentText(QStringLiteral("平衡"));
+    panel->spin_target_size->setValue(25);
+    panel->cmb_loudness->setCurrentText(QStringLiteral("广播 −23 LUFS"));
+    const ConvertTask task = panel->settings_task();
+    QCOMPARE(task.effort, QStringLiteral("平衡"));
+    QCOMPARE(task.target_size_mb, 25.0);
+    QCOMPARE(task.loudness_lufs, -23);
+    // The line by Start names those the mode's files get, after the codec's own entry.
+    const QString line = panel->lbl_applied->text();
+    QCOMPARE(line.contains("编码速度 平衡"), effort);
+    QCOMPARE(line.contains("目标大小 25 MB"), target_size);
+    QCOMPARE(line.contains("音量标准化 -23 LUFS"), loudness);
+    for (const char* label : {"label_cmb_effort", "label_spin_target_size", "label_cmb_loudness"})
+        QVERIFY2(panel->findChild<QWidget*>(label)->property("changed").toBool(), label);
+
+    panel->btn_reset_defaults->click();
+    const ConvertTask reset = panel->settings_task();
+    QCOMPARE(reset.effort, window_opening_task().effort);
+    QCOMPARE(reset.target_size_mb, 0.0);
+    QCOMPARE(reset.loudness_lufs, 0);
+    QCOMPARE(panel->lbl_applied->text(), QStringLiteral("将应用: 默认设置"));
 }
 
 // A file the mode cannot take is marked before Start with the reason, and Start skips it

@@ -186,6 +186,13 @@ void TestSettingsStore::settings_come_back_data() {
                        {"cmb_audio_codec", QStringLiteral("直接复制（不重新编码）")},
                        {"chk_all_tracks", true},
                        {"chk_keep_dates", true}};
+    QTest::newRow("video to video, effort, target size and loudness")
+        << MODE_VIDEO_TO_VIDEO
+        << QVariantMap{{"cmb_format", "mkv"},
+                       {"cmb_video_codec", "H.264"},
+                       {"cmb_effort", "平衡"},
+                       {"spin_target_size", 25},
+                       {"cmb_loudness", "网络 −16 LUFS"}};
     QTest::newRow("GIF to video") << MODE_GIF_TO_VIDEO
                                   << QVariantMap{{"cmb_format", "mov"},
                                                  {"cmb_video_codec", "H.265"},

@@ -79,6 +79,14 @@
         <source>剩余时间：测量中</source>
         <translation>Time left: measuring</translation>
     </message>
+    <message>
+        <source>测量音量</source>
+        <translation>Measuring loudness</translation>
+    </message>
+    <message>
+        <source>两遍编码：第 %1/%2 遍</source>
+        <translation>Two-pass: pass %1/%2</translation>
+    </message>
 </context>
 <context>
     <name>BatchNotifier</name>
@@ -179,6 +187,34 @@
     <message>
         <source>直接复制（不重新编码）</source>
         <translation>Copy streams (no re-encoding)</translation>
+    </message>
+    <message>
+        <source>极快</source>
+        <translation>Fastest</translation>
+    </message>
+    <message>
+        <source>快</source>
+        <translation>Fast</translation>
+    </message>
+    <message>
+        <source>平衡</source>
+        <translation>Balanced</translation>
+    </message>
+    <message>
+        <source>高压缩</source>
+        <translation>Smallest</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>网络 −16 LUFS</source>
+        <translation>Web −16 LUFS</translation>
+    </message>
+    <message>
+        <source>广播 −23 LUFS</source>
+        <translation>Broadcast −23 LUFS</translation>
     </message>
 </context>
 <context>
@@ -505,6 +541,34 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>%1 剪辑范围: %2</source>
         <translation>%1 range: %2</translation>
     </message>
+    <message>
+        <source>编码速度（H.264/H.265/VP9/AV1）: </source>
+        <translation>Encoding effort (H.264/H.265/VP9/AV1): </translation>
+    </message>
+    <message>
+        <source>速度</source>
+        <translation>effort</translation>
+    </message>
+    <message>
+        <source>目标大小，如 25M：两遍编码使输出接近这个大小（H.264/H.265/VP9/AV1）</source>
+        <translation>Target size, e.g. 25M: two-pass encoding brings the output close to this size (H.264/H.265/VP9/AV1)</translation>
+    </message>
+    <message>
+        <source>大小</source>
+        <translation>size</translation>
+    </message>
+    <message>
+        <source>音量标准化到 EBU R128: -16（网络）、-23（广播）或 off（默认: off）</source>
+        <translation>Loudness normalisation to EBU R128: -16 (web), -23 (broadcast) or off (default: off)</translation>
+    </message>
+    <message>
+        <source>LUFS</source>
+        <translation>LUFS</translation>
+    </message>
+    <message>
+        <source>正的大小，如 25M、700K、1.5G</source>
+        <translation>a positive size such as 25M, 700K, 1.5G</translation>
+    </message>
 </context>
 <context>
     <name>Conversion</name>
@@ -555,6 +619,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>输入文件不存在</source>
         <translation>The input file does not exist</translation>
+    </message>
+    <message>
+        <source>无法创建两遍编码所需的临时文件夹，请检查输出目录是否可写: %1</source>
+        <translation>Cannot create the temporary folder two-pass encoding needs; check that the output folder is writable: %1</translation>
     </message>
 </context>
 <context>
@@ -1056,6 +1124,33 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     </message>
 </context>
 <context>
+    <name>PassPlan</name>
+    <message>
+        <source>编码速度仅用于 H.264、H.265、VP9 和 AV1 编码</source>
+        <translation>Encoding effort applies to H.264, H.265, VP9 and AV1 only</translation>
+    </message>
+    <message>
+        <source>目标大小仅用于 H.264、H.265、VP9 和 AV1 编码（两遍编码）</source>
+        <translation>Target size applies to H.264, H.265, VP9 and AV1 only (two-pass encoding)</translation>
+    </message>
+    <message>
+        <source>GIF 没有声音</source>
+        <translation>A GIF has no sound</translation>
+    </message>
+    <message>
+        <source>音频直接复制时不能标准化音量</source>
+        <translation>Loudness cannot be normalised while the audio is copied as it is</translation>
+    </message>
+    <message>
+        <source>输入有 %1 条音轨，音量标准化只能用于一条音轨：请取消“保留所有音轨和字幕”，或关闭音量标准化</source>
+        <translation>The input has %1 audio tracks and loudness can be normalised on one track only: untick “Keep all audio tracks and subtitles”, or turn loudness normalisation off</translation>
+    </message>
+    <message>
+        <source>目标大小需要已知码率的音频，请选择 AAC、MP3 或 Opus 音频编码</source>
+        <translation>A target size needs audio of a known bit rate; choose AAC, MP3 or Opus audio</translation>
+    </message>
+</context>
+<context>
     <name>RowActions</name>
     <message>
         <source>打开文件</source>
@@ -1300,6 +1395,34 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>只转换这一段：秒数（12.5）或 [时:]分:秒[.毫秒]（01:02.5），留空为开头或结尾；时间按输入文件计算，在变速和倒放之前。右键单个文件可单独设置。直接复制视频时从开始时间处或之前最近的关键帧开始</source>
         <translation>Convert only this part: seconds (12.5) or [HH:]MM:SS[.mmm] (01:02.5); empty means the beginning or the end. Times are of the input, before speed and reverse. Right-click a file to give it its own range. A copied video starts at the keyframe at or before the start</translation>
     </message>
+    <message>
+        <source>H.264、H.265、VP9 和 AV1 编码器每帧花的时间，质量设置不变。实测 H.264 质量“中”，8 秒 720p 带噪点画面：极快 13.9 秒 11.4 MB；快 24.4 秒 16.9 MB；平衡 20.0 秒 3.4 MB；高压缩 114.5 秒 4.0 MB（HandBrake 默认 80.9 秒 4.8 MB）</source>
+        <translation>The time the H.264, H.265, VP9 and AV1 encoders spend per frame, at the same quality setting. Measured with H.264 at quality Medium on an 8 s grainy 720p clip: Fastest 13.9 s 11.4 MB; Fast 24.4 s 16.9 MB; Balanced 20.0 s 3.4 MB; Smallest 114.5 s 4.0 MB (HandBrake&apos;s defaults 80.9 s 4.8 MB)</translation>
+    </message>
+    <message>
+        <source>输出文件的大小（MB）：按时长算出平均码率，两遍编码；太小而画面无法看清时会拒绝并给出最小可行大小</source>
+        <translation>The output&apos;s size (MB): an average bit rate worked out from the length, encoded in two passes; a size too small for a watchable picture is refused with the smallest size that works</translation>
+    </message>
+    <message>
+        <source>按 EBU R128 把响度调到目标值：先测量，再整体调整增益并限制真峰值</source>
+        <translation>Brings the loudness to the target by EBU R128: measured first, then one gain for the whole file with a true-peak limit</translation>
+    </message>
+    <message>
+        <source>编码速度:</source>
+        <translation>Effort:</translation>
+    </message>
+    <message>
+        <source>不限</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>目标大小:</source>
+        <translation>Target size:</translation>
+    </message>
+    <message>
+        <source>音量标准化:</source>
+        <translation>Loudness:</translation>
+    </message>
 </context>
 <context>
     <name>SettingsSummary</name>
@@ -1379,12 +1502,35 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>剪辑 %1</source>
         <translation>range %1</translation>
     </message>
+    <message>
+        <source>编码速度</source>
+        <translation>effort</translation>
+    </message>
+    <message>
+        <source>目标大小 %1 MB</source>
+        <translation>target size %1 MB</translation>
+    </message>
+    <message>
+        <source>音量标准化 %1 LUFS</source>
+        <translation>loudness %1 LUFS</translation>
+    </message>
 </context>
 <context>
     <name>SettingsText</name>
     <message>
         <source>无法识别的分辨率: %1</source>
         <translation>Unrecognised resolution: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TargetSize</name>
+    <message>
+        <source>无法读取输入的时长，不能按目标大小计算码率</source>
+        <translation>The input&apos;s duration cannot be read, so no bit rate can be worked out for the target size</translation>
+    </message>
+    <message>
+        <source>目标大小 %1 MB 太小：%2 秒、%3×%4 的画面至少需要 %5 MB（每像素每帧 %6 比特）才能看清。请设为 %5 MB 以上，或降低分辨率。</source>
+        <translation>Target size %1 MB is too small: %2 s of %3×%4 picture need at least %5 MB (%6 bits per pixel per frame) to stay watchable. Set %5 MB or more, or lower the resolution.</translation>
     </message>
 </context>
 <context>

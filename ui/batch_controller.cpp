@@ -423,6 +423,10 @@ QString BatchController::stage_label(int kind, int step, int steps) {
         return tr("倒放：第 %1/%2 段").arg(step).arg(steps);
     case TaskStage::Kind::Joining:
         return tr("倒放：合成");
+    case TaskStage::Kind::Measuring:
+        return tr("测量音量");
+    case TaskStage::Kind::Pass:
+        return tr("两遍编码：第 %1/%2 遍").arg(step).arg(steps);
     case TaskStage::Kind::Preparing:
     case TaskStage::Kind::Encoding:
         break;

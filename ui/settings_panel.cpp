@@ -1,6 +1,7 @@
 #include "ui/settings_panel.h"
 
 #include "core/choice_texts.h"
+#include "core/effort.h"
 #include "core/formats.h"
 #include "core/user_text.h"
 #include "ui/choice_combo.h"
@@ -61,6 +62,45 @@ QString trim_tooltip() {
     return SettingsPanel::tr("只转换这一段：秒数（12.5）或 [时:]分:秒[.毫秒]（01:02.5），留空为开头"
                              "或结尾；时间按输入文件计算，在变速和倒放之前。右键单个文件可单独设置。"
                              "直接复制视频时从开始时间处或之前最近的关键帧开始");
+}
+QString effort_tooltip() {
+    return SettingsPanel::tr(
+        "H.264、H.265、VP9 和 AV1 编码器每帧花的时间，质量设置不变。实测 H.264 质量“中”，"
+        "8 秒 720p 带噪点画面：极快 13.9 秒 11.4 MB；快 24.4 秒 16.9 MB；"
+        "平衡 20.0 秒 3.4 MB；高压缩 114.5 秒 4.0 MB（HandBrake 默认 80.9 秒 4.8 MB）");
+}
+QString target_size_tooltip() {
+    return SettingsPanel::tr("输出文件的大小（MB）：按时长算出平均码率，两遍编码；"
+                             "太小而画面无法看清时会拒绝并给出最小可行大小");
+}
+QString loudness_tooltip() {
+    return SettingsPanel::tr("按 EBU R128 把响度调到目标值：先测量，再整体调整增益并限制真峰值");
+}
+
+// The loudness choices and their targets in LUFS (0: off).
+const QList<std::pair<QString, int>>& loudness_choices() {
+    static const QList<std::pair<QString, int>> choices = {
+        {QStringLiteral("关闭"), 0},
+        {QStringLiteral("网络 −16 LUFS"), -16},
+        {QStringLiteral("广播 −23 LUFS"), -23}};
+    return choices;
+}
+[[maybe_unused]] const char* const LOUDNESS_NAMES[] = {
+    QT_TRANSLATE_NOOP("Choice", "关闭"), QT_TRANSLATE_NOOP("Choice", "网络 −16 LUFS"),
+    QT_TRANSLATE_NOOP("Choice", "广播 −23 LUFS")};
+
+QString loudness_choice(int lufs) {
+    for (const auto& [text, value] : loudness_choices())
+        if (value == lufs)
+            return text;
+    return loudness_choices().first().first;
+}
+
+int loudness_value(const QString& choice) {
+    for (const auto& [text, value] : loudness_choices())
+        if (text == choice)
+            return value;
+    return 0;
 }
 
 QComboBox* make_combo(QWidget* parent, const QString& name, const QStringList& entries,
@@ -179,6 +219,8 @@ SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent) {
     connect(slider_volume, &QSlider::valueChanged, this, &SettingsPanel::show_changes);
     connect(spin_width, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &SettingsPanel::show_changes);
+    connect(spin_target_size, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &SettingsPanel::show_changes);
     connect(chk_gpu_accel, &QCheckBox::toggled, this, &SettingsPanel::show_changes);
     for (QLineEdit* edit : {edit_trim_start, edit_trim_end})
         connect(edit, &QLineEdit::textChanged, this, &SettingsPanel::on_trim_edited);
@@ -255,6 +297,18 @@ QWidget* SettingsPanel::build_settings() {
                               choice::QUALITY_HIGHEST},
                              choice::QUALITY_HIGHEST);
     row_labels_ << add_row(video_layout, video_settings, tr("质量:"), {cmb_quality});
+    cmb_effort = make_combo(video_settings, QStringLiteral("cmb_effort"), effort::choices(),
+                            effort::FASTEST);
+    cmb_effort->setToolTip(effort_tooltip());
+    row_labels_ << add_row(video_layout, video_settings, tr("编码速度:"), {cmb_effort});
+    spin_target_size = new QSpinBox(video_settings);
+    spin_target_size->setObjectName(QStringLiteral("spin_target_size"));
+    spin_target_size->setFixedWidth(100);
+    spin_target_size->setRange(0, 100000);
+    spin_target_size->setSuffix(QStringLiteral(" MB"));
+    spin_target_size->setSpecialValueText(tr("不限"));
+    spin_target_size->setToolTip(target_size_tooltip());
+    row_labels_ << add_row(video_layout, video_settings, tr("目标大小:"), {spin_target_size});
     cmb_resolution = make_combo(video_settings, QStringLiteral("cmb_resolution"),
                                 {choice::KEEP_RESOLUTION, "1920x1080", "1280x720", "854x480",
                                  "640x360", "320x240", "160x120", choice::CUSTOM},
@@ -308,6 +362,13 @@ QWidget* SettingsPanel::build_settings() {
     lbl_volume->setObjectName(QStringLiteral("lbl_volume"));
     lbl_volume->setStyleSheet(QStringLiteral("font-size: 12px; color: #666; min-width: 40px;"));
     row_labels_ << add_row(audio_layout, audio_settings, tr("音量:"), {slider_volume, lbl_volume});
+    QStringList loudness_texts;
+    for (const auto& [text, value] : loudness_choices())
+        loudness_texts << text;
+    cmb_loudness = make_combo(audio_settings, QStringLiteral("cmb_loudness"), loudness_texts,
+                              loudness_choice(0));
+    cmb_loudness->setToolTip(loudness_tooltip());
+    row_labels_ << add_row(audio_layout, audio_settings, tr("音量标准化:"), {cmb_loudness});
     compact(audio_settings);
 
     // Advanced settings: always shown; what has no effect in the mode is disabled.
@@ -369,6 +430,7 @@ QWidget* SettingsPanel::build_settings() {
     for (QComboBox* combo : inner->findChildren<QComboBox*>())
         wheel_guard->guard(combo);
     wheel_guard->guard(spin_width);
+    wheel_guard->guard(spin_target_size);
     wheel_guard->guard(slider_volume);
     return scroll;
 }
@@ -530,6 +592,9 @@ ConvertTask SettingsPanel::settings_task() const {
     task.keep_dates = chk_keep_dates->isChecked();
     // Fields that cannot be read keep the whole file; Start refuses them (trim_problem).
     task.trim = trim::parse_range(edit_trim_start->text(), edit_trim_end->text(), nullptr);
+    task.effort = choice_value(cmb_effort);
+    task.target_size_mb = spin_target_size->value();
+    task.loudness_lufs = loudness_value(choice_value(cmb_loudness));
     return task;
 }
 
@@ -720,6 +785,9 @@ void SettingsPanel::apply_rules() {
     set_effect(cmb_gif_fps, effects.gif_fps);
     set_effect(chk_all_tracks, effects.all_tracks, all_tracks_tooltip());
     set_effect(chk_keep_dates, effects.keep_dates, keep_dates_tooltip());
+    set_effect(cmb_effort, effects.effort, effort_tooltip());
+    set_effect(spin_target_size, effects.target_size, target_size_tooltip());
+    set_effect(cmb_loudness, effects.loudness, loudness_tooltip());
 
     // GPU: the engine has a hardware encoder only for a chosen H.264 / H.265, and only when
     // the machine's encoder passed its test encode. Without an encoder the box is also
@@ -763,7 +831,10 @@ QWidget* SettingsPanel::control_of(const QString& field) const {
         {QStringLiteral("gif_fps"), cmb_gif_fps},
         {QStringLiteral("all_tracks"), chk_all_tracks},
         {QStringLiteral("keep_dates"), chk_keep_dates},
-        {QStringLiteral("trim"), edit_trim_start}};
+        {QStringLiteral("trim"), edit_trim_start},
+        {QStringLiteral("effort"), cmb_effort},
+        {QStringLiteral("target_size_mb"), spin_target_size},
+        {QStringLiteral("loudness_lufs"), cmb_loudness}};
     return controls.value(field);
 }
 
@@ -806,7 +877,8 @@ void SettingsPanel::show_changes() {
     for (const QString& field :
          {"video_codec", "frame_rate", "quality", "resolution", "gpu_accel", "audio_codec",
           "audio_channels", "sample_rate", "audio_bitrate", "volume", "speed_change", "reverse",
-          "gif_fps", "all_tracks", "keep_dates", "trim"}) {
+          "gif_fps", "all_tracks", "keep_dates", "trim", "effort", "target_size_mb",
+          "loudness_lufs"}) {
         QWidget* control = control_of(field);
         const bool is_changed = marked.contains(control);
         QWidget* label = nullptr;
@@ -840,6 +912,9 @@ void SettingsPanel::reset_defaults() {
     chk_keep_dates->setChecked(opening.keep_dates);
     edit_trim_start->clear();
     edit_trim_end->clear();
+    select_choice(cmb_effort, opening.effort);
+    spin_target_size->setValue(qRound(opening.target_size_mb));
+    select_choice(cmb_loudness, loudness_choice(opening.loudness_lufs));
     applying_rules_ = false;
     on_trim_edited();
     on_speed_edited();

@@ -79,6 +79,8 @@ public:
     QComboBox* cmb_quality = nullptr;
     QComboBox* cmb_resolution = nullptr;
     QSpinBox* spin_width = nullptr;
+    QComboBox* cmb_effort = nullptr;
+    QSpinBox* spin_target_size = nullptr; // MB; 0: no target
     QCheckBox* chk_gpu_accel = nullptr;
     QGroupBox* audio_settings = nullptr;
     QComboBox* cmb_audio_codec = nullptr;
@@ -87,6 +89,7 @@ public:
     QComboBox* cmb_bitrate = nullptr;
     QSlider* slider_volume = nullptr;
     QLabel* lbl_volume = nullptr;
+    QComboBox* cmb_loudness = nullptr;
     QComboBox* cmb_speed = nullptr;
     QComboBox* cmb_gif_fps = nullptr;
     QCheckBox* chk_reverse = nullptr;

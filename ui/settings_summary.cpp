@@ -82,6 +82,18 @@ const QList<Field>& fields() {
              return text(QT_TRANSLATE_NOOP("SettingsSummary", "剪辑 %1"))
                  .arg(shown(trim::range_text(task.trim)));
          }},
+        {"effort", &SettingEffects::effort, differs_in(&ConvertTask::effort),
+         labelled(QT_TRANSLATE_NOOP("SettingsSummary", "编码速度"), &ConvertTask::effort)},
+        {"target_size_mb", &SettingEffects::target_size, differs_in(&ConvertTask::target_size_mb),
+         [](const ConvertTask& task) {
+             return text(QT_TRANSLATE_NOOP("SettingsSummary", "目标大小 %1 MB"))
+                 .arg(task.target_size_mb);
+         }},
+        {"loudness_lufs", &SettingEffects::loudness, differs_in(&ConvertTask::loudness_lufs),
+         [](const ConvertTask& task) {
+             return text(QT_TRANSLATE_NOOP("SettingsSummary", "音量标准化 %1 LUFS"))
+                 .arg(task.loudness_lufs);
+         }},
     };
     return all;
 }

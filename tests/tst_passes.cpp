@@ -1,0 +1,317 @@
+// The pure pieces of effort, target size and loudness: what each changes in a command, the
+// rate sum and its floor, and reading loudnorm's measurement.
+
+#include "core/effort.h"
+#include "core/loudness.h"
+#include "core/pass_plan.h"
+#include "core/route.h"
+#include "core/target_size.h"
+#include "test_support.h"
+
+#include <QTest>
+
+namespace {
+
+// The options that differ between two commands, as "option value" pairs in order of the second.
+QStringList changed_options(const QStringList& before, const QStringList& after) {
+    QStringList changed;
+    for (qsizetype i = 0; i + 1 < after.size(); ++i) {
+        if (!after.at(i).startsWith(QLatin1Char('-')) || after.at(i).size() < 2)
+            continue;
+        const qsizetype at = before.indexOf(after.at(i));
+        if (at < 0 || before.value(at + 1) != after.at(i + 1))
+            changed << after.at(i) + QLatin1Char(' ') + after.at(i + 1);
+    }
+    return changed;
+}
+
+QStringList without_options(QStringList command, const QStringList& names) {
+    for (const QString& name : names)
+        for (qsizetype at = command.indexOf(name); at >= 0; at = command.indexOf(name))
+            command.remove(at, 2);
+    return command;
+}
+
+const QString LOUDNORM_TAIL = QStringLiteral(
+    "[Parsed_loudnorm_0 @ 0x55d0c8a4c1c0] \n"
+    "{\n"
+    "\t\"input_i\" : \"-27.61\",\n"
+    "\t\"input_tp\" : \"-8.23\",\n"
+    "\t\"input_lra\" : \"2.10\",\n"
+    "\t\"input_thresh\" : \"-37.93\",\n"
+    "\t\"output_i\" : \"-16.24\",\n"
+    "\t\"output_tp\" : \"-1.50\",\n"
+    "\t\"output_lra\" : \"1.80\",\n"
+    "\t\"output_thresh\" : \"-26.50\",\n"
+    "\t\"normalization_type\" : \"dynamic\",\n"
+    "\t\"target_offset\" : \"0.24\"\n"
+    "}\n");
+
+} // namespace
+
+class TestPasses : public QObject {
+    Q_OBJECT
+
+private slots:
+    void effort_changes_only_speed_options_data();
+    void effort_changes_only_speed_options();
+    void fastest_effort_is_the_plain_command();
+    void loudnorm_measure_data();
+    void loudnorm_measure();
+    void loudness_filter_placement_data();
+    void loudness_filter_placement();
+    void megabytes_data();
+    void megabytes();
+    void budget_and_floor();
+    void two_pass_commands_data();
+    void two_pass_commands();
+    void settings_that_do_not_apply();
+};
+
+void TestPasses::effort_changes_only_speed_options_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<QString>("effort");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("x264 fast") << "mp4" << "H.264" << effort::FAST << QStringList{"-preset superfast"};
+    QTest::newRow("x264 balanced") << "mp4" << "H.264" << effort::BALANCED << QStringList{"-preset veryfast"};
+    QTest::newRow("x264 smallest") << "mkv" << "H.264" << effort::SMALLEST << QStringList{"-preset slow"};
+    QTest::newRow("x265 balanced") << "mp4" << "H.265" << effort::BALANCED << QStringList{"-preset veryfast"};
+    QTest::newRow("x265 smallest") << "mkv" << "H.265" << effort::SMALLEST << QStringList{"-preset medium"};
+    QTest::newRow("vp9 fast") << "webm" << "VP9" << effort::FAST
+                              << QStringList{"-deadline good", "-cpu-used 5", "-row-mt 1"};
+    QTest::newRow("vp9 smallest") << "mkv" << "VP9" << effort::SMALLEST
+                                  << QStringList{"-deadline good", "-cpu-used 1", "-row-mt 1"};
+    QTest::newRow("av1 balanced") << "mp4" << "AV1" << effort::BALANCED << QStringList{"-preset 6"};
+    QTest::newRow("av1 smallest") << "mkv" << "AV1" << effort::SMALLEST << QStringList{"-preset 4"};
+    QTest::newRow("keep: x264 lossless") << "mp4" << choice::KEEP_CODEC << effort::BALANCED
+                                         << QStringList{"-preset veryfast"};
+    QTest::newRow("vp8 has none") << "webm" << "VP8" << effort::SMALLEST << QStringList{};
+    QTest::newRow("mpeg4 has none") << "mp4" << "MPEG4" << effort::SMALLEST << QStringList{};
+}
+
+void TestPasses::effort_changes_only_speed_options() {
+    QFETCH(QString, format);
+    QFETCH(QString, codec);
+    QFETCH(QString, effort);
+    QFETCH(QStringList, expected);
+    const MediaFacts facts = test_support::facts_for(10.0, 1280, 720, 30.0, 48000, 2);
+    ConvertTask task = test_support::window_task(format, [&](ConvertTask& t) {
+        t.video_codec = codec;
+        t.file_path = QStringLiteral("/in/clip.mov");
+    });
+    const QString out = QStringLiteral("/out/clip.") + format;
+    const RouteCommand plain = build_command(task, "ffmpeg", task.file_path, out, facts);
+    task.effort = effort;
+    const RouteCommand chosen = build_command(task, "ffmpeg", task.file_path, out, facts);
+    QCOMPARE(changed_options(plain.built.command, chosen.built.command), expected);
+    // Everything else stays: the same arguments once the speed options are taken out, the
+    // same route, log lines and speed scale.
+    const QStringList speed = {"-preset", "-deadline", "-cpu-used", "-row-mt"};
+    QCOMPARE(without_options(chosen.built.command, speed),
+             without_options(plain.built.command, speed));
+    QCOMPARE(chosen.route, plain.route);
+    QCOMPARE(chosen.built.log_lines, plain.built.log_lines);
+    QCOMPARE(chosen.built.duration_scale, plain.built.duration_scale);
+}
+
+void TestPasses::fastest_effort_is_the_plain_command() {
+    const MediaFacts facts = test_support::facts_for(10.0, 640, 360, 25.0, 44100, 2);
+    for (const QString& codec : {"H.264", "H.265", "VP9", "AV1"}) {
+        ConvertTask task = test_support::window_task("mkv", [&](ConvertTask& t) {
+            t.video_codec = codec;
+        });
+        QCOMPARE(task.effort, effort::FASTEST); // the struct's own default
+        const QStringList plain =
+            build_video_command(task, "ffmpeg", "/in/a.mov", "/out/a.mkv", facts).command;
+        QCOMPARE(build_command(task, "ffmpeg", "/in/a.mov", "/out/a.mkv", facts).built.command,
+                 plain);
+        task.effort = QStringLiteral("不存在");
+        QCOMPARE(effort::with_effort(plain, task.effort), plain);
+    }
+}
+
+void TestPasses::loudnorm_measure_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<double>("input_i");
+    QTest::addColumn<double>("offset");
+    const QString banner = QStringLiteral("ffmpeg version 5.1\nInput #0, mov, from 'a.mp4':\n"
+                                          "  Stream #0:1: Audio: aac {weird} 48000 Hz\n"
+                                          "size=N/A time=00:00:03.00 bitrate=N/A speed= 300x\n");
+    QTest::newRow("good") << banner + LOUDNORM_TAIL << true << -27.61 << 0.24;
+    QTest::newRow("good, then a line") << banner + LOUDNORM_TAIL + "[out] done\n" << true << -27.61 << 0.24;
+    QTest::newRow("cut off") << banner + LOUDNORM_TAIL.left(LOUDNORM_TAIL.size() / 2) << false << 0.0 << 0.0;
+    QTest::newRow("cut before offset")
+        << banner + LOUDNORM_TAIL.left(LOUDNORM_TAIL.indexOf("\t\"target_offset\"")) + "}\n"
+        << false << 0.0 << 0.0;
+    QTest::newRow("silence") << QString(LOUDNORM_TAIL).replace("-27.61", "-inf") << false << 0.0 << 0.0;
+    QTest::newRow("garbage") << QStringLiteral("}{ not json {\"input_i\": [1,2]} }}") << false << 0.0 << 0.0;
+    QTest::newRow("empty") << QString() << false << 0.0 << 0.0;
+    QTest::newRow("numbers as numbers")
+        << QStringLiteral("{\"input_i\": -20.5, \"input_tp\": -3, \"input_lra\": 4, "
+                          "\"input_thresh\": -31, \"target_offset\": -0.5}")
+        << true << -20.5 << -0.5;
+}
+
+void TestPasses::loudnorm_measure() {
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    const auto measure = loudness::parse_measure(text);
+    QCOMPARE(measure.has_value(), found);
+    if (found) {
+        QFETCH(double, input_i);
+        QFETCH(double, offset);
+        QCOMPARE(measure->input_i, input_i);
+        QCOMPARE(measure->target_offset, offset);
+    }
+}
+
+void TestPasses::loudness_filter_placement_data() {
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("no filter") << QStringList{"ffmpeg", "-i", "a", "-c:a", "aac", "o.mp4"}
+                               << QStringList{"ffmpeg", "-i", "a", "-c:a", "aac", "-af", "F", "o.mp4"};
+    QTest::newRow("after -af") << QStringList{"ffmpeg", "-i", "a", "-af", "volume=2", "o.mp4"}
+                               << QStringList{"ffmpeg", "-i", "a", "-af", "volume=2,F", "o.mp4"};
+    QTest::newRow("graph") << QStringList{"ffmpeg", "-filter_complex", "[0:v]reverse[vout];[0:a]areverse[aout]", "o.mp4"}
+                           << QStringList{"ffmpeg", "-filter_complex", "[0:v]reverse[vout];[0:a]areverse,F[aout]", "o.mp4"};
+}
+
+void TestPasses::loudness_filter_placement() {
+    QFETCH(QStringList, command);
+    QFETCH(QStringList, expected);
+    QCOMPARE(loudness::with_filter(command, "F"), expected);
+}
+
+void TestPasses::megabytes_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("megabytes"); // 0: refused
+    QTest::newRow("M") << "25M" << 25.0;
+    QTest::newRow("MB, spaces") << " 25 MB " << 25.0;
+    QTest::newRow("plain") << "8" << 8.0;
+    QTest::newRow("fraction G") << "1.5G" << 1500.0;
+    QTest::newRow("K") << "700k" << 0.7;
+    QTest::newRow("zero") << "0M" << 0.0;
+    QTest::newRow("negative") << "-5M" << 0.0;
+    QTest::newRow("word") << "big" << 0.0;
+    QTest::newRow("unit only") << "M" << 0.0;
+}
+
+void TestPasses::megabytes() {
+    QFETCH(QString, text);
+    QFETCH(double, megabytes);
+    const auto parsed = target_size::parse_megabytes(text);
+    QCOMPARE(parsed.value_or(0.0), megabytes);
+}
+
+void TestPasses::budget_and_floor() {
+    target_size::Output clip{60.0, 1280, 720, 30.0, 128};
+    // 25 MB over a minute: 25 * 8000 * AIM / 60 kbit/s in all, less the sound.
+    const auto fits = target_size::budget(25.0, clip, "libx264");
+    QVERIFY(fits.refusal.isEmpty());
+    QCOMPARE(fits.video_kbps, int(25.0 * 8000.0 * target_size::AIM / 60.0 - 128));
+    // H.264 needs 0.03 bits per pixel per frame: 829 kbit/s for 720p30.
+    const auto small = target_size::budget(5.0, clip, "libx264");
+    QVERIFY(!small.refusal.isEmpty());
+    QCOMPARE(small.video_kbps, 0);
+    const double least = (0.03 * 1280 * 720 * 30 / 1000.0 + 128) * 60 / 8000.0 / target_size::AIM;
+    QCOMPARE(small.smallest_mb, std::ceil(least * 10.0) / 10.0);
+    QVERIFY(small.refusal.contains(QString::number(small.smallest_mb, 'f', 1) + " MB"));
+    // The smallest size it names is itself accepted; a hair below it is not.
+    QVERIFY(target_size::budget(small.smallest_mb, clip, "libx264").refusal.isEmpty());
+    QVERIFY(!target_size::budget(small.smallest_mb - 0.2, clip, "libx264").refusal.isEmpty());
+    // H.265 compresses better: the same 5 MB... still too small, but with a lower floor.
+    QVERIFY(target_size::budget(5.0, clip, "libx265").smallest_mb < small.smallest_mb);
+    // Nothing left for the picture once the sound is paid for.
+    QVERIFY(!target_size::budget(0.5, {60.0, 0, 0, 0.0, 128}, "libx264").refusal.isEmpty());
+    // Unknown length: no rate can be worked out.
+    QVERIFY(!target_size::budget(25.0, {0.0, 1280, 720, 30.0, 128}, "libx264").refusal.isEmpty());
+}
+
+void TestPasses::two_pass_commands_data() {
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QStringList>("first_options");
+    QTest::addColumn<QStringList>("second_options");
+    const QStringList x264 = {"ffmpeg", "-y", "-i", "in", "-c:v", "libx264", "-preset", "veryfast",
+                              "-crf", "23", "-c:a", "aac", "-b:a", "128k", "out.mp4"};
+    QTest::newRow("x264") << x264 << QStringList{"-pass", "1", "-passlogfile", "/w/pass"}
+                          << QStringList{"-pass", "2", "-passlogfile", "/w/pass"};
+    QStringList vp9 = {"ffmpeg", "-y", "-i", "in", "-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0",
+                       "-c:a", "libopus", "-b:a", "128k", "out.webm"};
+    QTest::newRow("vp9") << vp9 << QStringList{"-pass", "1", "-passlogfile", "/w/pass"}
+                         << QStringList{"-pass", "2", "-passlogfile", "/w/pass"};
+    QStringList x265 = x264;
+    x265[5] = "libx265";
+    QTest::newRow("x265") << x265 << QStringList{"-x265-params", "pass=1:stats=/w/pass.log"}
+                          << QStringList{"-x265-params", "pass=2:stats=/w/pass.log"};
+    QStringList svt = x264;
+    svt[5] = "libsvtav1";
+    QTest::newRow("svt-av1") << svt << QStringList{} << QStringList{};
+}
+
+void TestPasses::two_pass_commands() {
+    QFETCH(QStringList, command);
+    QFETCH(QStringList, first_options);
+    QFETCH(QStringList, second_options);
+    const target_size::TwoPass runs = target_size::two_pass(command, 900, "/w/pass");
+    for (const QStringList* run : {&runs.first, &runs.second}) {
+        QVERIFY(!run->contains("-crf"));
+        QCOMPARE(run->count("-b:v"), 1);
+        QCOMPARE(run->at(run->indexOf("-b:v") + 1), QStringLiteral("900k"));
+        QCOMPARE(run->value(run->indexOf("-c:a") + 1), command.at(command.indexOf("-c:a") + 1));
+    }
+    QCOMPARE(runs.second.last(), command.last());
+    QCOMPARE(runs.first.mid(runs.first.size() - 3), (QStringList{"-f", "null", "-"}));
+    for (qsizetype i = 0; i < first_options.size(); ++i) {
+        QVERIFY2(runs.first.contains(first_options.at(i)), qPrintable(first_options.at(i)));
+        QVERIFY2(runs.second.contains(second_options.at(i)), qPrintable(second_options.at(i)));
+    }
+    // The first run's log (or size) feeds the second: same options otherwise.
+    QStringList first = runs.first.mid(0, runs.first.size() - 3);
+    QStringList second = runs.second.mid(0, runs.second.size() - 1);
+    for (const QString& option : first_options)
+        first.removeOne(option);
+    for (const QString& option : second_options)
+        second.removeOne(option);
+    QCOMPARE(first, second);
+    QCOMPARE(target_size::video_bytes_reported("frame=  75\nvideo:123kB audio:45kB subtitle:0kB"),
+             qint64(123 * 1024));
+    QCOMPARE(target_size::corrected_kbps(1000, 10.0, 1000 * 1000 * 10 / 8 * 2), 500);
+}
+
+void TestPasses::settings_that_do_not_apply() {
+    const MediaFacts facts = test_support::facts_for(10.0, 640, 360, 25.0, 44100, 2);
+    const auto command = [&](const QString& format, const QString& codec, const QString& audio) {
+        ConvertTask task = test_support::window_task(format, [&](ConvertTask& t) {
+            t.video_codec = codec;
+            t.audio_codec = audio;
+        });
+        return build_command(task, "ffmpeg", "/in/a.mov", "/out/a." + format, facts).built.command;
+    };
+    QVERIFY(effort_effect(command("mp4", "H.264", choice::KEEP_CODEC)).isEmpty());
+    QVERIFY(!effort_effect(command("mp4", "MPEG4", choice::KEEP_CODEC)).isEmpty());
+    QVERIFY(target_size_effect(Route::Video, command("webm", "VP9", choice::KEEP_CODEC)).isEmpty());
+    QVERIFY(!target_size_effect(Route::Video, command("webm", "VP8", choice::KEEP_CODEC)).isEmpty());
+    QVERIFY(!target_size_effect(Route::ToAudio, command("mp4", "H.264", choice::KEEP_CODEC)).isEmpty());
+    QVERIFY(!loudness_effect(Route::ToGif, command("mp4", "H.264", choice::KEEP_CODEC)).isEmpty());
+    QVERIFY(!loudness_effect(Route::Video, {"ffmpeg", "-i", "a", "-c:a", "copy", "o.mkv"}).isEmpty());
+    // Loudness makes kept sound a filtered one, which is encoded rather than copied.
+    ConvertTask task = test_support::window_task("mkv", [](ConvertTask& t) {
+        t.video_codec = "H.264";
+        t.loudness_lufs = -16;
+    });
+    const QStringList loud = build_command(task, "ffmpeg", "/in/a.mov", "/out/a.mkv", facts).built.command;
+    QVERIFY(loudness_effect(Route::Video, loud).isEmpty());
+    const PassPlan plan = plan_passes(task, Route::Video, loud, 1.0, "ffmpeg", "/in/a.mov", facts);
+    QVERIFY(plan.refusal.isEmpty());
+    QVERIFY(plan.measure_command.join(' ').contains("loudnorm=I=-16"));
+    QCOMPARE(plan.video_kbps, 0);
+    // Without sound there is nothing to measure.
+    const MediaFacts silent = test_support::facts_for(10.0, 640, 360, 25.0, 0, 0);
+    QVERIFY(plan_passes(task, Route::Video, loud, 1.0, "ffmpeg", "/in/a.mov", silent)
+                .measure_command.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestPasses)
+#include "tst_passes.moc"

@@ -1,0 +1,182 @@
+// Target size and loudness through the engine with the real ffmpeg: the result's size within
+// the band for each two-pass encoder, a target below the floor refused before any encoder
+// runs, and the loudness the chosen target within 1 LU (measured with ebur128).
+
+#include "core/converter_engine.h"
+#include "core/effort.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A clip the encoders find hard enough to use their rate: a moving pattern with grain, and
+// noise for sound (a plain tone would leave the sound encoder far below its rate).
+bool make_grainy_clip(const QString& path, double seconds, double gain = 0.1) {
+    QProcess ffmpeg;
+    const QString length = QString::number(seconds);
+    ffmpeg.start(test_support::ffmpeg(),
+                 {"-y", "-v", "error", "-f", "lavfi", "-i",
+                  "testsrc2=size=160x120:rate=25:duration=" + length, "-f", "lavfi", "-i",
+                  QStringLiteral("anoisesrc=a=%1:d=%2").arg(gain).arg(length), "-vf",
+                  "noise=alls=10:allf=t", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "10",
+                  "-c:a", "aac", "-b:a", "256k", "-shortest", path});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+}
+
+// The integrated loudness ebur128 measures, in LUFS (nan when it cannot be read).
+double integrated_loudness(const QString& path) {
+    QProcess ffmpeg;
+    ffmpeg.start(test_support::ffmpeg(),
+                 {"-hide_banner", "-nostats", "-i", path, "-af", "ebur128", "-f", "null", "-"});
+    if (!ffmpeg.waitForFinished(120000))
+        return std::nan("");
+    const QString text = QString::fromUtf8(ffmpeg.readAllStandardError());
+    static const QRegularExpression integrated(
+        QStringLiteral("Integrated loudness:\\s*\\n\\s*I:\\s*(-?[0-9.]+) LUFS"));
+    const QRegularExpressionMatch match = integrated.match(text);
+    return match.hasMatch() ? match.captured(1).toDouble() : std::nan("");
+}
+
+struct Stages {
+    QMutex mutex; // guards seen
+    QList<TaskStage> seen;
+};
+
+} // namespace
+
+class TestRealTargets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void target_size_data();
+    void target_size();
+    void target_below_the_floor();
+    void loudness_data();
+    void loudness();
+
+private:
+    QTemporaryDir dir_;
+    QString clip_;
+};
+
+void TestRealTargets::initTestCase() {
+    QVERIFY(dir_.isValid());
+    clip_ = dir_.filePath("grain.mp4");
+    QVERIFY(make_grainy_clip(clip_, 4.0));
+}
+
+void TestRealTargets::target_size_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("codec");
+    QTest::newRow("H.264") << "mp4" << "H.264";
+    QTest::newRow("H.265") << "mp4" << "H.265";
+    QTest::newRow("VP9") << "webm" << "VP9";
+    QTest::newRow("AV1") << "mkv" << "AV1";
+}
+
+void TestRealTargets::target_size() {
+    QFETCH(QString, format);
+    QFETCH(QString, codec);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    ConvertTask task = test_support::window_task(format, [&](ConvertTask& t) {
+        t.file_path = clip_;
+        t.output_dir = out.path();
+        t.video_codec = codec;
+        t.effort = effort::FAST; // keeps libvpx off its slowest default
+        t.target_size_mb = 0.2;
+    });
+    ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
+    Stages stages;
+    engine.set_callback(QStringLiteral("stage"),
+                        ConverterEngine::StageCallback([&stages](int, const TaskStage& stage) {
+                            QMutexLocker lock(&stages.mutex);
+                            stages.seen << stage;
+                        }));
+    const ConvertResult result = engine.convert_single(1, task);
+    QVERIFY2(result.success, qPrintable(result.message));
+    const double share = QFileInfo(result.output_path).size() / 200000.0;
+    QVERIFY2(share >= 0.90 && share <= 1.02, qPrintable(QString::number(share)));
+    // Both passes were shown as stages, in order.
+    QList<int> passes;
+    for (const TaskStage& stage : std::as_const(stages.seen))
+        if (stage.kind == TaskStage::Kind::Pass && stage.percent < 0)
+            passes << stage.step * 10 + stage.steps;
+    QCOMPARE(passes, (QList<int>{12, 22}));
+    // The first pass's log went with the task's work folder.
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(result.output_path).fileName()});
+}
+
+void TestRealTargets::target_below_the_floor() {
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString big = dir_.filePath("big.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start(test_support::ffmpeg(), {"-y", "-v", "error", "-f", "lavfi", "-i",
+                                          "testsrc2=size=1280x720:rate=30:duration=2", "-c:v",
+                                          "libx264", "-preset", "ultrafast", big});
+    QVERIFY(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0);
+    ConvertTask task = test_support::window_task("mp4", [&](ConvertTask& t) {
+        t.file_path = big;
+        t.output_dir = out.path();
+        t.video_codec = "H.264";
+        t.target_size_mb = 0.1; // 2 s of 720p30 want at least 0.03 bit per pixel: ~0.2 MB
+    });
+    ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
+    QStringList started;
+    const ConvertResult result = engine.convert_single(1, task);
+    QVERIFY(!result.success);
+    const double least = 0.03 * 1280 * 720 * 30 / 1000.0 * 2 / 8000.0 / 0.96;
+    QVERIFY2(result.message.contains(QString::number(std::ceil(least * 10) / 10, 'f', 1) + " MB"),
+             qPrintable(result.message));
+    QVERIFY2(result.message.contains("0.1"), qPrintable(result.message));
+    // Refused before an encoder ran: nothing was written.
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{});
+}
+
+void TestRealTargets::loudness_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<double>("gain");
+    QTest::newRow("video -16, quiet input") << "mp4" << -16 << 0.02;
+    QTest::newRow("video -23, loud input") << "mkv" << -23 << 0.3;
+    QTest::newRow("audio -16") << "mp3" << -16 << 0.3;
+    QTest::newRow("audio -23") << "m4a" << -23 << 0.02;
+}
+
+void TestRealTargets::loudness() {
+    QFETCH(QString, format);
+    QFETCH(int, target);
+    QFETCH(double, gain);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString input = out.filePath("in.mp4");
+    QVERIFY(make_grainy_clip(input, 3.0, gain));
+    const double before = integrated_loudness(input);
+    QVERIFY2(std::abs(before - target) > 3.0, qPrintable(QString::number(before)));
+    ConvertTask task = test_support::window_task(format, [&](ConvertTask& t) {
+        t.file_path = input;
+        t.loudness_lufs = target;
+        if (format == "mp4" || format == "mkv")
+            t.video_codec = "H.264";
+    });
+    ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
+    const ConvertResult result = engine.convert_single(1, task);
+    QVERIFY2(result.success, qPrintable(result.message));
+    const double after = integrated_loudness(result.output_path);
+    QVERIFY2(std::abs(after - target) <= 1.0,
+             qPrintable(QStringLiteral("%1 LUFS for %2").arg(after).arg(target)));
+}
+
+QTEST_GUILESS_MAIN(TestRealTargets)
+#include "tst_real_targets.moc"
