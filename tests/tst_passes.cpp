@@ -6,6 +6,7 @@
 #include "core/pass_plan.h"
 #include "core/route.h"
 #include "core/target_size.h"
+#include "core/task_check.h"
 #include "test_support.h"
 
 #include <QTest>
@@ -66,6 +67,7 @@ private slots:
     void two_pass_commands_data();
     void two_pass_commands();
     void settings_that_do_not_apply();
+    void plans_follow_the_range_tracks_and_copies();
 };
 
 void TestPasses::effort_changes_only_speed_options_data() {
@@ -311,6 +313,65 @@ void TestPasses::settings_that_do_not_apply() {
     const MediaFacts silent = test_support::facts_for(10.0, 640, 360, 25.0, 0, 0);
     QVERIFY(plan_passes(task, Route::Video, loud, 1.0, "ffmpeg", "/in/a.mov", silent)
                 .measure_command.isEmpty());
+}
+
+// The runs around the command see what the other settings change: the range's length and
+// sound, every kept track's bit rate, and copied streams that no filter or rate can touch.
+void TestPasses::plans_follow_the_range_tracks_and_copies() {
+    MediaFacts facts = test_support::facts_for(10.0, 640, 360, 25.0, 44100, 2);
+    facts.audio_codecs = {"aac"};
+    ConvertTask task = test_support::window_task("mkv", [](ConvertTask& t) {
+        t.video_codec = "H.264";
+        t.target_size_mb = 5.0;
+        t.loudness_lufs = -23;
+    });
+    const auto plan_of = [](const ConvertTask& task, const MediaFacts& facts) {
+        const RouteCommand built = build_command(task, "ffmpeg", "/in/a.mov", "/out/a.mkv", facts);
+        return plan_passes(task, built.route, built.built.command, built.built.duration_scale,
+                           "ffmpeg", "/in/a.mov", facts);
+    };
+    const PassPlan whole = plan_of(task, facts);
+    QVERIFY2(whole.refusal.isEmpty(), qPrintable(whole.refusal));
+    QCOMPARE(whole.seconds, 10.0);
+
+    // 4 s of the 10: the same size over 4 s, and the loudness of those 4 s.
+    ConvertTask cut = task;
+    cut.trim = TrimRange{2.0, 6.0};
+    const PassPlan part = plan_of(cut, facts);
+    QVERIFY2(part.refusal.isEmpty(), qPrintable(part.refusal));
+    QCOMPARE(part.seconds, 4.0);
+    QVERIFY(part.video_kbps > 2 * whole.video_kbps);
+    const QStringList measure = part.measure_command;
+    const qsizetype input_at = measure.indexOf("-i");
+    QVERIFY(input_at > 0);
+    QCOMPARE(measure.mid(input_at - 4, 4), (QStringList{"-ss", "2", "-t", "4"}));
+
+    // Every track kept: two tracks of sound leave the picture less; loudness cannot follow two.
+    MediaFacts two = facts;
+    two.audio_codecs = {"aac", "aac"};
+    ConvertTask tracks = task;
+    tracks.all_tracks = true;
+    tracks.loudness_lufs = 0;
+    const PassPlan sized = plan_of(tracks, two);
+    QVERIFY2(sized.refusal.isEmpty(), qPrintable(sized.refusal));
+    QCOMPARE(whole.video_kbps - sized.video_kbps, 192);
+    tracks.loudness_lufs = -16;
+    QVERIFY(plan_of(tracks, two).refusal.contains(QStringLiteral("2 条音轨")));
+    QVERIFY2(plan_of(tracks, facts).refusal.isEmpty(), "one track is fine");
+
+    // Copied streams: the window greys what cannot apply, and a run refuses it.
+    ConvertTask copy = task;
+    copy.video_codec = choice::STREAM_COPY;
+    copy.audio_codec = choice::STREAM_COPY;
+    const SettingEffects effects = setting_effects(Route::Video, copy);
+    QVERIFY(!effects.effort.isEmpty());
+    QVERIFY(!effects.target_size.isEmpty());
+    QVERIFY(!effects.loudness.isEmpty());
+    QVERIFY(!plan_of(copy, facts).refusal.isEmpty());
+    copy.target_size_mb = 0.0;
+    QVERIFY(!plan_of(copy, facts).refusal.isEmpty()); // loudness on copied sound
+    copy.loudness_lufs = 0;
+    QVERIFY(plan_of(copy, facts).refusal.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPasses)
