@@ -5,6 +5,7 @@
 #   ./dev.sh test --qt5       the same against Qt 5.15 (separate build folder)
 #   ./dev.sh test --sanitize  every test under AddressSanitizer + UndefinedBehaviorSanitizer
 #   ./dev.sh test --tsan      the engine's threading tests under ThreadSanitizer
+#   ./dev.sh test --short ... leaves out the tests that convert many real clips (any variant)
 #   ./dev.sh fuzz [SECONDS]   build the libFuzzer targets with clang, run each SECONDS (10)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -14,11 +15,17 @@ action=${1:-}
 shift || true
 qt_major=6
 variant=plain
-case "${1:-}" in
---qt5) qt_major=5; shift ;;
---sanitize) variant=asan; shift ;;
---tsan) variant=tsan; shift ;;
-esac
+long_tests=ON
+while [[ $action == test && $# -gt 0 ]]; do
+    case $1 in
+    --qt5) qt_major=5 ;;
+    --sanitize) variant=asan ;;
+    --tsan) variant=tsan ;;
+    --short) long_tests=OFF ;;
+    *) echo "unknown test option: $1" >&2; exit 2 ;;
+    esac
+    shift
+done
 
 packages=(cmake make g++ pkg-config libspdlog-dev ffmpeg fonts-noto-cjk
           libavformat-dev libavcodec-dev libavutil-dev
@@ -57,7 +64,7 @@ install_missing() {
 
 build() {
     local dir=build
-    local args=(-DCMAKE_BUILD_TYPE=Release)
+    local args=(-DCMAKE_BUILD_TYPE=Release -DMARLINTO_LONG_TESTS=$long_tests)
     # A compiler cache, when there is one, makes rebuilds of other folders cheap.
     if command -v ccache >/dev/null; then args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
     if [[ $qt_major == 5 ]]; then
@@ -129,7 +136,7 @@ fuzz)
     fuzz "$@"
     ;;
 *)
-    sed -n '2,8p' "$0"
+    sed -n '2,9p' "$0"
     exit 2
     ;;
 esac
