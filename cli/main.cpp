@@ -247,6 +247,10 @@ int main(int argc, char* argv[]) {
                         ConverterEngine::ErrorCallback([&report](int id, const QString& message) {
                             report.error(id, message);
                         }));
+    engine.set_callback(QStringLiteral("stage"),
+                        ConverterEngine::StageCallback([&report](int id, const TaskStage& stage) {
+                            report.stage(id, stage);
+                        }));
 
     std::atomic<bool> interrupted{false};
 #ifdef MARLINTO_CLI_SIGNALS

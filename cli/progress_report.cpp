@@ -4,6 +4,7 @@
 #include "core/user_text.h"
 
 #include "core/shell_quote.h"
+#include "core/stage_text.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -75,7 +76,9 @@ QString ProgressReport::running_line(int id, const Running& running) const {
         const qint64 elapsed = running.since.elapsed() / 1000;
         left = clock_text(elapsed * (100 - running.percent) / running.percent);
     }
-    return Cli::tr("%1  %2%  剩余 %3").arg(name_of(id)).arg(running.percent, 3).arg(left);
+    const QString name =
+        running.stage.isEmpty() ? name_of(id) : name_of(id) + QStringLiteral("  ") + running.stage;
+    return Cli::tr("%1  %2%  剩余 %3").arg(name).arg(running.percent, 3).arg(left);
 }
 
 void ProgressReport::redraw() {
@@ -110,6 +113,48 @@ void ProgressReport::progress(int id, int percent, const QString& message) {
         redraw();
         return;
     }
+}
+
+namespace {
+
+// The JSON name of a stage that says more than the percentage; "" for the others.
+QString stage_name(TaskStage::Kind kind) {
+    switch (kind) {
+    case TaskStage::Kind::Reversing: return QStringLiteral("reversing");
+    case TaskStage::Kind::Joining: return QStringLiteral("joining");
+    case TaskStage::Kind::Measuring: return QStringLiteral("measuring");
+    case TaskStage::Kind::Pass: return QStringLiteral("pass");
+    case TaskStage::Kind::Preparing:
+    case TaskStage::Kind::Encoding: break;
+    }
+    return QString();
+}
+
+} // namespace
+
+void ProgressReport::stage(int id, const TaskStage& stage) {
+    QMutexLocker lock(&mutex_);
+    const QString text = stage_text(stage);
+    if (style_ == Style::Json) {
+        // Once as it begins; the progress events carry the percentages.
+        if (const QString name = stage_name(stage.kind); stage.percent < 0 && !name.isEmpty())
+            write_json(with_range({{"event", "stage"}, {"id", id}, {"file", file_of(id)},
+                                   {"stage", name}, {"step", stage.step},
+                                   {"steps", stage.steps}}));
+        return;
+    }
+    if (quiet_)
+        return;
+    Running& running = running_[id];
+    if (!running.since.isValid())
+        running.since.start();
+    if (running.stage == text)
+        return;
+    running.stage = text;
+    if (style_ == Style::Lines && !text.isEmpty())
+        write_line(QStringLiteral("%1 %2").arg(name_of(id), text));
+    else if (style_ == Style::Terminal)
+        redraw();
 }
 
 void ProgressReport::complete(int id, const QString& output_path, const QString& message) {

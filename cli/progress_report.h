@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/conversion_events.h"
+
 #include "core/trim_range.h"
 
 #include <QElapsedTimer>
@@ -25,6 +27,10 @@ public:
     void progress(int id, int percent, const QString& message);
     void complete(int id, const QString& output_path, const QString& message);
     void error(int id, const QString& message);
+    // What a file is doing beyond encoding: a stretch of a reverse, the join, the loudness
+    // measurement, a pass of two. Shown on its running line, as a line when it changes, or as
+    // a JSON event when the stage begins.
+    void stage(int id, const TaskStage& stage);
     // The batch's range: every file's JSON event carries it ("start", "end" in seconds of the
     // input; "end" null when open), and the dry run names it. Set before any event.
     void set_range(const TrimRange& range);
@@ -41,6 +47,7 @@ private:
     struct Running {
         int percent = 0;
         QElapsedTimer since;
+        QString stage; // what it is doing beyond encoding ("两遍编码：第 1/2 遍"), or ""
     };
     QString name_of(int id) const;
     QString file_of(int id) const;

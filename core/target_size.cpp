@@ -148,7 +148,11 @@ TwoPass two_pass(const QStringList& command, int video_kbps, const QString& log_
     base.insert(encoder_at + 1, QStringLiteral("-b:v"));
     QStringList first_pass, second_pass;
     if (encoder == QLatin1String("libx265")) {
-        const QString stats = QStringLiteral(":stats=") + log_prefix + QStringLiteral(".log");
+        // x265-params splits at ':' and reads quotes and backslashes: a folder's name may hold any.
+        QString path = log_prefix + QStringLiteral(".log");
+        for (const QChar special : {u'\\', u':', u'\''})
+            path.replace(special, QStringLiteral("\\") + special);
+        const QString stats = QStringLiteral(":stats=") + path;
         first_pass = {"-x265-params", "pass=1" + stats};
         second_pass = {"-x265-params", "pass=2" + stats};
     } else if (encoder != QLatin1String("libsvtav1")) {

@@ -126,6 +126,7 @@ private slots:
     void dry_run_refuses_an_impossible_copy();
     void dry_run_shows_every_run_of_a_task();
     void json_events_of_a_real_batch();
+    void stages_are_named();
     void dry_run_shows_the_range();
     void bad_values_exit_2_naming_the_option_data();
     void bad_values_exit_2_naming_the_option();
@@ -435,6 +436,37 @@ void TestCli::dry_run_shows_every_run_of_a_task() {
     QCOMPARE(small.exit_code, 1);
     QVERIFY2(small.err.contains("MB"), qPrintable(small.err));
     QVERIFY(small.out.isEmpty());
+}
+
+// A loudness measurement and two passes say so as they begin: JSON stage events, and lines
+// on standard error for a reader that is not a terminal.
+void TestCli::stages_are_named() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(test_support::make_clip(folder.filePath("one.mp4"), {1.0}));
+    const QStringList options{"--video-codec", "h264", "--target-size", "0.3M", "--loudness",
+                              "-16", "--format", "mkv", "one.mp4"};
+
+    const Run json = run_cli(QStringList{"--json"} + options, folder.path());
+    QVERIFY2(json.exit_code == 0, qPrintable(json.err));
+    bool valid = false;
+    QStringList stages;
+    for (const QJsonObject& event : json_lines(json.out, &valid))
+        if (event["event"].toString() == "stage")
+            stages << QStringLiteral("%1 %2/%3")
+                          .arg(event["stage"].toString())
+                          .arg(event["step"].toInt())
+                          .arg(event["steps"].toInt());
+    QVERIFY2(valid, qPrintable(json.out));
+    QCOMPARE(stages, (QStringList{"measuring 0/0", "pass 1/2", "pass 2/2"}));
+
+    QVERIFY(QFile::remove(folder.filePath("one_converted.mkv")));
+    const Run lines = run_cli(options, folder.path());
+    QVERIFY2(lines.exit_code == 0, qPrintable(lines.err));
+    const qsizetype measuring = lines.err.indexOf(QStringLiteral("one.mp4 测量音量"));
+    const qsizetype first = lines.err.indexOf(QStringLiteral("one.mp4 两遍编码：第 1/2 遍"));
+    const qsizetype second = lines.err.indexOf(QStringLiteral("one.mp4 两遍编码：第 2/2 遍"));
+    QVERIFY2(measuring >= 0 && first > measuring && second > first, qPrintable(lines.err));
 }
 
 void TestCli::bad_values_exit_2_naming_the_option_data() {

@@ -85,8 +85,12 @@ void TestRealTargets::target_size_data() {
 void TestRealTargets::target_size() {
     QFETCH(QString, format);
     QFETCH(QString, codec);
-    QTemporaryDir out;
-    QVERIFY(out.isValid());
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    // The encoders' log options take a path inside their own syntax: a folder's name must not
+    // change what they read.
+    QDir out(base.filePath(QStringLiteral("sizes: 'a\\b'=c")));
+    QVERIFY(out.mkpath("."));
     ConvertTask task = test_support::window_task(format, [&](ConvertTask& t) {
         t.file_path = clip_;
         t.output_dir = out.path();

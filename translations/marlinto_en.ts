@@ -64,28 +64,12 @@
         <translation>Conversion resumed</translation>
     </message>
     <message>
-        <source>倒放：第 %1/%2 段</source>
-        <translation>Reversing: part %1/%2</translation>
-    </message>
-    <message>
-        <source>倒放：合成</source>
-        <translation>Reversing: joining</translation>
-    </message>
-    <message>
         <source>已暂停</source>
         <translation>Paused</translation>
     </message>
     <message>
         <source>剩余时间：测量中</source>
         <translation>Time left: measuring</translation>
-    </message>
-    <message>
-        <source>测量音量</source>
-        <translation>Measuring loudness</translation>
-    </message>
-    <message>
-        <source>两遍编码：第 %1/%2 遍</source>
-        <translation>Two-pass: pass %1/%2</translation>
     </message>
 </context>
 <context>
@@ -1654,6 +1638,25 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>倒放时只保留第一条音轨，不保留字幕</source>
         <translation>When reversing, only the first audio track is kept and no subtitles</translation>
+    </message>
+</context>
+<context>
+    <name>TaskStage</name>
+    <message>
+        <source>倒放：第 %1/%2 段</source>
+        <translation>Reversing: part %1/%2</translation>
+    </message>
+    <message>
+        <source>倒放：合成</source>
+        <translation>Reversing: joining</translation>
+    </message>
+    <message>
+        <source>测量音量</source>
+        <translation>Measuring loudness</translation>
+    </message>
+    <message>
+        <source>两遍编码：第 %1/%2 遍</source>
+        <translation>Two-pass: pass %1/%2</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,6 @@
 #include "ui/batch_controller.h"
 
+#include "core/stage_text.h"
 #include "core/user_text.h"
 
 #include "ui/convert_worker.h"
@@ -418,20 +419,11 @@ void BatchController::show_progress(int row, int percent, const QString& text) {
 }
 
 QString BatchController::stage_label(int kind, int step, int steps) {
-    switch (TaskStage::Kind(kind)) {
-    case TaskStage::Kind::Reversing:
-        return tr("倒放：第 %1/%2 段").arg(step).arg(steps);
-    case TaskStage::Kind::Joining:
-        return tr("倒放：合成");
-    case TaskStage::Kind::Measuring:
-        return tr("测量音量");
-    case TaskStage::Kind::Pass:
-        return tr("两遍编码：第 %1/%2 遍").arg(step).arg(steps);
-    case TaskStage::Kind::Preparing:
-    case TaskStage::Kind::Encoding:
-        break;
-    }
-    return QString();
+    TaskStage stage;
+    stage.kind = TaskStage::Kind(kind);
+    stage.step = step;
+    stage.steps = steps;
+    return stage_text(stage);
 }
 
 void BatchController::show_stage(int row, int kind, int percent, int step, int steps) {
