@@ -1380,8 +1380,8 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <translation>Convert only this part: seconds (12.5) or [HH:]MM:SS[.mmm] (01:02.5); empty means the beginning or the end. Times are of the input, before speed and reverse. Right-click a file to give it its own range. A copied video starts at the keyframe at or before the start</translation>
     </message>
     <message>
-        <source>H.264、H.265、VP9 和 AV1 编码器每帧花的时间，质量设置不变。实测 H.264 质量“中”，8 秒 720p 带噪点画面：极快 13.9 秒 11.4 MB；快 24.4 秒 16.9 MB；平衡 20.0 秒 3.4 MB；高压缩 114.5 秒 4.0 MB（HandBrake 默认 80.9 秒 4.8 MB）</source>
-        <translation>The time the H.264, H.265, VP9 and AV1 encoders spend per frame, at the same quality setting. Measured with H.264 at quality Medium on an 8 s grainy 720p clip: Fastest 13.9 s 11.4 MB; Fast 24.4 s 16.9 MB; Balanced 20.0 s 3.4 MB; Smallest 114.5 s 4.0 MB (HandBrake&apos;s defaults 80.9 s 4.8 MB)</translation>
+        <source>H.264、H.265、VP9 和 AV1 编码器每帧花的时间，质量设置不变。实测 H.264 质量“中”，8 秒 720p 带噪点画面：极快 7.8 秒 11.3 MB；快 12.8 秒 16.9 MB（画质更高）；平衡 9.7 秒 3.3 MB；高压缩 32.9 秒 3.9 MB（HandBrake 默认 13.0 秒 4.8 MB）</source>
+        <translation>The time the H.264, H.265, VP9 and AV1 encoders spend per frame, at the same quality setting. Measured with H.264 at quality Medium on an 8 s grainy 720p clip: Fastest 7.8 s 11.3 MB; Fast 12.8 s 16.9 MB (a higher picture quality); Balanced 9.7 s 3.3 MB; Smallest 32.9 s 3.9 MB (HandBrake&apos;s defaults 13.0 s 4.8 MB)</translation>
     </message>
     <message>
         <source>输出文件的大小（MB）：按时长算出平均码率，两遍编码；太小而画面无法看清时会拒绝并给出最小可行大小</source>

@@ -66,8 +66,8 @@ QString trim_tooltip() {
 QString effort_tooltip() {
     return SettingsPanel::tr(
         "H.264、H.265、VP9 和 AV1 编码器每帧花的时间，质量设置不变。实测 H.264 质量“中”，"
-        "8 秒 720p 带噪点画面：极快 13.9 秒 11.4 MB；快 24.4 秒 16.9 MB；"
-        "平衡 20.0 秒 3.4 MB；高压缩 114.5 秒 4.0 MB（HandBrake 默认 80.9 秒 4.8 MB）");
+        "8 秒 720p 带噪点画面：极快 7.8 秒 11.3 MB；快 12.8 秒 16.9 MB（画质更高）；"
+        "平衡 9.7 秒 3.3 MB；高压缩 32.9 秒 3.9 MB（HandBrake 默认 13.0 秒 4.8 MB）");
 }
 QString target_size_tooltip() {
     return SettingsPanel::tr("输出文件的大小（MB）：按时长算出平均码率，两遍编码；"
