@@ -242,6 +242,14 @@ QWidget* SettingsPanel::build_settings() {
     grid_ = new QGridLayout(inner);
     grid_->setContentsMargins(0, 0, SPACING.sm, SPACING.sm);
     grid_->setSpacing(SPACING.md);
+    // Each column stacks its groups from the top, whatever the other column holds.
+    for (QVBoxLayout*& column : columns_) {
+        column = new QVBoxLayout;
+        column->setSpacing(SPACING.md);
+        column->addStretch(1);
+    }
+    grid_->addLayout(columns_[0], 0, 0);
+    grid_->addLayout(columns_[1], 0, 1);
 
     // Conversion mode and the output format it offers
     mode_box_ = new QGroupBox(tr("转换模式"), inner);
@@ -508,27 +516,24 @@ QWidget* SettingsPanel::build_run_bar() {
 }
 
 void SettingsPanel::arrange(bool two_columns) {
-    if (two_columns == two_columns_ && grid_->count() > 0)
+    if (two_columns == two_columns_ && columns_[0]->count() > 1)
         return;
     two_columns_ = two_columns;
-    QWidget* const groups[] = {mode_box_, video_settings, advanced_, audio_settings};
-    for (QWidget* group : groups)
-        grid_->removeWidget(group);
-    for (int row = 0; row < 5; ++row)
-        grid_->setRowStretch(row, 0);
-    if (two_columns) {
-        // Mode, speed and audio beside the video settings: the common path is all on top.
-        grid_->addWidget(mode_box_, 0, 0, Qt::AlignTop);
-        grid_->addWidget(advanced_, 1, 0, Qt::AlignTop);
-        grid_->addWidget(audio_settings, 2, 0, Qt::AlignTop);
-        grid_->addWidget(video_settings, 0, 1, 3, 1, Qt::AlignTop);
-        grid_->setRowStretch(2, 1);
-    } else {
-        // One column: the common path first.
-        for (int i = 0; i < 4; ++i)
-            grid_->addWidget(groups[i], i, 0, Qt::AlignTop);
-        grid_->setRowStretch(3, 1);
-    }
+    for (QWidget* group : {mode_box_, video_settings, advanced_, audio_settings})
+        for (QVBoxLayout* column : columns_)
+            column->removeWidget(group);
+    // Two columns: mode and speed beside the video settings, so the common path is all on
+    // top, and the audio settings under the video ones, which keeps the columns about as
+    // tall. One column: the common path first. Each group goes before its column's stretch.
+    const QList<QWidget*> left =
+        two_columns ? QList<QWidget*>{mode_box_, advanced_}
+                    : QList<QWidget*>{mode_box_, video_settings, advanced_, audio_settings};
+    const QList<QWidget*> right =
+        two_columns ? QList<QWidget*>{video_settings, audio_settings} : QList<QWidget*>{};
+    for (int i = 0; i < left.size(); ++i)
+        columns_[0]->insertWidget(i, left.at(i));
+    for (int i = 0; i < right.size(); ++i)
+        columns_[1]->insertWidget(i, right.at(i));
     grid_->setColumnStretch(0, 1);
     grid_->setColumnStretch(1, two_columns ? 1 : 0);
 }

@@ -18,6 +18,7 @@ class QPushButton;
 class QScrollArea;
 class QSlider;
 class QSpinBox;
+class QVBoxLayout;
 
 // Conversion modes: the texts of the mode buttons. The mode decides the offered formats, the
 // visible groups and which settings can take effect.
@@ -140,6 +141,7 @@ private:
     bool gpu_works_for(const QString& codec) const;
 
     QGridLayout* grid_ = nullptr;
+    QVBoxLayout* columns_[2] = {nullptr, nullptr}; // in grid_: the left and the right column
     QGroupBox* mode_box_ = nullptr;
     QGroupBox* advanced_ = nullptr;
     QList<QLabel*> row_labels_;
