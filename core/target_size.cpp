@@ -5,6 +5,7 @@
 #include "core/user_text.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -28,7 +29,7 @@ QString value_of(const QStringList& command, const QString& option) {
 void remove_option(QStringList& command, const QString& name) {
     for (qsizetype at = command.indexOf(name); at >= 0 && at + 1 < command.size() - 1;
          at = command.indexOf(name))
-        command.remove(at, 2);
+        command.erase(command.begin() + at, command.begin() + at + 2);
 }
 
 } // namespace
@@ -149,11 +150,11 @@ TwoPass two_pass(const QStringList& command, int video_kbps, const QString& log_
     QStringList first_pass, second_pass;
     if (encoder == QLatin1String("libx265")) {
         const QString stats = QStringLiteral(":stats=") + log_prefix + QStringLiteral(".log");
-        first_pass = {"-x265-params", "pass=1" + stats};
-        second_pass = {"-x265-params", "pass=2" + stats};
+        first_pass = QStringList{"-x265-params", "pass=1" + stats};
+        second_pass = QStringList{"-x265-params", "pass=2" + stats};
     } else if (encoder != QLatin1String("libsvtav1")) {
-        first_pass = {"-pass", "1", "-passlogfile", log_prefix};
-        second_pass = {"-pass", "2", "-passlogfile", log_prefix};
+        first_pass = QStringList{"-pass", "1", "-passlogfile", log_prefix};
+        second_pass = QStringList{"-pass", "2", "-passlogfile", log_prefix};
     }
     TwoPass runs;
     runs.first = base;
