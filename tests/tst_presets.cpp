@@ -392,7 +392,7 @@ void TestPresets::built_ins_convert() {
     const QString clip = dir.filePath("clip.mp4");
     test_support::ClipOptions options;
     options.seconds = 1.0;
-    options.extra_output_args = {"-c:v", "libx264", "-c:a", "aac"};
+    options.extra_output_args = QStringList{"-c:v", "libx264", "-c:a", "aac"};
     QVERIFY(test_support::make_clip(clip, options));
     ConvertTask task = preset.settings;
     task.file_path = clip;

@@ -76,7 +76,12 @@ void TestUiPresets::list_holds_none_built_ins_and_own() {
     Preset own = built_in_presets().at(3);
     own.name = "自己的";
     QCOMPARE(store.save(own), QString());
+    QFile broken(QDir(store.folder()).filePath("broken.json"));
+    QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("{") == 1);
+    broken.close();
     Harness h(real_engine(), nullptr, false, store.folder());
+    // A file that cannot be read is skipped, and the log says which.
+    QTRY_COMPARE(h.console->messages("ERROR").filter("broken.json").size(), 1);
     QComboBox* combo = h->preset_bar->cmb_preset;
     QCOMPARE(combo, h->findChild<QComboBox*>("cmb_preset"));
     QCOMPARE(combo->count(), built_in_presets().size() + 2);
@@ -282,7 +287,7 @@ void TestUiPresets::import_and_export() {
     PresetBar& bar = *h->preset_bar;
     bar.choose("提取音频 MP3 192k");
     const QString exported = dir.filePath("mp3.json");
-    h.dialogs->save_files = {exported};
+    h.dialogs->save_files = QStringList{exported};
     bar.export_current();
     QVERIFY(h.dialogs->of_kind("save_file").first().text.endsWith("提取音频 MP3 192k.json"));
     QFile file(exported);

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -61,7 +62,11 @@ PresetBar::PresetBar(SettingsPanel& panel, Dialogs& dialogs, const QString& fold
     btn_presets->setMenu(menu);
     layout->addWidget(btn_presets);
 
-    reload(QString());
+    // Files that could not be read at the start are logged once the window listens.
+    QTimer::singleShot(0, this, [this, problems = list(QString())] {
+        for (const QString& problem : problems)
+            emit log_line(QStringLiteral("ERROR"), problem);
+    });
     // Only the user's choice applies a preset; a remembered one coming back by name only
     // selects it, and the restored controls decide whether it shows as modified.
     connect(cmb_preset, QOverload<int>::of(&QComboBox::activated), this,
@@ -76,9 +81,12 @@ QString PresetBar::modified_mark() {
 }
 
 void PresetBar::reload(const QString& name) {
-    const PresetStore::Listing listing = store_.list();
-    for (const QString& problem : listing.problems)
+    for (const QString& problem : list(name))
         emit log_line(QStringLiteral("ERROR"), problem);
+}
+
+QStringList PresetBar::list(const QString& name) {
+    const PresetStore::Listing listing = store_.list();
     presets_ = listing.presets;
     {
         const QSignalBlocker quiet(cmb_preset);
@@ -90,6 +98,7 @@ void PresetBar::reload(const QString& name) {
         cmb_preset->setCurrentIndex(index < 0 ? 0 : index);
     }
     refresh();
+    return listing.problems;
 }
 
 const Preset* PresetBar::current_preset() const {

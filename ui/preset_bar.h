@@ -54,8 +54,11 @@ signals:
     void log_line(const QString& level, const QString& text);
 
 private:
-    // Refills the list from the store and selects name ("" none), without applying it.
+    // Refills the list from the store and selects name ("" none), without applying it; logs
+    // the files that could not be read.
     void reload(const QString& name);
+    // The same, returning those files' problems instead.
+    QStringList list(const QString& name);
     const Preset* current_preset() const;
     // The mark and the actions' states follow the chosen preset and the panel.
     void refresh();
