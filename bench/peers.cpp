@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     QString keep;
     if (const qsizetype at = args.indexOf("--keep"); at >= 0 && at + 1 < args.size()) {
         keep = args.at(at + 1);
-        args.remove(at, 2);
+        args.erase(args.begin() + at, args.begin() + at + 2);
     }
     const int seconds = args.isEmpty() ? 8 : std::max(1, args.first().toInt());
     const QString cli = QStringLiteral(MARLINTO_CLI);

@@ -29,7 +29,7 @@ QStringList changed_options(const QStringList& before, const QStringList& after)
 QStringList without_options(QStringList command, const QStringList& names) {
     for (const QString& name : names)
         for (qsizetype at = command.indexOf(name); at >= 0; at = command.indexOf(name))
-            command.remove(at, 2);
+            command.erase(command.begin() + at, command.begin() + at + 2);
     return command;
 }
 
@@ -319,7 +319,7 @@ void TestPasses::settings_that_do_not_apply() {
 // sound, every kept track's bit rate, and copied streams that no filter or rate can touch.
 void TestPasses::plans_follow_the_range_tracks_and_copies() {
     MediaFacts facts = test_support::facts_for(10.0, 640, 360, 25.0, 44100, 2);
-    facts.audio_codecs = {"aac"};
+    facts.audio_codecs = QStringList{"aac"};
     ConvertTask task = test_support::window_task("mkv", [](ConvertTask& t) {
         t.video_codec = "H.264";
         t.target_size_mb = 5.0;
@@ -348,7 +348,7 @@ void TestPasses::plans_follow_the_range_tracks_and_copies() {
 
     // Every track kept: two tracks of sound leave the picture less; loudness cannot follow two.
     MediaFacts two = facts;
-    two.audio_codecs = {"aac", "aac"};
+    two.audio_codecs = QStringList{"aac", "aac"};
     ConvertTask tracks = task;
     tracks.all_tracks = true;
     tracks.loudness_lufs = 0;
