@@ -1,3 +1,5 @@
+#include "core/preset_store.h"
+#include "core/program_names.h"
 #include "ui/close_signals.h"
 #include "ui/language_menu.h"
 #include "ui/main_window.h"
@@ -15,12 +17,13 @@ int main(int argc, char* argv[]) {
     setup_logger();
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Marlinto"));
-    QApplication::setOrganizationName(QStringLiteral("Ostrelin"));
+    QApplication::setApplicationName(PROGRAM_NAME);
+    QApplication::setOrganizationName(PROGRAM_ORGANISATION);
 
     MainWindow::Services services;
     // Settings, window size and unfinished files come back at the next start.
     services.settings = open_user_settings();
+    services.preset_folder = user_preset_folder();
     // The remembered choice of the language menu, else the system's language.
     services.language = chosen_language(services.settings.get());
     install_window_language(app, services.language);

@@ -6,6 +6,7 @@
 #include "core/choice_texts.h"
 #include "core/effort.h"
 #include "core/formats.h"
+#include "core/preset_store.h"
 #include "core/settings_text.h"
 #include "core/target_size.h"
 #include "core/task_check.h"
@@ -133,7 +134,7 @@ QString choice_value(const QString& option, const QString& value) {
     return {};
 }
 
-CliParse parse_command_line(const QStringList& arguments) {
+CliParse parse_command_line(const QStringList& arguments, const QString& preset_folder) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         Cli::tr("Marlinto 命令行版：用与窗口相同的引擎和设置批量转换视频、音频和 GIF。\n"
@@ -153,6 +154,8 @@ CliParse parse_command_line(const QStringList& arguments) {
     };
     const QString keep_note = Cli::tr("（默认: %1）");
     const QList<ValueOption> value_options = {
+        {"preset", Cli::tr("先套用这个预设（内置的或窗口里保存的，见 --list-presets），"
+                           "再套用其他选项"), Cli::tr("名称")},
         {"format", Cli::tr("输出格式: ") + sorted_formats() + keep_note.arg("mp4"), Cli::tr("格式")},
         {"output-dir", Cli::tr("输出目录（默认: 输入文件所在目录）"), Cli::tr("目录")},
         {"video-codec", Cli::tr("视频编码: ") + listed_values("video-codec") + keep_note.arg(shown_choice(choice::KEEP_CODEC)), Cli::tr("编码")},
@@ -198,8 +201,11 @@ CliParse parse_command_line(const QStringList& arguments) {
     const QCommandLineOption keep_dates(
         QStringLiteral("keep-dates"),
         Cli::tr("保留元数据和文件日期：元数据、创建时间，输出文件的修改时间与输入相同。"));
+    const QCommandLineOption list_presets(
+        QStringLiteral("list-presets"),
+        Cli::tr("列出可用的预设并退出：每行一个，名称、转换模式和输出格式以制表符分隔。"));
     for (const QCommandLineOption& option : {reverse, gpu, recursive, jobs, dry_run, quiet,
-                                             verbose, json, all_tracks, keep_dates})
+                                             verbose, json, all_tracks, keep_dates, list_presets})
         parser.addOption(option);
     parser.addPositionalArgument(Cli::tr("文件或文件夹"),
                                  Cli::tr("要转换的文件；文件夹中的媒体文件都会加入。"),
@@ -227,6 +233,18 @@ CliParse parse_command_line(const QStringList& arguments) {
         return outcome;
     }
 
+    const PresetStore presets(preset_folder);
+    if (parser.isSet(list_presets)) {
+        const PresetStore::Listing listing = presets.list();
+        for (const Preset& preset : listing.presets)
+            outcome.text += QStringLiteral("%1\t%2\t%3\n")
+                                .arg(preset.name, shown_choice(preset.mode),
+                                     preset.settings.output_format);
+        for (const QString& problem : listing.problems)
+            outcome.warnings += shown(problem) + QLatin1Char('\n');
+        return outcome;
+    }
+
     CliOptions options;
     options.settings = window_opening_task();
     ConvertTask& task = options.settings;
@@ -238,6 +256,16 @@ CliParse parse_command_line(const QStringList& arguments) {
     if (parser.values(jobs).size() > 1)
         return usage_error(Cli::tr("选项 --jobs 只能给一次"));
 
+    // The preset first; every option given below changes its values.
+    if (parser.values("preset").size() == 1) {
+        const QString name = parser.value("preset");
+        const std::optional<Preset> preset = presets.find(name);
+        if (!preset)
+            return usage_error(Cli::tr("选项 --preset: 找不到预设“%1”（运行 marlinto-cli "
+                                       "--list-presets 查看可用的预设）")
+                                   .arg(name));
+        task = preset->settings;
+    }
     if (parser.isSet("format")) {
         QString format = parser.value("format").trimmed().toLower();
         if (format.startsWith(QLatin1Char('.')))
@@ -279,7 +307,9 @@ CliParse parse_command_line(const QStringList& arguments) {
                                    .arg(parser.value("resolution")));
         task.resolution = choice::CUSTOM;
         task.custom_width = *width;
-    } else if (task.resolution == choice::CUSTOM) {
+    } else if (task.resolution != choice::CUSTOM) {
+        task.custom_width = 0; // a preset's width goes with its custom resolution
+    } else if (task.custom_width == 0) {
         task.custom_width = 1280; // the window's width box starts there
     }
     if (parser.isSet("speed")) {
@@ -328,10 +358,15 @@ CliParse parse_command_line(const QStringList& arguments) {
             return usage_error(bad_value("loudness", parser.value("loudness"), listed_values("loudness")));
         task.loudness_lufs = lufs.toInt();
     }
-    task.reverse = parser.isSet(reverse);
-    task.gpu_accel = parser.isSet(gpu);
-    task.all_tracks = parser.isSet(all_tracks);
-    task.keep_dates = parser.isSet(keep_dates);
+    // A flag turns its setting on; without it the preset's (or the default) stays.
+    const std::pair<const QCommandLineOption*, bool ConvertTask::*> flags[] = {
+        {&reverse, &ConvertTask::reverse},
+        {&gpu, &ConvertTask::gpu_accel},
+        {&all_tracks, &ConvertTask::all_tracks},
+        {&keep_dates, &ConvertTask::keep_dates}};
+    for (const auto& [option, field] : flags)
+        if (parser.isSet(*option))
+            task.*field = true;
     // The window only offers hardware encoding once an encoder is chosen.
     if (task.gpu_accel && task.video_codec == choice::KEEP_CODEC)
         return usage_error(Cli::tr("选项 --gpu 需要同时用 --video-codec 选择视频编码"

@@ -25,10 +25,12 @@ struct CliParse {
     CliOptions options;
     int exit_code = 0;
     QString text;
+    QString warnings; // for standard error, beside a text for standard output
 };
 
-// Reads arguments (the program name first). Pure apart from nothing: no file is touched.
-CliParse parse_command_line(const QStringList& arguments);
+// Reads arguments (the program name first). Only the presets in preset_folder are read (for
+// --preset and --list-presets); none there: the built-ins only.
+CliParse parse_command_line(const QStringList& arguments, const QString& preset_folder = {});
 
 // One option's value in the window's own text: the window's texts and the short English
 // aliases are accepted, letters in any case. "" when the value is not one of them.

@@ -9,6 +9,7 @@
 #include "core/converter_engine.h"
 #include "core/file_entry.h"
 #include "core/folder_scan.h"
+#include "core/preset_store.h"
 #include "core/language.h"
 #include "core/route.h"
 #include "core/task_check.h"
@@ -121,8 +122,10 @@ int main(int argc, char* argv[]) {
     // English for an English LC_ALL / LC_MESSAGES / LANG, Chinese otherwise.
     install_program_translation(app, language_from_environment());
 
-    const CliParse parsed = parse_command_line(QCoreApplication::arguments());
+    const CliParse parsed = parse_command_line(QCoreApplication::arguments(), user_preset_folder());
     if (!parsed.run) {
+        if (!parsed.warnings.isEmpty())
+            print(stderr, parsed.warnings);
         print(parsed.exit_code == 0 ? stdout : stderr, parsed.text);
         return parsed.exit_code;
     }

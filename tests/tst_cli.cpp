@@ -5,6 +5,8 @@
 #include "core/converter_engine.h"
 #include "core/effort.h"
 #include "core/folder_scan.h"
+#include "core/modes.h"
+#include "core/preset_store.h"
 #include "core/task_check.h"
 #include "test_support.h"
 
@@ -147,6 +149,7 @@ private slots:
     void gnu_parallel_recipe();
     void follows_the_environment_language_data();
     void follows_the_environment_language();
+    void presets_from_the_config_folder();
 
 private:
     QString clip(const QString& name, double seconds = 1.0) {
@@ -249,6 +252,35 @@ void TestCli::dry_run_prints_the_builders_command_data() {
                t.video_codec = "H.264";
                t.effort = QStringLiteral("平衡");
            });
+    // A preset first, then the options given change its values.
+    QTest::newRow("preset: WebM VP9")
+        << "clip.mp4" << QStringList{"--preset", "WebM VP9"} << "webm"
+        << TaskChange([](ConvertTask& t) {
+               t.video_codec = "VP9";
+               t.quality = QStringLiteral("高");
+               t.effort = QStringLiteral("平衡");
+               t.audio_codec = "Opus";
+           });
+    QTest::newRow("preset overridden: quality, format, reverse")
+        << "clip.mp4"
+        << QStringList{"--preset", "WebM VP9", "--quality", "low", "--format", "mkv", "--reverse"}
+        << "mkv" << TaskChange([](ConvertTask& t) {
+               t.video_codec = "VP9";
+               t.quality = QStringLiteral("低");
+               t.effort = QStringLiteral("平衡");
+               t.audio_codec = "Opus";
+               t.reverse = true;
+           });
+    QTest::newRow("preset: GIF 480 px")
+        << "clip.mp4" << QStringList{"--preset", QStringLiteral("GIF 表情 480 px 10 fps")} << "gif"
+        << TaskChange([](ConvertTask& t) {
+               t.resolution = QStringLiteral("自定义");
+               t.custom_width = 480;
+           });
+    QTest::newRow("preset's width gives way to a listed resolution")
+        << "clip.mp4"
+        << QStringList{"--preset", QStringLiteral("GIF 表情 480 px 10 fps"), "--resolution", "240p"}
+        << "gif" << TaskChange([](ConvertTask& t) { t.resolution = "320x240"; });
     QTest::newRow("quotes and spaces in the name")
         << "it's a $clip.mp4" << QStringList{"--output-dir", "out dir"} << "mp4"
         << TaskChange([this](ConvertTask& t) { t.output_dir = dir_.filePath("out dir"); });
@@ -505,6 +537,10 @@ void TestCli::bad_values_exit_2_naming_the_option_data() {
     QTest::newRow("end before start")
         << QStringList{"--start", "0.8", "--end", "0.2", "clip.mp4"} << QStringLiteral("必须晚于开始时间");
     QTest::newRow("unknown option") << QStringList{"--colour", "red", "clip.mp4"} << "colour";
+    QTest::newRow("preset not there")
+        << QStringList{"--preset", QStringLiteral("没有这个预设"), "clip.mp4"} << "--list-presets";
+    QTest::newRow("preset given twice")
+        << QStringList{"--preset", "WebM VP9", "--preset", "WebM VP9", "clip.mp4"} << "--preset";
     QTest::newRow("effort not offered") << QStringList{"--effort", "slowest", "clip.mp4"} << "--effort";
     QTest::newRow("target size not a size") << QStringList{"--target-size", "big", "clip.mp4"} << "--target-size";
     QTest::newRow("target size of nothing") << QStringList{"--target-size", "0M", "clip.mp4"} << "--target-size";
@@ -1001,6 +1037,58 @@ void TestCli::follows_the_environment_language() {
     const Run json = run_cli({"--json", "--format", "mkv", "gone.mp4"}, dir_.path(), env);
     QVERIFY2(json.out.contains(QStringLiteral("\"message\":\"输入文件不存在\"")),
              qPrintable(json.out));
+}
+
+// The user's presets are the window's: presets/ in its config folder, found through
+// XDG_CONFIG_HOME as the window finds it.
+void TestCli::presets_from_the_config_folder() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(test_support::make_clip(folder.filePath("clip.mp4")));
+    PresetStore store(folder.filePath("config/Ostrelin/Marlinto/presets"));
+    Preset mine{"我的 H.265", mode::VIDEO_TO_VIDEO, window_opening_task(), false};
+    mine.settings.output_format = "mkv";
+    mine.settings.video_codec = "H.265";
+    mine.settings.quality = QStringLiteral("低");
+    QCOMPARE(store.save(mine), QString());
+    QFile broken(QDir(store.folder()).filePath("broken.json"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("{");
+    broken.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", folder.filePath("config"));
+
+    const Run list = run_cli({"--list-presets"}, folder.path(), env);
+    QCOMPARE(list.exit_code, 0);
+    const QStringList lines = list.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), built_in_presets().size() + 1);
+    for (int i = 0; i < built_in_presets().size(); ++i) {
+        const Preset& preset = built_in_presets().at(i);
+        QCOMPARE(lines.at(i), preset.name + '\t' + preset.mode + '\t' + preset.settings.output_format);
+    }
+    QCOMPARE(lines.last(), QStringLiteral("我的 H.265\t视频转视频\tmkv"));
+    QVERIFY2(list.err.contains("broken.json"), qPrintable(list.err));
+
+    const Run mine_run = run_cli({"--preset", "我的 H.265", "--dry-run", "clip.mp4"}, folder.path(), env);
+    QVERIFY2(mine_run.exit_code == 0, qPrintable(mine_run.err));
+    const QStringList words = shell_words(mine_run.out.trimmed());
+    QVERIFY2(words.contains("libx265") && words.last().endsWith(".mkv"), qPrintable(mine_run.out));
+    QCOMPARE(words.at(words.indexOf("-crf") + 1), QString("28"));
+    // An option given beside it wins.
+    const Run medium = run_cli({"--preset", "我的 H.265", "--quality", "medium", "--dry-run", "clip.mp4"},
+                               folder.path(), env);
+    QVERIFY2(medium.exit_code == 0, qPrintable(medium.err));
+    const QStringList medium_words = shell_words(medium.out.trimmed());
+    QCOMPARE(medium_words.at(medium_words.indexOf("-crf") + 1), QString("23"));
+
+    // Another config folder has no such preset: exit 2, naming the option and the list.
+    env.insert("XDG_CONFIG_HOME", folder.filePath("elsewhere"));
+    const Run missing = run_cli({"--preset", "我的 H.265", "clip.mp4"}, folder.path(), env);
+    QCOMPARE(missing.exit_code, 2);
+    QVERIFY2(missing.err.contains("--preset") && missing.err.contains("--list-presets"),
+             qPrintable(missing.err));
+    QVERIFY(missing.out.isEmpty());
+    QCOMPARE(converted(folder.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,6 +1,7 @@
 // The window's frame: start-up, menus, toolbar, file table, settings panel layout, engine
 // start-up messages, the About box and closing while idle.
 #include "ui/data_folder.h"
+#include "ui/preset_bar.h"
 #include "ui_test_fixture.h"
 #include "ui/styles.h"
 
@@ -387,7 +388,8 @@ void TestWindow::settings_fit_the_window() {
                           panel->spin_width,           panel->cmb_speed,
                           panel->edit_output_dir,      panel->btn_browse,
                           panel->lbl_applied,          panel->btn_reset_defaults,
-                          panel->btn_start,            panel->btn_stop};
+                          panel->btn_start,            panel->btn_stop,
+                          h->preset_bar->cmb_preset,   h->preset_bar->btn_presets};
     if (everything)
         shown << QList<QWidget*>{panel->cmb_frame_rate,  panel->chk_gpu_accel,
                                  panel->cmb_audio_codec, panel->cmb_channels,

@@ -38,10 +38,12 @@ struct DialogScript {
         std::optional<TrimRange> current;
     };
     QList<TrimAsked> trim_asked;
+    QList<std::optional<QString>> texts; // next answers of a text question; none: cancel
+    QStringList save_files;              // next answers of the save-file dialog; none: cancel
 
     struct Shown {
         QString kind; // "warning", "critical", "information", "question", "about",
-                      // "open_files", "directory"
+                      // "open_files", "directory", "text", "save_file"
         QString title;
         QString text; // the filter for "open_files"
     };
@@ -57,7 +59,8 @@ struct DialogScript {
     int message_boxes() const {
         int count = 0;
         for (const Shown& item : shown)
-            if (item.kind != "open_files" && item.kind != "directory")
+            if (item.kind != "open_files" && item.kind != "directory" && item.kind != "text" &&
+                item.kind != "save_file")
                 ++count;
         return count;
     }
@@ -100,6 +103,16 @@ public:
                           const std::optional<TrimRange>& current) override {
         script_->trim_asked.append({file_name, length_seconds, current});
         return script_->trim_answers.isEmpty() ? TrimChoice{} : script_->trim_answers.takeFirst();
+    }
+    std::optional<QString> get_text(QWidget*, const QString& title, const QString& label,
+                                    const QString& text) override {
+        script_->shown.append({"text", title, label + '|' + text});
+        return script_->texts.isEmpty() ? std::nullopt : script_->texts.takeFirst();
+    }
+    QString get_save_file_name(QWidget*, const QString& title, const QString& suggested,
+                               const QString&) override {
+        script_->shown.append({"save_file", title, suggested});
+        return script_->save_files.isEmpty() ? QString() : script_->save_files.takeFirst();
     }
 
     QMessageBox::StandardButtons last_buttons;
@@ -174,8 +187,10 @@ struct Harness {
     // settings: where the window remembers itself; none (the default) remembers nothing.
     // detect_gpu: whether the window runs its GPU test encodes (off by default: their answer
     // arrives at an unknown moment and would change the GPU box under a test).
+    // preset_folder: where the user's presets are kept; none: the built-ins only.
     explicit Harness(MainWindow::EngineFactory engine = real_engine(),
-                     std::shared_ptr<QSettings> settings = nullptr, bool detect_gpu = false) {
+                     std::shared_ptr<QSettings> settings = nullptr, bool detect_gpu = false,
+                     const QString& preset_folder = {}) {
         auto dialog_seam = std::make_unique<ScriptedDialogs>(dialogs);
         scripted = dialog_seam.get();
         MainWindow::Services services;
@@ -192,6 +207,7 @@ struct Harness {
         services.clock_ms = [clock] { return *clock; };
         services.detect_gpu = detect_gpu;
         services.settings = std::move(settings);
+        services.preset_folder = preset_folder;
         auto notes = notifications;
         services.notify = [notes](const QString& title, const QString& text) {
             notes->append({title, text});

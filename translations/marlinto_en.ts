@@ -553,6 +553,22 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>正的大小，如 25M、700K、1.5G</source>
         <translation>a positive size such as 25M, 700K, 1.5G</translation>
     </message>
+    <message>
+        <source>先套用这个预设（内置的或窗口里保存的，见 --list-presets），再套用其他选项</source>
+        <translation>Apply this preset first (a built-in one or one saved in the window; see --list-presets), then the other options</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>name</translation>
+    </message>
+    <message>
+        <source>列出可用的预设并退出：每行一个，名称、转换模式和输出格式以制表符分隔。</source>
+        <translation>List the available presets and exit: one per line, name, conversion mode and output format separated by tabs.</translation>
+    </message>
+    <message>
+        <source>选项 --preset: 找不到预设“%1”（运行 marlinto-cli --list-presets 查看可用的预设）</source>
+        <translation>Option --preset: no preset &quot;%1&quot; (run marlinto-cli --list-presets to see the available presets)</translation>
+    </message>
 </context>
 <context>
     <name>Conversion</name>
@@ -1132,6 +1148,309 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>目标大小需要已知码率的音频，请选择 AAC、MP3 或 Opus 音频编码</source>
         <translation>A target size needs audio of a known bit rate; choose AAC, MP3 or Opus audio</translation>
+    </message>
+</context>
+<context>
+    <name>Preset</name>
+    <message>
+        <source>文字</source>
+        <translation>text</translation>
+    </message>
+    <message>
+        <source>true 或 false</source>
+        <translation>true or false</translation>
+    </message>
+    <message>
+        <source>数字</source>
+        <translation>a number</translation>
+    </message>
+    <message>
+        <source>整数</source>
+        <translation>a whole number</translation>
+    </message>
+    <message>
+        <source>设置 %1 的值不可用: &quot;%2&quot;（可用: %3）</source>
+        <translation>Setting %1 has a value that is not offered: &quot;%2&quot; (available: %3)</translation>
+    </message>
+    <message>
+        <source>设置 %1: %2</source>
+        <translation>Setting %1: %2</translation>
+    </message>
+    <message>
+        <source>不是有效的 JSON 文件（第 %1 个字符处: %2）</source>
+        <translation>Not a valid JSON file (at character %1: %2)</translation>
+    </message>
+    <message>
+        <source>不是 Marlinto 预设文件（缺少 &quot;format&quot;: &quot;%1&quot;）</source>
+        <translation>Not a Marlinto preset file (&quot;format&quot;: &quot;%1&quot; is missing)</translation>
+    </message>
+    <message>
+        <source>预设文件的版本号（version）无效</source>
+        <translation>The preset file&apos;s version number (version) is not valid</translation>
+    </message>
+    <message>
+        <source>预设文件的版本 %1 比本程序能读的版本 %2 新，请更新 Marlinto 后再使用</source>
+        <translation>The preset file&apos;s version %1 is newer than version %2, which this program reads; update Marlinto to use it</translation>
+    </message>
+    <message>
+        <source>预设文件缺少名称（name）</source>
+        <translation>The preset file has no name (name)</translation>
+    </message>
+    <message>
+        <source>转换模式（mode）无效: &quot;%1&quot;（可用: %2）</source>
+        <translation>Conversion mode (mode) not valid: &quot;%1&quot; (available: %2)</translation>
+    </message>
+    <message>
+        <source>预设文件的设置（settings）应为对象</source>
+        <translation>The preset file&apos;s settings (settings) must be an object</translation>
+    </message>
+    <message>
+        <source>设置 %1 的类型错误：应为%2</source>
+        <translation>Setting %1 has the wrong type: it must be %2</translation>
+    </message>
+    <message>
+        <source>预设名称不能为空</source>
+        <translation>The preset name cannot be empty</translation>
+    </message>
+    <message>
+        <source>预设名称太长（最多 %1 个字符）</source>
+        <translation>The preset name is too long (at most %1 characters)</translation>
+    </message>
+    <message>
+        <source>预设名称不能包含换行或控制字符</source>
+        <translation>The preset name cannot contain line breaks or control characters</translation>
+    </message>
+    <message>
+        <source>无法识别的速度: %1</source>
+        <translation>Speed not recognised: %1</translation>
+    </message>
+    <message>
+        <source>16 到 7680</source>
+        <translation>16 to 7680</translation>
+    </message>
+    <message>
+        <source>0（分辨率不是“自定义”时）</source>
+        <translation>0 (when the resolution is not &quot;Custom&quot;)</translation>
+    </message>
+    <message>
+        <source>0 到 2</source>
+        <translation>0 to 2</translation>
+    </message>
+    <message>
+        <source>-1 到 65535</source>
+        <translation>-1 to 65535</translation>
+    </message>
+    <message>
+        <source>0（不限）到 100000</source>
+        <translation>0 (none) to 100000</translation>
+    </message>
+    <message>
+        <source>输出音频时编码由输出格式决定，请用“保持原编码”或“直接复制（不重新编码）”</source>
+        <translation>For audio output the format decides the codec; use &quot;Original codec&quot; or &quot;Copy streams (no re-encoding)&quot;</translation>
+    </message>
+    <message>
+        <source>GPU加速需要 H.264 或 H.265 视频编码</source>
+        <translation>GPU acceleration needs the H.264 or H.265 video codec</translation>
+    </message>
+</context>
+<context>
+    <name>PresetBar</name>
+    <message>
+        <source>Marlinto 预设 (*.json)</source>
+        <translation>Marlinto presets (*.json)</translation>
+    </message>
+    <message>
+        <source>预设:</source>
+        <translation>Preset:</translation>
+    </message>
+    <message>
+        <source>预设</source>
+        <translation>Preset</translation>
+    </message>
+    <message>
+        <source>选择预设会设置转换模式和全部设置；之后更改设置时预设标为“已修改”</source>
+        <translation>Choosing a preset sets the conversion mode and every setting; when a setting changes afterwards the preset is marked &quot;modified&quot;</translation>
+    </message>
+    <message>
+        <source>管理</source>
+        <translation>Manage</translation>
+    </message>
+    <message>
+        <source>管理预设</source>
+        <translation>Manage presets</translation>
+    </message>
+    <message>
+        <source>保存为预设…</source>
+        <translation>Save as preset…</translation>
+    </message>
+    <message>
+        <source>重命名…</source>
+        <translation>Rename…</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>导入…</source>
+        <translation>Import…</translation>
+    </message>
+    <message>
+        <source>导出…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>（已修改）</source>
+        <translation> (modified)</translation>
+    </message>
+    <message>
+        <source>（无预设）</source>
+        <translation>(No preset)</translation>
+    </message>
+    <message>
+        <source>已套用预设: %1</source>
+        <translation>Preset applied: %1</translation>
+    </message>
+    <message>
+        <source>请先选择一个自己保存的预设</source>
+        <translation>Choose one of your own presets first</translation>
+    </message>
+    <message>
+        <source>内置预设不能重命名或删除；可以“保存为预设…”另存一份</source>
+        <translation>Built-in presets cannot be renamed or deleted; &quot;Save as preset…&quot; keeps a copy of your own</translation>
+    </message>
+    <message>
+        <source>请先选择一个预设</source>
+        <translation>Choose a preset first</translation>
+    </message>
+    <message>
+        <source>预设名称:</source>
+        <translation>Preset name:</translation>
+    </message>
+    <message>
+        <source>。请换一个名称再试。</source>
+        <translation>. Choose another name and try again.</translation>
+    </message>
+    <message>
+        <source>保存为预设</source>
+        <translation>Save as preset</translation>
+    </message>
+    <message>
+        <source>“%1”是内置预设的名称，内置预设不能覆盖。请换一个名称再保存。</source>
+        <translation>&quot;%1&quot; is the name of a built-in preset, which cannot be replaced. Choose another name and save again.</translation>
+    </message>
+    <message>
+        <source>已有名为“%1”的预设。要用当前设置替换它吗？</source>
+        <translation>A preset named &quot;%1&quot; exists. Replace it with the current settings?</translation>
+    </message>
+    <message>
+        <source>无法保存预设: %1</source>
+        <translation>Could not save the preset: %1</translation>
+    </message>
+    <message>
+        <source>已保存预设: %1</source>
+        <translation>Preset saved: %1</translation>
+    </message>
+    <message>
+        <source>重命名预设</source>
+        <translation>Rename preset</translation>
+    </message>
+    <message>
+        <source>预设已重命名: %1 → %2</source>
+        <translation>Preset renamed: %1 → %2</translation>
+    </message>
+    <message>
+        <source>删除预设</source>
+        <translation>Delete preset</translation>
+    </message>
+    <message>
+        <source>删除预设“%1”？此操作不能撤销。</source>
+        <translation>Delete the preset &quot;%1&quot;? This cannot be undone.</translation>
+    </message>
+    <message>
+        <source>已删除预设: %1</source>
+        <translation>Preset deleted: %1</translation>
+    </message>
+    <message>
+        <source>导入预设</source>
+        <translation>Import presets</translation>
+    </message>
+    <message>
+        <source>已导入预设: %1（%2）</source>
+        <translation>Preset imported: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>
+
+请选择由 Marlinto 导出的预设文件（.json），或按 docs/presets.md 改正文件后再导入。</source>
+        <translation>
+
+Choose a preset file (.json) exported by Marlinto, or correct the file as docs/presets.md describes and import it again.</translation>
+    </message>
+    <message>
+        <source>导出预设</source>
+        <translation>Export preset</translation>
+    </message>
+    <message>
+        <source>无法导出预设: %1
+请选择一个可以写入的文件夹再试。</source>
+        <translation>Could not export the preset: %1
+Choose a folder you can write to and try again.</translation>
+    </message>
+    <message>
+        <source>已导出预设: %1 → %2</source>
+        <translation>Preset exported: %1 → %2</translation>
+    </message>
+</context>
+<context>
+    <name>PresetStore</name>
+    <message>
+        <source>无法读取预设文件 %1: %2</source>
+        <translation>Could not read the preset file %1: %2</translation>
+    </message>
+    <message>
+        <source>已有同名预设“%1”</source>
+        <translation>A preset named &quot;%1&quot; already exists</translation>
+    </message>
+    <message>
+        <source>没有可保存预设的文件夹</source>
+        <translation>There is no folder to save presets in</translation>
+    </message>
+    <message>
+        <source>无法创建预设文件夹 %1</source>
+        <translation>Could not create the preset folder %1</translation>
+    </message>
+    <message>
+        <source>无法写入 %1: %2</source>
+        <translation>Could not write %1: %2</translation>
+    </message>
+    <message>
+        <source>“%1”是内置预设的名称，请换一个名称</source>
+        <translation>&quot;%1&quot; is the name of a built-in preset; choose another name</translation>
+    </message>
+    <message>
+        <source>内置预设不能重命名</source>
+        <translation>Built-in presets cannot be renamed</translation>
+    </message>
+    <message>
+        <source>找不到预设“%1”</source>
+        <translation>No preset &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>已有名为“%1”的预设，请换一个名称</source>
+        <translation>A preset named &quot;%1&quot; exists; choose another name</translation>
+    </message>
+    <message>
+        <source>无法删除旧的预设文件 %1</source>
+        <translation>Could not delete the old preset file %1</translation>
+    </message>
+    <message>
+        <source>内置预设不能删除</source>
+        <translation>Built-in presets cannot be deleted</translation>
+    </message>
+    <message>
+        <source>无法删除预设文件 %1</source>
+        <translation>Could not delete the preset file %1</translation>
     </message>
 </context>
 <context>

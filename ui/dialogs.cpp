@@ -3,6 +3,7 @@
 #include "ui/trim_dialog.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 
 QStringList SystemDialogs::get_open_file_names(QWidget* parent, const QString& title,
                                                const QString& filter) {
@@ -44,4 +45,18 @@ Dialogs::TrimChoice Dialogs::trim_range(QWidget* parent, const QString& file_nam
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return {true, dialog.range()};
+}
+
+std::optional<QString> Dialogs::get_text(QWidget* parent, const QString& title,
+                                         const QString& label, const QString& text) {
+    bool ok = false;
+    const QString typed = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return typed;
+}
+
+QString Dialogs::get_save_file_name(QWidget* parent, const QString& title,
+                                    const QString& suggested, const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, title, suggested, filter);
 }

@@ -38,6 +38,12 @@ public:
     };
     virtual TrimChoice trim_range(QWidget* parent, const QString& file_name, double length_seconds,
                                   const std::optional<TrimRange>& current);
+    // One line of text (a preset's name): nullopt when cancelled.
+    virtual std::optional<QString> get_text(QWidget* parent, const QString& title,
+                                            const QString& label, const QString& text);
+    // The file to write (an exported preset), starting at suggested; empty when cancelled.
+    virtual QString get_save_file_name(QWidget* parent, const QString& title,
+                                       const QString& suggested, const QString& filter);
 };
 
 // The platform's own file dialogs and message boxes.

@@ -9,6 +9,7 @@
 #include "ui/log_pane.h"
 #include "ui/mode_fit.h"
 #include "ui/row_actions.h"
+#include "ui/preset_bar.h"
 #include "ui/settings_panel.h"
 #include "ui/settings_store.h"
 #include "ui/styles.h"
@@ -382,6 +383,11 @@ void MainWindow::close_for_signal() {
 
 SettingsPanel* MainWindow::_build_settings_panel() {
     settings_panel = new SettingsPanel(this);
+    preset_bar = new PresetBar(*settings_panel, *services_.dialogs, services_.preset_folder,
+                               settings_panel);
+    settings_panel->set_top_bar(preset_bar);
+    connect(preset_bar, &PresetBar::log_line, this,
+            [this](const QString& level, const QString& text) { log(level, text); });
     connect(settings_panel, &SettingsPanel::mode_changed, this, [this] {
         settings_panel->update_format_options();
         settings_panel->update_settings_visibility();

@@ -16,6 +16,7 @@
 class BatchController;
 class FileTable;
 class LogPane;
+class PresetBar;
 class QCloseEvent;
 class QLabel;
 class QPushButton;
@@ -62,6 +63,8 @@ public:
         // The language the texts were loaded in (default: the system's); the language menu
         // shows it chosen.
         Language language = system_language();
+        // Where the user's presets are kept (user_preset_folder()); empty: the built-ins only.
+        QString preset_folder;
     };
 
     // How long closing during a batch waits for the cancelled encoders to end.
@@ -123,6 +126,7 @@ public:
     QLabel* lbl_overall = nullptr; // status bar: the batch's progress and time left
     // Settings, Start and Stop
     SettingsPanel* settings_panel = nullptr;
+    PresetBar* preset_bar = nullptr; // the presets over the settings
 
 signals:
     // The GPU test encodes have answered and the GPU box follows them.

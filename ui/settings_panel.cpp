@@ -3,12 +3,14 @@
 #include "core/choice_texts.h"
 #include "core/effort.h"
 #include "core/formats.h"
+#include "core/offered_choices.h"
 #include "core/user_text.h"
 #include "ui/choice_combo.h"
 #include "ui/settings_summary.h"
 #include "ui/styles.h"
 #include "ui/wheel_guard.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -77,32 +79,6 @@ QString loudness_tooltip() {
     return SettingsPanel::tr("按 EBU R128 把响度调到目标值：先测量，再整体调整增益并限制真峰值");
 }
 
-// The loudness choices and their targets in LUFS (0: off).
-const QList<std::pair<QString, int>>& loudness_choices() {
-    static const QList<std::pair<QString, int>> choices = {
-        {QStringLiteral("关闭"), 0},
-        {QStringLiteral("网络 −16 LUFS"), -16},
-        {QStringLiteral("广播 −23 LUFS"), -23}};
-    return choices;
-}
-[[maybe_unused]] const char* const LOUDNESS_NAMES[] = {
-    QT_TRANSLATE_NOOP("Choice", "关闭"), QT_TRANSLATE_NOOP("Choice", "网络 −16 LUFS"),
-    QT_TRANSLATE_NOOP("Choice", "广播 −23 LUFS")};
-
-QString loudness_choice(int lufs) {
-    for (const auto& [text, value] : loudness_choices())
-        if (value == lufs)
-            return text;
-    return loudness_choices().first().first;
-}
-
-int loudness_value(const QString& choice) {
-    for (const auto& [text, value] : loudness_choices())
-        if (text == choice)
-            return value;
-    return 0;
-}
-
 QComboBox* make_combo(QWidget* parent, const QString& name, const QStringList& entries,
                       const QString& current) {
     auto* combo = new QComboBox(parent);
@@ -143,16 +119,6 @@ QLabel* add_row(QBoxLayout* layout, QWidget* parent, const QString& label,
 // settings need at the window's smallest size.
 void compact(QGroupBox* group) {
     group->layout()->setContentsMargins(0, 4, 0, 0);
-}
-
-// The favourite format first, then the rest of the set in alphabetical order.
-QStringList format_entries(const QString& first, const QSet<QString>& formats) {
-    QStringList rest;
-    for (const QString& format : formats)
-        if (format != first)
-            rest << format;
-    std::sort(rest.begin(), rest.end());
-    return QStringList{first} + rest;
 }
 
 // Disables the control with the reason as its tooltip, or enables it with its own tooltip.
@@ -292,20 +258,18 @@ QWidget* SettingsPanel::build_settings() {
     auto* video_layout = new QVBoxLayout(video_settings);
     video_layout->setSpacing(SPACING.sm);
     cmb_video_codec = make_combo(video_settings, QStringLiteral("cmb_video_codec"),
-                                 {choice::KEEP_CODEC, "H.264", "H.265", "VP8", "VP9", "MPEG4", "AV1",
-                                  choice::STREAM_COPY},
+                                 offered_choices("video_codec"),
                                  choice::KEEP_CODEC);
     row_labels_ << add_row(video_layout, video_settings, tr("视频编码:"), {cmb_video_codec});
     cmb_frame_rate = make_combo(video_settings, QStringLiteral("cmb_frame_rate"),
-                                {choice::KEEP_FRAME_RATE, "24", "25", "30", "60"},
+                                offered_choices("frame_rate"),
                                 choice::KEEP_FRAME_RATE);
     row_labels_ << add_row(video_layout, video_settings, tr("帧率:"), {cmb_frame_rate});
     cmb_quality = make_combo(video_settings, QStringLiteral("cmb_quality"),
-                             {choice::QUALITY_LOW, choice::QUALITY_MEDIUM, choice::QUALITY_HIGH,
-                              choice::QUALITY_HIGHEST},
+                             offered_choices("quality"),
                              choice::QUALITY_HIGHEST);
     row_labels_ << add_row(video_layout, video_settings, tr("质量:"), {cmb_quality});
-    cmb_effort = make_combo(video_settings, QStringLiteral("cmb_effort"), effort::choices(),
+    cmb_effort = make_combo(video_settings, QStringLiteral("cmb_effort"), offered_choices("effort"),
                             effort::FASTEST);
     cmb_effort->setToolTip(effort_tooltip());
     row_labels_ << add_row(video_layout, video_settings, tr("编码速度:"), {cmb_effort});
@@ -318,8 +282,7 @@ QWidget* SettingsPanel::build_settings() {
     spin_target_size->setToolTip(target_size_tooltip());
     row_labels_ << add_row(video_layout, video_settings, tr("目标大小:"), {spin_target_size});
     cmb_resolution = make_combo(video_settings, QStringLiteral("cmb_resolution"),
-                                {choice::KEEP_RESOLUTION, "1920x1080", "1280x720", "854x480",
-                                 "640x360", "320x240", "160x120", choice::CUSTOM},
+                                offered_choices("resolution"),
                                 choice::KEEP_RESOLUTION);
     cmb_resolution->setToolTip(resolution_tooltip());
     row_labels_ << add_row(video_layout, video_settings, tr("分辨率:"), {cmb_resolution});
@@ -343,21 +306,20 @@ QWidget* SettingsPanel::build_settings() {
     auto* audio_layout = new QVBoxLayout(audio_settings);
     audio_layout->setSpacing(SPACING.sm);
     cmb_audio_codec = make_combo(audio_settings, QStringLiteral("cmb_audio_codec"),
-                                 {choice::KEEP_CODEC, "AAC", "MP3", "Opus", "Vorbis", "FLAC",
-                                  choice::STREAM_COPY},
+                                 offered_choices("audio_codec"),
                                  choice::KEEP_CODEC);
     row_labels_ << add_row(audio_layout, audio_settings, tr("音频编码:"), {cmb_audio_codec});
     cmb_channels =
         make_combo(audio_settings, QStringLiteral("cmb_channels"),
-                   {choice::KEEP_CHANNELS, choice::MONO, choice::STEREO}, choice::KEEP_CHANNELS);
+                   offered_choices("audio_channels"), choice::KEEP_CHANNELS);
     row_labels_ << add_row(audio_layout, audio_settings, tr("声道:"), {cmb_channels});
     cmb_sample_rate = make_combo(audio_settings, QStringLiteral("cmb_sample_rate"),
-                                 {choice::KEEP_SAMPLE_RATE, "16000", "22050", "44100", "48000"},
+                                 offered_choices("sample_rate"),
                                  choice::KEEP_SAMPLE_RATE);
     row_labels_ << add_row(audio_layout, audio_settings, tr("采样率:"), {cmb_sample_rate});
     cmb_bitrate =
         make_combo(audio_settings, QStringLiteral("cmb_bitrate"),
-                   {choice::KEEP_BITRATE, "64k", "96k", "128k", "192k", "256k", "320k"},
+                   offered_choices("audio_bitrate"),
                    choice::KEEP_BITRATE);
     row_labels_ << add_row(audio_layout, audio_settings, tr("比特率:"), {cmb_bitrate});
     slider_volume = new QSlider(Qt::Horizontal, audio_settings);
@@ -370,10 +332,8 @@ QWidget* SettingsPanel::build_settings() {
     lbl_volume->setObjectName(QStringLiteral("lbl_volume"));
     lbl_volume->setStyleSheet(QStringLiteral("font-size: 12px; color: #666; min-width: 40px;"));
     row_labels_ << add_row(audio_layout, audio_settings, tr("音量:"), {slider_volume, lbl_volume});
-    QStringList loudness_texts;
-    for (const auto& [text, value] : loudness_choices())
-        loudness_texts << text;
-    cmb_loudness = make_combo(audio_settings, QStringLiteral("cmb_loudness"), loudness_texts,
+    cmb_loudness = make_combo(audio_settings, QStringLiteral("cmb_loudness"),
+                              offered_choices("loudness_lufs"),
                               loudness_choice(0));
     cmb_loudness->setToolTip(loudness_tooltip());
     row_labels_ << add_row(audio_layout, audio_settings, tr("音量标准化:"), {cmb_loudness});
@@ -386,13 +346,13 @@ QWidget* SettingsPanel::build_settings() {
     auto* advanced_layout = new QVBoxLayout(advanced);
     advanced_layout->setSpacing(SPACING.sm);
     cmb_speed = make_combo(advanced, QStringLiteral("cmb_speed"),
-                           {"0.5x", "0.75x", "1.0x", "1.25x", "1.5x", "2x"}, "1.0x");
+                           offered_choices("speed_change"), "1.0x");
     cmb_speed->setEditable(true);
     // An invalid text is drawn with the error colour while it is typed.
     cmb_speed->setStyleSheet(QStringLiteral("QComboBox[invalid=\"true\"] { border: 2px solid %1; }")
                                  .arg(QLatin1String(COLORS.error)));
     row_labels_ << add_row(advanced_layout, advanced, tr("速度:"), {cmb_speed});
-    cmb_gif_fps = make_combo(advanced, QStringLiteral("cmb_gif_fps"), {"5", "10", "15", "20"}, "10");
+    cmb_gif_fps = make_combo(advanced, QStringLiteral("cmb_gif_fps"), offered_choices("gif_fps"), "10");
     row_labels_ << add_row(advanced_layout, advanced, tr("GIF帧率:"), {cmb_gif_fps});
     auto* reverse_row = new QHBoxLayout();
     reverse_row->setSpacing(20);
@@ -519,15 +479,20 @@ void SettingsPanel::arrange(bool two_columns) {
     if (two_columns == two_columns_ && columns_[0]->count() > 1)
         return;
     two_columns_ = two_columns;
-    for (QWidget* group : {mode_box_, video_settings, advanced_, audio_settings})
+    for (QWidget* group : std::initializer_list<QWidget*>{top_bar_, mode_box_, video_settings,
+                                                          advanced_, audio_settings})
         for (QVBoxLayout* column : columns_)
-            column->removeWidget(group);
-    // Two columns: mode and speed beside the video settings, so the common path is all on
-    // top, and the audio settings under the video ones, which keeps the columns about as
-    // tall. One column: the common path first. Each group goes before its column's stretch.
-    const QList<QWidget*> left =
+            if (group)
+                column->removeWidget(group);
+    // Two columns: the presets, mode and speed beside the video settings, so the common path
+    // is all on top, and the audio settings under the video ones, which keeps the columns
+    // about as tall. One column: the presets, then the common path first. Each group goes
+    // before its column's stretch.
+    QList<QWidget*> left =
         two_columns ? QList<QWidget*>{mode_box_, advanced_}
                     : QList<QWidget*>{mode_box_, video_settings, advanced_, audio_settings};
+    if (top_bar_)
+        left.prepend(top_bar_);
     const QList<QWidget*> right =
         two_columns ? QList<QWidget*>{video_settings, audio_settings} : QList<QWidget*>{};
     for (int i = 0; i < left.size(); ++i)
@@ -563,14 +528,7 @@ QString SettingsPanel::current_mode() const {
 }
 
 Route SettingsPanel::current_route() const {
-    const QString mode = current_mode();
-    if (mode == MODE_VIDEO_TO_GIF)
-        return Route::ToGif;
-    if (mode == MODE_VIDEO_TO_AUDIO)
-        return Route::ToAudio;
-    if (mode == MODE_GIF_TO_VIDEO)
-        return Route::GifToVideo;
-    return Route::Video;
+    return mode::route(current_mode());
 }
 
 ConvertTask SettingsPanel::settings_task() const {
@@ -593,6 +551,7 @@ ConvertTask SettingsPanel::settings_task() const {
     task.audio_bitrate = choice_value(cmb_bitrate);
     task.volume = slider_volume->value() / 100.0;
     task.gif_fps = choice_value(cmb_gif_fps);
+    task.gif_loop = gif_loop_;
     task.all_tracks = chk_all_tracks->isChecked();
     task.keep_dates = chk_keep_dates->isChecked();
     // Fields that cannot be read keep the whole file; Start refuses them (trim_problem).
@@ -605,13 +564,7 @@ ConvertTask SettingsPanel::settings_task() const {
 
 void SettingsPanel::update_format_options() {
     const QString mode = current_mode();
-    QStringList entries;
-    if (mode == MODE_VIDEO_TO_GIF)
-        entries = QStringList{QStringLiteral("gif")};
-    else if (mode == MODE_VIDEO_TO_AUDIO)
-        entries = format_entries(QStringLiteral("mp3"), AUDIO_FORMATS);
-    else
-        entries = format_entries(QStringLiteral("mp4"), VIDEO_FORMATS);
+    const QStringList entries = mode::formats(mode);
     const bool was_applying = applying_rules_;
     applying_rules_ = true; // one pass of the rules for the whole refill, not one per item
     cmb_format->clear();
@@ -680,6 +633,8 @@ void SettingsPanel::on_speed_edited() {
     }
     if (cmb_speed->isEnabled())
         cmb_speed->setToolTip(problem);
+    if (!applying_rules_)
+        emit settings_changed(); // a typed speed moves no item, so the rules do not run
 }
 
 void SettingsPanel::set_gpu_support(bool h264, bool hevc) {
@@ -895,34 +850,65 @@ void SettingsPanel::show_changes() {
     }
     lbl_applied->setText(applied_summary(changed));
     btn_reset_defaults->setEnabled(!changed.isEmpty() || trim_typed);
+    emit settings_changed();
 }
 
-void SettingsPanel::reset_defaults() {
-    const ConvertTask opening = window_opening_task();
-    applying_rules_ = true; // one pass of the rules once every control is back
-    select_choice(cmb_video_codec, opening.video_codec);
-    select_choice(cmb_frame_rate, opening.frame_rate);
-    select_choice(cmb_quality, opening.quality);
-    select_choice(cmb_resolution, opening.resolution);
-    chk_gpu_accel->setChecked(opening.gpu_accel);
-    select_choice(cmb_audio_codec, opening.audio_codec);
-    select_choice(cmb_channels, opening.audio_channels);
-    select_choice(cmb_sample_rate, opening.sample_rate);
-    select_choice(cmb_bitrate, opening.audio_bitrate);
-    slider_volume->setValue(qRound(opening.volume * 100));
-    select_choice(cmb_speed, opening.speed_change);
-    chk_reverse->setChecked(opening.reverse);
-    select_choice(cmb_gif_fps, opening.gif_fps);
-    chk_all_tracks->setChecked(opening.all_tracks);
-    chk_keep_dates->setChecked(opening.keep_dates);
-    edit_trim_start->clear();
-    edit_trim_end->clear();
-    select_choice(cmb_effort, opening.effort);
-    spin_target_size->setValue(qRound(opening.target_size_mb));
-    select_choice(cmb_loudness, loudness_choice(opening.loudness_lufs));
+void SettingsPanel::set_controls(const ConvertTask& task, bool clear_range) {
+    applying_rules_ = true; // one pass of the rules once every control is set
+    select_choice(cmb_video_codec, task.video_codec);
+    select_choice(cmb_frame_rate, task.frame_rate);
+    select_choice(cmb_quality, task.quality);
+    select_choice(cmb_resolution, task.resolution);
+    if (task.resolution == choice::CUSTOM && task.custom_width > 0)
+        spin_width->setValue(task.custom_width);
+    chk_gpu_accel->setChecked(task.gpu_accel);
+    select_choice(cmb_audio_codec, task.audio_codec);
+    select_choice(cmb_channels, task.audio_channels);
+    select_choice(cmb_sample_rate, task.sample_rate);
+    select_choice(cmb_bitrate, task.audio_bitrate);
+    slider_volume->setValue(qRound(task.volume * 100));
+    select_choice(cmb_speed, task.speed_change);
+    chk_reverse->setChecked(task.reverse);
+    select_choice(cmb_gif_fps, task.gif_fps);
+    gif_loop_ = task.gif_loop;
+    chk_all_tracks->setChecked(task.all_tracks);
+    chk_keep_dates->setChecked(task.keep_dates);
+    if (clear_range) {
+        edit_trim_start->clear();
+        edit_trim_end->clear();
+    }
+    select_choice(cmb_effort, task.effort);
+    spin_target_size->setValue(qRound(task.target_size_mb));
+    select_choice(cmb_loudness, loudness_choice(task.loudness_lufs));
     applying_rules_ = false;
     on_trim_edited();
     on_speed_edited();
     apply_rules();
+}
+
+void SettingsPanel::reset_defaults() {
+    set_controls(window_opening_task(), true);
     emit info(user_text("SettingsPanel", "已恢复默认设置"));
+}
+
+void SettingsPanel::apply_choices(const QString& mode, const ConvertTask& task) {
+    if (mode != current_mode()) {
+        for (QAbstractButton* button : mode_group->buttons())
+            if (button->property("mode").toString() == mode)
+                button->setChecked(true); // mode_changed: the window follows
+        update_format_options();
+        update_settings_visibility();
+    }
+    const int format = cmb_format->findText(task.output_format);
+    if (format >= 0)
+        cmb_format->setCurrentIndex(format);
+    set_controls(task, false);
+}
+
+void SettingsPanel::set_top_bar(QWidget* bar) {
+    bar->setParent(grid_->parentWidget());
+    top_bar_ = bar;
+    const bool two_columns = two_columns_;
+    two_columns_ = !two_columns; // placed by a fresh arrangement
+    arrange(two_columns);
 }

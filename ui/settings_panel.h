@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/convert_task.h"
+#include "core/modes.h"
 #include "core/task_check.h"
 
 #include <QList>
@@ -22,10 +23,10 @@ class QVBoxLayout;
 
 // Conversion modes: the texts of the mode buttons. The mode decides the offered formats, the
 // visible groups and which settings can take effect.
-inline const QString MODE_VIDEO_TO_VIDEO = QStringLiteral("视频转视频");
-inline const QString MODE_VIDEO_TO_GIF = QStringLiteral("视频转GIF");
-inline const QString MODE_VIDEO_TO_AUDIO = QStringLiteral("视频转音频");
-inline const QString MODE_GIF_TO_VIDEO = QStringLiteral("GIF转视频");
+inline const QString MODE_VIDEO_TO_VIDEO = mode::VIDEO_TO_VIDEO;
+inline const QString MODE_VIDEO_TO_GIF = mode::VIDEO_TO_GIF;
+inline const QString MODE_VIDEO_TO_AUDIO = mode::VIDEO_TO_AUDIO;
+inline const QString MODE_GIF_TO_VIDEO = mode::GIF_TO_VIDEO;
 
 // The right pane: conversion mode, output format, video, audio and advanced settings and the
 // output folder in a scroll area, with Start and Stop in a bar under it that never scrolls
@@ -110,6 +111,11 @@ public:
 
     // Back to the window's opening choices; the mode, the format and the output folder stay.
     void reset_defaults();
+    // The mode, its format and every choice of task (a preset's); the range and the output
+    // folder stay.
+    void apply_choices(const QString& mode, const ConvertTask& task);
+    // A bar at the top of the settings (the presets): first in the left column.
+    void set_top_bar(QWidget* bar);
     // The controls whose setting differs from the opening choice.
     QList<QWidget*> changed_controls() const;
 
@@ -118,6 +124,8 @@ signals:
     void mode_changed();
     // One line for the log, e.g. that a codec choice moved to the container's default.
     void info(const QString& message);
+    // Any setting or the mode changed (after the rules ran).
+    void settings_changed();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -129,6 +137,8 @@ private:
     // Marks the changed settings and refreshes the line by Start.
     void show_changes();
     QWidget* control_of(const QString& field) const;
+    // Every control to task's choice, then the rules once; the range is cleared on request.
+    void set_controls(const ConvertTask& task, bool clear_range);
     QWidget* build_run_bar();
     void on_resolution_changed(const QString& text);
     void on_volume_changed(int value);
@@ -144,6 +154,7 @@ private:
     QVBoxLayout* columns_[2] = {nullptr, nullptr}; // in grid_: the left and the right column
     QGroupBox* mode_box_ = nullptr;
     QGroupBox* advanced_ = nullptr;
+    QWidget* top_bar_ = nullptr; // the presets, first in the settings
     QList<QLabel*> row_labels_;
     bool two_columns_ = false;
     bool applying_rules_ = false;
@@ -152,4 +163,5 @@ private:
     bool gpu_hevc_ = false;
     QString row_copy_video_;
     QString row_copy_audio_;
+    QString gif_loop_ = ConvertTask().gif_loop; // no control shows it; a preset may set it
 };
