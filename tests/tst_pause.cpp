@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <thread>
@@ -46,24 +47,45 @@ private:
 };
 
 // An encode that runs far longer than the test, on its own thread, answering to its own pause
-// board and stop; a test that ends early still stops and joins it.
+// board and stop; a test that ends early still stops and joins it. The run is made on that
+// thread, as the engine makes its runs on the thread that runs them: its process lives there.
 class LongRun {
 public:
-    explicit LongRun(const QString& output)
-        : run_({test_support::ffmpeg(), "-y", "-f", "lavfi", "-i",
-                "testsrc=size=320x240:rate=25:duration=3600", "-c:v", "mpeg4", "-threads", "1",
-                output},
-               output) {
+    explicit LongRun(const QString& output) {
         hooks_.progress = [](int, const QString&) {};
         hooks_.pause = &board;
         hooks_.stop = stop_.get_token();
-        runner_ = std::thread([this] { result_ = run_.run(hooks_, 1.0, 3600.0); });
+        runner_ = std::thread([this, output] {
+            EncoderRun run({test_support::ffmpeg(), "-y", "-f", "lavfi", "-i",
+                            "testsrc=size=320x240:rate=25:duration=3600", "-c:v", "mpeg4",
+                            "-threads", "1", output},
+                           output);
+            run_.store(&run);
+            result_ = run.run(hooks_, 1.0, 3600.0);
+            const std::lock_guard<std::mutex> lock(leaving_);
+            run_.store(nullptr);
+        });
     }
     ~LongRun() { finish(); }
     LongRun(const LongRun&) = delete;
     LongRun& operator=(const LongRun&) = delete;
 
-    EncoderRun& run() { return run_; }
+    // The encoder's process id, 0 while none runs.
+    qint64 process_id() {
+        const std::lock_guard<std::mutex> lock(leaving_);
+        EncoderRun* run = run_.load();
+        return run ? run->process_id() : 0;
+    }
+    void pause() {
+        const std::lock_guard<std::mutex> lock(leaving_);
+        if (EncoderRun* run = run_.load())
+            run->pause();
+    }
+    void resume() {
+        const std::lock_guard<std::mutex> lock(leaving_);
+        if (EncoderRun* run = run_.load())
+            run->resume();
+    }
     std::pair<bool, QString> finish() {
         stop_.request_stop();
         if (runner_.joinable())
@@ -74,7 +96,8 @@ public:
     PauseBoard board;
 
 private:
-    EncoderRun run_;
+    std::atomic<EncoderRun*> run_{nullptr}; // the runner thread's run while it exists
+    std::mutex leaving_; // held while the run is used from here, so it is not destroyed then
     std::stop_source stop_;
     EncoderRunHooks hooks_;
     std::pair<bool, QString> result_;
@@ -116,8 +139,8 @@ void TestPause::paused_encoder_takes_no_cpu_time_and_goes_on_after_resume() {
     LongRun long_run(dir_.filePath("long.mkv"));
     PauseBoard& board = long_run.board;
 
-    QTRY_VERIFY_WITH_TIMEOUT(long_run.run().process_id() > 0, 10000);
-    const qint64 pid = long_run.run().process_id();
+    QTRY_VERIFY_WITH_TIMEOUT(long_run.process_id() > 0, 10000);
+    const qint64 pid = long_run.process_id();
     QTRY_VERIFY_WITH_TIMEOUT(proc_stat(pid).cpu_ticks > 0, 10000);
 
     board.pause();
@@ -136,9 +159,9 @@ void TestPause::paused_encoder_takes_no_cpu_time_and_goes_on_after_resume() {
     QVERIFY(proc_stat(pid).state != 'T');
 
     // The run's own switches do the same.
-    long_run.run().pause();
+    long_run.pause();
     QTRY_COMPARE_WITH_TIMEOUT(proc_stat(pid).state, 'T', 5000);
-    long_run.run().resume();
+    long_run.resume();
     QTRY_VERIFY_WITH_TIMEOUT(proc_stat(pid).state != 'T', 5000);
 
     QCOMPARE(long_run.finish().first, false);
@@ -148,8 +171,8 @@ void TestPause::paused_encoder_takes_no_cpu_time_and_goes_on_after_resume() {
 void TestPause::paused_encoder_can_be_stopped() {
     const QString output = dir_.filePath("stopped.mkv");
     LongRun long_run(output);
-    QTRY_VERIFY_WITH_TIMEOUT(long_run.run().process_id() > 0, 10000);
-    const qint64 pid = long_run.run().process_id();
+    QTRY_VERIFY_WITH_TIMEOUT(long_run.process_id() > 0, 10000);
+    const qint64 pid = long_run.process_id();
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(output).size() > 0, 10000);
     long_run.board.pause();
     QTRY_COMPARE_WITH_TIMEOUT(proc_stat(pid).state, 'T', 5000);
