@@ -1,5 +1,5 @@
-#include "core/preset_store.h"
-#include "core/program_names.h"
+#include "core/choices/preset_store.h"
+#include "core/common/program_names.h"
 #include "ui/close_signals.h"
 #include "ui/language_menu.h"
 #include "ui/main_window.h"

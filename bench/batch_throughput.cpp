@@ -2,9 +2,9 @@
 // builders) run directly three at a time: 24 clips of 2 s and 9 clips of 20 s, 640x360 with
 // audio, to mp4 with H.264 and AAC. Runs alternate between the two ways; the median counts.
 //   batch_throughput [repeats=3] [--ffprobe]   (--ffprobe: the engine probes with ffprobe)
-#include "core/command_builder.h"
-#include "core/converter_engine.h"
 #include "bench_support.h"
+#include "core/commands/command_builder.h"
+#include "core/engine/converter_engine.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 // real ffmpeg: how many convert, how many are refused before any encoder starts (with the
 // message), how many fail (with the message).
 //   combination_matrix [seconds]   clip length, 2 by default
-#include "core/converter_engine.h"
-#include "core/task_check.h"
+#include "core/checks/task_check.h"
+#include "core/engine/converter_engine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Palette GIFs against the plain fixed-palette command: SSIM against the source scaled the same
 // way, and file size, on a colour gradient and a test pattern. Also tries the palette's
 // statistics modes and dithers, which is how the builder's choice was made.
-#include "core/command_builder.h"
+#include "core/commands/command_builder.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 // H.264 at quality 中 against HandBrake's default preset. HandBrakeCLI missing: its rows are
 // skipped, and the bench says so.
 //   peers [seconds=8] [--keep FOLDER]
-#include "core/effort.h"
+#include "core/commands/effort.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Probe time per file, CPU and wall: the marlinto-probe helper against ffprobe, through
 // ConverterEngine::_probe_media on the same files (640x360 clips in several containers).
 //   probe_time [rounds=20]
-#include "core/converter_engine.h"
+#include "core/engine/converter_engine.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // 640x360 clip with sound converted through the engine (helper probes), then the same probe
 // the engine makes of the result, timed alone.
 //   result_check [rounds=5]
-#include "core/converter_engine.h"
+#include "core/engine/converter_engine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -7,8 +7,8 @@
 //   --busy adds moving noise to the test pattern, so the lossless intermediates are as large
 //   as a camera's footage makes them.
 //   default clips: 640x360:120 640x360:600 1280x720:30 1280x720:120 1280x720:600
-#include "core/converter_engine.h"
-#include "core/segmented_reverse.h"
+#include "core/commands/segmented_reverse.h"
+#include "core/engine/converter_engine.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>

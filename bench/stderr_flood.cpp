@@ -1,6 +1,6 @@
 // Peak memory growth of one encoder run while the encoder writes a flood to its error stream
 // (a damaged input can make ffmpeg print millions of lines). Linux only: reads /proc.
-#include "core/converter_engine.h"
+#include "core/engine/converter_engine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

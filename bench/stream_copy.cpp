@@ -1,8 +1,8 @@
 // Stream copy against re-encoding: a 720p clip (60 s unless told) with sound, converted to
 // mp4 by the engine with "直接复制" and with the window's default "保持原编码", each timed over
 // whole tasks (probe, encoder, rename).
-#include "core/converter_engine.h"
 #include "bench_support.h"
+#include "core/engine/converter_engine.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Time the engine adds to one task over running the same ffmpeg command directly: the
 // duration probe, progress monitoring, the audio probe of the video builder and the checks.
-#include "core/command_builder.h"
-#include "core/converter_engine.h"
 #include "bench_support.h"
+#include "core/commands/command_builder.h"
+#include "core/engine/converter_engine.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,8 +2,8 @@
 // against the same ffmpeg command run directly, and the whole clip for scale.
 //   trim_cut [runs=3]
 #include "bench_support.h"
-#include "core/converter_engine.h"
-#include "core/route.h"
+#include "core/commands/route.h"
+#include "core/engine/converter_engine.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,15 +1,15 @@
 #include "cli/cli_options.h"
 
 #include "cli/cli_text.h"
-#include "core/user_text.h"
+#include "core/common/user_text.h"
 
-#include "core/choice_texts.h"
-#include "core/effort.h"
-#include "core/formats.h"
-#include "core/preset_store.h"
-#include "core/settings_text.h"
-#include "core/target_size.h"
-#include "core/task_check.h"
+#include "core/checks/task_check.h"
+#include "core/choices/preset_store.h"
+#include "core/commands/effort.h"
+#include "core/commands/settings_text.h"
+#include "core/commands/target_size.h"
+#include "core/task/choice_texts.h"
+#include "core/task/formats.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

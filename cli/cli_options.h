@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/convert_task.h"
+#include "core/task/convert_task.h"
 
 #include <QString>
 #include <QStringList>

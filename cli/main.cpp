@@ -3,17 +3,17 @@
 #include "cli/cli_text.h"
 #include "cli/progress_report.h"
 
-#include "core/command_builder.h"
-#include "core/planned_command.h"
-#include "core/route.h"
-#include "core/converter_engine.h"
-#include "core/file_entry.h"
-#include "core/folder_scan.h"
-#include "core/preset_store.h"
-#include "core/language.h"
-#include "core/route.h"
-#include "core/task_check.h"
-#include "core/user_text.h"
+#include "core/checks/task_check.h"
+#include "core/choices/preset_store.h"
+#include "core/commands/command_builder.h"
+#include "core/commands/route.h"
+#include "core/commands/route.h"
+#include "core/common/language.h"
+#include "core/common/user_text.h"
+#include "core/engine/converter_engine.h"
+#include "core/engine/planned_command.h"
+#include "core/files/file_entry.h"
+#include "core/files/folder_scan.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

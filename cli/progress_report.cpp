@@ -1,10 +1,10 @@
 #include "cli/progress_report.h"
 
 #include "cli/cli_text.h"
-#include "core/user_text.h"
+#include "core/common/user_text.h"
 
-#include "core/shell_quote.h"
-#include "core/stage_text.h"
+#include "core/common/shell_quote.h"
+#include "core/task/stage_text.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

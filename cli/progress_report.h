@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/conversion_events.h"
+#include "core/task/conversion_events.h"
 
-#include "core/trim_range.h"
+#include "core/task/trim_range.h"
 
 #include <QElapsedTimer>
 #include <QMap>

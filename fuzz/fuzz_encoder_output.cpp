@@ -1,7 +1,7 @@
 // The encoder's error stream arrives in reads of any size. Whatever the bytes and however
 // they are cut, EncoderOutput must give what a plain scan of the whole text gives.
-#include "core/encoder_output.h"
-#include "core/tool_runner.h"
+#include "core/common/tool_runner.h"
+#include "core/engine/encoder_output.h"
 
 #include <QRegularExpression>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include "probe/probe_main.cpp"
 #undef main
 
-#include "core/probe_protocol.h"
+#include "core/probing/probe_protocol.h"
 
 #include <QDir>
 #include <QFile>

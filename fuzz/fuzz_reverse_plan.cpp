@@ -1,8 +1,8 @@
 // A file's header can claim any duration, frame rate, picture size or sample rate. Whatever it
 // claims, the stretch planner must answer quickly with a small, well-formed plan: no more
 // stretches than its limit, each following the last without gap, boundaries rising.
-#include "core/reverse_bounds.h"
-#include "core/segmented_reverse.h"
+#include "core/commands/reverse_bounds.h"
+#include "core/commands/segmented_reverse.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // The window's editable boxes send any text to the engine. Every translation must either
 // give a value an encoder accepts or say the text is not usable; nothing else may happen.
-#include "core/choice_texts.h"
-#include "core/command_builder.h"
-#include "core/converter_engine.h"
-#include "core/task_check.h"
+#include "core/checks/task_check.h"
+#include "core/commands/command_builder.h"
+#include "core/engine/converter_engine.h"
+#include "core/task/choice_texts.h"
 
 #include <QRegularExpression>
 #include <QSet>

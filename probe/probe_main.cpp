@@ -1,7 +1,7 @@
 // marlinto-probe: reads input paths from standard input, one per line (UTF-8), and answers
-// each with one line of facts (see core/probe_protocol.h). It runs as a child of the engine
+// each with one line of facts (see core/probing/probe_protocol.h). It runs as a child of the engine
 // so that a file that crashes or hangs the demuxer takes down only this process.
-#include "core/probe_protocol.h"
+#include "core/probing/probe_protocol.h"
 
 #include <QFileInfo>
 #include <QString>

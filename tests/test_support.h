@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/convert_task.h"
-#include "core/media_facts.h"
+#include "core/task/convert_task.h"
+#include "core/task/media_facts.h"
 
 #include <QString>
 #include <QList>

@@ -1,6 +1,6 @@
 // Single and batch conversion end to end: events, results, names of parallel tasks, the pool
 // of three, and cancellation.
-#include "core/converter_engine.h"
+#include "core/engine/converter_engine.h"
 #include "event_recorder.h"
 #include "test_support.h"
 

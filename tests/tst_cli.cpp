@@ -1,13 +1,13 @@
 // marlinto-cli as a user runs it: the built program with real tiny clips. Dry runs print the
 // builders' commands, JSON events, bad values, a missing file, Ctrl+C and SIGTERM, two
 // programs writing into one folder, and the GNU parallel recipe.
-#include "core/command_builder.h"
-#include "core/converter_engine.h"
-#include "core/effort.h"
-#include "core/folder_scan.h"
-#include "core/modes.h"
-#include "core/preset_store.h"
-#include "core/task_check.h"
+#include "core/checks/task_check.h"
+#include "core/choices/modes.h"
+#include "core/choices/preset_store.h"
+#include "core/commands/command_builder.h"
+#include "core/commands/effort.h"
+#include "core/engine/converter_engine.h"
+#include "core/files/folder_scan.h"
 #include "test_support.h"
 
 #include <QDir>

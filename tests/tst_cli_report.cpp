@@ -1,7 +1,7 @@
 // How marlinto-cli shows a batch: the redrawn block of running files on a terminal, one line
 // per event otherwise, and the shell quoting of dry-run commands.
 #include "cli/progress_report.h"
-#include "core/shell_quote.h"
+#include "core/common/shell_quote.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 // Exact argument vectors and diagnostic lines of the four command builders.
 
-#include "core/command_builder.h"
+#include "core/commands/command_builder.h"
 #include "test_support.h"
 
 #include <QDir>

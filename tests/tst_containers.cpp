@@ -1,7 +1,7 @@
 // The container table against the real ffmpeg: every codec it lists for a container muxes, and
 // every codec it leaves out of a container is refused by the muxer.
 
-#include "core/containers.h"
+#include "core/commands/containers.h"
 #include "test_support.h"
 
 #include <QProcess>

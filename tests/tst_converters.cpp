@@ -2,7 +2,7 @@
 // the engine's channel in order, and the built vector is what the encoder receives. Fake tools
 // record what they were given.
 
-#include "core/converter_engine.h"
+#include "core/engine/converter_engine.h"
 #include "test_support.h"
 
 #include <QDir>

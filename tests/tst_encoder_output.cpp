@@ -1,6 +1,6 @@
 // The incremental reading of the encoder's standard error must give what a scan of the whole
 // text gives, however the text is cut into reads.
-#include "core/encoder_output.h"
+#include "core/engine/encoder_output.h"
 
 #include <QTest>
 #include <functional>

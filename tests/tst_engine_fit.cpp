@@ -2,7 +2,7 @@
 // shape or a setting used to break or be ignored; ffprobe and ffmpeg's own measuring filters
 // say what came out.
 
-#include "core/converter_engine.h"
+#include "core/engine/converter_engine.h"
 #include "event_recorder.h"
 #include "test_support.h"
 

@@ -1,7 +1,7 @@
 // One encoder run: progress from the encoder's time stamps, the decision between success and
 // failure, the removal of what a failed run wrote, and stopping an encoder on cancel.
-#include "core/converter_engine.h"
-#include "core/failure_text.h"
+#include "core/checks/failure_text.h"
+#include "core/engine/converter_engine.h"
 #include "event_recorder.h"
 #include "test_support.h"
 

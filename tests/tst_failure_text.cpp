@@ -1,9 +1,9 @@
 // Failure messages: the encoder's error output, read as it arrives, names the cause a user
 // can act on in one Chinese sentence; ffmpeg's own lines and exit status stay in the log. Samples of ffmpeg's
 // own output for every cause, then real ffmpeg runs for the causes a real run can show here.
-#include "core/converter_engine.h"
-#include "core/encoder_output.h"
-#include "core/failure_text.h"
+#include "core/checks/failure_text.h"
+#include "core/engine/converter_engine.h"
+#include "core/engine/encoder_output.h"
 #include "test_support.h"
 
 #include <QDataStream>

@@ -5,9 +5,9 @@
 //
 // The encoders are the real ffmpeg, paced at playback speed by a one-line wrapper (-re) so a
 // tiny clip takes seconds and the fault can strike mid-run.
-#include "core/converter_engine.h"
-#include "core/failure_text.h"
-#include "core/final_rename.h"
+#include "core/checks/failure_text.h"
+#include "core/engine/converter_engine.h"
+#include "core/files/final_rename.h"
 #include "event_recorder.h"
 #include "test_support.h"
 

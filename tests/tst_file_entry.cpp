@@ -1,6 +1,6 @@
 // What stands at a path, judged without opening it: the free-name check sees dangling links,
 // and pipes, devices, sockets and folders are refused as inputs before anything reads them.
-#include "core/file_entry.h"
+#include "core/files/file_entry.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The finished file takes its final name only when nothing is there: it never replaces a
 // file, never writes through a link (dangling or not), never copies, and leaves whatever it
 // found untouched. A test seam puts something at the name just before the rename.
-#include "core/final_rename.h"
+#include "core/files/final_rename.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // Listing a folder's media files, flat (adding a folder) and recursive (the command line's -r).
-#include "core/folder_scan.h"
+#include "core/files/folder_scan.h"
 
 #include <QDir>
 #include <QFile>

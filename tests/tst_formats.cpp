@@ -1,6 +1,6 @@
 // The engine's vocabulary: extension sets, the task and result records, and classification
 // of a path by its extension.
-#include "core/converter_engine.h"
+#include "core/engine/converter_engine.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // Honest GPU: a test encode decides whether NVENC really works (kept once per engine), and a
 // conversion whose GPU encoder turns out unavailable converts again on the CPU. A fake ffmpeg
 // plays the machine's NVENC (which a test machine seldom has); the input is real media.
-#include "core/command_builder.h"
-#include "core/converter_engine.h"
-#include "core/failure_text.h"
+#include "core/checks/failure_text.h"
+#include "core/commands/command_builder.h"
+#include "core/engine/converter_engine.h"
 #include "event_recorder.h"
 #include "test_support.h"
 

@@ -2,12 +2,12 @@
 // made inputs, checked with ffprobe; the refusals of copies a container cannot hold; the
 // commands the planner gives for them.
 
-#include "core/command_builder.h"
-#include "core/converter_engine.h"
-#include "core/probe_protocol.h"
-#include "core/route.h"
-#include "core/task_check.h"
-#include "core/track_options.h"
+#include "core/checks/task_check.h"
+#include "core/commands/command_builder.h"
+#include "core/commands/route.h"
+#include "core/commands/track_options.h"
+#include "core/engine/converter_engine.h"
+#include "core/probing/probe_protocol.h"
 #include "test_support.h"
 
 #include <QCryptographicHash>

@@ -3,7 +3,7 @@
 // The channel is set up once per process, so every scenario that sets it up runs in a child
 // copy of this executable with its own HOME; the parent checks the child's standard output,
 // standard error and log files.
-#include "core/engine_log.h"
+#include "core/common/engine_log.h"
 #include "utils/logger.h"
 
 #include <QCoreApplication>

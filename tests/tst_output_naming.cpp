@@ -1,6 +1,6 @@
 // Output names: "<stem>_converted[_n].<format>" in the chosen or the input's folder, never
 // the name of an existing file or folder.
-#include "core/converter_engine.h"
+#include "core/engine/converter_engine.h"
 
 #include <QDir>
 #include <QFile>

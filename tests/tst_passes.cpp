@@ -1,12 +1,12 @@
 // The pure pieces of effort, target size and loudness: what each changes in a command, the
 // rate sum and its floor, and reading loudnorm's measurement.
 
-#include "core/effort.h"
-#include "core/loudness.h"
-#include "core/pass_plan.h"
-#include "core/route.h"
-#include "core/target_size.h"
-#include "core/task_check.h"
+#include "core/checks/task_check.h"
+#include "core/commands/effort.h"
+#include "core/commands/loudness.h"
+#include "core/commands/pass_plan.h"
+#include "core/commands/route.h"
+#include "core/commands/target_size.h"
 #include "test_support.h"
 
 #include <QTest>

@@ -1,10 +1,10 @@
 // Pausing the engine: a paused encoder is suspended (no CPU time, state 'T'), goes on after
 // resume, can still be stopped; a paused batch starts no waiting task. And the stages a task
 // reports beside its percentage.
-#include "core/converter_engine.h"
-#include "core/encoder_run.h"
-#include "core/pause_board.h"
-#include "core/segmented_reverse.h"
+#include "core/commands/segmented_reverse.h"
+#include "core/engine/converter_engine.h"
+#include "core/engine/encoder_run.h"
+#include "core/engine/pause_board.h"
 #include "test_support.h"
 
 #include <QDir>

@@ -1,12 +1,12 @@
 // Presets: the JSON form read back field for field, the files it refuses and why, the store's
 // files in a folder (odd names included), and each built-in converting a tiny clip for real.
 
-#include "core/converter_engine.h"
-#include "core/effort.h"
-#include "core/modes.h"
-#include "core/preset.h"
-#include "core/preset_store.h"
-#include "core/task_check.h"
+#include "core/checks/task_check.h"
+#include "core/choices/modes.h"
+#include "core/choices/preset.h"
+#include "core/choices/preset_store.h"
+#include "core/commands/effort.h"
+#include "core/engine/converter_engine.h"
 #include "test_support.h"
 
 #include <QDir>

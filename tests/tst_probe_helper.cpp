@@ -1,7 +1,7 @@
 // The media probe helper: its facts against ffprobe's on real media, paths that must stay
 // file names, a helper that hangs or crashes (restarted for the next file), cancellation,
 // probes from three threads at once, and no helper left after the engine.
-#include "core/converter_engine.h"
+#include "core/engine/converter_engine.h"
 #include "test_support.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // The short tool probes: availability, duration, first audio codec, acceleration methods and
 // the GPU name. Real ffprobe on tiny clips for what media gives; fake tool scripts for what a
 // real tool will not do on demand (hang, crash, fail with output, print broken UTF-8).
-#include "core/converter_engine.h"
-#include "core/number_text.h"
+#include "core/common/number_text.h"
+#include "core/engine/converter_engine.h"
 #include "test_support.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The built commands run through the real ffmpeg on tiny generated clips; ffprobe then says
 // what came out (codecs, stream count, duration).
 
-#include "core/command_builder.h"
+#include "core/commands/command_builder.h"
 #include "test_support.h"
 
 #include <QFile>

@@ -4,8 +4,8 @@
 // length, size, pixels and streams asked for; a refused input names its reason and leaves no
 // file behind.
 
-#include "core/converter_engine.h"
-#include "core/folder_scan.h"
+#include "core/engine/converter_engine.h"
+#include "core/files/folder_scan.h"
 #include "test_support.h"
 
 #include <QDir>

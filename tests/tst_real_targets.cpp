@@ -2,8 +2,8 @@
 // the band for each two-pass encoder, a target below the floor refused before any encoder
 // runs, and the loudness the chosen target within 1 LU (measured with ebur128).
 
-#include "core/converter_engine.h"
-#include "core/effort.h"
+#include "core/commands/effort.h"
+#include "core/engine/converter_engine.h"
 #include "test_support.h"
 
 #include <QDir>

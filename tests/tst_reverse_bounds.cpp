@@ -2,8 +2,8 @@
 // can be checked: the plan never has more stretches than the file's size allows or than a
 // fixed bound, never reaches past the content's measured end, and stays small and quick to
 // make whatever the header says.
-#include "core/reverse_bounds.h"
-#include "core/segmented_reverse.h"
+#include "core/commands/reverse_bounds.h"
+#include "core/commands/segmented_reverse.h"
 #include "test_support.h"
 
 #include <QTest>

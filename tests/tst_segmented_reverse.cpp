@@ -2,11 +2,11 @@
 // real conversions on every route come out in exact reverse order, equal to what the
 // single-filter reverse gives, with progress, cancellation and failures handled like any task.
 
-#include "core/converter_engine.h"
-#include "core/failure_text.h"
-#include "core/segmented_reverse.h"
-#include "test_support.h"
+#include "core/checks/failure_text.h"
+#include "core/commands/segmented_reverse.h"
+#include "core/engine/converter_engine.h"
 #include "event_recorder.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Choice texts to encoder values, size text and real-number text.
-#include "core/converter_engine.h"
-#include "core/number_text.h"
+#include "core/common/number_text.h"
+#include "core/engine/converter_engine.h"
 
 #include <QRandomGenerator>
 #include <QTest>

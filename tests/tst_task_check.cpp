@@ -1,8 +1,8 @@
 // What the engine refuses before starting, and which settings reach the command on each route.
 
-#include "core/command_builder.h"
-#include "core/result_check.h"
-#include "core/task_check.h"
+#include "core/checks/result_check.h"
+#include "core/checks/task_check.h"
+#include "core/commands/command_builder.h"
 #include "test_support.h"
 
 #include <QSet>

@@ -1,6 +1,6 @@
 // Where the engine finds ffmpeg and ffprobe: bin/ beside the program, the program's folder,
 // bin/ in the folder above, the folder above; else the bare names, looked up on PATH.
-#include "core/converter_engine.h"
+#include "core/engine/converter_engine.h"
 #include "test_support.h"
 
 #include <QCoreApplication>

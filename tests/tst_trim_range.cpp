@@ -1,8 +1,8 @@
 // Times as typed, ranges, their refusals and encoder options, and the reverse plan over a
 // range: all pure.
 
-#include "core/segmented_reverse.h"
-#include "core/trim_range.h"
+#include "core/commands/segmented_reverse.h"
+#include "core/task/trim_range.h"
 #include "test_support.h"
 
 #include <QTest>

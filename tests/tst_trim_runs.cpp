@@ -2,7 +2,7 @@
 // and last frames of the output are found among the source's frames by their brightness
 // (each source frame is a flat grey of its own level), and must be the frames at the cut.
 
-#include "core/converter_engine.h"
+#include "core/engine/converter_engine.h"
 #include "test_support.h"
 
 #include <QDir>

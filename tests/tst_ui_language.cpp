@@ -3,7 +3,7 @@
 // The console trace keeps its Chinese texts whatever the language.
 #include "ui_test_fixture.h"
 
-#include "core/language.h"
+#include "core/common/language.h"
 #include "ui/language_menu.h"
 #include "ui/log_pane.h"
 #include "ui/row_actions.h"

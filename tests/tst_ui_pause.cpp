@@ -2,8 +2,8 @@
 // the stages of a reverse in stretches, one figure in the title and the status bar, 暂停/继续
 // with real encoders (state and CPU time from /proc), Stop and closing while paused, the
 // output folder button and "复制 FFmpeg 命令" against the command line's dry run.
-#include "ui_test_fixture.h"
 #include "ui/row_actions.h"
+#include "ui_test_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>

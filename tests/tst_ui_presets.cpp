@@ -2,9 +2,9 @@
 // afterwards marks it modified, the menu's save / rename / delete / import / export through
 // scripted dialogs, and the chosen preset coming back in the next run.
 
-#include "core/effort.h"
-#include "core/modes.h"
-#include "core/preset.h"
+#include "core/choices/modes.h"
+#include "core/choices/preset.h"
+#include "core/commands/effort.h"
 #include "ui/choice_combo.h"
 #include "ui/preset_bar.h"
 #include "ui_test_fixture.h"

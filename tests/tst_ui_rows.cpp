@@ -2,11 +2,11 @@
 // convert again), how done and failed rows look, the log pane, time left and overall progress.
 // Real clips go through the real ffmpeg; inputs named "hang*" go to a fake encoder that
 // writes a partial file and keeps running, so there is always something to cancel.
-#include "ui_test_fixture.h"
 #include "ui/file_table.h"
 #include "ui/log_pane.h"
 #include "ui/row_actions.h"
 #include "ui/styles.h"
+#include "ui_test_fixture.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -1,7 +1,7 @@
 // The settings panel's rules and how its controls become the batch's tasks.
-#include "ui_test_fixture.h"
 #include "ui/choice_combo.h"
 #include "ui/file_table.h"
+#include "ui_test_fixture.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

@@ -2,8 +2,8 @@
 // the window's size and splitter, and the files not converted yet. Every window here keeps
 // its settings in a temporary file, never in the user's own settings.
 #include "ui/settings_store.h"
-#include "utils/logger.h"
 #include "ui_test_fixture.h"
+#include "utils/logger.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -2,8 +2,8 @@
 // start-up messages, the About box and closing while idle.
 #include "ui/data_folder.h"
 #include "ui/preset_bar.h"
-#include "ui_test_fixture.h"
 #include "ui/styles.h"
+#include "ui_test_fixture.h"
 
 #include <QAction>
 #include <QWindow>

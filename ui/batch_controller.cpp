@@ -1,7 +1,7 @@
 #include "ui/batch_controller.h"
 
-#include "core/stage_text.h"
-#include "core/user_text.h"
+#include "core/common/user_text.h"
+#include "core/task/stage_text.h"
 
 #include "ui/convert_worker.h"
 #include "ui/file_list_model.h"

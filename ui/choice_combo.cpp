@@ -1,6 +1,6 @@
 #include "ui/choice_combo.h"
 
-#include "core/choice_texts.h"
+#include "core/task/choice_texts.h"
 
 #include <QComboBox>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/converter_engine.h"
+#include "core/engine/converter_engine.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/trim_range.h"
+#include "core/task/trim_range.h"
 
 #include <QMessageBox>
 #include <QString>

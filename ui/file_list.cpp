@@ -1,10 +1,10 @@
 // The file list: adding files and folders, removing rows, clearing.
 #include "ui/main_window.h"
 
-#include "core/user_text.h"
+#include "core/common/user_text.h"
 
-#include "core/file_entry.h"
-#include "core/folder_scan.h"
+#include "core/files/file_entry.h"
+#include "core/files/folder_scan.h"
 #include "ui/batch_controller.h"
 #include "ui/file_table.h"
 #include "ui/settings_panel.h"

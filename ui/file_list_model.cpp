@@ -1,8 +1,8 @@
 #include "ui/file_list_model.h"
 
-#include "core/user_text.h"
+#include "core/common/user_text.h"
 
-#include "core/converter_engine.h"
+#include "core/engine/converter_engine.h"
 #include "ui/styles.h"
 
 #include <QBrush>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/media_facts.h"
-#include "core/media_prober.h"
+#include "core/probing/media_prober.h"
+#include "core/task/media_facts.h"
 
 #include <QHash>
 #include <QObject>

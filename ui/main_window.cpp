@@ -1,6 +1,6 @@
 #include "ui/main_window.h"
 
-#include "core/user_text.h"
+#include "core/common/user_text.h"
 #include "ui/batch_controller.h"
 #include "ui/data_folder.h"
 #include "ui/file_table.h"
@@ -8,8 +8,8 @@
 #include "ui/language_menu.h"
 #include "ui/log_pane.h"
 #include "ui/mode_fit.h"
-#include "ui/row_actions.h"
 #include "ui/preset_bar.h"
+#include "ui/row_actions.h"
 #include "ui/settings_panel.h"
 #include "ui/settings_store.h"
 #include "ui/styles.h"

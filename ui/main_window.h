@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/converter_engine.h"
-#include "core/language.h"
+#include "core/common/language.h"
+#include "core/engine/converter_engine.h"
 #include "ui/batch_notifier.h"
 #include "ui/dialogs.h"
 #include "ui/file_list_model.h"

@@ -1,10 +1,10 @@
 #include "ui/mode_fit.h"
 
-#include "core/choice_texts.h"
+#include "core/task/choice_texts.h"
 
 #include <QCoreApplication>
 
-#include "core/converter_engine.h"
+#include "core/engine/converter_engine.h"
 
 QString mode_unfit_reason(const QString& mode, Route mode_route, const QString& path,
                           const QString& output_format) {

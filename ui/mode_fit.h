@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/task_check.h"
+#include "core/checks/task_check.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "ui/preset_bar.h"
 
-#include "core/user_text.h"
+#include "core/common/user_text.h"
 #include "ui/choice_combo.h"
 #include "ui/dialogs.h"
 #include "ui/settings_panel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/preset_store.h"
+#include "core/choices/preset_store.h"
 
 #include <QList>
 #include <QString>

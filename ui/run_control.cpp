@@ -1,9 +1,9 @@
 // Run control: Start and Stop, and how the window shows a batch the controller runs.
 #include "ui/main_window.h"
 
-#include "core/user_text.h"
-#include "core/file_entry.h"
-#include "core/planned_command.h"
+#include "core/common/user_text.h"
+#include "core/engine/planned_command.h"
+#include "core/files/file_entry.h"
 #include "ui/batch_controller.h"
 #include "ui/output_folder.h"
 #include "ui/settings_panel.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/convert_task.h"
-#include "core/modes.h"
-#include "core/task_check.h"
+#include "core/checks/task_check.h"
+#include "core/choices/modes.h"
+#include "core/task/convert_task.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "ui/settings_summary.h"
 
-#include "core/user_text.h"
+#include "core/common/user_text.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/convert_task.h"
-#include "core/task_check.h"
+#include "core/checks/task_check.h"
+#include "core/task/convert_task.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/language.h"
+#include "core/common/language.h"
 
 #include <QString>
 

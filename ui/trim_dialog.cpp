@@ -1,6 +1,6 @@
 #include "ui/trim_dialog.h"
 
-#include "core/user_text.h"
+#include "core/common/user_text.h"
 #include "ui/styles.h"
 
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 // What the window remembers between runs, through SettingsStore.
 #include "ui/main_window.h"
 
-#include "core/user_text.h"
+#include "core/common/user_text.h"
 
 #include "ui/settings_panel.h"
 #include "ui/settings_store.h"

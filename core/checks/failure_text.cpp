@@ -1,0 +1,204 @@
+#include "core/checks/failure_text.h"
+
+#include "core/common/user_text.h"
+
+#include <QFileInfo>
+
+#include <array>
+#include <utility>
+
+namespace failure_text {
+
+namespace {
+
+// Where on a line a phrase counts: some of ffmpeg's lines mean one thing for the input and
+// another (or nothing a user can act on) for an output.
+enum class Scope {
+    Anywhere,
+    NamesInput, // the line holds the input's path ("No such file": output folders say it too)
+    InputFirst, // the line starts with "<input>:" (ffmpeg's own line about opening it)
+};
+
+struct Phrase {
+    Cause cause;
+    QByteArray text;
+    Scope scope = Scope::Anywhere;
+};
+
+// As ffmpeg and its NVENC wrapper print them, case included.
+const std::array<Phrase, 29> PHRASES = {{
+    {Cause::GpuUnavailable, QByteArrayLiteral("No capable devices found")},
+    {Cause::GpuUnavailable, QByteArrayLiteral("No NVENC capable devices found")},
+    {Cause::GpuUnavailable, QByteArrayLiteral("Cannot load libcuda")},
+    {Cause::GpuUnavailable, QByteArrayLiteral("Cannot load libnvidia-encode")},
+    {Cause::GpuUnavailable, QByteArrayLiteral("Cannot load nvcuda")},
+    {Cause::GpuUnavailable, QByteArrayLiteral("OpenEncodeSessionEx failed")},
+    {Cause::GpuUnavailable, QByteArrayLiteral("unsupported device")},
+    {Cause::GpuUnavailable, QByteArrayLiteral("required nvenc API version")},
+    {Cause::EncoderMissing, QByteArrayLiteral("Unknown encoder")},
+    {Cause::DiskFull, QByteArrayLiteral("No space left on device")},
+    {Cause::OutOfMemory, QByteArrayLiteral("Cannot allocate memory")},
+    {Cause::NameTooLong, QByteArrayLiteral("File name too long")},
+    {Cause::InputUnreadable, QByteArrayLiteral("Permission denied"), Scope::InputFirst},
+    {Cause::OutputNotWritable, QByteArrayLiteral("Permission denied")},
+    {Cause::OutputNotWritable, QByteArrayLiteral("Read-only file system")},
+    {Cause::InputMissing, QByteArrayLiteral("No such file or directory"), Scope::NamesInput},
+    {Cause::DecoderMissing, QByteArrayLiteral("Decoder (codec ")},
+    {Cause::DecoderMissing, QByteArrayLiteral("no decoder found")},
+    {Cause::InputDamaged, QByteArrayLiteral("Invalid data found when processing input")},
+    {Cause::InputDamaged, QByteArrayLiteral("moov atom not found")},
+    {Cause::InputDamaged, QByteArrayLiteral("EBML header parsing failed")},
+    {Cause::InputDamaged, QByteArrayLiteral("Input/output error"), Scope::InputFirst},
+    {Cause::InputIncomplete, QByteArrayLiteral("Cannot determine format of input stream")},
+    {Cause::InputIncomplete, QByteArrayLiteral("File ended prematurely")},
+    {Cause::PictureTooLarge, QByteArrayLiteral("Picture size ")},
+    {Cause::NothingToConvert, QByteArrayLiteral("does not contain any stream")},
+    {Cause::NothingToConvert, QByteArrayLiteral("matches no streams")},
+    {Cause::EncoderRefused, QByteArrayLiteral("Error while opening encoder")},
+    {Cause::EncoderRefused, QByteArrayLiteral("Error initializing output stream")},
+}};
+
+// Which to fix first: the earlier in this list. A line about the picture's size comes before
+// the encoder's refusal it leads to; a permission on the input before the output's; a file
+// that ends early before the read error that follows from it.
+constexpr std::array<Cause, 14> PRIORITY = {
+    Cause::GpuUnavailable,    Cause::EncoderMissing, Cause::DiskFull,
+    Cause::OutOfMemory,       Cause::NameTooLong,    Cause::InputUnreadable,
+    Cause::OutputNotWritable, Cause::InputMissing,   Cause::DecoderMissing,
+    Cause::InputIncomplete,   Cause::InputDamaged,   Cause::PictureTooLarge,
+    Cause::NothingToConvert,  Cause::EncoderRefused};
+
+QString gpu_advice() {
+    return user_text(
+        "FailureText",
+        "显卡编码器不可用（没有支持的 NVIDIA 显卡或驱动），请取消“启用GPU加速”后重试。");
+}
+
+} // namespace
+
+QString cancelled() {
+    return user_text("FailureText", "转换已取消");
+}
+
+bool is_cause_line(const QByteArray& line) {
+    for (const Phrase& phrase : PHRASES)
+        if (line.contains(phrase.text))
+            return true;
+    return false;
+}
+
+Cause cause_of(const QStringList& lines, const QString& input_path) {
+    QList<Cause> found;
+    for (const QString& line : lines) {
+        const QByteArray bytes = line.toUtf8();
+        // One cause per phrase text: "Permission denied" on the input's own line is about
+        // reading it, on any other line about the output.
+        QList<QByteArray> matched;
+        for (const Phrase& phrase : PHRASES) {
+            if (matched.contains(phrase.text) || !bytes.contains(phrase.text))
+                continue;
+            const bool names_input = !input_path.isEmpty() && line.contains(input_path);
+            const bool input_first =
+                !input_path.isEmpty() && line.startsWith(input_path + QLatin1Char(':'));
+            if ((phrase.scope == Scope::NamesInput && !names_input) ||
+                (phrase.scope == Scope::InputFirst && !input_first))
+                continue;
+            matched << phrase.text;
+            found << phrase.cause;
+        }
+    }
+    for (const Cause cause : PRIORITY)
+        if (found.contains(cause))
+            return cause;
+    return Cause::Other;
+}
+
+QString advice(Cause cause) {
+    switch (cause) {
+    case Cause::InputMissing:
+        return user_text("FailureText",
+                         "找不到输入文件，它可能已被移动或删除，请确认文件还在原处后重新添加。");
+    case Cause::InputDamaged:
+        return user_text("FailureText",
+                         "输入文件已损坏或不是可识别的音视频文件，请换一个能正常播放的文件再试。");
+    case Cause::OutputNotWritable:
+        return user_text("FailureText",
+                         "无法写入输出文件夹（没有写入权限或为只读），请选择一个可写的输出目录。");
+    case Cause::DiskFull:
+        return user_text("FailureText", "磁盘空间不足，请清理磁盘或选择空间充足的输出目录后重试。");
+    case Cause::EncoderMissing:
+        return user_text("FailureText",
+                         "当前的 FFmpeg 不含所需的编码器，请换一种编码格式，或安装完整版 FFmpeg。");
+    case Cause::GpuUnavailable:
+        return gpu_advice();
+    case Cause::NothingToConvert:
+        return user_text(
+            "FailureText",
+            "输入文件中没有可转换的内容（缺少所需的视频或音频流），请换一个文件或换一种转换模式。");
+    case Cause::InputUnreadable:
+        return user_text(
+            "FailureText",
+            "没有读取输入文件的权限，请修改该文件的权限（或复制一份可读的副本）后重试。");
+    case Cause::InputIncomplete:
+        return user_text("FailureText",
+                         "输入文件不完整（可能没有下载或复制完），读不到可转换的画面或声音，"
+                         "请换用完整的文件再试。");
+    case Cause::DecoderMissing:
+        return user_text("FailureText",
+                         "当前的 FFmpeg 无法解码输入文件的编码格式，请先用其他软件把它转成"
+                         "常见格式，或安装更新的 FFmpeg 后重试。");
+    case Cause::PictureTooLarge:
+        return user_text("FailureText",
+                         "画面尺寸过大或无效，编码器无法处理，请在“分辨率”中选择较小的尺寸，"
+                         "或换一个正常的输入文件。");
+    case Cause::EncoderRefused:
+        return user_text("FailureText", "编码器不接受当前的设置（如采样率、码率或分辨率），"
+                                        "请换一种编码格式或调整这些设置后重试。");
+    case Cause::OutOfMemory:
+        return user_text("FailureText",
+                         "内存不足，无法完成转换，请关闭其他程序或减少同时转换的文件后重试。");
+    case Cause::NameTooLong:
+        return user_text("FailureText", "文件名太长，超出了文件系统允许的长度，"
+                                        "请把输入文件改成短一些的名字后重试。");
+    case Cause::ResultUnreadable:
+        return user_text("FailureText",
+                         "FFmpeg 生成的文件读不出应有的画面或声音（输入可能太短或已损坏），"
+                         "已删除；请换一个更长的输入文件，或换一种输出格式后重试。");
+    case Cause::Other:
+        break;
+    }
+    return {};
+}
+
+QString failure_message(const QStringList& cause_lines, const QString& plain_message,
+                        const QString& input_path) {
+    const QString sentence = advice(cause_of(cause_lines, input_path));
+    return sentence.isEmpty() ? plain_message : sentence;
+}
+
+QString unexplained_failure() {
+    return user_text("FailureText",
+                     "FFmpeg 没有完成转换，也没有给出原因，请换一种输出格式或编码后重试"
+                     "（详细过程见日志）。");
+}
+
+bool is_gpu_unavailable(const QString& message) {
+    return message == gpu_advice();
+}
+
+// ffmpeg's own line for an unusable folder ("out.mkv: Operation not permitted") names no cause
+// a user can act on, so the folder itself is looked at.
+QString output_folder_problem(const QString& output_path) {
+    const QString path = QFileInfo(output_path).absolutePath();
+    const QFileInfo folder(path);
+    if (!folder.isDir())
+        return user_text("FailureText", "输出目录已不存在（%1），请重新选择输出目录后重试。")
+            .arg(path);
+    if (!folder.isWritable())
+        return user_text("FailureText",
+                         "无法写入输出目录（%1），请检查该目录的写入权限或换用其他目录后重试。")
+            .arg(path);
+    return {};
+}
+
+} // namespace failure_text

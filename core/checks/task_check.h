@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/task/convert_task.h"
+#include "core/task/media_facts.h"
+#include "core/task/route_kind.h"
+
+#include <QString>
+
+// What a task asks for that cannot be done, checked before any encoder starts. Each function
+// returns the Chinese message shown to the user, or "" when the choice can be converted.
+
+// The speed text: the window's own items or "Nx" with N a positive number in range.
+QString speed_refusal(const QString& speed_change);
+// A video / audio codec choice (the window's texts: "H.265", "Opus", ...) that the output
+// container cannot hold. "保持原编码" and "copy" are never refused.
+QString video_codec_refusal(const QString& output_format, const QString& video_codec);
+QString audio_codec_refusal(const QString& output_format, const QString& audio_codec);
+// The choice a codec list falls back to when the chosen one does not fit the container.
+QString default_video_codec_choice(const QString& output_format);
+QString default_audio_codec_choice(const QString& output_format);
+// The first refusal of the task as a whole, or "".
+QString task_refusal(const ConvertTask& task);
+
+// What an input the probe read lacks for the route: a picture for video and GIF outputs, a
+// sound for audio outputs. The Chinese reason, or "" when nothing is missing or the probe
+// could not read the file (the encoder then tells why). The window and the command line both
+// meet it as the task's failure, before any encoder starts.
+QString stream_refusal(Route route, const MediaFacts& facts);
+
+// What an input the probe read cannot give a stream copy ("直接复制") on the route: a
+// stream codec the output container does not hold (H.265 into FLV, VP8 into MP4, PCM into
+// MP4, ...), by the same container table as the codec refusals. The Chinese reason, or "".
+// "" too when nothing is copied or the probe could not read the file.
+QString copy_refusal(Route route, const ConvertTask& task, const MediaFacts& facts);
+
+// Whether the route copies the input's video / audio stream as it is. Reversing and speed
+// changes need both streams decoded: a copied stream leaves them out.
+bool copies_video(Route route, const ConvertTask& task);
+bool copies_audio(Route route, const ConvertTask& task);
+bool reverses(Route route, const ConvertTask& task);
+
+// For each setting the window shows: "" when it changes the output on this route with these
+// choices, otherwise the Chinese reason it has no effect (shown as the control's tooltip
+// while the window disables it).
+struct SettingEffects {
+    QString video_codec, frame_rate, quality, resolution, custom_width, gpu_accel;
+    QString audio_codec, audio_channels, sample_rate, audio_bitrate, volume;
+    QString speed_change, reverse, gif_fps;
+    QString all_tracks, keep_dates;
+    QString trim; // every route cuts: always ""
+    QString effort, target_size, loudness;
+};
+SettingEffects setting_effects(Route route, const ConvertTask& task);

@@ -1,0 +1,349 @@
+#include "core/choices/preset.h"
+
+#include "core/checks/task_check.h"
+#include "core/choices/modes.h"
+#include "core/choices/offered_choices.h"
+#include "core/commands/effort.h"
+#include "core/commands/settings_text.h"
+#include "core/common/user_text.h"
+#include "core/task/choice_texts.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <functional>
+
+namespace {
+
+// One settings key: how it is written and read back.
+struct Field {
+    const char* key;
+    enum Kind { Text, Number, Whole, Flag } kind;
+    std::function<QJsonValue(const ConvertTask&)> get;
+    std::function<void(ConvertTask&, const QJsonValue&)> set;
+};
+
+template <QString ConvertTask::*member> Field text_field(const char* key) {
+    return {key, Field::Text, [](const ConvertTask& t) { return QJsonValue(t.*member); },
+            [](ConvertTask& t, const QJsonValue& v) { t.*member = v.toString(); }};
+}
+template <bool ConvertTask::*member> Field flag_field(const char* key) {
+    return {key, Field::Flag, [](const ConvertTask& t) { return QJsonValue(t.*member); },
+            [](ConvertTask& t, const QJsonValue& v) { t.*member = v.toBool(); }};
+}
+
+const QList<Field>& fields() {
+    static const QList<Field> table = {
+        text_field<&ConvertTask::output_format>("output_format"),
+        text_field<&ConvertTask::video_codec>("video_codec"),
+        text_field<&ConvertTask::frame_rate>("frame_rate"),
+        text_field<&ConvertTask::quality>("quality"),
+        text_field<&ConvertTask::resolution>("resolution"),
+        {"custom_width", Field::Whole,
+         [](const ConvertTask& t) { return QJsonValue(t.custom_width); },
+         [](ConvertTask& t, const QJsonValue& v) { t.custom_width = v.toInt(); }},
+        text_field<&ConvertTask::speed_change>("speed_change"),
+        flag_field<&ConvertTask::reverse>("reverse"),
+        flag_field<&ConvertTask::gpu_accel>("gpu_accel"),
+        text_field<&ConvertTask::audio_codec>("audio_codec"),
+        text_field<&ConvertTask::audio_channels>("audio_channels"),
+        text_field<&ConvertTask::sample_rate>("sample_rate"),
+        text_field<&ConvertTask::audio_bitrate>("audio_bitrate"),
+        {"volume", Field::Number, [](const ConvertTask& t) { return QJsonValue(t.volume); },
+         [](ConvertTask& t, const QJsonValue& v) { t.volume = v.toDouble(); }},
+        text_field<&ConvertTask::gif_fps>("gif_fps"),
+        text_field<&ConvertTask::gif_loop>("gif_loop"),
+        flag_field<&ConvertTask::all_tracks>("all_tracks"),
+        flag_field<&ConvertTask::keep_dates>("keep_dates"),
+        text_field<&ConvertTask::effort>("effort"),
+        {"target_size_mb", Field::Number,
+         [](const ConvertTask& t) { return QJsonValue(t.target_size_mb); },
+         [](ConvertTask& t, const QJsonValue& v) { t.target_size_mb = v.toDouble(); }},
+        {"loudness_lufs", Field::Whole,
+         [](const ConvertTask& t) { return QJsonValue(t.loudness_lufs); },
+         [](ConvertTask& t, const QJsonValue& v) { t.loudness_lufs = v.toInt(); }},
+    };
+    return table;
+}
+
+bool has_kind(const QJsonValue& value, Field::Kind kind) {
+    switch (kind) {
+    case Field::Text:
+        return value.isString();
+    case Field::Flag:
+        return value.isBool();
+    case Field::Number:
+        return value.isDouble();
+    case Field::Whole:
+        return value.isDouble() && value.toDouble() == static_cast<double>(value.toInt());
+    }
+    return false;
+}
+
+UserText kind_text(Field::Kind kind) {
+    switch (kind) {
+    case Field::Text:
+        return user_text("Preset", "文字");
+    case Field::Flag:
+        return user_text("Preset", "true 或 false");
+    case Field::Number:
+        return user_text("Preset", "数字");
+    case Field::Whole:
+        return user_text("Preset", "整数");
+    }
+    return {};
+}
+
+UserText not_offered(const QString& key, const QString& value, const QString& usable) {
+    return user_text("Preset", "设置 %1 的值不可用: \"%2\"（可用: %3）")
+        .arg(UserText::plain(key), UserText::plain(value), UserText::plain(usable));
+}
+
+UserText refused(const QString& key, const QString& reason) {
+    return user_text("Preset", "设置 %1: %2").arg(UserText::plain(key), reason);
+}
+
+// A list value the window offers; "" or the reason naming the key.
+QString list_refusal(const QString& key, const QString& value) {
+    const QStringList& offered = offered_choices(key);
+    if (offered.contains(value))
+        return {};
+    return not_offered(key, value, offered.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+ConvertTask preset_settings(ConvertTask task) {
+    const ConvertTask plain;
+    task.file_path = plain.file_path;
+    task.output_dir = plain.output_dir;
+    task.trim = plain.trim;
+    task.custom_height = 0;
+    return task;
+}
+
+QByteArray preset_to_json(const Preset& preset) {
+    QJsonObject settings;
+    for (const Field& field : fields())
+        settings.insert(QLatin1String(field.key), field.get(preset.settings));
+    QJsonObject root;
+    root.insert(QStringLiteral("format"), preset_format::TAG);
+    root.insert(QStringLiteral("version"), preset_format::VERSION);
+    root.insert(QStringLiteral("name"), preset.name);
+    root.insert(QStringLiteral("mode"), preset.mode);
+    root.insert(QStringLiteral("settings"), settings);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+std::optional<Preset> preset_from_json(const QByteArray& bytes, QString* error) {
+    const auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    };
+    QJsonParseError parse;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parse);
+    if (parse.error != QJsonParseError::NoError)
+        return fail(user_text("Preset", "不是有效的 JSON 文件（第 %1 个字符处: %2）")
+                        .arg(parse.offset)
+                        .arg(UserText::plain(parse.errorString())));
+    const QJsonObject root = document.object();
+    if (!document.isObject() || root.value(QStringLiteral("format")).toString() != preset_format::TAG)
+        return fail(user_text("Preset", "不是 Marlinto 预设文件（缺少 \"format\": \"%1\"）")
+                        .arg(UserText::plain(preset_format::TAG)));
+    const QJsonValue version = root.value(QStringLiteral("version"));
+    if (!has_kind(version, Field::Whole) || version.toInt() < 1)
+        return fail(user_text("Preset", "预设文件的版本号（version）无效"));
+    if (version.toInt() > preset_format::VERSION)
+        return fail(user_text("Preset", "预设文件的版本 %1 比本程序能读的版本 %2 新，"
+                                        "请更新 Marlinto 后再使用")
+                        .arg(version.toInt())
+                        .arg(preset_format::VERSION));
+    Preset preset;
+    const QJsonValue name = root.value(QStringLiteral("name"));
+    if (!name.isString())
+        return fail(user_text("Preset", "预设文件缺少名称（name）"));
+    preset.name = name.toString().trimmed();
+    if (const QString reason = preset_name_refusal(preset.name); !reason.isEmpty())
+        return fail(reason);
+    const QJsonValue mode = root.value(QStringLiteral("mode"));
+    if (!mode.isString() || !mode::all().contains(mode.toString()))
+        return fail(user_text("Preset", "转换模式（mode）无效: \"%1\"（可用: %2）")
+                        .arg(UserText::plain(mode.toVariant().toString()),
+                             UserText::plain(mode::all().join(QStringLiteral(", ")))));
+    preset.mode = mode.toString();
+    const QJsonValue settings = root.value(QStringLiteral("settings"));
+    if (!settings.isUndefined() && !settings.isObject())
+        return fail(user_text("Preset", "预设文件的设置（settings）应为对象"));
+    preset.settings = preset_settings(window_opening_task());
+    const QJsonObject values = settings.toObject();
+    for (const Field& field : fields()) {
+        const QJsonValue value = values.value(QLatin1String(field.key));
+        if (value.isUndefined())
+            continue;
+        if (!has_kind(value, field.kind))
+            return fail(user_text("Preset", "设置 %1 的类型错误：应为%2")
+                            .arg(UserText::plain(QLatin1String(field.key)), kind_text(field.kind)));
+        field.set(preset.settings, value);
+    }
+    if (const QString reason = preset_refusal(preset.mode, preset.settings); !reason.isEmpty())
+        return fail(reason);
+    return preset;
+}
+
+QString preset_name_refusal(const QString& name) {
+    if (name.trimmed().isEmpty())
+        return user_text("Preset", "预设名称不能为空");
+    if (name.size() > preset_format::MAX_NAME_LENGTH)
+        return user_text("Preset", "预设名称太长（最多 %1 个字符）").arg(preset_format::MAX_NAME_LENGTH);
+    for (const QChar c : name)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+            c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return user_text("Preset", "预设名称不能包含换行或控制字符");
+    return {};
+}
+
+QString preset_refusal(const QString& mode, const ConvertTask& t) {
+    if (!mode::all().contains(mode))
+        return user_text("Preset", "转换模式（mode）无效: \"%1\"（可用: %2）")
+            .arg(UserText::plain(mode), UserText::plain(mode::all().join(QStringLiteral(", "))));
+    const QStringList formats = mode::formats(mode);
+    if (!formats.contains(t.output_format))
+        return not_offered(QStringLiteral("output_format"), t.output_format,
+                           formats.join(QStringLiteral(", ")));
+    const std::pair<const char*, const QString*> lists[] = {
+        {"video_codec", &t.video_codec},     {"frame_rate", &t.frame_rate},
+        {"quality", &t.quality},             {"effort", &t.effort},
+        {"resolution", &t.resolution},       {"audio_codec", &t.audio_codec},
+        {"audio_channels", &t.audio_channels}, {"sample_rate", &t.sample_rate},
+        {"audio_bitrate", &t.audio_bitrate}, {"gif_fps", &t.gif_fps}};
+    for (const auto& [key, value] : lists)
+        if (const QString reason = list_refusal(QLatin1String(key), *value); !reason.isEmpty())
+            return reason;
+    // The window's speed list is editable: any factor the engine reads.
+    if (const QString reason = speed_refusal(t.speed_change);
+        !reason.isEmpty() || settings_text::speed_factor(t.speed_change).isEmpty())
+        return refused(QStringLiteral("speed_change"),
+                       reason.isEmpty() ? user_text("Preset", "无法识别的速度: %1").arg(t.speed_change)
+                                        : reason);
+    if (t.resolution == choice::CUSTOM ? t.custom_width < 16 || t.custom_width > 7680
+                                       : t.custom_width != 0)
+        return not_offered(QStringLiteral("custom_width"), QString::number(t.custom_width),
+                           t.resolution == choice::CUSTOM
+                               ? user_text("Preset", "16 到 7680")
+                               : user_text("Preset", "0（分辨率不是“自定义”时）"));
+    if (!(t.volume >= 0.0 && t.volume <= 2.0))
+        return not_offered(QStringLiteral("volume"), QString::number(t.volume),
+                           user_text("Preset", "0 到 2"));
+    bool loop_ok = false;
+    const int loop = t.gif_loop.toInt(&loop_ok);
+    if (!loop_ok || loop < -1 || loop > 65535)
+        return not_offered(QStringLiteral("gif_loop"), t.gif_loop, user_text("Preset", "-1 到 65535"));
+    if (!(t.target_size_mb >= 0.0 && t.target_size_mb <= 100000.0))
+        return not_offered(QStringLiteral("target_size_mb"), QString::number(t.target_size_mb),
+                           user_text("Preset", "0（不限）到 100000"));
+    if (!loudness_targets().contains(t.loudness_lufs))
+        return not_offered(QStringLiteral("loudness_lufs"), QString::number(t.loudness_lufs),
+                           QStringLiteral("0, -16, -23"));
+    const Route route = mode::route(mode);
+    // The same container rules the window and the command line apply.
+    if (route == Route::Video || route == Route::GifToVideo) {
+        ConvertTask copy;
+        copy.video_codec = t.video_codec;
+        if (const QString reason = copy_refusal(route, copy, {}); !reason.isEmpty())
+            return refused(QStringLiteral("video_codec"), reason);
+        if (const QString reason = video_codec_refusal(t.output_format, t.video_codec);
+            !reason.isEmpty())
+            return refused(QStringLiteral("video_codec"), reason);
+    }
+    if (route == Route::Video)
+        if (const QString reason = audio_codec_refusal(t.output_format, t.audio_codec);
+            !reason.isEmpty())
+            return refused(QStringLiteral("audio_codec"), reason);
+    if (route == Route::ToAudio && t.audio_codec != choice::KEEP_CODEC &&
+        t.audio_codec != choice::STREAM_COPY)
+        return refused(QStringLiteral("audio_codec"),
+                       user_text("Preset", "输出音频时编码由输出格式决定，请用“保持原编码”"
+                                           "或“直接复制（不重新编码）”"));
+    if (t.gpu_accel && t.video_codec != QLatin1String("H.264") &&
+        t.video_codec != QLatin1String("H.265"))
+        return refused(QStringLiteral("gpu_accel"),
+                       user_text("Preset", "GPU加速需要 H.264 或 H.265 视频编码"));
+    ConvertTask whole = t;
+    whole.file_path = route == Route::GifToVideo ? QStringLiteral("/marlinto-preset/input.gif")
+                                                 : QStringLiteral("/marlinto-preset/input.mp4");
+    return task_refusal(whole);
+}
+
+const QList<Preset>& built_in_presets() {
+    static const QList<Preset> presets = [] {
+        const auto make = [](const QString& name, const QString& mode, const QString& format,
+                             const std::function<void(ConvertTask&)>& change) {
+            ConvertTask task = preset_settings(window_opening_task());
+            task.output_format = format;
+            change(task);
+            return Preset{name, mode, task, true};
+        };
+        return QList<Preset>{
+            make(QStringLiteral("网页分享 H.264 720p 平衡"), mode::VIDEO_TO_VIDEO, "mp4",
+                 [](ConvertTask& t) {
+                     t.video_codec = "H.264";
+                     t.quality = choice::QUALITY_MEDIUM;
+                     t.effort = effort::BALANCED;
+                     t.resolution = "1280x720";
+                     t.audio_codec = "AAC";
+                     t.audio_bitrate = "128k";
+                 }),
+            make(QStringLiteral("手机 H.264 1080p"), mode::VIDEO_TO_VIDEO, "mp4",
+                 [](ConvertTask& t) {
+                     t.video_codec = "H.264";
+                     t.quality = choice::QUALITY_HIGH;
+                     t.effort = effort::FAST;
+                     t.resolution = "1920x1080";
+                     t.audio_codec = "AAC";
+                     t.audio_bitrate = "192k";
+                 }),
+            make(QStringLiteral("高质量存档 H.265 高压缩"), mode::VIDEO_TO_VIDEO, "mkv",
+                 [](ConvertTask& t) {
+                     t.video_codec = "H.265";
+                     t.quality = choice::QUALITY_HIGHEST;
+                     t.effort = effort::SMALLEST;
+                     t.audio_codec = "FLAC";
+                     t.all_tracks = true;
+                     t.keep_dates = true;
+                 }),
+            make(QStringLiteral("WebM VP9"), mode::VIDEO_TO_VIDEO, "webm",
+                 [](ConvertTask& t) {
+                     t.video_codec = "VP9";
+                     t.quality = choice::QUALITY_HIGH;
+                     t.effort = effort::BALANCED;
+                     t.audio_codec = "Opus";
+                 }),
+            // Two passes land within -10 % .. +2 % of the target: 24 MB stays under 25 MB.
+            make(QStringLiteral("聊天软件 25 MB 以内"), mode::VIDEO_TO_VIDEO, "mp4",
+                 [](ConvertTask& t) {
+                     t.video_codec = "H.264";
+                     t.quality = choice::QUALITY_MEDIUM;
+                     t.effort = effort::BALANCED;
+                     t.target_size_mb = 24;
+                     t.audio_codec = "AAC";
+                     t.audio_bitrate = "128k";
+                 }),
+            make(QStringLiteral("GIF 表情 480 px 10 fps"), mode::VIDEO_TO_GIF, "gif",
+                 [](ConvertTask& t) {
+                     t.resolution = choice::CUSTOM;
+                     t.custom_width = 480;
+                     t.gif_fps = "10";
+                 }),
+            make(QStringLiteral("提取音频 MP3 192k"), mode::VIDEO_TO_AUDIO, "mp3",
+                 [](ConvertTask& t) { t.audio_bitrate = "192k"; }),
+            make(QStringLiteral("无损音频 FLAC"), mode::VIDEO_TO_AUDIO, "flac", [](ConvertTask&) {}),
+            make(QStringLiteral("直接复制为 MP4"), mode::VIDEO_TO_VIDEO, "mp4",
+                 [](ConvertTask& t) {
+                     t.video_codec = choice::STREAM_COPY;
+                     t.audio_codec = choice::STREAM_COPY;
+                 }),
+        };
+    }();
+    return presets;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/commands/command_builder.h"
+#include "core/commands/route.h"
+#include "core/commands/segmented_reverse.h"
+#include "core/engine/encoder_run.h"
+#include "core/task/conversion_events.h"
+#include "core/task/convert_task.h"
+#include "core/task/media_facts.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <utility>
+
+struct EngineParts;
+
+// One file's conversion: the checks, the output name, the probe, the route's command, a
+// second CPU run when the GPU encoder cannot run, the check that the input stayed the same,
+// the probe of the result, and the final rename. run() ends the task with exactly one "complete" or "error" event and
+// never throws; a stop request ends it with "转换已取消".
+class Conversion {
+public:
+    Conversion(EngineParts& parts, int task_id, std::stop_token stop);
+
+    ConvertResult run(const ConvertTask& task);
+
+    // The steps run() takes, each usable alone. A SettingError from a builder propagates.
+    // A route's conversion of input_path into output_path: builds the command, logs it on the
+    // diagnostic channel and runs it; without facts the input is probed first.
+    std::pair<bool, QString> convert_route(Route route, const ConvertTask& task,
+                                           const QString& input_path, const QString& output_path,
+                                           const MediaFacts* facts = nullptr);
+    // One encoder run of command with this conversion's progress and stop (see EncoderRun).
+    std::pair<bool, QString> execute(const QStringList& command, const QString& output_path,
+                                     double duration_scale = 1.0, double input_duration = -1.0,
+                                     const ProgressSpan& span = {},
+                                     const std::function<void(const QByteArray&)>& errors = {});
+    // The route's built command run into output_path with the runs the task adds around it
+    // (pass_plan.h): the loudness measured on measured_input first, a target size in two
+    // passes. A setting the input cannot meet fails here, before any encoder starts.
+    std::pair<bool, QString> run_passes(const ConvertTask& task, Route route,
+                                        const VideoCommand& built, const QString& measured_input,
+                                        const QString& output_path, const MediaFacts& facts,
+                                        double input_duration, ProgressSpan span = {});
+
+    // A route's command for input_path with the given facts.
+    using RouteBuilder = std::function<VideoCommand(const ConvertTask&, const QString& input_path,
+                                                    const QString& output_path,
+                                                    const MediaFacts&)>;
+    // A reversed task whose input is longer than one stretch (see segmented_reverse.h):
+    // reverses the stretches into a private temporary folder, then runs the route's own
+    // command on them. nullopt when the task needs no stretches.
+    std::optional<std::pair<bool, QString>>
+    reverse_in_segments(const ConvertTask& task, const QString& input_path,
+                        const QString& output_path, const MediaFacts& facts,
+                        ReverseStreams streams, const RouteBuilder& build);
+
+private:
+    // Raises a progress event; once a GPU-failed file converts again on the CPU, values below
+    // the highest one reported are held back so its progress never goes backwards.
+    void progress(int percent, const QString& message);
+    // Raises a stage event; percentages are held back like progress's.
+    void stage(TaskStage::Kind kind, int percent = -1);
+    bool stopped() const { return stop_.stop_requested(); }
+    // Probes the encoder's finished file: "" when it holds what the route makes (see
+    // result_check.h), else the task's failure.
+    QString unplayable_result(Route route, const MediaFacts& input, const QString& partial);
+
+    EngineParts& parts_;
+    const int task_id_;
+    const std::stop_token stop_;
+    int highest_percent_ = -1;
+    bool hold_lower_ = false;
+    // The run in progress, for stage events: its kind and, reversing in stretches, which.
+    TaskStage::Kind run_kind_ = TaskStage::Kind::Encoding;
+    int step_ = 0;
+    int steps_ = 0;
+};

@@ -1,0 +1,51 @@
+#include "core/engine/planned_command.h"
+
+#include "core/checks/task_check.h"
+#include "core/commands/pass_plan.h"
+#include "core/commands/route.h"
+#include "core/common/shell_quote.h"
+#include "core/engine/converter_engine.h"
+
+#include <QFileInfo>
+
+QString PlannedCommand::shell_line() const {
+    QStringList lines;
+    for (const QStringList& run : before)
+        lines << shell_command(run);
+    lines << shell_command(command);
+    return lines.join(QLatin1Char('\n'));
+}
+
+PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task) {
+    if (!task.output_dir.isEmpty())
+        task.output_dir = QFileInfo(task.output_dir).absoluteFilePath();
+    PlannedCommand planned;
+    planned.output_path = engine._generate_output_path(task);
+    const MediaFacts facts = engine._probe_media(task.file_path);
+    // The same refusal a conversion makes once it knows the input's length.
+    if (facts.probed)
+        if (const QString outside = trim::outside_refusal(task.trim, facts.duration, false);
+            !outside.isEmpty())
+            throw SettingError(outside);
+    const RouteCommand built =
+        build_command(task, engine.ffmpeg_cmd(), task.file_path, planned.output_path, facts);
+    planned.command = built.built.command;
+    planned.refusal = copy_refusal(built.route, task, facts);
+    if (!planned.refusal.isEmpty())
+        return planned;
+    const PassPlan plan =
+        plan_passes(task, built.route, built.built.command, built.built.duration_scale,
+                    engine.ffmpeg_cmd(), task.file_path, facts);
+    if (!plan.refusal.isEmpty())
+        throw SettingError(plan.refusal);
+    // The first pass's log goes to a work folder made when the task runs.
+    const QString log_prefix = QFileInfo(planned.output_path).absolutePath() +
+                               QStringLiteral("/.marlinto-reverse-XXXXXX/pass");
+    QList<QStringList> runs =
+        encoder_runs(plan, task, built.built.command, std::nullopt, facts, log_prefix);
+    planned.command = runs.takeLast();
+    if (!plan.measure_command.isEmpty())
+        planned.before << plan.measure_command;
+    planned.before << runs;
+    return planned;
+}

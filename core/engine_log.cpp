@@ -1,3 +1,0 @@
-#include "core/engine_log.h"
-
-Q_LOGGING_CATEGORY(lcEngine, "core.converter_engine", QtWarningMsg)

@@ -1,0 +1,30 @@
+#include "core/task/choice_texts.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// For lupdate: the choice texts, translated in the "Choice" context.
+[[maybe_unused]] const char* const CHOICES[] = {
+    QT_TRANSLATE_NOOP("Choice", "保持原速"),     QT_TRANSLATE_NOOP("Choice", "保持原帧率"),
+    QT_TRANSLATE_NOOP("Choice", "保持原分辨率"), QT_TRANSLATE_NOOP("Choice", "自定义"),
+    QT_TRANSLATE_NOOP("Choice", "保持原编码"),   QT_TRANSLATE_NOOP("Choice", "保持原声道"),
+    QT_TRANSLATE_NOOP("Choice", "单声道"),       QT_TRANSLATE_NOOP("Choice", "立体声"),
+    QT_TRANSLATE_NOOP("Choice", "保持原采样率"), QT_TRANSLATE_NOOP("Choice", "保持原比特率"),
+    QT_TRANSLATE_NOOP("Choice", "低"),           QT_TRANSLATE_NOOP("Choice", "中"),
+    QT_TRANSLATE_NOOP("Choice", "高"),           QT_TRANSLATE_NOOP("Choice", "最高"),
+    QT_TRANSLATE_NOOP("Choice", "直接复制（不重新编码）"),
+    QT_TRANSLATE_NOOP("Choice", "极快"),         QT_TRANSLATE_NOOP("Choice", "快"),
+    QT_TRANSLATE_NOOP("Choice", "平衡"),         QT_TRANSLATE_NOOP("Choice", "高压缩"),
+};
+
+} // namespace
+
+QString shown_choice(const QString& value) {
+    const QByteArray source = value.toUtf8();
+    return QCoreApplication::translate("Choice", source.constData());
+}
+
+UserText choice_text(const QString& value) {
+    return UserText::pair(value, shown_choice(value));
+}

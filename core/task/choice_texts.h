@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/common/user_text.h"
+
+#include <QString>
+
+// The setting texts the window offers and the engine interprets, compared exactly.
+namespace choice {
+inline const QString KEEP_SPEED = QStringLiteral("保持原速");
+inline const QString KEEP_FRAME_RATE = QStringLiteral("保持原帧率");
+inline const QString KEEP_RESOLUTION = QStringLiteral("保持原分辨率");
+inline const QString CUSTOM = QStringLiteral("自定义");
+inline const QString KEEP_CODEC = QStringLiteral("保持原编码");
+inline const QString KEEP_CHANNELS = QStringLiteral("保持原声道");
+inline const QString MONO = QStringLiteral("单声道");
+inline const QString STEREO = QStringLiteral("立体声");
+inline const QString KEEP_SAMPLE_RATE = QStringLiteral("保持原采样率");
+inline const QString KEEP_BITRATE = QStringLiteral("保持原比特率");
+inline const QString QUALITY_LOW = QStringLiteral("低");
+inline const QString QUALITY_MEDIUM = QStringLiteral("中");
+inline const QString QUALITY_HIGH = QStringLiteral("高");
+inline const QString QUALITY_HIGHEST = QStringLiteral("最高");
+inline const QString COPY = QStringLiteral("copy");
+// The stream goes into the output as it is (a remux): no decoding, no encoder.
+inline const QString STREAM_COPY = QStringLiteral("直接复制（不重新编码）");
+} // namespace choice
+
+// A choice text in the user's language ("保持原编码" -> "Keep original codec"); texts that need
+// none ("H.264", "1.5x") come back as they are. The settings keep the defined text.
+QString shown_choice(const QString& value);
+// The same as a text in both wordings, for messages that name a choice.
+UserText choice_text(const QString& value);
