@@ -27,7 +27,7 @@ while [[ $action == test && $# -gt 0 ]]; do
     shift
 done
 
-packages=(cmake make g++ pkg-config libspdlog-dev ffmpeg fonts-noto-cjk
+packages=(cmake make g++ ccache pkg-config libspdlog-dev ffmpeg fonts-noto-cjk
           libavformat-dev libavcodec-dev libavutil-dev
           desktop-file-utils appstream parallel dpkg-dev file
           dbus-daemon) # the notification test's private session bus
@@ -62,11 +62,24 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# The compiler cache (~/.cache/ccache, kept between runs) serves every build folder and every
+# clone: paths are hashed relative to the source folder, and the precompiled headers, which
+# CMake passes with -include, are cached too.
+use_ccache() {
+    command -v ccache >/dev/null || return 0
+    export CCACHE_BASEDIR=$source_dir
+    export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+    args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+}
+
 build() {
     local dir=build
-    local args=(-DCMAKE_BUILD_TYPE=Release -DMARLINTO_LONG_TESTS=$long_tests)
-    # A compiler cache, when there is one, makes rebuilds of other folders cheap.
-    if command -v ccache >/dev/null; then args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+    # The benchmarks are run by hand: a test run does not build them.
+    local bench=ON
+    [[ $action == test ]] && bench=OFF
+    local args=(-DCMAKE_BUILD_TYPE=Release -DMARLINTO_LONG_TESTS=$long_tests -DMARLINTO_BUILD_BENCH=$bench)
+    use_ccache
     if [[ $qt_major == 5 ]]; then
         dir=build-qt5
         args+=(-DMARLINTO_QT_MAJOR=5)
@@ -75,13 +88,13 @@ build() {
     case $variant in
     asan)
         dir=build-asan
-        args=(-DCMAKE_BUILD_TYPE=Debug -DMARLINTO_BUILD_BENCH=OFF
+        args=(-DCMAKE_BUILD_TYPE=Debug
               "-DCMAKE_CXX_FLAGS=-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined"
               "${args[@]:1}")
         ;;
     tsan)
         dir=build-tsan
-        args=(-DCMAKE_BUILD_TYPE=Debug -DMARLINTO_BUILD_BENCH=OFF
+        args=(-DCMAKE_BUILD_TYPE=Debug
               "-DCMAKE_CXX_FLAGS=-O1 -g -fsanitize=thread" "${args[@]:1}")
         targets=(--target "${tsan_tests[@]}")
         ;;
@@ -109,7 +122,7 @@ sanitizer_env() {
 fuzz() {
     local seconds=${1:-10}
     local args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14)
-    if command -v ccache >/dev/null; then args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+    use_ccache
     cmake -S fuzz -B build-fuzz "${args[@]}" >/dev/null
     cmake --build build-fuzz -j"$(nproc)"
     fuzz/run_fuzzers.sh build-fuzz "$seconds"
