@@ -79,8 +79,9 @@ private:
     // The steps inside run()'s guard; reserved holds the output's name until run() returns.
     ConvertResult steps(const ConvertTask& task, const QString& input_path,
                         std::unique_ptr<OutputReservation>& reserved);
-    // Refusals before any name is reserved or any encoder starts: a stop, the task's own
-    // settings, an input that is gone, not a regular file or not readable.
+    // Refusals before any name is reserved or any encoder starts, in this order: a stop, an
+    // input that is gone, the task's own settings, an input that is no regular file or
+    // cannot be read.
     Failure refuse(const ConvertTask& task, const QString& input_path);
     // The output folder, made when missing, and the output's name with its partial file.
     Failure reserve(const ConvertTask& job, std::unique_ptr<OutputReservation>& reserved);
