@@ -201,6 +201,34 @@ private slots:
         QVERIFY(failure_text::advice(Cause::Other).isEmpty());
     }
 
+    // Only a line holding a cause's phrase is kept as a cause line: ffmpeg's ordinary lines,
+    // and an empty one, never are (an empty phrase would make every line one).
+    void cause_line_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("cause");
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("progress")
+            << QByteArray("frame=   25 fps=25 q=28.0 size=     256kB time=00:00:01.00 "
+                          "bitrate=2097.2kbits/s speed=1x")
+            << false;
+        QTest::newRow("input") << QByteArray("Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'clip.mp4':")
+                               << false;
+        QTest::newRow("stream")
+            << QByteArray("  Stream #0:0(und): Video: h264 (High), yuv420p, 320x240, 25 fps")
+            << false;
+        QTest::newRow("disk full")
+            << QByteArray("av_interleaved_write_frame(): No space left on device") << true;
+        QTest::newRow("no gpu") << QByteArray("[h264_nvenc @ 0x5581] Cannot load libcuda.so.1")
+                                << true;
+        QTest::newRow("input first") << QByteArray("/in/clip.mp4: Input/output error") << true;
+    }
+
+    void cause_line() {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, cause);
+        QCOMPARE(failure_text::is_cause_line(line), cause);
+    }
+
     // A flood of cause lines keeps memory bounded and the three error lines as they were.
     void cause_lines_are_bounded() {
         EncoderOutput output;

@@ -4,8 +4,7 @@
 
 #include <QFileInfo>
 
-#include <array>
-#include <utility>
+#include <string_view>
 
 namespace failure_text {
 
@@ -21,52 +20,80 @@ enum class Scope {
 
 struct Phrase {
     Cause cause;
-    QByteArray text;
+    std::string_view text;
     Scope scope = Scope::Anywhere;
 };
 
-// As ffmpeg and its NVENC wrapper print them, case included.
-const std::array<Phrase, 29> PHRASES = {{
-    {Cause::GpuUnavailable, QByteArrayLiteral("No capable devices found")},
-    {Cause::GpuUnavailable, QByteArrayLiteral("No NVENC capable devices found")},
-    {Cause::GpuUnavailable, QByteArrayLiteral("Cannot load libcuda")},
-    {Cause::GpuUnavailable, QByteArrayLiteral("Cannot load libnvidia-encode")},
-    {Cause::GpuUnavailable, QByteArrayLiteral("Cannot load nvcuda")},
-    {Cause::GpuUnavailable, QByteArrayLiteral("OpenEncodeSessionEx failed")},
-    {Cause::GpuUnavailable, QByteArrayLiteral("unsupported device")},
-    {Cause::GpuUnavailable, QByteArrayLiteral("required nvenc API version")},
-    {Cause::EncoderMissing, QByteArrayLiteral("Unknown encoder")},
-    {Cause::DiskFull, QByteArrayLiteral("No space left on device")},
-    {Cause::OutOfMemory, QByteArrayLiteral("Cannot allocate memory")},
-    {Cause::NameTooLong, QByteArrayLiteral("File name too long")},
-    {Cause::InputUnreadable, QByteArrayLiteral("Permission denied"), Scope::InputFirst},
-    {Cause::OutputNotWritable, QByteArrayLiteral("Permission denied")},
-    {Cause::OutputNotWritable, QByteArrayLiteral("Read-only file system")},
-    {Cause::InputMissing, QByteArrayLiteral("No such file or directory"), Scope::NamesInput},
-    {Cause::DecoderMissing, QByteArrayLiteral("Decoder (codec ")},
-    {Cause::DecoderMissing, QByteArrayLiteral("no decoder found")},
-    {Cause::InputDamaged, QByteArrayLiteral("Invalid data found when processing input")},
-    {Cause::InputDamaged, QByteArrayLiteral("moov atom not found")},
-    {Cause::InputDamaged, QByteArrayLiteral("EBML header parsing failed")},
-    {Cause::InputDamaged, QByteArrayLiteral("Input/output error"), Scope::InputFirst},
-    {Cause::InputIncomplete, QByteArrayLiteral("Cannot determine format of input stream")},
-    {Cause::InputIncomplete, QByteArrayLiteral("File ended prematurely")},
-    {Cause::PictureTooLarge, QByteArrayLiteral("Picture size ")},
-    {Cause::NothingToConvert, QByteArrayLiteral("does not contain any stream")},
-    {Cause::NothingToConvert, QByteArrayLiteral("matches no streams")},
-    {Cause::EncoderRefused, QByteArrayLiteral("Error while opening encoder")},
-    {Cause::EncoderRefused, QByteArrayLiteral("Error initializing output stream")},
-}};
+// As ffmpeg and its NVENC wrapper print them, case included. Sized by its rows, so a row
+// taken out leaves no empty phrase behind.
+constexpr Phrase PHRASES[] = {
+    {Cause::GpuUnavailable, "No capable devices found"},
+    {Cause::GpuUnavailable, "No NVENC capable devices found"},
+    {Cause::GpuUnavailable, "Cannot load libcuda"},
+    {Cause::GpuUnavailable, "Cannot load libnvidia-encode"},
+    {Cause::GpuUnavailable, "Cannot load nvcuda"},
+    {Cause::GpuUnavailable, "OpenEncodeSessionEx failed"},
+    {Cause::GpuUnavailable, "unsupported device"},
+    {Cause::GpuUnavailable, "required nvenc API version"},
+    {Cause::EncoderMissing, "Unknown encoder"},
+    {Cause::DiskFull, "No space left on device"},
+    {Cause::OutOfMemory, "Cannot allocate memory"},
+    {Cause::NameTooLong, "File name too long"},
+    {Cause::InputUnreadable, "Permission denied", Scope::InputFirst},
+    {Cause::OutputNotWritable, "Permission denied"},
+    {Cause::OutputNotWritable, "Read-only file system"},
+    {Cause::InputMissing, "No such file or directory", Scope::NamesInput},
+    {Cause::DecoderMissing, "Decoder (codec "},
+    {Cause::DecoderMissing, "no decoder found"},
+    {Cause::InputDamaged, "Invalid data found when processing input"},
+    {Cause::InputDamaged, "moov atom not found"},
+    {Cause::InputDamaged, "EBML header parsing failed"},
+    {Cause::InputDamaged, "Input/output error", Scope::InputFirst},
+    {Cause::InputIncomplete, "Cannot determine format of input stream"},
+    {Cause::InputIncomplete, "File ended prematurely"},
+    {Cause::PictureTooLarge, "Picture size "},
+    {Cause::NothingToConvert, "does not contain any stream"},
+    {Cause::NothingToConvert, "matches no streams"},
+    {Cause::EncoderRefused, "Error while opening encoder"},
+    {Cause::EncoderRefused, "Error initializing output stream"},
+};
 
 // Which to fix first: the earlier in this list. A line about the picture's size comes before
 // the encoder's refusal it leads to; a permission on the input before the output's; a file
 // that ends early before the read error that follows from it.
-constexpr std::array<Cause, 14> PRIORITY = {
+constexpr Cause PRIORITY[] = {
     Cause::GpuUnavailable,    Cause::EncoderMissing, Cause::DiskFull,
     Cause::OutOfMemory,       Cause::NameTooLong,    Cause::InputUnreadable,
     Cause::OutputNotWritable, Cause::InputMissing,   Cause::DecoderMissing,
     Cause::InputIncomplete,   Cause::InputDamaged,   Cause::PictureTooLarge,
     Cause::NothingToConvert,  Cause::EncoderRefused};
+
+// An empty phrase is on every line: every line of ffmpeg's would become a cause.
+constexpr bool no_empty_phrase() {
+    for (const Phrase& phrase : PHRASES)
+        if (phrase.text.empty())
+            return false;
+    return true;
+}
+static_assert(no_empty_phrase(), "a phrase in PHRASES is empty");
+
+// A phrase whose cause has no place in PRIORITY would be found and never reported.
+constexpr bool every_cause_ranked() {
+    for (const Phrase& phrase : PHRASES) {
+        bool ranked = false;
+        for (const Cause cause : PRIORITY)
+            ranked = ranked || cause == phrase.cause;
+        if (!ranked)
+            return false;
+    }
+    return true;
+}
+static_assert(every_cause_ranked(), "a cause in PHRASES is missing from PRIORITY");
+
+// The phrase's bytes, without a copy.
+QByteArray bytes_of(const Phrase& phrase) {
+    return QByteArray::fromRawData(phrase.text.data(), int(phrase.text.size()));
+}
 
 QString gpu_advice() {
     return user_text(
@@ -82,7 +109,7 @@ QString cancelled() {
 
 bool is_cause_line(const QByteArray& line) {
     for (const Phrase& phrase : PHRASES)
-        if (line.contains(phrase.text))
+        if (line.contains(bytes_of(phrase)))
             return true;
     return false;
 }
@@ -95,7 +122,8 @@ Cause cause_of(const QStringList& lines, const QString& input_path) {
         // reading it, on any other line about the output.
         QList<QByteArray> matched;
         for (const Phrase& phrase : PHRASES) {
-            if (matched.contains(phrase.text) || !bytes.contains(phrase.text))
+            const QByteArray text = bytes_of(phrase);
+            if (matched.contains(text) || !bytes.contains(text))
                 continue;
             const bool names_input = !input_path.isEmpty() && line.contains(input_path);
             const bool input_first =
@@ -103,7 +131,7 @@ Cause cause_of(const QStringList& lines, const QString& input_path) {
             if ((phrase.scope == Scope::NamesInput && !names_input) ||
                 (phrase.scope == Scope::InputFirst && !input_first))
                 continue;
-            matched << phrase.text;
+            matched << text;
             found << phrase.cause;
         }
     }

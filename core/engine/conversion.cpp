@@ -117,6 +117,15 @@ VideoCommand logged_build(const Conversion::RouteBuilder& build, const ConvertTa
     }
 }
 
+// The task with its paths absolute: the input as checked, the output folder as given.
+ConvertTask absolute_job(const ConvertTask& task, const QString& input_path) {
+    ConvertTask job = task;
+    job.file_path = input_path;
+    if (!job.output_dir.isEmpty())
+        job.output_dir = QFileInfo(job.output_dir).absoluteFilePath();
+    return job;
+}
+
 } // namespace
 
 Conversion::Conversion(EngineParts& parts, int task_id, std::stop_token stop)
@@ -138,110 +147,13 @@ void Conversion::stage(TaskStage::Kind kind, int percent) {
 }
 
 ConvertResult Conversion::run(const ConvertTask& task) {
-    const auto complete = [this](int id, bool success, const QString& output, const QString& text) {
-        if (parts_.events.on_complete)
-            parts_.events.on_complete(id, success, output, text);
-    };
-    const auto error = [this](int id, const QString& text) {
-        if (parts_.events.on_error)
-            parts_.events.on_error(id, text);
-    };
     const QString input_path =
         task.file_path.isEmpty() ? QString() : QFileInfo(task.file_path).absoluteFilePath();
     ConvertResult result{false, input_path, {}, {}, 0};
     // Whatever way the conversion ends, its partial file never stays behind.
     std::unique_ptr<OutputReservation> reserved;
-
     try {
-        if (stopped()) {
-            result.message = failure_text::cancelled();
-        } else if (!QFileInfo::exists(input_path)) {
-            result.message = missing_input_text(input_path);
-        } else if (const QString refusal = task_refusal(task); !refusal.isEmpty()) {
-            // Refused before any name is reserved or any encoder starts.
-            result.message = refusal;
-        } else if (const QString odd = non_regular_input_text(input_path); !odd.isEmpty()) {
-            result.message = odd; // a pipe or a device would block the probe and the encoder
-        } else if (const QString closed = unreadable_input_text(input_path); !closed.isEmpty()) {
-            result.message = closed;
-        } else {
-            ConvertTask job = task;
-            job.file_path = input_path;
-            if (!job.output_dir.isEmpty())
-                job.output_dir = QFileInfo(job.output_dir).absoluteFilePath();
-
-            const QString folder =
-                job.output_dir.isEmpty() ? QFileInfo(input_path).absolutePath() : job.output_dir;
-            QString reason = QFileInfo(folder).isDir() ? QString() : create_folder(folder);
-            if (!reason.isEmpty()) {
-                result.message = user_text("Conversion", "无法创建输出目录: ") + reason;
-            } else if (reserved = parts_.outputs.reserve(job, &reason); !reserved) {
-                // The same advice as when the encoder meets the folder or the system's reason
-                // ("Permission denied", "No space left on device").
-                const QString why = failure_text::output_folder_problem(
-                    QDir(folder).filePath(QStringLiteral("x")));
-                result.message =
-                    !why.isEmpty()
-                        ? why
-                        : failure_text::failure_message(
-                              {QStringLiteral("%1: %2").arg(folder, reason)},
-                              user_text("Conversion", "无法在输出目录中创建文件: %1 (%2)")
-                                  .arg(folder, reason),
-                              input_path);
-            } else {
-                const QString output_path = reserved->path();
-                // The encoder writes the partial file; only a finished one takes the name.
-                const QString partial = reserved->partial_path();
-                stage(TaskStage::Kind::Preparing);
-                progress(5, user_text("Conversion", "准备转换..."));
-                const InputSnapshot input_before = InputSnapshot::of(input_path);
-                // One probe serves the builder and the progress of the run.
-                const MediaFacts facts = parts_.prober.probe(input_path, stop_);
-                const Route route = route_for(job, input_path);
-                QString missing = stream_refusal(route, facts);
-                if (missing.isEmpty()) // a stream copy the container cannot take
-                    missing = copy_refusal(route, job, facts);
-                if (missing.isEmpty() && facts.probed)
-                    missing = trim::outside_refusal(job.trim, facts.duration, false);
-                const auto convert = [&](const ConvertTask& t) {
-                    if (!missing.isEmpty())
-                        return std::pair<bool, QString>{false, missing};
-                    return convert_route(route, t, input_path, partial, &facts);
-                };
-                std::pair<bool, QString> outcome = convert(job);
-                // A GPU encoder the machine cannot run is no reason to fail the file: the
-                // CPU encoder converts it again, over the failed run's partial file.
-                if (!outcome.first && job.gpu_accel && !stopped() &&
-                    failure_text::is_gpu_unavailable(outcome.second)) {
-                    qCInfo(lcEngine).noquote() << QStringLiteral("[GPU] 显卡编码失败，改用CPU重新转换");
-                    job.gpu_accel = false;
-                    hold_lower_ = true;
-                    outcome = convert(job);
-                }
-
-                const QFileInfo written(partial);
-                if (!stopped() && changed_in_place(input_before, input_path))
-                    result.message = input_changed_text();
-                else if (!outcome.first)
-                    result.message = outcome.second;
-                else if (!written.exists())
-                    result.message = user_text("Conversion", "未生成输出文件");
-                else if (const QString unplayable = unplayable_result(route, facts, partial);
-                         !unplayable.isEmpty()) // the reservation removes the partial file
-                    result.message = unplayable;
-                else if (const QString why = place_finished_output(partial, output_path);
-                         !why.isEmpty()) { // never replaces, follows or copies
-                    result.message = why;
-                    QFile::remove(partial);
-                }
-                else {
-                    if (job.keep_dates)
-                        keep_file_date(input_path, output_path);
-                    result = {true, input_path, output_path, user_text("Conversion", "转换成功"),
-                              QFileInfo(output_path).size()};
-                }
-            }
-        }
+        result = steps(task, input_path, reserved);
     } catch (const std::exception& e) {
         result = {false, input_path, {}, exception_text(e), 0};
         qCCritical(lcEngine).noquote() << QStringLiteral("转换异常: ") + result.message;
@@ -249,19 +161,157 @@ ConvertResult Conversion::run(const ConvertTask& task) {
         result = {false, input_path, {}, user_text("Conversion", "未知错误"), 0};
         qCCritical(lcEngine).noquote() << QStringLiteral("转换异常: ") + result.message;
     }
+    announce(result);
+    return result;
+}
 
+ConvertResult Conversion::steps(const ConvertTask& task, const QString& input_path,
+                                std::unique_ptr<OutputReservation>& reserved) {
+    const auto failed = [&input_path](const QString& message) {
+        return ConvertResult{false, input_path, {}, message, 0};
+    };
+    if (const Failure refusal = refuse(task, input_path))
+        return failed(*refusal);
+    const ConvertTask job = absolute_job(task, input_path);
+    if (const Failure unreserved = reserve(job, reserved))
+        return failed(*unreserved);
+    const QString output_path = reserved->path();
+    // The encoder writes the partial file; only a finished one takes the name.
+    const QString partial = reserved->partial_path();
+    const Probed probed = probe(input_path);
+    const Plan planned = plan(job, input_path, probed.facts);
+    const std::pair<bool, QString> outcome =
+        encode(job, input_path, planned, probed.facts, partial);
+    if (const Failure fault = check_result(input_path, probed, planned.route, outcome, partial))
+        return failed(*fault);
+    if (const Failure misplaced = place(job, partial, output_path))
+        return failed(*misplaced);
+    return {true, input_path, output_path, user_text("Conversion", "转换成功"),
+            QFileInfo(output_path).size()};
+}
+
+Conversion::Failure Conversion::refuse(const ConvertTask& task, const QString& input_path) {
+    if (stopped())
+        return failure_text::cancelled();
+    if (!QFileInfo::exists(input_path))
+        return missing_input_text(input_path);
+    // Refused before any name is reserved or any encoder starts.
+    if (QString refusal = task_refusal(task); !refusal.isEmpty())
+        return refusal;
+    // A pipe or a device would block the probe and the encoder.
+    if (QString odd = non_regular_input_text(input_path); !odd.isEmpty())
+        return odd;
+    if (QString closed = unreadable_input_text(input_path); !closed.isEmpty())
+        return closed;
+    return std::nullopt;
+}
+
+Conversion::Failure Conversion::reserve(const ConvertTask& job,
+                                        std::unique_ptr<OutputReservation>& reserved) {
+    const QString folder = job.output_dir.isEmpty() ? QFileInfo(job.file_path).absolutePath()
+                                                    : job.output_dir;
+    QString reason = QFileInfo(folder).isDir() ? QString() : create_folder(folder);
+    if (!reason.isEmpty())
+        return user_text("Conversion", "无法创建输出目录: ") + reason;
+    reserved = parts_.outputs.reserve(job, &reason);
+    if (reserved)
+        return std::nullopt;
+    // The same advice as when the encoder meets the folder or the system's reason
+    // ("Permission denied", "No space left on device").
+    const QString why =
+        failure_text::output_folder_problem(QDir(folder).filePath(QStringLiteral("x")));
+    if (!why.isEmpty())
+        return why;
+    return failure_text::failure_message(
+        {QStringLiteral("%1: %2").arg(folder, reason)},
+        user_text("Conversion", "无法在输出目录中创建文件: %1 (%2)").arg(folder, reason),
+        job.file_path);
+}
+
+Conversion::Probed Conversion::probe(const QString& input_path) {
+    stage(TaskStage::Kind::Preparing);
+    progress(5, user_text("Conversion", "准备转换..."));
+    Probed probed;
+    probed.before = InputSnapshot::of(input_path);
+    // One probe serves the builder and the progress of the run.
+    probed.facts = parts_.prober.probe(input_path, stop_);
+    return probed;
+}
+
+Conversion::Plan Conversion::plan(const ConvertTask& job, const QString& input_path,
+                                  const MediaFacts& facts) const {
+    Plan planned;
+    planned.route = route_for(job, input_path);
+    planned.refusal = stream_refusal(planned.route, facts);
+    if (planned.refusal.isEmpty()) // a stream copy the container cannot take
+        planned.refusal = copy_refusal(planned.route, job, facts);
+    if (planned.refusal.isEmpty() && facts.probed)
+        planned.refusal = trim::outside_refusal(job.trim, facts.duration, false);
+    return planned;
+}
+
+std::pair<bool, QString> Conversion::encode(const ConvertTask& job, const QString& input_path,
+                                            const Plan& plan, const MediaFacts& facts,
+                                            const QString& partial) {
+    if (!plan.refusal.isEmpty())
+        return {false, plan.refusal};
+    const std::pair<bool, QString> outcome =
+        convert_route(plan.route, job, input_path, partial, &facts);
+    // A GPU encoder the machine cannot run is no reason to fail the file: the CPU encoder
+    // converts it again, over the failed run's partial file.
+    if (outcome.first || !job.gpu_accel || stopped() ||
+        !failure_text::is_gpu_unavailable(outcome.second))
+        return outcome;
+    qCInfo(lcEngine).noquote() << QStringLiteral("[GPU] 显卡编码失败，改用CPU重新转换");
+    ConvertTask on_cpu = job;
+    on_cpu.gpu_accel = false;
+    hold_lower_ = true;
+    return convert_route(plan.route, on_cpu, input_path, partial, &facts);
+}
+
+Conversion::Failure Conversion::check_result(const QString& input_path, const Probed& probed,
+                                             Route route,
+                                             const std::pair<bool, QString>& outcome,
+                                             const QString& partial) {
+    if (!stopped() && changed_in_place(probed.before, input_path))
+        return input_changed_text();
+    if (!outcome.first)
+        return outcome.second;
+    if (!QFileInfo(partial).exists())
+        return user_text("Conversion", "未生成输出文件");
+    // An unusable result's partial file goes with the reservation.
+    if (QString unplayable = unplayable_result(route, probed.facts, partial);
+        !unplayable.isEmpty())
+        return unplayable;
+    return std::nullopt;
+}
+
+Conversion::Failure Conversion::place(const ConvertTask& job, const QString& partial,
+                                      const QString& output_path) {
+    // Never replaces, follows or copies.
+    if (QString why = place_finished_output(partial, output_path); !why.isEmpty()) {
+        QFile::remove(partial);
+        return why;
+    }
+    if (job.keep_dates)
+        keep_file_date(job.file_path, output_path);
+    return std::nullopt;
+}
+
+void Conversion::announce(const ConvertResult& result) {
     // Exactly one closing event; a handler that throws must not make a second one, nor
     // escape to the caller.
     try {
-        if (result.success)
-            complete(task_id_, true, result.output_path,
-                     user_text("Conversion", "转换成功 (%1)")
-                         .arg(settings_text::size_text(result.output_size)));
-        else
-            error(task_id_, result.message);
+        if (result.success) {
+            if (parts_.events.on_complete)
+                parts_.events.on_complete(task_id_, true, result.output_path,
+                                          user_text("Conversion", "转换成功 (%1)")
+                                              .arg(settings_text::size_text(result.output_size)));
+        } else if (parts_.events.on_error) {
+            parts_.events.on_error(task_id_, result.message);
+        }
     } catch (...) {
     }
-    return result;
 }
 
 QString Conversion::unplayable_result(Route route, const MediaFacts& input,

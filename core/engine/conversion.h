@@ -4,6 +4,7 @@
 #include "core/commands/route.h"
 #include "core/commands/segmented_reverse.h"
 #include "core/engine/encoder_run.h"
+#include "core/files/input_snapshot.h"
 #include "core/task/conversion_events.h"
 #include "core/task/convert_task.h"
 #include "core/task/media_facts.h"
@@ -11,11 +12,13 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <utility>
 
 struct EngineParts;
+class OutputReservation;
 
 // One file's conversion: the checks, the output name, the probe, the route's command, a
 // second CPU run when the GPU encoder cannot run, the check that the input stayed the same,
@@ -59,6 +62,45 @@ public:
                         ReverseStreams streams, const RouteBuilder& build);
 
 private:
+    // run()'s steps, in the order it takes them. A step that ends the task returns its
+    // failure text; nullopt lets the next step go on.
+    using Failure = std::optional<QString>;
+    // What the probe found before any encoder runs.
+    struct Probed {
+        InputSnapshot before; // the input as it was, to see it change during the runs
+        MediaFacts facts;
+    };
+    // The route and, when the input lacks what the route needs, why no encoder runs.
+    struct Plan {
+        Route route = Route::Video;
+        QString refusal;
+    };
+
+    // The steps inside run()'s guard; reserved holds the output's name until run() returns.
+    ConvertResult steps(const ConvertTask& task, const QString& input_path,
+                        std::unique_ptr<OutputReservation>& reserved);
+    // Refusals before any name is reserved or any encoder starts, in this order: a stop, an
+    // input that is gone, the task's own settings, an input that is no regular file or
+    // cannot be read.
+    Failure refuse(const ConvertTask& task, const QString& input_path);
+    // The output folder, made when missing, and the output's name with its partial file.
+    Failure reserve(const ConvertTask& job, std::unique_ptr<OutputReservation>& reserved);
+    // The preparing stage, the input's snapshot and its one probe.
+    Probed probe(const QString& input_path);
+    // The route for the job and the refusals the probe's facts lead to.
+    Plan plan(const ConvertTask& job, const QString& input_path, const MediaFacts& facts) const;
+    // The route's runs into partial; again on the CPU when the GPU encoder cannot run.
+    std::pair<bool, QString> encode(const ConvertTask& job, const QString& input_path,
+                                    const Plan& plan, const MediaFacts& facts,
+                                    const QString& partial);
+    // Whether the runs left a usable result with the input unchanged meanwhile.
+    Failure check_result(const QString& input_path, const Probed& probed, Route route,
+                         const std::pair<bool, QString>& outcome, const QString& partial);
+    // The finished file takes the output's name and, when asked, the input's date.
+    Failure place(const ConvertTask& job, const QString& partial, const QString& output_path);
+    // The one closing event, "complete" or "error", for result.
+    void announce(const ConvertResult& result);
+
     // Raises a progress event; once a GPU-failed file converts again on the CPU, values below
     // the highest one reported are held back so its progress never goes backwards.
     void progress(int percent, const QString& message);
