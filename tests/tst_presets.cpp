@@ -17,6 +17,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // A preset whose every stored field differs from the window's opening choice.
@@ -85,6 +90,10 @@ private slots:
     void store_refusals();
     void store_skips_broken_files();
     void import_and_export();
+    void names_count_characters();
+    void special_files_are_refused();
+    void failed_write_keeps_the_old_file();
+    void hand_copied_presets_are_managed();
     void built_ins_convert_data();
     void built_ins_convert();
 };
@@ -227,6 +236,8 @@ void TestPresets::file_names_data() {
     QTest::newRow("very long") << QString(100, QChar(0x6587));
     QTest::newRow("very long ascii") << QString(100, 'x');
     QTest::newRow("percent") << "50% 大小";
+    QTest::newRow("emoji") << QString::fromUtf8("旅行 😀");
+    QTest::newRow("long emoji") << QString::fromUtf8("😀").repeated(100);
 }
 
 void TestPresets::file_names() {
@@ -369,6 +380,118 @@ void TestPresets::import_and_export() {
     QVERIFY(!store.import_file(dir.filePath("missing.json")).isEmpty());
     QVERIFY(!store.export_to("没有", dir.filePath("out/x.json")).isEmpty());
     QVERIFY(!QFileInfo::exists(dir.filePath("out/x.json")));
+}
+
+void TestPresets::names_count_characters() {
+    QTemporaryDir dir;
+    PresetStore store(dir.filePath("presets"));
+    // Two names that differ only outside the basic plane keep two files.
+    Preset preset = built_in_presets().first();
+    preset.name = QString::fromUtf8("旅行 😀");
+    QCOMPARE(store.save(preset), QString());
+    preset.name = QString::fromUtf8("旅行 😎");
+    QCOMPARE(store.save(preset), QString());
+    QCOMPARE(QDir(store.folder()).entryList(QDir::Files).size(), 2);
+    QVERIFY(store.has_user_preset(QString::fromUtf8("旅行 😀")));
+    QVERIFY(store.has_user_preset(QString::fromUtf8("旅行 😎")));
+    // The limit counts characters: 100 emoji fit, 101 do not; half a pair is no character.
+    QCOMPARE(preset_name_refusal(QString::fromUtf8("😀").repeated(100)), QString());
+    QVERIFY(preset_name_refusal(QString::fromUtf8("😀").repeated(101)).contains("太长"));
+    const QString lone = QStringLiteral("a") + QChar(0xd83d) + QStringLiteral("b");
+    QVERIFY(!preset_name_refusal(lone).isEmpty());
+    preset.name = lone;
+    QVERIFY(!store.save(preset).isEmpty());
+}
+
+void TestPresets::special_files_are_refused() {
+    QTemporaryDir dir;
+    PresetStore store(dir.filePath("presets"));
+    Preset preset = built_in_presets().first();
+    preset.name = "好的";
+    QCOMPARE(store.save(preset), QString());
+    const QString fifo = QDir(store.folder()).filePath("pipe.json");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A pipe with no writer among the presets is reported, not waited on.
+    const PresetStore::Listing listing = store.list();
+    QCOMPARE(names(listing.presets), built_in_names() + QStringList{"好的"});
+    QCOMPARE(listing.problems.filter("pipe.json").size(), 1);
+    QVERIFY(store.find("WebM VP9"));
+    // Importing it is refused the same way.
+    const QString outside_fifo = dir.filePath("in.json");
+    QCOMPARE(::mkfifo(QFile::encodeName(outside_fifo).constData(), 0600), 0);
+    QVERIFY(store.import_file(outside_fifo).contains("不是普通文件"));
+    // Exporting over a pipe, a device or through a link replaces nothing.
+    QVERIFY(store.export_to("好的", outside_fifo).contains("不是普通文件"));
+    QVERIFY(QFileInfo(outside_fifo).exists() && !QFileInfo(outside_fifo).isFile());
+    QVERIFY(store.export_to("好的", "/dev/null").contains("不是普通文件"));
+    const QString target = dir.filePath("target.txt");
+    QVERIFY(write(target, "keep me"));
+    const QString link = dir.filePath("link.json");
+    QVERIFY(QFile::link(target, link));
+    QVERIFY(store.export_to("好的", link).contains("不是普通文件"));
+    // A link in the folder at the name a new preset takes is not written through.
+    QVERIFY(QFile::link(target, QDir(store.folder()).filePath(PresetStore::file_name_for("外"))));
+    preset.name = "外";
+    QVERIFY(!store.save(preset).isEmpty());
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("keep me"));
+    QVERIFY(QFileInfo(link).isSymLink());
+}
+
+void TestPresets::failed_write_keeps_the_old_file() {
+    QTemporaryDir dir;
+    PresetStore store(dir.filePath("presets"));
+    Preset preset = every_field_changed();
+    QCOMPARE(store.save(preset), QString());
+    const QString file = QDir(store.folder()).filePath(PresetStore::file_name_for(preset.name));
+    QFile before(file);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray old_bytes = before.readAll();
+    before.close();
+    // Writes past 64 bytes fail (EFBIG), as they do on a full disk (ENOSPC).
+    struct rlimit saved {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    preset.settings.quality = choice::QUALITY_HIGH;
+    const QString saved_over = store.save(preset);
+    const QString exported = store.export_to(preset.name, dir.filePath("out.json"));
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, old_handler);
+    QVERIFY2(saved_over.contains("无法写入"), qPrintable(saved_over));
+    QVERIFY2(exported.contains("无法写入"), qPrintable(exported));
+    QVERIFY(!QFileInfo::exists(dir.filePath("out.json")));
+    QFile after(file);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), old_bytes);
+    QCOMPARE(QDir(store.folder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+void TestPresets::hand_copied_presets_are_managed() {
+    QTemporaryDir dir;
+    PresetStore store(dir.filePath("presets"));
+    QVERIFY(QDir().mkpath(store.folder()));
+    Preset preset = built_in_presets().first();
+    preset.name = "Web";
+    const QString copied = QDir(store.folder()).filePath("my-web.json");
+    QVERIFY(write(copied, preset_to_json(preset)));
+    QVERIFY(store.has_user_preset("Web"));
+    // Saving over it, renaming and removing all work on the file it came from.
+    preset.settings.quality = choice::QUALITY_LOW;
+    QCOMPARE(store.save(preset), QString());
+    QCOMPARE(QDir(store.folder()).entryList(QDir::Files), QStringList{"my-web.json"});
+    QCOMPARE(store.find("Web")->settings.quality, choice::QUALITY_LOW);
+    QCOMPARE(store.rename("Web", "Web 2"), QString());
+    QCOMPARE(QDir(store.folder()).entryList(QDir::Files),
+             QStringList{PresetStore::file_name_for("Web 2")});
+    QCOMPARE(store.find("Web 2")->settings.quality, choice::QUALITY_LOW);
+    QVERIFY(write(copied, preset_to_json(preset)));
+    QCOMPARE(store.remove("Web"), QString());
+    QVERIFY(!QFileInfo::exists(copied));
+    QCOMPARE(names(store.list().presets), built_in_names() + QStringList{"Web 2"});
 }
 
 void TestPresets::built_ins_convert_data() {

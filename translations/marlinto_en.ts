@@ -1151,6 +1151,49 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     </message>
 </context>
 <context>
+    <name>PlainFile</name>
+    <message>
+        <source>文件不存在</source>
+        <translation>the file does not exist</translation>
+    </message>
+    <message>
+        <source>没有权限</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>这是一个文件夹</source>
+        <translation>it is a folder</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>文件超过了允许的大小</source>
+        <translation>the file is larger than allowed</translation>
+    </message>
+    <message>
+        <source>文件系统是只读的</source>
+        <translation>the file system is read-only</translation>
+    </message>
+    <message>
+        <source>系统错误 %1</source>
+        <translation>system error %1</translation>
+    </message>
+    <message>
+        <source>不是普通文件（可能是管道、设备、文件夹或链接）</source>
+        <translation>not a regular file (a pipe, a device, a folder or a link)</translation>
+    </message>
+    <message>
+        <source>文件太大（超过 %1 KB）</source>
+        <translation>the file is too large (over %1 KB)</translation>
+    </message>
+    <message>
+        <source>无法写入 %1: %2</source>
+        <translation>Could not write %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>Preset</name>
     <message>
         <source>文字</source>
@@ -1251,6 +1294,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>GPU加速需要 H.264 或 H.265 视频编码</source>
         <translation>GPU acceleration needs the H.264 or H.265 video codec</translation>
+    </message>
+    <message>
+        <source>预设名称含有无效的字符</source>
+        <translation>The preset name holds an invalid character</translation>
     </message>
 </context>
 <context>
@@ -1419,10 +1466,6 @@ Choose a folder you can write to and try again.</translation>
     <message>
         <source>无法创建预设文件夹 %1</source>
         <translation>Could not create the preset folder %1</translation>
-    </message>
-    <message>
-        <source>无法写入 %1: %2</source>
-        <translation>Could not write %1: %2</translation>
     </message>
     <message>
         <source>“%1”是内置预设的名称，请换一个名称</source>

@@ -194,12 +194,19 @@ std::optional<Preset> preset_from_json(const QByteArray& bytes, QString* error) 
 QString preset_name_refusal(const QString& name) {
     if (name.trimmed().isEmpty())
         return user_text("Preset", "预设名称不能为空");
-    if (name.size() > preset_format::MAX_NAME_LENGTH)
+    // Half of a pair (text that is not valid UTF-16) has no character to show or store.
+    if (!name.isValidUtf16())
+        return user_text("Preset", "预设名称含有无效的字符");
+    // Characters as people count them: an emoji is one, not two UTF-16 units.
+    const auto characters = name.toUcs4();
+    if (characters.size() > preset_format::MAX_NAME_LENGTH)
         return user_text("Preset", "预设名称太长（最多 %1 个字符）").arg(preset_format::MAX_NAME_LENGTH);
-    for (const QChar c : name)
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+    for (const uint c : characters) {
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Other_Format ||
             c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             return user_text("Preset", "预设名称不能包含换行或控制字符");
+    }
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "core/choices/preset_store.h"
 
+#include "core/common/plain_file.h"
 #include "core/common/program_names.h"
 #include "core/common/user_text.h"
 
@@ -7,13 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
 
 namespace {
 
 const QString SUFFIX = QStringLiteral(".json");
+// A preset file is a few hundred bytes; anything past this is not one.
+constexpr qint64 MAX_FILE = 1 << 20;
 // Well under the 255 bytes most file systems allow for a name.
 constexpr int LONGEST_STEM = 120;
 
@@ -31,19 +34,23 @@ QString user_preset_folder() {
 PresetStore::PresetStore(QString folder) : folder_(std::move(folder)) {}
 
 QString PresetStore::file_name_for(const QString& name) {
+    // By code point, so letters outside the basic plane (emoji) keep their own escapes.
     QString stem;
-    for (const QChar c : name) {
-        if (c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_')) {
-            stem += c;
+    for (const char32_t code : name.toUcs4()) {
+        const QString character = QString::fromUcs4(&code, 1);
+        if (QChar::isLetterOrNumber(code) || code == U'-' || code == U'_') {
+            stem += character;
             continue;
         }
-        for (const char byte : QString(c).toUtf8())
+        for (const char byte : character.toUtf8())
             stem += QStringLiteral("%%1").arg(static_cast<unsigned char>(byte), 2, 16, QLatin1Char('0'));
     }
     if (stem.toUtf8().size() > LONGEST_STEM) {
         const QString hash = QString::fromLatin1(
             QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
         QString cut = stem.left(LONGEST_STEM / 4); // letters may take 4 bytes each
+        if (cut.at(cut.size() - 1).isHighSurrogate())
+            cut.chop(1); // no half a letter
         while (cut.endsWith(QLatin1Char('%')) || cut.mid(cut.size() - 2, 1) == QLatin1String("%"))
             cut.chop(1); // no half an escape
         stem = cut + QLatin1Char('~') + hash;
@@ -55,6 +62,10 @@ QString PresetStore::path_for(const QString& name) const {
     return QDir(folder_).filePath(file_name_for(name));
 }
 
+QString PresetStore::file_of(const QString& name, const Listing& listing) const {
+    return listing.files.value(name, path_for(name));
+}
+
 PresetStore::Listing PresetStore::list() const {
     Listing listing;
     listing.presets = built_in_presets();
@@ -63,14 +74,10 @@ PresetStore::Listing PresetStore::list() const {
     QList<Preset> own;
     const QDir dir(folder_);
     for (const QFileInfo& entry :
-         dir.entryInfoList({QStringLiteral("*") + SUFFIX}, QDir::Files, QDir::Name)) {
-        QFile file(entry.filePath());
-        if (!file.open(QIODevice::ReadOnly)) {
-            listing.problems << read_failure(entry.filePath(), file.errorString());
-            continue;
-        }
+         dir.entryInfoList({QStringLiteral("*") + SUFFIX}, QDir::Files | QDir::System, QDir::Name)) {
         QString why;
-        std::optional<Preset> preset = preset_from_json(file.read(1 << 20), &why);
+        const std::optional<QByteArray> bytes = plain_file::read(entry.filePath(), MAX_FILE, &why);
+        std::optional<Preset> preset = bytes ? preset_from_json(*bytes, &why) : std::nullopt;
         if (!preset) {
             listing.problems << read_failure(entry.filePath(), why);
             continue;
@@ -83,6 +90,7 @@ PresetStore::Listing PresetStore::list() const {
                 entry.filePath(), user_text("PresetStore", "已有同名预设“%1”").arg(preset->name));
             continue;
         }
+        listing.files.insert(preset->name, entry.filePath());
         own << *preset;
     }
     std::sort(own.begin(), own.end(), [](const Preset& a, const Preset& b) {
@@ -114,13 +122,7 @@ QString PresetStore::write(const QString& path, const Preset& preset) const {
         return user_text("PresetStore", "没有可保存预设的文件夹");
     if (!QDir().mkpath(folder_))
         return user_text("PresetStore", "无法创建预设文件夹 %1").arg(folder_);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return user_text("PresetStore", "无法写入 %1: %2").arg(path, file.errorString());
-    file.write(preset_to_json(preset));
-    if (!file.commit())
-        return user_text("PresetStore", "无法写入 %1: %2").arg(path, file.errorString());
-    return {};
+    return plain_file::write(path, preset_to_json(preset));
 }
 
 QString PresetStore::save(const Preset& given) {
@@ -134,51 +136,60 @@ QString PresetStore::save(const Preset& given) {
         return user_text("PresetStore", "“%1”是内置预设的名称，请换一个名称").arg(preset.name);
     if (const QString reason = preset_refusal(preset.mode, preset.settings); !reason.isEmpty())
         return reason;
-    return write(path_for(preset.name), preset);
+    return write(file_of(preset.name, list()), preset);
 }
 
 QString PresetStore::rename(const QString& from, const QString& to_given) {
     const QString to = to_given.trimmed();
     if (is_built_in(from))
         return user_text("PresetStore", "内置预设不能重命名");
-    std::optional<Preset> preset = find(from);
-    if (!preset)
+    const Listing listing = list();
+    const auto found = std::find_if(listing.presets.cbegin(), listing.presets.cend(),
+                                    [&](const Preset& p) { return p.name == from; });
+    if (found == listing.presets.cend())
         return user_text("PresetStore", "找不到预设“%1”").arg(from);
     if (to == from)
         return {};
-    if (find(to))
+    if (std::any_of(listing.presets.cbegin(), listing.presets.cend(),
+                    [&](const Preset& p) { return p.name == to; }))
         return user_text("PresetStore", "已有名为“%1”的预设，请换一个名称").arg(to);
-    preset->name = to;
-    if (const QString reason = save(*preset); !reason.isEmpty())
+    Preset preset = *found;
+    preset.name = to;
+    if (const QString reason = save(preset); !reason.isEmpty())
         return reason;
-    if (file_name_for(from) != file_name_for(to) && !QFile::remove(path_for(from)))
-        return user_text("PresetStore", "无法删除旧的预设文件 %1").arg(path_for(from));
+    const QString old_file = file_of(from, listing);
+    if (old_file != path_for(to) && !QFile::remove(old_file))
+        return user_text("PresetStore", "无法删除旧的预设文件 %1").arg(old_file);
     return {};
 }
 
 QString PresetStore::remove(const QString& name) {
     if (is_built_in(name))
         return user_text("PresetStore", "内置预设不能删除");
-    if (!has_user_preset(name))
+    const Listing listing = list();
+    if (!listing.files.contains(name))
         return user_text("PresetStore", "找不到预设“%1”").arg(name);
-    if (!QFile::remove(path_for(name)))
-        return user_text("PresetStore", "无法删除预设文件 %1").arg(path_for(name));
+    const QString file = listing.files.value(name);
+    if (!QFile::remove(file))
+        return user_text("PresetStore", "无法删除预设文件 %1").arg(file);
     return {};
 }
 
 QString PresetStore::free_name(const QString& wanted) const {
+    // The folder is read once, however many names are taken.
+    QSet<QString> taken;
+    for (const Preset& preset : list().presets)
+        taken.insert(preset.name);
     QString name = wanted;
-    for (int n = 2; find(name); ++n)
+    for (int n = 2; taken.contains(name); ++n)
         name = QStringLiteral("%1 (%2)").arg(wanted).arg(n);
     return name;
 }
 
 QString PresetStore::import_file(const QString& path, QString* stored_name) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return read_failure(path, file.errorString());
     QString why;
-    std::optional<Preset> preset = preset_from_json(file.read(1 << 20), &why);
+    const std::optional<QByteArray> bytes = plain_file::read(path, MAX_FILE, &why);
+    std::optional<Preset> preset = bytes ? preset_from_json(*bytes, &why) : std::nullopt;
     if (!preset)
         return read_failure(path, why);
     preset->name = free_name(preset->name);
@@ -195,11 +206,5 @@ QString PresetStore::export_to(const QString& name, const QString& path) const {
     const std::optional<Preset> preset = find(name);
     if (!preset)
         return user_text("PresetStore", "找不到预设“%1”").arg(name);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return user_text("PresetStore", "无法写入 %1: %2").arg(path, file.errorString());
-    file.write(preset_to_json(*preset));
-    if (!file.commit())
-        return user_text("PresetStore", "无法写入 %1: %2").arg(path, file.errorString());
-    return {};
+    return plain_file::write(path, preset_to_json(*preset));
 }

@@ -2,6 +2,7 @@
 
 #include "core/choices/preset.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,8 +13,9 @@
 QString user_preset_folder();
 
 // The built-in presets and the user's own, one JSON file each in a folder. An empty folder
-// holds built-ins only, and saving there fails with the reason. Every change of a file goes
-// through QSaveFile, so a crash leaves the old file or the new one.
+// holds built-ins only, and saving there fails with the reason. Files are read and written as
+// regular files only (plain_file), so a crash or a full disk leaves the old file or the new
+// one, and a pipe, device or link in the folder or at an export's path is refused.
 class PresetStore {
 public:
     explicit PresetStore(QString folder);
@@ -23,6 +25,7 @@ public:
     struct Listing {
         QList<Preset> presets; // built-ins first, then the user's by name
         QStringList problems;  // "<file>: <reason>" for each file that could not be read
+        QHash<QString, QString> files; // user preset name -> the file it was read from
     };
     Listing list() const;
     // A built-in or user preset by its exact name.
@@ -31,7 +34,8 @@ public:
     bool has_user_preset(const QString& name) const;
 
     // Each returns "" or the Chinese reason it was not done.
-    // Writes preset (its built_in ignored) under its name, replacing a user preset of that name.
+    // Writes preset (its built_in ignored) under its name, replacing a user preset of that name
+    // in the file that preset was read from (which a preset copied in by hand may name freely).
     QString save(const Preset& preset);
     QString rename(const QString& from, const QString& to);
     QString remove(const QString& name);
@@ -47,6 +51,8 @@ public:
 
 private:
     QString path_for(const QString& name) const;
+    // The file a user preset of this name is kept in now, or where a new one goes.
+    QString file_of(const QString& name, const Listing& listing) const;
     QString write(const QString& path, const Preset& preset) const;
     QString free_name(const QString& wanted) const;
 
