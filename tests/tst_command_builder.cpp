@@ -254,9 +254,12 @@ void TestCommandBuilder::video_command_data() {
     QTest::newRow("kept AAC audio stays a copy in wmv")
         << window_task("wmv", [](T& t) { t.video_codec = "H.264"; }) << AAC_AUDIO
         << full(DEFAULT_VF + X264_18 + COPY_AUDIO);
-    QTest::newRow("kept FLAC audio stays a copy in asf")
-        << window_task("asf", [](T& t) { t.video_codec = "H.264"; }) << audio("flac")
+    QTest::newRow("kept MP3 audio stays a copy in asf")
+        << window_task("asf", [](T& t) { t.video_codec = "H.264"; }) << audio("mp3")
         << full(DEFAULT_VF + X264_18 + COPY_AUDIO);
+    QTest::newRow("kept FLAC audio re-encoded to WMA to fit asf")
+        << window_task("asf", [](T& t) { t.video_codec = "H.264"; }) << audio("flac")
+        << full(DEFAULT_VF + X264_18 + QStringList{"-c:a", "wmav2", "-b:a", "192k"});
     QTest::newRow("kept audio of a codec never measured stays a copy")
         << window_task("mov", [](T& t) { t.video_codec = "H.264"; }) << audio("alac")
         << full(DEFAULT_VF + X264_18 + COPY_AUDIO);

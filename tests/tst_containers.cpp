@@ -1,5 +1,6 @@
-// The container table against the real ffmpeg: every codec it lists for a container muxes, and
-// every codec it leaves out of a container is refused by the muxer.
+// The container table against the real ffmpeg: every codec it lists for a container muxes and
+// decodes again, and every codec it leaves out is refused by the muxer or does not decode from
+// the result (VP9 in MPEG-TS muxes, but the result has no picture a player can find).
 
 #include "core/commands/containers.h"
 #include "test_support.h"
@@ -24,9 +25,24 @@ const QStringList AUDIO_ENCODERS = {"aac",       "libmp3lame", "libopus", "libvo
 
 struct Job {
     QString label;
-    QStringList args;
+    QStringList args; // the output path last
+    QString stream;   // what the result must decode: "v" or "a"
     bool expected_ok;
 };
+
+// Whether the stream decodes from the result without a single error line.
+bool decodes(const QString& path, const QString& stream) {
+    QProcess decode;
+    decode.start(test_support::ffmpeg(),
+                 {"-v", "error", "-i", path, "-map", "0:" + stream, "-f", "null", "-"});
+    if (!decode.waitForFinished(60000)) {
+        decode.kill();
+        decode.waitForFinished();
+        return false;
+    }
+    return decode.exitStatus() == QProcess::NormalExit && decode.exitCode() == 0 &&
+           decode.readAllStandardError().trimmed().isEmpty();
+}
 
 // Runs the encodes three at a time; returns the labels whose outcome differs from the table.
 QStringList mismatches(const std::vector<Job>& jobs) {
@@ -45,11 +61,16 @@ QStringList mismatches(const std::vector<Job>& jobs) {
                 p.kill();
                 p.waitForFinished();
             }
-            const bool ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
             const Job& job = jobs[start + i];
+            const bool muxed =
+                finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+            const bool ok = muxed && decodes(job.args.last(), job.stream);
             if (ok != job.expected_ok)
                 wrong << QStringLiteral("%1: ffmpeg %2, table %3")
-                             .arg(job.label, ok ? "muxes it" : "refuses it",
+                             .arg(job.label,
+                                  ok      ? "muxes and decodes it"
+                                  : muxed ? "muxes it, but it does not decode"
+                                          : "refuses it",
                                   job.expected_ok ? "holds it" : "does not");
         }
     }
@@ -99,6 +120,7 @@ void TestContainers::video_codecs_per_container() {
                 {format + " " + encoder,
                  {"-y", "-v", "quiet", "-threads", "1", "-i", source_, "-an", "-c:v", encoder,
                   "-frames:v", "3", out(QStringLiteral("v_%1.%2").arg(encoder, format))},
+                 "v",
                  holds_video(format, codec_of_encoder(encoder))});
     const QStringList wrong = mismatches(jobs);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
@@ -119,6 +141,7 @@ void TestContainers::audio_codecs_per_container() {
                                 picture +
                                 QStringList{"-c:a", encoder, "-t", "0.2",
                                             out(QStringLiteral("a_%1.%2").arg(encoder, format))},
+                            "a",
                             // AAC muxes into WTV but does not decode (wtv_sound_decodes).
                             holds_audio(format, codec_of_encoder(encoder)) ||
                                 (format == QLatin1String("wtv") && encoder == QLatin1String("aac"))});
@@ -142,12 +165,14 @@ void TestContainers::mxf_rates() {
         jobs.push_back({"mxf at " + text + " fps",
                         {"-y", "-v", "quiet", "-i", source_, "-an", "-r", text, "-c:v",
                          "mpeg2video", "-frames:v", "3", out("rate.mxf")},
+                        "v",
                         qAbs(fitting_frame_rate(*mxf, rate) - rate) < 0.001});
     }
     for (const int rate : {22050, 44100, 48000})
         jobs.push_back({QStringLiteral("mxf audio at %1 Hz").arg(rate),
                         {"-y", "-v", "quiet", "-i", source_, "-c:v", "mpeg2video", "-c:a",
                          "pcm_s16le", "-ar", QString::number(rate), out("audio.mxf")},
+                        "a",
                         mxf->sample_rates.contains(rate)});
     // One at a time: they share an output name.
     for (const Job& job : jobs) {

@@ -240,7 +240,7 @@ void TestRealMedia::initTestCase() {
     // 8 kHz sound, which MP2 does not take.
     inputs_["sound_8k"] = dir_.filePath("sound_8k.mp4");
     QVERIFY(test_support::make_clip(inputs_["sound_8k"], {1.0, true, "160x120", 25, {}}));
-    // 10 ms of sound: at 2x, MP3 holds no whole frame of it.
+    // 10 ms of sound: too little for the tempo filter to stretch.
     inputs_["blip"] = dir_.filePath("blip.wav");
     QCOMPARE(make({"-f", "lavfi", "-i", "sine=duration=0.01", inputs_["blip"]}), QString());
 
@@ -343,10 +343,10 @@ void TestRealMedia::conversion_data() {
         << Expect{{}, {}, 160, 120, {}, 0.5, 0.1};
 
     // 8. A result that cannot be read fails, and leaves no file.
-    QTest::newRow("10 ms WAV at 2x to mp3 fails") << "blip" << task_for("mp3", speed("2x"))
-        << Expect{QStringLiteral("读不出应有的画面或声音")};
-    QTest::newRow("10 ms WAV at 2x to wav fails") << "blip" << task_for("wav", speed("2x"))
-        << Expect{QStringLiteral("读不出应有的画面或声音")};
+    QTest::newRow("10 ms WAV at 2x to mp3 is refused") << "blip" << task_for("mp3", speed("2x"))
+        << Expect{QStringLiteral("太短，无法改变速度")};
+    QTest::newRow("10 ms WAV at 2x to wav is refused") << "blip" << task_for("wav", speed("2x"))
+        << Expect{QStringLiteral("太短，无法改变速度")};
     QTest::newRow("10 ms WAV to wav converts") << "blip" << task_for("wav")
         << Expect{{}, {"audio:pcm_s16le"}, 0, 0, {}, 0.01, 0.005};
 

@@ -3,6 +3,7 @@
 #include "core/checks/result_check.h"
 #include "core/checks/task_check.h"
 #include "core/commands/command_builder.h"
+#include "core/commands/route.h"
 #include "test_support.h"
 
 #include <QSet>
@@ -12,6 +13,7 @@
 Q_DECLARE_METATYPE(ConvertTask)
 Q_DECLARE_METATYPE(Route)
 Q_DECLARE_METATYPE(MediaFacts)
+Q_DECLARE_METATYPE(TrimRange)
 
 namespace {
 
@@ -23,20 +25,23 @@ const QStringList AUDIO_ITEMS = {"保持原编码", "AAC", "MP3", "Opus", "Vorbi
 
 // The combinations that failed with ffmpeg 5.1 before the engine knew the containers, as
 // measured through the window's choices: exactly these must be refused, nothing else.
-// WebM and AV1 came later: their rows are what the WebM muxer and the others take.
+// WebM and AV1 came later: their rows are what the WebM muxer and the others take. The
+// MPEG-TS rows, FLAC in AVI and ASF, and AAC in WTV mux, but the result does not decode.
+const QStringList TS = {"ts", "m2t", "m2ts", "mts"};
 const QMap<QString, QStringList> FAILED_VIDEO = {
     {"H.264", {"webm"}},
     {"H.265", {"flv", "f4v", "asf", "wmv", "wtv", "m4v", "webm"}},
-    {"VP8", {"mov", "m4v", "flv", "f4v", "mp4"}},
-    {"VP9", {"mov", "m4v", "flv", "f4v"}},
+    {"VP8", QStringList{"mov", "m4v", "flv", "f4v", "mp4"} + TS},
+    {"VP9", QStringList{"mov", "m4v", "flv", "f4v"} + TS},
     {"MPEG4", {"flv", "f4v", "webm"}},
-    {"AV1", {"mov", "m4v", "flv", "f4v"}},
+    {"AV1", QStringList{"mov", "m4v", "flv", "f4v"} + TS},
 };
 const QMap<QString, QStringList> FAILED_AUDIO = {
-    {"AAC", {"webm", "wtv"}}, // WTV muxes AAC, but it does not decode again
+    {"AAC", {"webm", "wtv"}},
     {"Opus", {"asf", "avi", "f4v", "flv", "m4v", "mov", "wmv", "wtv"}},
-    {"FLAC", {"mp4", "mov", "m4v", "f4v", "flv", "mxf", "webm"}},
-    {"Vorbis", {"f4v", "flv", "m4v"}},
+    {"FLAC", QStringList{"mp4", "mov", "m4v", "f4v", "flv", "mxf", "webm", "avi", "asf", "wmv",
+                         "wtv"} + TS},
+    {"Vorbis", QStringList{"f4v", "flv", "m4v"} + TS},
     {"MP3", {"m4v", "webm"}},
 };
 
@@ -153,6 +158,8 @@ private slots:
     void settings_reach_the_command();
     void finished_result_data();
     void finished_result();
+    void short_sound_data();
+    void short_sound();
 };
 
 void TestTaskCheck::refusals_match_the_measured_failures() {
@@ -186,7 +193,11 @@ void TestTaskCheck::refusal_names_what_works_data() {
                                 << "VP9" << true << "M4V 格式不支持 VP9 编码，可选: H.264、MPEG4";
     QTest::newRow("Opus in wmv") << "wmv"
                                  << "Opus" << false
-                                 << "WMV 格式不支持 Opus 编码，可选: AAC、MP3、Vorbis、FLAC";
+                                 << "WMV 格式不支持 Opus 编码，可选: AAC、MP3、Vorbis";
+    QTest::newRow("VP9 in ts") << "ts"
+                               << "VP9" << true << "TS 格式不支持 VP9 编码，可选: H.264、H.265、MPEG4";
+    QTest::newRow("FLAC in m2ts") << "m2ts"
+                                  << "FLAC" << false << "M2TS 格式不支持 FLAC 编码，可选: AAC、MP3、Opus";
     QTest::newRow("MP3 in m4v") << "m4v"
                                 << "MP3" << false << "M4V 格式不支持 MP3 编码，可选: AAC";
     QTest::newRow("FLAC in mxf: the PCM it gets instead")
@@ -367,6 +378,53 @@ void TestTaskCheck::settings_reach_the_command() {
             qPrintable(QStringLiteral("%1: %2 the command, reason '%3'")
                            .arg(setting.name, changes ? "changes" : "does not change", reason)));
     }
+}
+
+void TestTaskCheck::short_sound_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<TrimRange>("range");
+    QTest::addColumn<bool>("copy");
+    QTest::addColumn<bool>("refused");
+    const TrimRange whole;
+    QTest::newRow("10 ms at 2x to mp3") << "mp3" << "2x" << 0.01 << whole << false << true;
+    QTest::newRow("10 ms at 0.5x to wav") << "wav" << "0.5x" << 0.01 << whole << false << true;
+    QTest::newRow("10 ms at 2x in a clip") << "mp4" << "2x" << 0.01 << whole << false << true;
+    QTest::newRow("20 ms kept of a long file at 1.5x")
+        << "mp3" << "1.5x" << 60.0 << TrimRange{10.0, 10.02} << false << true;
+    QTest::newRow("10 ms at 1.0x") << "mp3" << "1.0x" << 0.01 << whole << false << false;
+    QTest::newRow("10 ms at 2x, sound copied") << "mp4" << "2x" << 0.01 << whole << true << false;
+    QTest::newRow("50 ms at 2x") << "mp3" << "2x" << 0.05 << whole << false << false;
+    QTest::newRow("10 ms at 2x to GIF: no sound") << "gif" << "2x" << 0.01 << whole << false
+                                                   << false;
+}
+
+// atempo gives no sound for less than half its window of input: refused before any encoder.
+void TestTaskCheck::short_sound() {
+    QFETCH(QString, format);
+    QFETCH(QString, speed);
+    QFETCH(double, seconds);
+    QFETCH(TrimRange, range);
+    QFETCH(bool, copy);
+    QFETCH(bool, refused);
+    ConvertTask task = window_opening_task();
+    task.file_path = IN;
+    task.output_format = format;
+    task.speed_change = speed;
+    task.trim = range;
+    task.audio_codec = copy ? choice::STREAM_COPY : QStringLiteral("AAC");
+    MediaFacts facts = clip_facts();
+    facts.duration = seconds;
+    const Route route = route_for(task, IN);
+    const QString reason = short_sound_refusal(route, task, facts);
+    QVERIFY2(reason.isEmpty() != refused, qPrintable(reason));
+    if (refused)
+        QVERIFY2(reason.contains("太短") && reason.contains("50 毫秒"), qPrintable(reason));
+    // Unprobed or silent inputs are left to the encoder.
+    QCOMPARE(short_sound_refusal(route, task, MediaFacts{}), QString());
+    facts.has_audio = false;
+    QCOMPARE(short_sound_refusal(route, task, facts), QString());
 }
 
 void TestTaskCheck::finished_result_data() {

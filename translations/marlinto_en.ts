@@ -2001,6 +2001,10 @@ Choose a folder you can write to and try again.</translation>
         <source>倒放时只保留第一条音轨，不保留字幕</source>
         <translation>When reversing, only the first audio track is kept and no subtitles</translation>
     </message>
+    <message>
+        <source>声音只有 %1 毫秒，太短，无法改变速度（至少需要 %2 毫秒）；请把速度设为 1.0x，或选择更长的文件</source>
+        <translation>The sound is only %1 ms long, too short to change its speed (it takes at least %2 ms); set the speed to 1.0x or choose a longer file</translation>
+    </message>
 </context>
 <context>
     <name>TaskStage</name>

@@ -4,9 +4,11 @@
 #include "core/commands/containers.h"
 #include "core/commands/pass_plan.h"
 #include "core/commands/route.h"
+#include "core/commands/settings_text.h"
 #include "core/common/user_text.h"
 #include "core/task/choice_texts.h"
 #include "core/task/formats.h"
+#include "core/task/trim_range.h"
 
 #include <QRegularExpression>
 
@@ -190,6 +192,26 @@ QString task_refusal(const ConvertTask& task) {
     if (route == Route::Video)
         return audio_refusal(task);
     return {};
+}
+
+QString short_sound_refusal(Route route, const ConvertTask& task, const MediaFacts& facts) {
+    // atempo needs half its window of input, at most 32 ms at the lowest rates; the margin
+    // keeps clear of its rounding.
+    constexpr double SHORTEST_STRETCHED_SOUND = 0.05;
+    if (!facts.probed || !facts.has_audio || !(facts.duration > 0.0))
+        return {};
+    if ((route != Route::Video && route != Route::ToAudio) || copies_audio(route, task))
+        return {};
+    const QString factor = settings_text::speed_factor(task.speed_change);
+    if (factor.isEmpty() || factor.toDouble() == 1.0)
+        return {};
+    const double seconds = trim::kept_seconds(task.trim, facts.duration);
+    if (seconds >= SHORTEST_STRETCHED_SOUND)
+        return {};
+    return user_text("TaskCheck", "声音只有 %1 毫秒，太短，无法改变速度（至少需要 %2 毫秒）；"
+                                  "请把速度设为 1.0x，或选择更长的文件")
+        .arg(qRound(seconds * 1000))
+        .arg(qRound(SHORTEST_STRETCHED_SOUND * 1000));
 }
 
 bool copies_video(Route route, const ConvertTask& task) {

@@ -33,6 +33,11 @@ QString stream_refusal(Route route, const MediaFacts& facts);
 // "" too when nothing is copied or the probe could not read the file.
 QString copy_refusal(Route route, const ConvertTask& task, const MediaFacts& facts);
 
+// Sound the speed change cannot stretch: the tempo filter gives nothing for less than about
+// 32 ms of input, so the result would have no sound. The Chinese reason, or "" (also when the
+// probe could not read the file, nothing is stretched or the sound is copied).
+QString short_sound_refusal(Route route, const ConvertTask& task, const MediaFacts& facts);
+
 // Whether the route copies the input's video / audio stream as it is. Reversing and speed
 // changes need both streams decoded: a copied stream leaves them out.
 bool copies_video(Route route, const ConvertTask& task);

@@ -23,7 +23,8 @@ QStringList without(QStringList list, const QStringList& removed) {
 
 QHash<QString, Container> make_table() {
     const QStringList asf_video = without(ALL_VIDEO, {"hevc"});
-    const QStringList asf_audio = without(ALL_AUDIO, {"opus"});
+    // FLAC muxes into ASF, WMV and WTV with timestamps that repeat, which decoders reject.
+    const QStringList asf_audio = without(ALL_AUDIO, {"opus", "flac"});
     const QStringList wma = {"-c:a", "wmav2", "-b:a", "192k"};
     QHash<QString, Container> table;
     const auto add = [&table](const QString& format, const QStringList& video,
@@ -35,8 +36,9 @@ QHash<QString, Container> make_table() {
     add("mp4",  {"h264", "hevc", "vp9", "mpeg4", "mpeg2video", "av1"},
                 {"aac", "mp3", "opus", "vorbis", "ac3", "mp2"},          "libx264", AAC_192K);
     add("m4v",  {"h264", "mpeg4"}, {"aac", "ac3"},                        "libx264", AAC_192K);
+    // WMA muxes into MOV without the block size its decoder needs.
     add("mov",  without(ALL_VIDEO, {"vp8", "vp9", "av1"}),
-                without(ALL_AUDIO, {"opus", "flac"}),                     "libx264", AAC_192K);
+                without(ALL_AUDIO, {"opus", "flac", "wmav2"}),            "libx264", AAC_192K);
     add("f4v",  {"h264"}, {"aac", "mp3"},                                 "libx264", AAC_192K);
     add("flv",  {"h264", "flv1"}, {"aac", "mp3"},                         "libx264", AAC_192K);
     add("asf",  asf_video, asf_audio,                                     "libx264", wma);
@@ -44,9 +46,14 @@ QHash<QString, Container> make_table() {
     // AAC muxes into WTV but does not decode again: its sound is AC-3.
     add("wtv",  asf_video, without(asf_audio, {"aac"}),                   "libx264",
                 {"-c:a", "ac3", "-b:a", "192k"});
+    // AVI takes ASF's sound: FLAC muxes there too, but its frames no longer decode.
     add("avi",  ALL_VIDEO, asf_audio,                                     "libx264", AAC_192K);
-    for (const char* format : {"mkv", "ts", "mts", "m2t", "m2ts"})
-        add(format, ALL_VIDEO, ALL_AUDIO,                                 "libx264", AAC_192K);
+    add("mkv",  ALL_VIDEO, ALL_AUDIO,                                     "libx264", AAC_192K);
+    // MPEG-TS in ffmpeg 5.1 has stream types for these only: VP8, VP9, AV1, Theora, Vorbis,
+    // FLAC, PCM and WMA mux, but the result shows no such stream to a player.
+    for (const char* format : {"ts", "mts", "m2t", "m2ts"})
+        add(format, {"h264", "hevc", "mpeg4", "mpeg2video"},
+                    {"aac", "mp3", "opus", "ac3", "mp2"},                 "libx264", AAC_192K);
     add("vob",  ALL_VIDEO, {"mp3", "ac3", "mp2"},                         "mpeg2video",
                 {"-c:a", "mp2", "-b:a", "192k"});
     add("ogv",  {"vp8", "theora"}, {"vorbis", "opus", "flac"},            "libtheora",

@@ -245,6 +245,8 @@ Conversion::Plan Conversion::plan(const ConvertTask& job, const QString& input_p
     planned.refusal = stream_refusal(planned.route, facts);
     if (planned.refusal.isEmpty()) // a stream copy the container cannot take
         planned.refusal = copy_refusal(planned.route, job, facts);
+    if (planned.refusal.isEmpty())
+        planned.refusal = short_sound_refusal(planned.route, job, facts);
     if (planned.refusal.isEmpty() && facts.probed)
         planned.refusal = trim::outside_refusal(job.trim, facts.duration, false);
     return planned;

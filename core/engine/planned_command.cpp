@@ -31,6 +31,8 @@ PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task) {
         build_command(task, engine.ffmpeg_cmd(), task.file_path, planned.output_path, facts);
     planned.command = built.built.command;
     planned.refusal = copy_refusal(built.route, task, facts);
+    if (planned.refusal.isEmpty())
+        planned.refusal = short_sound_refusal(built.route, task, facts);
     if (!planned.refusal.isEmpty())
         return planned;
     const PassPlan plan =
