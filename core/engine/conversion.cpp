@@ -120,31 +120,35 @@ VideoCommand logged_build(const Conversion::RouteBuilder& build, const ConvertTa
 } // namespace
 
 Conversion::Conversion(EngineParts& parts, int task_id, std::stop_token stop)
-    : parts_(parts), task_id_(task_id), stop_(std::move(stop)) {}
+    : Conversion(parts, parts.events, task_id, std::move(stop)) {}
+
+Conversion::Conversion(EngineParts& parts, const ConversionEvents& events, int task_id,
+                       std::stop_token stop)
+    : parts_(parts), events_(events), task_id_(task_id), stop_(std::move(stop)) {}
 
 void Conversion::progress(int percent, const QString& message) {
     if (hold_lower_ && percent < highest_percent_)
         return;
     highest_percent_ = std::max(highest_percent_, percent);
-    if (parts_.events.on_progress)
-        parts_.events.on_progress(task_id_, percent, message);
+    if (events_.on_progress)
+        events_.on_progress(task_id_, percent, message);
 }
 
 void Conversion::stage(TaskStage::Kind kind, int percent) {
     if (percent >= 0 && hold_lower_ && percent < highest_percent_)
         return;
-    if (parts_.events.on_stage)
-        parts_.events.on_stage(task_id_, TaskStage{kind, percent, step_, steps_});
+    if (events_.on_stage)
+        events_.on_stage(task_id_, TaskStage{kind, percent, step_, steps_});
 }
 
 ConvertResult Conversion::run(const ConvertTask& task) {
     const auto complete = [this](int id, bool success, const QString& output, const QString& text) {
-        if (parts_.events.on_complete)
-            parts_.events.on_complete(id, success, output, text);
+        if (events_.on_complete)
+            events_.on_complete(id, success, output, text);
     };
     const auto error = [this](int id, const QString& text) {
-        if (parts_.events.on_error)
-            parts_.events.on_error(id, text);
+        if (events_.on_error)
+            events_.on_error(id, text);
     };
     const QString input_path =
         task.file_path.isEmpty() ? QString() : QFileInfo(task.file_path).absoluteFilePath();
