@@ -95,11 +95,10 @@ public:
     bool is_available() const;
     double _get_video_duration(const QString& path) const;
     QString _get_input_audio_codec(const QString& path) const;
-    AudioFacts _probe_input_audio(const QString& path) const;
     // Everything a conversion needs to know of its input, from one probe: the probe helper's
     // when there is one, else ffprobe's. Never throws; MediaFacts{} (probed false) when the
     // file cannot be read or the probe passes its limit. Ends early on a cancel.
-    // _get_video_duration and _probe_input_audio take the same route.
+    // _get_video_duration and _get_input_audio_codec take the same route.
     MediaFacts _probe_media(const QString& path) const;
     QMap<QString, bool> _check_gpu_support() const;
     QString get_gpu_name() const;
