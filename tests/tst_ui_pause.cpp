@@ -265,7 +265,7 @@ void TestUiPause::paused_batch_ends() {
         QVERIFY(h->close());
     } else {
         h->settings_panel->btn_stop->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->worker()->isRunning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(h->batch()->handle()->ended(), 10000);
         QCOMPARE(h.status(0), QStringLiteral("待转换"));
         QCOMPARE(h->settings_panel->btn_pause->text(), QStringLiteral("暂停"));
         QVERIFY(!h->settings_panel->btn_pause->isEnabled());

@@ -192,7 +192,7 @@ void TestRows::clearing_during_a_batch_returns_to_idle_at_once() {
     QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("开始转换"));
     QCOMPARE(h->file_table->model()->rowCount(), 0);
     // The cancelled encoders end soon after, leaving nothing.
-    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->worker()->isRunning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(h->batch()->handle()->ended(), 5000);
     QCOMPARE(child_processes(), QStringList());
     QCOMPARE(setup.outputs(), QStringList());
     QCOMPARE(h.console->messages("ERROR"), QStringList());
@@ -398,7 +398,7 @@ void TestRows::stopped_batch_ends_with_one_line() {
     h->start_convert();
     QTRY_COMPARE_WITH_TIMEOUT(child_processes().size(), 2, 20000);
     h->stop_convert();
-    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->worker()->isRunning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(h->batch()->handle()->ended(), 5000);
     QTRY_COMPARE(h.console->messages("INFO").last(), QStringLiteral("转换已停止"));
     QCOMPARE(h.console->messages("INFO").count(QStringLiteral("转换已停止")), 1);
     QCOMPARE(h.console->messages("ERROR"), QStringList());
