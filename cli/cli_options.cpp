@@ -218,7 +218,7 @@ CliParse parse_command_line(const QStringList& arguments, const QString& preset_
     // The list-valued settings.
     for (const setting::Row& row : setting::rows()) {
         if (row.cli.values.isEmpty() || row.kind != setting::Kind::Text)
-            continue; // the loudness list stands for a number: read below
+            continue; // a list standing for a number is read below
         const QString& option = row.cli.name;
         if (!parser.isSet(option))
             continue;
@@ -282,11 +282,17 @@ CliParse parse_command_line(const QStringList& arguments, const QString& preset_
                                          Cli::tr("正的大小，如 25M、700K、1.5G")));
         task.target_size_mb = *megabytes;
     }
-    if (parser.isSet("loudness")) {
-        const QString lufs = choice_value("loudness", parser.value("loudness"));
-        if (lufs.isEmpty())
-            return usage_error(bad_value("loudness", parser.value("loudness"), listed_values("loudness")));
-        task.loudness_lufs = lufs.toInt();
+    // The lists that stand for a number (the loudness target in LUFS), read after the rest.
+    for (const setting::Row& row : setting::rows()) {
+        if (row.cli.values.isEmpty() || row.kind != setting::Kind::Whole)
+            continue;
+        const QString& option = row.cli.name;
+        if (!parser.isSet(option))
+            continue;
+        const QString text = choice_value(option, parser.value(option));
+        if (text.isEmpty())
+            return usage_error(bad_value(option, parser.value(option), listed_values(option)));
+        row.set(task, text.toInt());
     }
     // A flag turns its setting on; without it the preset's (or the default) stays.
     for (const auto& [option, row] : flags)

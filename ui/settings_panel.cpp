@@ -209,7 +209,7 @@ QWidget* SettingsPanel::build_settings() {
     }
     mode_layout->addLayout(mode_grid);
     cmb_format_ = new QComboBox(mode_box_);
-    cmb_format_->setObjectName(QStringLiteral("cmb_format"));
+    cmb_format_->setObjectName(setting::find(QStringLiteral("output_format"))->object_name);
     cmb_format_->setAccessibleName(tr("输出格式"));
     cmb_format_->setFixedHeight(36);
     cmb_format_->setMinimumWidth(100);

@@ -74,7 +74,7 @@ public:
     // "" when the range fields can be read (empty ones too), otherwise the reason.
     QString trim_problem() const;
 
-    // A setting's control by its key in the setting registry ("video_codec", "keep_dates",
+    // A setting's control by its key in the setting registry ("video_codec", "reverse",
     // "trim": the start field, "output_dir"), cast to W; nullptr for a key without one.
     template <class W = QWidget> W* control(const QString& key) const {
         return qobject_cast<W*>(controls_.value(key));
