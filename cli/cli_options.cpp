@@ -15,8 +15,8 @@
 #include <QCommandLineParser>
 #include <QHash>
 #include <QList>
-#include <optional>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -89,17 +89,19 @@ CliParse parse_command_line(const QStringList& arguments, const QString& preset_
 
     // Every option in the order --help lists it: the settings' own from the setting registry,
     // the rest placed among them by rank.
-    const QCommandLineOption preset(QStringLiteral("preset"),
-                                    Cli::tr("先套用这个预设（内置的或窗口里保存的，见 --list-presets），"
-                                            "再套用其他选项"),
-                                    Cli::tr("名称"));
-    const QCommandLineOption start_option(QStringLiteral("start"),
-                                   Cli::tr("剪辑的开始时间: 秒数（12.5）或 [时:]分:秒[.毫秒]（01:02.5）"
-                                           "（默认: 文件开头）"),
-                                   Cli::tr("时间"));
+    const QCommandLineOption preset(
+        QStringLiteral("preset"),
+        Cli::tr("先套用这个预设（内置的或窗口里保存的，见 --list-presets），"
+                "再套用其他选项"),
+        Cli::tr("名称"));
+    const QCommandLineOption start_option(
+        QStringLiteral("start"),
+        Cli::tr("剪辑的开始时间: 秒数（12.5）或 [时:]分:秒[.毫秒]（01:02.5）"
+                "（默认: 文件开头）"),
+        Cli::tr("时间"));
     const QCommandLineOption end_option(QStringLiteral("end"),
-                                 Cli::tr("剪辑的结束时间，格式同 --start（默认: 文件结尾）"),
-                                 Cli::tr("时间"));
+                                        Cli::tr("剪辑的结束时间，格式同 --start（默认: 文件结尾）"),
+                                        Cli::tr("时间"));
     const QCommandLineOption recursive({QStringLiteral("r"), QStringLiteral("recursive")},
                                        Cli::tr("也转换子文件夹中的文件。"));
     const QCommandLineOption jobs({QStringLiteral("j"), QStringLiteral("jobs")},
@@ -117,8 +119,9 @@ CliParse parse_command_line(const QStringList& arguments, const QString& preset_
         QStringLiteral("list-presets"),
         Cli::tr("列出可用的预设并退出：每行一个，名称、转换模式和输出格式以制表符分隔。"));
     QList<std::pair<int, QCommandLineOption>> ranked = {
-        {10, preset},   {160, start_option}, {170, end_option},   {240, recursive}, {250, jobs},
-        {260, dry_run}, {270, quiet},   {280, verbose}, {290, json},    {320, list_presets}};
+        {10, preset}, {160, start_option}, {170, end_option}, {240, recursive},
+        {250, jobs},  {260, dry_run},      {270, quiet},      {280, verbose},
+        {290, json},  {320, list_presets}};
     // The settings' flags, which turn a setting on.
     QList<std::pair<QCommandLineOption, const setting::Row*>> flags;
     for (const setting::Row& row : setting::rows()) {
@@ -171,9 +174,9 @@ CliParse parse_command_line(const QStringList& arguments, const QString& preset_
     if (parser.isSet(list_presets)) {
         const PresetStore::Listing listing = presets.list();
         for (const Preset& listed : listing.presets)
-            outcome.text += QStringLiteral("%1\t%2\t%3\n")
-                                .arg(listed.name, shown_choice(listed.mode),
-                                     listed.settings.output_format);
+            outcome.text +=
+                QStringLiteral("%1\t%2\t%3\n")
+                    .arg(listed.name, shown_choice(listed.mode), listed.settings.output_format);
         for (const QString& problem : listing.problems)
             outcome.warnings += shown(problem) + QLatin1Char('\n');
         return outcome;

@@ -278,8 +278,9 @@ void TestKeepCopy::copy_leaves_out_what_needs_decoding() {
     QCOMPARE(both, QStringList({"ffmpeg", "-y", "-i", "/in/a.mkv", "-c:v", "copy", "-c:a", "copy",
                                 "/out/a.mp4"}));
     const SettingEffects effects = setting_effects(Route::Video, task);
-    for (const char* key : {"frame_rate", "quality", "resolution", "speed_change", "reverse",
-                            "gpu_accel", "audio_channels", "sample_rate", "audio_bitrate", "volume"})
+    for (const char* key :
+         {"frame_rate", "quality", "resolution", "speed_change", "reverse", "gpu_accel",
+          "audio_channels", "sample_rate", "audio_bitrate", "volume"})
         QVERIFY2(!effects.of(key).isEmpty(), key);
     // Only the audio copied: the video's settings stay, speed and reverse need the sound too.
     task.video_codec = "H.264";

@@ -116,7 +116,8 @@ void TestSettingRegistry::value_round_trips() {
     QJsonValue changed;
     switch (row->kind) {
     case setting::Kind::Text:
-        changed = row->choices.isEmpty() ? QJsonValue(QStringLiteral("7")) : QJsonValue(row->choices.last());
+        changed = row->choices.isEmpty() ? QJsonValue(QStringLiteral("7"))
+                                         : QJsonValue(row->choices.last());
         if (changed == row->get(opening))
             changed = QJsonValue(row->choices.first());
         break;
@@ -143,7 +144,8 @@ void TestSettingRegistry::value_round_trips() {
 void TestSettingRegistry::lists_offer_their_opening_choice() {
     const ConvertTask opening = window_opening_task();
     for (const setting::Row& row : setting::rows())
-        if (row.control == setting::Control::List || row.control == setting::Control::EditableList) {
+        if (row.control == setting::Control::List ||
+            row.control == setting::Control::EditableList) {
             QVERIFY2(row.choices.contains(row.item(opening)), qPrintable(row.key));
             // An item stands for the value it shows.
             for (const QString& item : row.choices)

@@ -128,7 +128,8 @@ void TestUiPause::preparation_is_a_state_not_a_number() {
         return std::make_unique<ConverterEngine>(encoder, test_support::ffprobe());
     });
     h.add({input});
-    h->settings_panel->control<QLineEdit>("output_dir")->setText(dir_.filePath(QStringLiteral("slow_out")));
+    h->settings_panel->control<QLineEdit>("output_dir")
+        ->setText(dir_.filePath(QStringLiteral("slow_out")));
     StatusTrail trail(h->file_model(), 0);
     h->start_convert();
 
@@ -173,7 +174,8 @@ void TestUiPause::stages_of_a_reverse_in_stretches() {
         return engine;
     });
     h.add({input});
-    h->settings_panel->control<QLineEdit>("output_dir")->setText(dir_.filePath(QStringLiteral("reverse_out")));
+    h->settings_panel->control<QLineEdit>("output_dir")
+        ->setText(dir_.filePath(QStringLiteral("reverse_out")));
     h->settings_panel->control<QCheckBox>("reverse")->setChecked(true);
     StatusTrail trail(h->file_model(), 0);
     h->start_convert();
@@ -196,7 +198,8 @@ void TestUiPause::pause_and_resume_with_a_real_encoder() {
     QVERIFY(!input.isEmpty());
     Harness h;
     h.add({input});
-    h->settings_panel->control<QLineEdit>("output_dir")->setText(dir_.filePath(QStringLiteral("pause_out")));
+    h->settings_panel->control<QLineEdit>("output_dir")
+        ->setText(dir_.filePath(QStringLiteral("pause_out")));
     QPushButton* pause = h->settings_panel->btn_pause();
     QVERIFY(!pause->isEnabled());
     QCOMPARE(pause->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));

@@ -144,7 +144,8 @@ void TestUiPresets::choosing_sets_every_control() {
     h->preset_bar->choose(name);
     QCOMPARE(h->preset_bar->current_name(), name);
     QCOMPARE(h->settings_panel->current_mode(), preset.mode);
-    QCOMPARE(h->settings_panel->control<QComboBox>("output_format")->currentText(), preset.settings.output_format);
+    QCOMPARE(h->settings_panel->control<QComboBox>("output_format")->currentText(),
+             preset.settings.output_format);
     const ConvertTask shown = panel_choices(h);
     QVERIFY2(shown == preset.settings,
              qPrintable(QString::fromUtf8(preset_to_json({name, preset.mode, shown, false}))));
@@ -161,13 +162,19 @@ void TestUiPresets::choosing_sets_every_control() {
 
 void TestUiPresets::a_change_marks_the_preset_data() {
     QTest::addColumn<Change>("change");
-    QTest::newRow("quality") << Change([](SettingsPanel& p) { select_choice(p.control<QComboBox>("quality"), "低"); });
-    QTest::newRow("reverse") << Change([](SettingsPanel& p) { p.control<QCheckBox>("reverse")->setChecked(true); });
-    QTest::newRow("volume") << Change([](SettingsPanel& p) { p.control<QSlider>("volume")->setValue(150); });
-    QTest::newRow("target size") << Change([](SettingsPanel& p) { p.control<QSpinBox>("target_size_mb")->setValue(9); });
-    QTest::newRow("format") << Change([](SettingsPanel& p) { p.control<QComboBox>("output_format")->setCurrentText("mkv"); });
+    QTest::newRow("quality") << Change(
+        [](SettingsPanel& p) { select_choice(p.control<QComboBox>("quality"), "低"); });
+    QTest::newRow("reverse") << Change(
+        [](SettingsPanel& p) { p.control<QCheckBox>("reverse")->setChecked(true); });
+    QTest::newRow("volume") << Change(
+        [](SettingsPanel& p) { p.control<QSlider>("volume")->setValue(150); });
+    QTest::newRow("target size") << Change(
+        [](SettingsPanel& p) { p.control<QSpinBox>("target_size_mb")->setValue(9); });
+    QTest::newRow("format") << Change(
+        [](SettingsPanel& p) { p.control<QComboBox>("output_format")->setCurrentText("mkv"); });
     QTest::newRow("mode") << Change([](SettingsPanel& p) { choose_mode(p, mode::VIDEO_TO_GIF); });
-    QTest::newRow("speed typed") << Change([](SettingsPanel& p) { p.control<QComboBox>("speed_change")->setCurrentText("1.8x"); });
+    QTest::newRow("speed typed") << Change(
+        [](SettingsPanel& p) { p.control<QComboBox>("speed_change")->setCurrentText("1.8x"); });
 }
 
 void TestUiPresets::a_change_marks_the_preset() {

@@ -109,13 +109,15 @@ void TestSettings::mode_switch() {
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
     // Start from another mode, so every row really switches.
     QTest::mouseClick(h->settings_panel->mode_group()->button(mode == 2 ? 1 : 2), Qt::LeftButton);
-    h->settings_panel->control<QComboBox>("output_format")->setCurrentIndex(h->settings_panel->control<QComboBox>("output_format")->count() - 1);
+    h->settings_panel->control<QComboBox>("output_format")
+        ->setCurrentIndex(h->settings_panel->control<QComboBox>("output_format")->count() - 1);
 
     if (by_click)
         QTest::mouseClick(h->settings_panel->mode_group()->button(mode), Qt::LeftButton);
     else
         h->settings_panel->mode_group()->button(mode)->setChecked(true);
-    QCOMPARE(h->settings_panel->current_mode(), h->settings_panel->mode_group()->button(mode)->text());
+    QCOMPARE(h->settings_panel->current_mode(),
+             h->settings_panel->mode_group()->button(mode)->text());
     QCOMPARE(combo_entries(h->settings_panel->control<QComboBox>("output_format")), formats);
     QCOMPARE(h->settings_panel->control<QComboBox>("output_format")->currentIndex(), 0);
     QCOMPARE(h->settings_panel->video_settings()->isVisible(), video_shown);
@@ -132,10 +134,12 @@ void TestSettings::switching_back_restores_formats_and_groups() {
     h->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
     QTest::mouseClick(h->settings_panel->mode_group()->button(2), Qt::LeftButton);
-    QCOMPARE(h->settings_panel->control<QComboBox>("output_format")->currentText(), QStringLiteral("mp3"));
+    QCOMPARE(h->settings_panel->control<QComboBox>("output_format")->currentText(),
+             QStringLiteral("mp3"));
     QVERIFY(!h->settings_panel->video_settings()->isVisible());
     QTest::mouseClick(h->settings_panel->mode_group()->button(0), Qt::LeftButton);
-    QCOMPARE(h->settings_panel->control<QComboBox>("output_format")->currentText(), QStringLiteral("mp4"));
+    QCOMPARE(h->settings_panel->control<QComboBox>("output_format")->currentText(),
+             QStringLiteral("mp4"));
     QVERIFY(h->settings_panel->video_settings()->isVisible());
     QVERIFY(h->settings_panel->audio_settings()->isVisible());
 }
@@ -147,7 +151,8 @@ void TestSettings::resolution_enables_width_box_only_for_custom() {
     h->settings_panel->control<QSpinBox>("custom_width")->setValue(333);
     h->settings_panel->control<QComboBox>("resolution")->setCurrentText("640x360");
     QVERIFY(!h->settings_panel->control<QSpinBox>("custom_width")->isEnabled());
-    QCOMPARE(h->settings_panel->control<QSpinBox>("custom_width")->value(), 333); // the value stays for the next custom choice
+    QCOMPARE(h->settings_panel->control<QSpinBox>("custom_width")->value(),
+             333); // the value stays for the next custom choice
     h->settings_panel->control<QComboBox>("resolution")->setCurrentText("自定义");
     QVERIFY(h->settings_panel->control<QSpinBox>("custom_width")->isEnabled());
     h->settings_panel->control<QComboBox>("resolution")->setCurrentText("保持原分辨率");
@@ -159,7 +164,8 @@ void TestSettings::keep_codec_unchecks_and_disables_gpu_box() {
     h->settings_panel->control<QComboBox>("video_codec")->setCurrentText("H.264");
     QVERIFY(h->settings_panel->control<QCheckBox>("gpu_accel")->isEnabled());
     h->settings_panel->control<QCheckBox>("gpu_accel")->setChecked(true);
-    h->settings_panel->control<QComboBox>("video_codec")->setCurrentText("H.265"); // another codec leaves the check alone
+    h->settings_panel->control<QComboBox>("video_codec")
+        ->setCurrentText("H.265"); // another codec leaves the check alone
     QVERIFY(h->settings_panel->control<QCheckBox>("gpu_accel")->isChecked());
     h->settings_panel->control<QComboBox>("video_codec")->setCurrentText("保持原编码");
     QVERIFY(!h->settings_panel->control<QCheckBox>("gpu_accel")->isChecked());
@@ -189,7 +195,8 @@ void TestSettings::volume_label_follows_slider() {
 
 void TestSettings::wheel_scrolls_the_panel_unless_the_control_has_focus() {
     Harness h;
-    h->settings_panel->control<QComboBox>("video_codec")->setCurrentText("H.264"); // quality takes effect, so it is enabled
+    h->settings_panel->control<QComboBox>("video_codec")
+        ->setCurrentText("H.264"); // quality takes effect, so it is enabled
     h->resize(1100, 700);
     h->show();
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
@@ -204,7 +211,10 @@ void TestSettings::wheel_scrolls_the_panel_unless_the_control_has_focus() {
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(target, &wheel);
     };
-    const QList<QWidget*> controls{h->settings_panel->control<QComboBox>("quality"), h->settings_panel->control<QComboBox>("speed_change"), h->settings_panel->control<QSpinBox>("custom_width"), h->settings_panel->control<QSlider>("volume")};
+    const QList<QWidget*> controls{h->settings_panel->control<QComboBox>("quality"),
+                                   h->settings_panel->control<QComboBox>("speed_change"),
+                                   h->settings_panel->control<QSpinBox>("custom_width"),
+                                   h->settings_panel->control<QSlider>("volume")};
     for (QWidget* control : controls) {
         h->settings_panel->control<QSpinBox>("custom_width")->setEnabled(true);
         const int before = bar->value();
@@ -337,7 +347,8 @@ void TestSettings::effort_size_and_loudness() {
     panel->control<QComboBox>("output_format")->setCurrentText(format);
     panel->control<QComboBox>("video_codec")->setCurrentText(codec);
     for (const auto& [control, enabled] :
-         {std::pair<QWidget*, bool>{panel->control<QComboBox>("effort"), effort}, {panel->control<QSpinBox>("target_size_mb"), target_size},
+         {std::pair<QWidget*, bool>{panel->control<QComboBox>("effort"), effort},
+          {panel->control<QSpinBox>("target_size_mb"), target_size},
           {panel->control<QComboBox>("loudness_lufs"), loudness}}) {
         QVERIFY2(control->isEnabled() == enabled, qPrintable(control->objectName()));
         // Greyed ones say why; usable ones say what they do.
@@ -429,7 +440,8 @@ void TestSettings::tasks_take_every_setting() {
     h->settings_panel->control<QComboBox>("speed_change")->setCurrentText("1.7x"); // typed by hand
     h->settings_panel->control<QComboBox>("gif_fps")->setCurrentText("15");
     h->settings_panel->control<QCheckBox>("reverse")->setChecked(true);
-    h->settings_panel->control<QLineEdit>("output_dir")->setText("  " + dir.filePath("out") + " \t");
+    h->settings_panel->control<QLineEdit>("output_dir")
+        ->setText("  " + dir.filePath("out") + " \t");
     // In the GIF mode the video and audio groups are hidden: their values still count.
     h->settings_panel->mode_group()->button(1)->click();
     QVERIFY(h->settings_panel->video_settings()->isHidden());
@@ -521,11 +533,12 @@ void TestSettings::codec_items_follow_the_container() {
     QCOMPARE(combo_entries(h->settings_panel->control<QComboBox>("audio_codec")), AUDIO_CODECS);
     for (int i = 0; i < VIDEO_CODECS.size(); ++i) {
         const QString refusal = video_codec_refusal(format, VIDEO_CODECS[i]);
-        QCOMPARE(item_enabled(h->settings_panel->control<QComboBox>("video_codec"), i), refusal.isEmpty());
+        QCOMPARE(item_enabled(h->settings_panel->control<QComboBox>("video_codec"), i),
+                 refusal.isEmpty());
         QCOMPARE(item_tooltip(h->settings_panel->control<QComboBox>("video_codec"), i), refusal);
         // Assistive tools hear the item as unusable, and why.
-        QAccessibleInterface* list =
-            QAccessible::queryAccessibleInterface(h->settings_panel->control<QComboBox>("video_codec")->view());
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(
+            h->settings_panel->control<QComboBox>("video_codec")->view());
         QVERIFY(list && list->tableInterface());
         QAccessibleInterface* cell = list->tableInterface()->cellAt(i, 0);
         QVERIFY(cell);
@@ -535,7 +548,8 @@ void TestSettings::codec_items_follow_the_container() {
     }
     for (int i = 0; i < AUDIO_CODECS.size(); ++i) {
         const QString refusal = audio_codec_refusal(format, AUDIO_CODECS[i]);
-        QCOMPARE(item_enabled(h->settings_panel->control<QComboBox>("audio_codec"), i), refusal.isEmpty());
+        QCOMPARE(item_enabled(h->settings_panel->control<QComboBox>("audio_codec"), i),
+                 refusal.isEmpty());
         QCOMPARE(item_tooltip(h->settings_panel->control<QComboBox>("audio_codec"), i), refusal);
     }
 }
@@ -552,7 +566,8 @@ void TestSettings::unusable_codec_moves_to_the_default() {
     QFETCH(QString, format);
     Harness h(missing_engine());
     for (bool video : {true, false}) {
-        QComboBox* combo = video ? h->settings_panel->control<QComboBox>("video_codec") : h->settings_panel->control<QComboBox>("audio_codec");
+        QComboBox* combo = video ? h->settings_panel->control<QComboBox>("video_codec")
+                                 : h->settings_panel->control<QComboBox>("audio_codec");
         for (const QString& codec : video ? VIDEO_CODECS : AUDIO_CODECS) {
             auto refused_in = [&](const QString& container) {
                 return !(video ? video_codec_refusal(container, codec)
@@ -606,10 +621,14 @@ void TestSettings::settings_without_effect_are_disabled() {
     QCOMPARE(int(h->settings_panel->current_route()), route);
     const SettingEffects effects = setting_effects(Route(route), h->settings_panel->settings_task());
     const QList<std::pair<QWidget*, QString>> controls{
-        {h->settings_panel->control<QComboBox>("frame_rate"), effects.of("frame_rate")},   {h->settings_panel->control<QComboBox>("quality"), effects.of("quality")},
-        {h->settings_panel->control<QComboBox>("resolution"), effects.of("resolution")},   {h->settings_panel->control<QComboBox>("audio_channels"), effects.of("audio_channels")},
-        {h->settings_panel->control<QComboBox>("sample_rate"), effects.of("sample_rate")}, {h->settings_panel->control<QComboBox>("audio_bitrate"), effects.of("audio_bitrate")},
-        {h->settings_panel->control<QSlider>("volume"), effects.of("volume")},        {h->settings_panel->control<QCheckBox>("reverse"), effects.of("reverse")},
+        {h->settings_panel->control<QComboBox>("frame_rate"), effects.of("frame_rate")},
+        {h->settings_panel->control<QComboBox>("quality"), effects.of("quality")},
+        {h->settings_panel->control<QComboBox>("resolution"), effects.of("resolution")},
+        {h->settings_panel->control<QComboBox>("audio_channels"), effects.of("audio_channels")},
+        {h->settings_panel->control<QComboBox>("sample_rate"), effects.of("sample_rate")},
+        {h->settings_panel->control<QComboBox>("audio_bitrate"), effects.of("audio_bitrate")},
+        {h->settings_panel->control<QSlider>("volume"), effects.of("volume")},
+        {h->settings_panel->control<QCheckBox>("reverse"), effects.of("reverse")},
         {h->settings_panel->control<QComboBox>("gif_fps"), effects.of("gif_fps")}};
     for (const auto& [control, reason] : controls) {
         QVERIFY2(control->isEnabled() == reason.isEmpty(), qPrintable(control->objectName()));
@@ -628,7 +647,8 @@ void TestSettings::settings_without_effect_are_disabled() {
         audio->setCurrentText("AAC");
         QVERIFY(!audio->toolTip().isEmpty()); // a choice without effect says so
     } else {
-        QCOMPARE(h->settings_panel->control<QComboBox>("audio_codec")->isEnabled(), effects.of("audio_codec").isEmpty());
+        QCOMPARE(h->settings_panel->control<QComboBox>("audio_codec")->isEnabled(),
+                 effects.of("audio_codec").isEmpty());
     }
 }
 
@@ -640,14 +660,17 @@ void TestSettings::stream_copy_disables_what_needs_decoding() {
     panel->control<QComboBox>("audio_codec")->setCurrentText("AAC");
     panel->control<QComboBox>("video_codec")->setCurrentText(choice::STREAM_COPY);
     QCOMPARE(panel->settings_task().video_codec, choice::STREAM_COPY);
-    const QList<QWidget*> picture{panel->control<QComboBox>("frame_rate"), panel->control<QComboBox>("quality"), panel->control<QComboBox>("resolution"),
-                                  panel->control<QCheckBox>("gpu_accel"),  panel->control<QComboBox>("speed_change"),   panel->control<QCheckBox>("reverse")};
+    const QList<QWidget*> picture{
+        panel->control<QComboBox>("frame_rate"),   panel->control<QComboBox>("quality"),
+        panel->control<QComboBox>("resolution"),   panel->control<QCheckBox>("gpu_accel"),
+        panel->control<QComboBox>("speed_change"), panel->control<QCheckBox>("reverse")};
     for (QWidget* control : picture) {
         QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
         QVERIFY2(control->toolTip().contains("直接复制"), qPrintable(control->objectName()));
     }
-    const QList<QWidget*> sound{panel->control<QComboBox>("audio_channels"), panel->control<QComboBox>("sample_rate"), panel->control<QComboBox>("audio_bitrate"),
-                                panel->control<QSlider>("volume")};
+    const QList<QWidget*> sound{
+        panel->control<QComboBox>("audio_channels"), panel->control<QComboBox>("sample_rate"),
+        panel->control<QComboBox>("audio_bitrate"), panel->control<QSlider>("volume")};
     for (QWidget* control : sound)
         QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
     panel->control<QComboBox>("audio_codec")->setCurrentText(choice::STREAM_COPY);
@@ -710,7 +733,8 @@ void TestSettings::track_and_date_choices_are_marked_and_reset() {
     QVERIFY(!panel->control<QCheckBox>("keep_dates")->isChecked());
     panel->control<QCheckBox>("all_tracks")->setChecked(true);
     panel->control<QCheckBox>("keep_dates")->setChecked(true);
-    QCOMPARE(panel->lbl_applied()->text(), QStringLiteral("将应用: 所有音轨和字幕，保留元数据和日期"));
+    QCOMPARE(panel->lbl_applied()->text(),
+             QStringLiteral("将应用: 所有音轨和字幕，保留元数据和日期"));
     QVERIFY(panel->control<QCheckBox>("all_tracks")->property("changed").toBool());
     QVERIFY(panel->control<QCheckBox>("keep_dates")->property("changed").toBool());
     QVERIFY(panel->settings_task().all_tracks);
@@ -739,11 +763,13 @@ void TestSettings::speed_text() {
     QTemporaryDir dir;
     QVERIFY(write_file(dir.filePath("a.mp4")));
     h.add({dir.filePath("a.mp4")});
-    QTest::keyClick(h->settings_panel->control<QComboBox>("speed_change")->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(h->settings_panel->control<QComboBox>("speed_change")->lineEdit(), Qt::Key_A,
+                    Qt::ControlModifier);
     QTest::keyClicks(h->settings_panel->control<QComboBox>("speed_change")->lineEdit(), text);
     QCOMPARE(h->settings_panel->control<QComboBox>("speed_change")->currentText(), text);
     const QString refusal = speed_refusal(text);
-    QCOMPARE(h->settings_panel->control<QComboBox>("speed_change")->property("invalid").toBool(), !refusal.isEmpty());
+    QCOMPARE(h->settings_panel->control<QComboBox>("speed_change")->property("invalid").toBool(),
+             !refusal.isEmpty());
     QCOMPARE(h->settings_panel->control<QComboBox>("speed_change")->toolTip(), refusal);
 
     h->start_convert();

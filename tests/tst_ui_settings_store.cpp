@@ -229,7 +229,8 @@ void TestSettingsStore::settings_come_back() {
     // The panel's rules hold for what came back.
     QCOMPARE(second->settings_panel->video_settings()->isVisibleTo(second.window.get()),
              mode == MODE_VIDEO_TO_VIDEO || mode == MODE_GIF_TO_VIDEO);
-    QCOMPARE(second->settings_panel->control<QSpinBox>("custom_width")->isEnabled(), second->settings_panel->control<QComboBox>("resolution")->currentText() == "自定义");
+    QCOMPARE(second->settings_panel->control<QSpinBox>("custom_width")->isEnabled(),
+             second->settings_panel->control<QComboBox>("resolution")->currentText() == "自定义");
     // Nothing was listed, so there is nothing to tell about restored files.
     QVERIFY(restored_lines(second).isEmpty());
 }
@@ -292,7 +293,9 @@ void TestSettingsStore::stored_values_the_panel_does_not_offer_are_ignored() {
     Harness h(real_engine(), settings_at(file));
     QCOMPARE(value_of(control(h, name)).toString(), expected);
     // The format list always holds the mode's formats.
-    QVERIFY(h->settings_panel->control<QComboBox>("output_format")->findText(h->settings_panel->control<QComboBox>("output_format")->currentText()) >= 0);
+    QVERIFY(h->settings_panel->control<QComboBox>("output_format")
+                ->findText(h->settings_panel->control<QComboBox>("output_format")->currentText()) >=
+            0);
 }
 
 void TestSettingsStore::unfinished_files_come_back() {

@@ -258,11 +258,16 @@ void TestWindow::settings_controls() {
     QFETCH(int, height);
     Harness h;
     const QHash<QString, QComboBox*> combos{
-        {"cmb_format", h->settings_panel->control<QComboBox>("output_format")},         {"cmb_video_codec", h->settings_panel->control<QComboBox>("video_codec")},
-        {"cmb_frame_rate", h->settings_panel->control<QComboBox>("frame_rate")}, {"cmb_quality", h->settings_panel->control<QComboBox>("quality")},
-        {"cmb_resolution", h->settings_panel->control<QComboBox>("resolution")}, {"cmb_audio_codec", h->settings_panel->control<QComboBox>("audio_codec")},
-        {"cmb_channels", h->settings_panel->control<QComboBox>("audio_channels")},     {"cmb_sample_rate", h->settings_panel->control<QComboBox>("sample_rate")},
-        {"cmb_bitrate", h->settings_panel->control<QComboBox>("audio_bitrate")},       {"cmb_speed", h->settings_panel->control<QComboBox>("speed_change")},
+        {"cmb_format", h->settings_panel->control<QComboBox>("output_format")},
+        {"cmb_video_codec", h->settings_panel->control<QComboBox>("video_codec")},
+        {"cmb_frame_rate", h->settings_panel->control<QComboBox>("frame_rate")},
+        {"cmb_quality", h->settings_panel->control<QComboBox>("quality")},
+        {"cmb_resolution", h->settings_panel->control<QComboBox>("resolution")},
+        {"cmb_audio_codec", h->settings_panel->control<QComboBox>("audio_codec")},
+        {"cmb_channels", h->settings_panel->control<QComboBox>("audio_channels")},
+        {"cmb_sample_rate", h->settings_panel->control<QComboBox>("sample_rate")},
+        {"cmb_bitrate", h->settings_panel->control<QComboBox>("audio_bitrate")},
+        {"cmb_speed", h->settings_panel->control<QComboBox>("speed_change")},
         {"cmb_gif_fps", h->settings_panel->control<QComboBox>("gif_fps")}};
     QComboBox* combo = combos.value(field);
     QVERIFY(combo);
@@ -296,10 +301,12 @@ void TestWindow::settings_panel_layout() {
     QVERIFY(!h->settings_panel->control<QCheckBox>("gpu_accel")->isChecked());
     QVERIFY(!h->settings_panel->control<QCheckBox>("gpu_accel")->toolTip().isEmpty());
     h->settings_panel->control<QComboBox>("video_codec")->setCurrentText("H.264");
-    QCOMPARE(h->settings_panel->control<QCheckBox>("gpu_accel")->text(), QStringLiteral("启用GPU加速"));
+    QCOMPARE(h->settings_panel->control<QCheckBox>("gpu_accel")->text(),
+             QStringLiteral("启用GPU加速"));
     QCOMPARE(h->settings_panel->control<QCheckBox>("gpu_accel")->toolTip(),
              QStringLiteral("使用NVIDIA/AMD显卡加速转换（仅H.264/H.265有效）"));
-    QCOMPARE(h->settings_panel->control<QSlider>("volume")->objectName(), QStringLiteral("volumeSlider"));
+    QCOMPARE(h->settings_panel->control<QSlider>("volume")->objectName(),
+             QStringLiteral("volumeSlider"));
     QCOMPARE(h->settings_panel->control<QSlider>("volume")->minimum(), 0);
     QCOMPARE(h->settings_panel->control<QSlider>("volume")->maximum(), 200);
     QCOMPARE(h->settings_panel->control<QSlider>("volume")->value(), 100);
@@ -309,8 +316,10 @@ void TestWindow::settings_panel_layout() {
     QCOMPARE(h->settings_panel->control<QCheckBox>("reverse")->text(), QStringLiteral("倒放"));
     QVERIFY(!h->settings_panel->control<QCheckBox>("reverse")->isChecked());
 
-    QCOMPARE(h->settings_panel->control<QLineEdit>("output_dir")->objectName(), QStringLiteral("outputPathInput"));
-    QCOMPARE(h->settings_panel->control<QLineEdit>("output_dir")->placeholderText(), QStringLiteral("输出目录（留空则原目录）"));
+    QCOMPARE(h->settings_panel->control<QLineEdit>("output_dir")->objectName(),
+             QStringLiteral("outputPathInput"));
+    QCOMPARE(h->settings_panel->control<QLineEdit>("output_dir")->placeholderText(),
+             QStringLiteral("输出目录（留空则原目录）"));
     QVERIFY(h->settings_panel->control<QLineEdit>("output_dir")->text().isEmpty());
     QCOMPARE(h->settings_panel->btn_browse()->text(), QStringLiteral("选择"));
 
@@ -382,20 +391,29 @@ void TestWindow::settings_fit_the_window() {
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
     QTRY_COMPARE(h->size(), size);
     SettingsPanel* panel = h->settings_panel;
-    QList<QWidget*> shown{panel->mode_group()->button(0), panel->mode_group()->button(3),
-                          panel->control<QComboBox>("output_format"),           panel->control<QComboBox>("video_codec"),
-                          panel->control<QComboBox>("quality"),          panel->control<QComboBox>("resolution"),
-                          panel->control<QSpinBox>("custom_width"),           panel->control<QComboBox>("speed_change"),
-                          panel->control<QLineEdit>("output_dir"),      panel->btn_browse(),
-                          panel->lbl_applied(),          panel->btn_reset_defaults(),
-                          panel->btn_start(),            panel->btn_stop(),
-                          h->preset_bar->cmb_preset,   h->preset_bar->btn_presets};
+    QList<QWidget*> shown{panel->mode_group()->button(0),
+                          panel->mode_group()->button(3),
+                          panel->control<QComboBox>("output_format"),
+                          panel->control<QComboBox>("video_codec"),
+                          panel->control<QComboBox>("quality"),
+                          panel->control<QComboBox>("resolution"),
+                          panel->control<QSpinBox>("custom_width"),
+                          panel->control<QComboBox>("speed_change"),
+                          panel->control<QLineEdit>("output_dir"),
+                          panel->btn_browse(),
+                          panel->lbl_applied(),
+                          panel->btn_reset_defaults(),
+                          panel->btn_start(),
+                          panel->btn_stop(),
+                          h->preset_bar->cmb_preset,
+                          h->preset_bar->btn_presets};
     if (everything)
-        shown << QList<QWidget*>{panel->control<QComboBox>("frame_rate"),  panel->control<QCheckBox>("gpu_accel"),
-                                 panel->control<QComboBox>("audio_codec"), panel->control<QComboBox>("audio_channels"),
-                                 panel->control<QComboBox>("sample_rate"), panel->control<QComboBox>("audio_bitrate"),
-                                 panel->control<QSlider>("volume"),   panel->control<QComboBox>("gif_fps"),
-                                 panel->control<QCheckBox>("reverse")};
+        shown << QList<QWidget*>{
+            panel->control<QComboBox>("frame_rate"),  panel->control<QCheckBox>("gpu_accel"),
+            panel->control<QComboBox>("audio_codec"), panel->control<QComboBox>("audio_channels"),
+            panel->control<QComboBox>("sample_rate"), panel->control<QComboBox>("audio_bitrate"),
+            panel->control<QSlider>("volume"),        panel->control<QComboBox>("gif_fps"),
+            panel->control<QCheckBox>("reverse")};
     QCOMPARE(panel->scroll_area()->verticalScrollBar()->value(), 0);
     for (QWidget* widget : shown) {
         QVERIFY2(widget->isVisible(), qPrintable(widget->objectName()));
@@ -417,13 +435,20 @@ void TestWindow::settings_boxes_line_up() {
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
     SettingsPanel* panel = h->settings_panel;
     QSet<int> lefts;
-    for (QComboBox* combo : {panel->control<QComboBox>("output_format"), panel->control<QComboBox>("video_codec"), panel->control<QComboBox>("frame_rate"),
-                             panel->control<QComboBox>("quality"), panel->control<QComboBox>("resolution"), panel->control<QComboBox>("audio_codec"),
-                             panel->control<QComboBox>("audio_channels"), panel->control<QComboBox>("sample_rate"), panel->control<QComboBox>("audio_bitrate"),
-                             panel->control<QComboBox>("speed_change"), panel->control<QComboBox>("gif_fps")})
+    for (QComboBox* combo :
+         {panel->control<QComboBox>("output_format"), panel->control<QComboBox>("video_codec"),
+          panel->control<QComboBox>("frame_rate"), panel->control<QComboBox>("quality"),
+          panel->control<QComboBox>("resolution"), panel->control<QComboBox>("audio_codec"),
+          panel->control<QComboBox>("audio_channels"), panel->control<QComboBox>("sample_rate"),
+          panel->control<QComboBox>("audio_bitrate"), panel->control<QComboBox>("speed_change"),
+          panel->control<QComboBox>("gif_fps")})
         lefts << combo->mapTo(combo->parentWidget(), QPoint(0, 0)).x();
-    lefts << panel->control<QSpinBox>("custom_width")->mapTo(panel->control<QSpinBox>("custom_width")->parentWidget(), QPoint(0, 0)).x();
-    lefts << panel->control<QSlider>("volume")->mapTo(panel->control<QSlider>("volume")->parentWidget(), QPoint(0, 0)).x();
+    lefts << panel->control<QSpinBox>("custom_width")
+                 ->mapTo(panel->control<QSpinBox>("custom_width")->parentWidget(), QPoint(0, 0))
+                 .x();
+    lefts << panel->control<QSlider>("volume")
+                 ->mapTo(panel->control<QSlider>("volume")->parentWidget(), QPoint(0, 0))
+                 .x();
     QCOMPARE(lefts.size(), 1);
 }
 
@@ -517,7 +542,8 @@ void TestWindow::sizes_and_gaps() {
         if (group->title() == QStringLiteral("高级设置"))
             advanced = group;
     QVERIFY(advanced);
-    QLayout* output_row = h->settings_panel->control<QLineEdit>("output_dir")->parentWidget()->layout();
+    QLayout* output_row =
+        h->settings_panel->control<QLineEdit>("output_dir")->parentWidget()->layout();
     QLayout* reverse_row = row_of(h->settings_panel->control<QCheckBox>("reverse"));
     QVERIFY(reverse_row);
 
@@ -534,16 +560,30 @@ void TestWindow::sizes_and_gaps() {
                  .arg(file_panel->sizePolicy().horizontalStretch())
                  .arg(h->splitter->widget(1)->sizePolicy().horizontalStretch());
          }},
-        {"video spacing", [&] { return QString::number(h->settings_panel->video_settings()->layout()->spacing()); }},
-        {"audio spacing", [&] { return QString::number(h->settings_panel->audio_settings()->layout()->spacing()); }},
+        {"video spacing",
+         [&] { return QString::number(h->settings_panel->video_settings()->layout()->spacing()); }},
+        {"audio spacing",
+         [&] { return QString::number(h->settings_panel->audio_settings()->layout()->spacing()); }},
         {"advanced spacing", [&] { return QString::number(advanced->layout()->spacing()); }},
         {"reverse row spacing", [&] { return QString::number(reverse_row->spacing()); }},
-        {"width box width", [&] { return QString::number(h->settings_panel->control<QSpinBox>("custom_width")->maximumWidth()); }},
-        {"volume slider width", [&] { return QString::number(h->settings_panel->control<QSlider>("volume")->maximumWidth()); }},
-        {"output box height", [&] { return QString::number(h->settings_panel->control<QLineEdit>("output_dir")->maximumHeight()); }},
+        {"width box width",
+         [&] {
+             return QString::number(
+                 h->settings_panel->control<QSpinBox>("custom_width")->maximumWidth());
+         }},
+        {"volume slider width",
+         [&] {
+             return QString::number(h->settings_panel->control<QSlider>("volume")->maximumWidth());
+         }},
+        {"output box height",
+         [&] {
+             return QString::number(
+                 h->settings_panel->control<QLineEdit>("output_dir")->maximumHeight());
+         }},
         {"browse gap",
          [&] {
-             const int edit = output_row->indexOf(h->settings_panel->control<QLineEdit>("output_dir"));
+             const int edit =
+                 output_row->indexOf(h->settings_panel->control<QLineEdit>("output_dir"));
              QSpacerItem* gap = output_row->itemAt(edit + 1)->spacerItem();
              return gap ? QString::number(gap->sizeHint().width()) : QStringLiteral("no gap");
          }},
@@ -742,14 +782,22 @@ void TestWindow::controls_are_named_and_labelled() {
     QFETCH(QString, label);
     Harness h;
     const QHash<QString, QWidget*> fields{
-        {"cmb_format", h->settings_panel->control<QComboBox>("output_format")},           {"cmb_video_codec", h->settings_panel->control<QComboBox>("video_codec")},
-        {"cmb_frame_rate", h->settings_panel->control<QComboBox>("frame_rate")},   {"cmb_quality", h->settings_panel->control<QComboBox>("quality")},
-        {"cmb_resolution", h->settings_panel->control<QComboBox>("resolution")},   {"spin_width", h->settings_panel->control<QSpinBox>("custom_width")},
-        {"chk_gpu_accel", h->settings_panel->control<QCheckBox>("gpu_accel")},     {"cmb_audio_codec", h->settings_panel->control<QComboBox>("audio_codec")},
-        {"cmb_channels", h->settings_panel->control<QComboBox>("audio_channels")},       {"cmb_sample_rate", h->settings_panel->control<QComboBox>("sample_rate")},
-        {"cmb_bitrate", h->settings_panel->control<QComboBox>("audio_bitrate")},         {"slider_volume", h->settings_panel->control<QSlider>("volume")},
-        {"cmb_speed", h->settings_panel->control<QComboBox>("speed_change")},             {"cmb_gif_fps", h->settings_panel->control<QComboBox>("gif_fps")},
-        {"chk_reverse", h->settings_panel->control<QCheckBox>("reverse")},         {"edit_output_dir", h->settings_panel->control<QLineEdit>("output_dir")},
+        {"cmb_format", h->settings_panel->control<QComboBox>("output_format")},
+        {"cmb_video_codec", h->settings_panel->control<QComboBox>("video_codec")},
+        {"cmb_frame_rate", h->settings_panel->control<QComboBox>("frame_rate")},
+        {"cmb_quality", h->settings_panel->control<QComboBox>("quality")},
+        {"cmb_resolution", h->settings_panel->control<QComboBox>("resolution")},
+        {"spin_width", h->settings_panel->control<QSpinBox>("custom_width")},
+        {"chk_gpu_accel", h->settings_panel->control<QCheckBox>("gpu_accel")},
+        {"cmb_audio_codec", h->settings_panel->control<QComboBox>("audio_codec")},
+        {"cmb_channels", h->settings_panel->control<QComboBox>("audio_channels")},
+        {"cmb_sample_rate", h->settings_panel->control<QComboBox>("sample_rate")},
+        {"cmb_bitrate", h->settings_panel->control<QComboBox>("audio_bitrate")},
+        {"slider_volume", h->settings_panel->control<QSlider>("volume")},
+        {"cmb_speed", h->settings_panel->control<QComboBox>("speed_change")},
+        {"cmb_gif_fps", h->settings_panel->control<QComboBox>("gif_fps")},
+        {"chk_reverse", h->settings_panel->control<QCheckBox>("reverse")},
+        {"edit_output_dir", h->settings_panel->control<QLineEdit>("output_dir")},
         {"btn_start", h->settings_panel->btn_start()}};
     QWidget* control = fields.value(field);
     QVERIFY(control);
@@ -776,8 +824,10 @@ void TestWindow::keyboard_reaches_every_control() {
     h->resize(1100, 700);
     h->show();
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
-    h->settings_panel->control<QComboBox>("video_codec")->setCurrentText("H.264"); // enables quality and the GPU box
-    h->settings_panel->control<QComboBox>("audio_codec")->setCurrentText("AAC");   // enables the bit rate
+    h->settings_panel->control<QComboBox>("video_codec")
+        ->setCurrentText("H.264"); // enables quality and the GPU box
+    h->settings_panel->control<QComboBox>("audio_codec")
+        ->setCurrentText("AAC"); // enables the bit rate
     QVERIFY(h->settings_panel->control<QComboBox>("audio_bitrate")->isEnabled());
     h->btn_add_files->setFocus();
     QTRY_VERIFY(h->btn_add_files->hasFocus());
@@ -786,13 +836,28 @@ void TestWindow::keyboard_reaches_every_control() {
         visited.insert(QApplication::focusWidget());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    const QList<QWidget*> expected{
-        h->btn_add_files, h->btn_add_folder, h->btn_remove,       h->btn_clear,
-        h->file_table,    h->settings_panel->mode_group()->checkedButton(),        h->settings_panel->control<QComboBox>("output_format"),
-        h->settings_panel->control<QComboBox>("video_codec"), h->settings_panel->control<QComboBox>("frame_rate"), h->settings_panel->control<QComboBox>("quality"),   h->settings_panel->control<QComboBox>("resolution"),
-        h->settings_panel->control<QCheckBox>("gpu_accel"), h->settings_panel->control<QComboBox>("audio_codec"), h->settings_panel->control<QComboBox>("audio_channels"),   h->settings_panel->control<QComboBox>("sample_rate"),
-        h->settings_panel->control<QComboBox>("audio_bitrate"),   h->settings_panel->control<QSlider>("volume"),   h->settings_panel->control<QComboBox>("speed_change"),      h->settings_panel->control<QCheckBox>("reverse"),
-        h->settings_panel->control<QLineEdit>("output_dir"), h->settings_panel->btn_browse(),    h->settings_panel->btn_start()};
+    const QList<QWidget*> expected{h->btn_add_files,
+                                   h->btn_add_folder,
+                                   h->btn_remove,
+                                   h->btn_clear,
+                                   h->file_table,
+                                   h->settings_panel->mode_group()->checkedButton(),
+                                   h->settings_panel->control<QComboBox>("output_format"),
+                                   h->settings_panel->control<QComboBox>("video_codec"),
+                                   h->settings_panel->control<QComboBox>("frame_rate"),
+                                   h->settings_panel->control<QComboBox>("quality"),
+                                   h->settings_panel->control<QComboBox>("resolution"),
+                                   h->settings_panel->control<QCheckBox>("gpu_accel"),
+                                   h->settings_panel->control<QComboBox>("audio_codec"),
+                                   h->settings_panel->control<QComboBox>("audio_channels"),
+                                   h->settings_panel->control<QComboBox>("sample_rate"),
+                                   h->settings_panel->control<QComboBox>("audio_bitrate"),
+                                   h->settings_panel->control<QSlider>("volume"),
+                                   h->settings_panel->control<QComboBox>("speed_change"),
+                                   h->settings_panel->control<QCheckBox>("reverse"),
+                                   h->settings_panel->control<QLineEdit>("output_dir"),
+                                   h->settings_panel->btn_browse(),
+                                   h->settings_panel->btn_start()};
     for (QWidget* widget : expected) {
         if (!widget->isEnabled())
             continue; // a setting without effect in this mode is disabled, and skipped by Tab

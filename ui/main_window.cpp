@@ -393,10 +393,11 @@ SettingsPanel* MainWindow::_build_settings_panel() {
         settings_panel->update_settings_visibility();
         _mark_unfit_rows();
     });
-    connect(settings_panel->control<QComboBox>("output_format"), &QComboBox::currentTextChanged, this,
-            &MainWindow::_mark_unfit_rows);
+    connect(settings_panel->control<QComboBox>("output_format"), &QComboBox::currentTextChanged,
+            this, &MainWindow::_mark_unfit_rows);
     // A stream copy's fit follows the codecs and whether every track goes in.
-    for (QComboBox* codec : {settings_panel->control<QComboBox>("video_codec"), settings_panel->control<QComboBox>("audio_codec")})
+    for (QComboBox* codec : {settings_panel->control<QComboBox>("video_codec"),
+                             settings_panel->control<QComboBox>("audio_codec")})
         connect(codec, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 &MainWindow::_mark_unfit_rows);
     connect(settings_panel->control<QCheckBox>("all_tracks"), &QCheckBox::toggled, this,

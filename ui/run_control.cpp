@@ -55,7 +55,8 @@ void MainWindow::_start_batch(const QList<int>& only_rows) {
         services_.dialogs->warning(this, tr("提示"), shown(problem));
         return;
     }
-    if (const QString problem = output_folder_problem(settings_panel->control<QLineEdit>("output_dir")->text());
+    if (const QString problem =
+            output_folder_problem(settings_panel->control<QLineEdit>("output_dir")->text());
         !problem.isEmpty()) {
         services_.dialogs->warning(this, tr("提示"), shown(problem));
         return;

@@ -218,7 +218,8 @@ QWidget* SettingsPanel::build_settings() {
     format_font.setFamilies(
         {QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC")});
     cmb_format_->setFont(format_font);
-    row_labels_ << add_row(mode_layout, mode_box_, setting::find(QStringLiteral("output_format"))->shown_label(),
+    row_labels_ << add_row(mode_layout, mode_box_,
+                           setting::find(QStringLiteral("output_format"))->shown_label(),
                            {cmb_format_});
     controls_.insert(QStringLiteral("output_format"), cmb_format_);
     compact(mode_box_);
@@ -233,9 +234,10 @@ QWidget* SettingsPanel::build_settings() {
     audio_settings_->setObjectName(QStringLiteral("audio_settings"));
     advanced_ = new QGroupBox(tr("高级设置"), inner);
     advanced_->setObjectName(QStringLiteral("advanced_settings"));
-    const std::pair<setting::Group, QGroupBox*> groups[] = {{setting::Group::Video, video_settings_},
-                                                            {setting::Group::Audio, audio_settings_},
-                                                            {setting::Group::Advanced, advanced_}};
+    const std::pair<setting::Group, QGroupBox*> groups[] = {
+        {setting::Group::Video, video_settings_},
+        {setting::Group::Audio, audio_settings_},
+        {setting::Group::Advanced, advanced_}};
     for (const auto& [group, box] : groups) {
         auto* group_layout = new QVBoxLayout(box);
         group_layout->setSpacing(SPACING.sm);
@@ -275,8 +277,9 @@ void SettingsPanel::add_control(const setting::Row& row, QVBoxLayout* layout, QW
             cmb_speed_ = combo;
             combo->setEditable(true);
             // An invalid text is drawn with the error colour while it is typed.
-            combo->setStyleSheet(QStringLiteral("QComboBox[invalid=\"true\"] { border: 2px solid %1; }")
-                                     .arg(QLatin1String(COLORS.error)));
+            combo->setStyleSheet(
+                QStringLiteral("QComboBox[invalid=\"true\"] { border: 2px solid %1; }")
+                    .arg(QLatin1String(COLORS.error)));
         }
         if (!tooltip.isEmpty())
             combo->setToolTip(tooltip);
@@ -333,7 +336,8 @@ void SettingsPanel::add_control(const setting::Row& row, QVBoxLayout* layout, QW
         slider_volume_->setValue(100);
         lbl_volume_ = new QLabel(QStringLiteral("100%"), parent);
         lbl_volume_->setObjectName(QStringLiteral("lbl_volume"));
-        lbl_volume_->setStyleSheet(QStringLiteral("font-size: 12px; color: #666; min-width: 40px;"));
+        lbl_volume_->setStyleSheet(
+            QStringLiteral("font-size: 12px; color: #666; min-width: 40px;"));
         row_labels_ << add_row(layout, parent, label, {slider_volume_, lbl_volume_});
         made = slider_volume_;
         break;
@@ -352,10 +356,12 @@ void SettingsPanel::add_control(const setting::Row& row, QVBoxLayout* layout, QW
             edit->setMinimumWidth(60);
             edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             edit->setToolTip(tooltip);
-            edit->setStyleSheet(QStringLiteral("QLineEdit[invalid=\"true\"] { border: 2px solid %1; }")
-                                    .arg(QLatin1String(COLORS.error)));
+            edit->setStyleSheet(
+                QStringLiteral("QLineEdit[invalid=\"true\"] { border: 2px solid %1; }")
+                    .arg(QLatin1String(COLORS.error)));
         }
-        row_labels_ << add_row(layout, parent, label, {edit_trim_start_, trim_dash, edit_trim_end_});
+        row_labels_ << add_row(layout, parent, label,
+                               {edit_trim_start_, trim_dash, edit_trim_end_});
         made = edit_trim_start_;
         break;
     }
@@ -686,7 +692,8 @@ void SettingsPanel::apply_rules() {
         case setting::Control::Check:
         case setting::Control::Slider:
         case setting::Control::TargetSize:
-            if (widget != chk_gpu_accel_ && !(widget == cmb_audio_codec_ && route == Route::ToAudio))
+            if (widget != chk_gpu_accel_ &&
+                !(widget == cmb_audio_codec_ && route == Route::ToAudio))
                 set_effect(widget, effects.of(row.key), row.shown_tooltip());
             break;
         default:

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/checks/task_check.h"
-#include "core/choices/setting_registry.h"
 #include "core/choices/modes.h"
+#include "core/choices/setting_registry.h"
 #include "core/task/convert_task.h"
 
 #include <QHash>
@@ -84,7 +84,7 @@ public:
     QButtonGroup* mode_group() const { return mode_group_; }
     QGroupBox* video_settings() const { return video_settings_; }
     QGroupBox* audio_settings() const { return audio_settings_; }
-    QLabel* lbl_volume() const { return lbl_volume_; }           // the volume in percent
+    QLabel* lbl_volume() const { return lbl_volume_; }          // the volume in percent
     QLineEdit* edit_trim_end() const { return edit_trim_end_; } // the range's end
     QPushButton* btn_browse() const { return btn_browse_; }
     QPushButton* btn_start() const { return btn_start_; }

@@ -276,7 +276,8 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
         if (task.audio_codec != choice::STREAM_COPY)
             e.set({"audio_codec"}, user_text("TaskCheck", "音频编码由输出格式决定"));
         if (format == QLatin1String("wav") || format == QLatin1String("flac"))
-            e.set({"audio_bitrate"}, user_text("TaskCheck", "%1 为无损格式，不使用比特率").arg(upper));
+            e.set({"audio_bitrate"},
+                  user_text("TaskCheck", "%1 为无损格式，不使用比特率").arg(upper));
     }
 
     if (route == Route::Video || route == Route::GifToVideo) {
@@ -287,7 +288,8 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
                   user_text("TaskCheck", "“保持原编码”使用固定质量；要调整质量请选择 H.264、H.265、"
                                          "VP8 或 VP9"));
         else if (!crf)
-            e.set({"quality"}, user_text("TaskCheck", "%1 格式下当前视频编码使用固定质量").arg(upper));
+            e.set({"quality"},
+                  user_text("TaskCheck", "%1 格式下当前视频编码使用固定质量").arg(upper));
         if (route == Route::GifToVideo) {
             // A container with one encoder for GIF input (ogv, mxf) takes it whatever is chosen.
             QSet<QString> encoders;
@@ -324,8 +326,9 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
                 encoders << built_encoder(other, route, QStringLiteral("-c:a"));
         }
         if (encoders.size() <= 1)
-            e.set({"audio_codec"}, user_text("TaskCheck", "%1 格式的音频固定使用 %2 编码")
-                                       .arg(upper, encoders.isEmpty() ? QString() : *encoders.begin()));
+            e.set({"audio_codec"},
+                  user_text("TaskCheck", "%1 格式的音频固定使用 %2 编码")
+                      .arg(upper, encoders.isEmpty() ? QString() : *encoders.begin()));
         if (format == QLatin1String("mxf"))
             e.set({"sample_rate"}, user_text("TaskCheck", "MXF 格式的音频固定为 48000 Hz"));
         const QString key = task.audio_codec.toLower();

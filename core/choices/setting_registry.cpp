@@ -58,7 +58,8 @@ QStringList firsts(const CliValues& values) {
 QString listed(const CliValues& values) {
     QStringList texts;
     for (const auto& [text, aliases] : values)
-        texts << (aliases.isEmpty() ? text : text + QLatin1Char('/') + aliases.join(QLatin1Char('/')));
+        texts << (aliases.isEmpty() ? text
+                                    : text + QLatin1Char('/') + aliases.join(QLatin1Char('/')));
     return texts.join(QStringLiteral(", "));
 }
 
@@ -78,7 +79,8 @@ std::function<QString()> plain_help(const char* source) {
 }
 
 // The summary's "标签 值" for a list.
-template <QString ConvertTask::*member> std::function<QString(const ConvertTask&)> labelled(const char* label) {
+template <QString ConvertTask::*member>
+std::function<QString(const ConvertTask&)> labelled(const char* label) {
     return [label](const ConvertTask& task) {
         return summary_text(label) + QLatin1Char(' ') + shown_choice(task.*member);
     };
@@ -109,49 +111,55 @@ QList<Row> make_rows() {
         row.control = Control::Format;
         row.object_name = QStringLiteral("cmb_format");
         row.label = QT_TRANSLATE_NOOP("SettingsPanel", "输出格式:");
-        row.cli = {QStringLiteral("format"), QT_TRANSLATE_NOOP("Cli", "格式"),
+        row.cli = {QStringLiteral("format"),
+                   QT_TRANSLATE_NOOP("Cli", "格式"),
                    [format = opening.output_format] {
                        return QCoreApplication::translate("Cli", "输出格式: ") + format_list() +
                               default_note(format);
                    },
-                   {}, 20};
+                   {},
+                   20};
         // Checked against the mode's formats by preset_refusal.
         all << row;
     }
     {
-        Row row = list_row(QStringLiteral("video_codec"),
-                           {{choice::KEEP_CODEC, {"keep"}},
-                            {"H.264", {"h264", "avc", "x264"}},
-                            {"H.265", {"h265", "hevc", "x265"}},
-                            {"VP8", {"vp8"}},
-                            {"VP9", {"vp9"}},
-                            {"MPEG4", {"mpeg4"}},
-                            {"AV1", {"av1"}},
-                            {choice::STREAM_COPY, {"copy"}}});
+        Row row = list_row(QStringLiteral("video_codec"), {{choice::KEEP_CODEC, {"keep"}},
+                                                           {"H.264", {"h264", "avc", "x264"}},
+                                                           {"H.265", {"h265", "hevc", "x265"}},
+                                                           {"VP8", {"vp8"}},
+                                                           {"VP9", {"vp9"}},
+                                                           {"MPEG4", {"mpeg4"}},
+                                                           {"AV1", {"av1"}},
+                                                           {choice::STREAM_COPY, {"copy"}}});
         text_field<&ConvertTask::video_codec>(row);
         row.group = Group::Video;
         row.object_name = QStringLiteral("cmb_video_codec");
         row.label = QT_TRANSLATE_NOOP("SettingsPanel", "视频编码:");
         row.cli.name = QStringLiteral("video-codec");
         row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "编码");
-        row.cli.help = list_help(QT_TRANSLATE_NOOP("Cli", "视频编码: "), row.cli.values, opening.video_codec);
+        row.cli.help =
+            list_help(QT_TRANSLATE_NOOP("Cli", "视频编码: "), row.cli.values, opening.video_codec);
         row.cli.rank = 40;
-        row.summary = labelled<&ConvertTask::video_codec>(QT_TRANSLATE_NOOP("SettingsSummary", "视频编码"));
+        row.summary =
+            labelled<&ConvertTask::video_codec>(QT_TRANSLATE_NOOP("SettingsSummary", "视频编码"));
         row.summary_rank = 10;
         all << row;
     }
     {
-        Row row = list_row(QStringLiteral("frame_rate"), {{choice::KEEP_FRAME_RATE, {"keep"}},
-                                                          {"24", {}}, {"25", {}}, {"30", {}}, {"60", {}}});
+        Row row = list_row(
+            QStringLiteral("frame_rate"),
+            {{choice::KEEP_FRAME_RATE, {"keep"}}, {"24", {}}, {"25", {}}, {"30", {}}, {"60", {}}});
         text_field<&ConvertTask::frame_rate>(row);
         row.group = Group::Video;
         row.object_name = QStringLiteral("cmb_frame_rate");
         row.label = QT_TRANSLATE_NOOP("SettingsPanel", "帧率:");
         row.cli.name = QStringLiteral("frame-rate");
         row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "帧率");
-        row.cli.help = list_help(QT_TRANSLATE_NOOP("Cli", "帧率: "), row.cli.values, opening.frame_rate);
+        row.cli.help =
+            list_help(QT_TRANSLATE_NOOP("Cli", "帧率: "), row.cli.values, opening.frame_rate);
         row.cli.rank = 50;
-        row.summary = labelled<&ConvertTask::frame_rate>(QT_TRANSLATE_NOOP("SettingsSummary", "帧率"));
+        row.summary =
+            labelled<&ConvertTask::frame_rate>(QT_TRANSLATE_NOOP("SettingsSummary", "帧率"));
         row.summary_rank = 20;
         all << row;
     }
@@ -166,7 +174,8 @@ QList<Row> make_rows() {
         row.label = QT_TRANSLATE_NOOP("SettingsPanel", "质量:");
         row.cli.name = QStringLiteral("quality");
         row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "质量");
-        row.cli.help = list_help(QT_TRANSLATE_NOOP("Cli", "质量: "), row.cli.values, opening.quality);
+        row.cli.help =
+            list_help(QT_TRANSLATE_NOOP("Cli", "质量: "), row.cli.values, opening.quality);
         row.cli.rank = 60;
         row.summary = labelled<&ConvertTask::quality>(QT_TRANSLATE_NOOP("SettingsSummary", "质量"));
         row.summary_rank = 30;
@@ -192,7 +201,8 @@ QList<Row> make_rows() {
         row.cli.help = list_help(QT_TRANSLATE_NOOP("Cli", "编码速度（H.264/H.265/VP9/AV1）: "),
                                  row.cli.values, opening.effort);
         row.cli.rank = 190;
-        row.summary = labelled<&ConvertTask::effort>(QT_TRANSLATE_NOOP("SettingsSummary", "编码速度"));
+        row.summary =
+            labelled<&ConvertTask::effort>(QT_TRANSLATE_NOOP("SettingsSummary", "编码速度"));
         row.summary_rank = 170;
         all << row;
     }
@@ -207,19 +217,24 @@ QList<Row> make_rows() {
         row.tooltip = QT_TRANSLATE_NOOP("SettingsPanel",
                                         "输出文件的大小（MB）：按时长算出平均码率，两遍编码；"
                                         "太小而画面无法看清时会拒绝并给出最小可行大小");
-        row.cli = {QStringLiteral("target-size"), QT_TRANSLATE_NOOP("Cli", "大小"),
-                   plain_help(QT_TRANSLATE_NOOP(
-                       "Cli", "目标大小，如 25M：两遍编码使输出接近这个大小（H.264/H.265/VP9/AV1）")),
-                   {}, 200};
+        row.cli = {
+            QStringLiteral("target-size"),
+            QT_TRANSLATE_NOOP("Cli", "大小"),
+            plain_help(QT_TRANSLATE_NOOP(
+                "Cli", "目标大小，如 25M：两遍编码使输出接近这个大小（H.264/H.265/VP9/AV1）")),
+            {},
+            200};
         row.check = [](const ConvertTask& t) -> QString {
             if (!(t.target_size_mb >= 0.0 && t.target_size_mb <= 100000.0))
-                return not_offered(QStringLiteral("target_size_mb"), QString::number(t.target_size_mb),
+                return not_offered(QStringLiteral("target_size_mb"),
+                                   QString::number(t.target_size_mb),
                                    user_text("Preset", "0（不限）到 100000"));
             return {};
         };
         row.check_rank = 50;
         row.summary = [](const ConvertTask& task) {
-            return summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "目标大小 %1 MB")).arg(task.target_size_mb);
+            return summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "目标大小 %1 MB"))
+                .arg(task.target_size_mb);
         };
         row.summary_rank = 180;
         all << row;
@@ -243,11 +258,13 @@ QList<Row> make_rows() {
             "“自定义”只指定宽度");
         row.cli.name = QStringLiteral("resolution");
         row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "分辨率");
-        row.cli.help = list_help(QT_TRANSLATE_NOOP("Cli", "分辨率: "), row.cli.values, opening.resolution);
+        row.cli.help =
+            list_help(QT_TRANSLATE_NOOP("Cli", "分辨率: "), row.cli.values, opening.resolution);
         row.cli.rank = 70;
         row.summary = [](const ConvertTask& task) {
             return task.resolution == choice::CUSTOM
-                       ? summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "宽度 %1 px")).arg(task.custom_width)
+                       ? summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "宽度 %1 px"))
+                             .arg(task.custom_width)
                        : summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "分辨率 ")) +
                              shown_choice(task.resolution);
         };
@@ -262,10 +279,13 @@ QList<Row> make_rows() {
         row.control = Control::Width;
         row.object_name = QStringLiteral("spin_width");
         row.label = QT_TRANSLATE_NOOP("SettingsPanel", "宽度:");
-        row.cli = {QStringLiteral("width"), QT_TRANSLATE_NOOP("Cli", "像素"),
-                   plain_help(QT_TRANSLATE_NOOP(
-                       "Cli", "自定义宽度，16 到 7680 像素（隐含 --resolution custom；默认: 1280）")),
-                   {}, 80};
+        row.cli = {
+            QStringLiteral("width"),
+            QT_TRANSLATE_NOOP("Cli", "像素"),
+            plain_help(QT_TRANSLATE_NOOP(
+                "Cli", "自定义宽度，16 到 7680 像素（隐含 --resolution custom；默认: 1280）")),
+            {},
+            80};
         row.check = [](const ConvertTask& t) -> QString {
             if (t.resolution == choice::CUSTOM ? t.custom_width < 16 || t.custom_width > 7680
                                                : t.custom_width != 0)
@@ -286,10 +306,14 @@ QList<Row> make_rows() {
         row.control = Control::Check;
         row.object_name = QStringLiteral("chk_gpu_accel");
         row.label = QT_TRANSLATE_NOOP("SettingsPanel", "启用GPU加速");
-        row.tooltip = QT_TRANSLATE_NOOP("SettingsPanel", "使用NVIDIA/AMD显卡加速转换（仅H.264/H.265有效）");
-        row.cli = {QStringLiteral("gpu"), nullptr,
-                   plain_help(QT_TRANSLATE_NOOP("Cli", "启用GPU加速（需选择视频编码，仅H.264/H.265有效）。")),
-                   {}, 230};
+        row.tooltip =
+            QT_TRANSLATE_NOOP("SettingsPanel", "使用NVIDIA/AMD显卡加速转换（仅H.264/H.265有效）");
+        row.cli = {QStringLiteral("gpu"),
+                   nullptr,
+                   plain_help(QT_TRANSLATE_NOOP(
+                       "Cli", "启用GPU加速（需选择视频编码，仅H.264/H.265有效）。")),
+                   {},
+                   230};
         row.summary = named(QT_TRANSLATE_NOOP("SettingsSummary", "GPU加速"));
         row.summary_rank = 50;
         all << row;
@@ -308,9 +332,11 @@ QList<Row> make_rows() {
         row.label = QT_TRANSLATE_NOOP("SettingsPanel", "音频编码:");
         row.cli.name = QStringLiteral("audio-codec");
         row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "编码");
-        row.cli.help = list_help(QT_TRANSLATE_NOOP("Cli", "音频编码: "), row.cli.values, opening.audio_codec);
+        row.cli.help =
+            list_help(QT_TRANSLATE_NOOP("Cli", "音频编码: "), row.cli.values, opening.audio_codec);
         row.cli.rank = 100;
-        row.summary = labelled<&ConvertTask::audio_codec>(QT_TRANSLATE_NOOP("SettingsSummary", "音频编码"));
+        row.summary =
+            labelled<&ConvertTask::audio_codec>(QT_TRANSLATE_NOOP("SettingsSummary", "音频编码"));
         row.summary_rank = 60;
         all << row;
     }
@@ -324,41 +350,53 @@ QList<Row> make_rows() {
         row.label = QT_TRANSLATE_NOOP("SettingsPanel", "声道:");
         row.cli.name = QStringLiteral("channels");
         row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "声道");
-        row.cli.help = list_help(QT_TRANSLATE_NOOP("Cli", "声道: "), row.cli.values, opening.audio_channels);
+        row.cli.help =
+            list_help(QT_TRANSLATE_NOOP("Cli", "声道: "), row.cli.values, opening.audio_channels);
         row.cli.rank = 110;
-        row.summary = labelled<&ConvertTask::audio_channels>(QT_TRANSLATE_NOOP("SettingsSummary", "声道"));
+        row.summary =
+            labelled<&ConvertTask::audio_channels>(QT_TRANSLATE_NOOP("SettingsSummary", "声道"));
         row.summary_rank = 70;
         all << row;
     }
     {
         Row row = list_row(QStringLiteral("sample_rate"), {{choice::KEEP_SAMPLE_RATE, {"keep"}},
-                                                           {"16000", {}}, {"22050", {}},
-                                                           {"44100", {}}, {"48000", {}}});
+                                                           {"16000", {}},
+                                                           {"22050", {}},
+                                                           {"44100", {}},
+                                                           {"48000", {}}});
         text_field<&ConvertTask::sample_rate>(row);
         row.group = Group::Audio;
         row.object_name = QStringLiteral("cmb_sample_rate");
         row.label = QT_TRANSLATE_NOOP("SettingsPanel", "采样率:");
         row.cli.name = QStringLiteral("sample-rate");
         row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "赫兹");
-        row.cli.help = list_help(QT_TRANSLATE_NOOP("Cli", "采样率: "), row.cli.values, opening.sample_rate);
+        row.cli.help =
+            list_help(QT_TRANSLATE_NOOP("Cli", "采样率: "), row.cli.values, opening.sample_rate);
         row.cli.rank = 120;
-        row.summary = labelled<&ConvertTask::sample_rate>(QT_TRANSLATE_NOOP("SettingsSummary", "采样率"));
+        row.summary =
+            labelled<&ConvertTask::sample_rate>(QT_TRANSLATE_NOOP("SettingsSummary", "采样率"));
         row.summary_rank = 80;
         all << row;
     }
     {
-        Row row = list_row(QStringLiteral("audio_bitrate"),
-                           {{choice::KEEP_BITRATE, {"keep"}}, {"64k", {"64"}}, {"96k", {"96"}},
-                            {"128k", {"128"}}, {"192k", {"192"}}, {"256k", {"256"}}, {"320k", {"320"}}});
+        Row row = list_row(QStringLiteral("audio_bitrate"), {{choice::KEEP_BITRATE, {"keep"}},
+                                                             {"64k", {"64"}},
+                                                             {"96k", {"96"}},
+                                                             {"128k", {"128"}},
+                                                             {"192k", {"192"}},
+                                                             {"256k", {"256"}},
+                                                             {"320k", {"320"}}});
         text_field<&ConvertTask::audio_bitrate>(row);
         row.group = Group::Audio;
         row.object_name = QStringLiteral("cmb_bitrate");
         row.label = QT_TRANSLATE_NOOP("SettingsPanel", "比特率:");
         row.cli.name = QStringLiteral("bitrate");
         row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "比特率");
-        row.cli.help = list_help(QT_TRANSLATE_NOOP("Cli", "音频比特率: "), row.cli.values, opening.audio_bitrate);
+        row.cli.help = list_help(QT_TRANSLATE_NOOP("Cli", "音频比特率: "), row.cli.values,
+                                 opening.audio_bitrate);
         row.cli.rank = 130;
-        row.summary = labelled<&ConvertTask::audio_bitrate>(QT_TRANSLATE_NOOP("SettingsSummary", "比特率"));
+        row.summary =
+            labelled<&ConvertTask::audio_bitrate>(QT_TRANSLATE_NOOP("SettingsSummary", "比特率"));
         row.summary_rank = 90;
         all << row;
     }
@@ -370,8 +408,11 @@ QList<Row> make_rows() {
         row.control = Control::Slider;
         row.object_name = QStringLiteral("volumeSlider");
         row.label = QT_TRANSLATE_NOOP("SettingsPanel", "音量:");
-        row.cli = {QStringLiteral("volume"), QT_TRANSLATE_NOOP("Cli", "百分比"),
-                   plain_help(QT_TRANSLATE_NOOP("Cli", "音量百分比，0 到 200（默认: 100）")), {}, 140};
+        row.cli = {QStringLiteral("volume"),
+                   QT_TRANSLATE_NOOP("Cli", "百分比"),
+                   plain_help(QT_TRANSLATE_NOOP("Cli", "音量百分比，0 到 200（默认: 100）")),
+                   {},
+                   140};
         row.check = [](const ConvertTask& t) -> QString {
             if (!(t.volume >= 0.0 && t.volume <= 2.0))
                 return not_offered(QStringLiteral("volume"), QString::number(t.volume),
@@ -380,7 +421,8 @@ QList<Row> make_rows() {
         };
         row.check_rank = 30;
         row.summary = [](const ConvertTask& task) {
-            return summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "音量 %1%")).arg(qRound(task.volume * 100));
+            return summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "音量 %1%"))
+                .arg(qRound(task.volume * 100));
         };
         row.summary_rank = 100;
         all << row;
@@ -402,21 +444,25 @@ QList<Row> make_rows() {
         row.item_of_value = [](const QJsonValue& value) { return loudness_choice(value.toInt()); };
         row.object_name = QStringLiteral("cmb_loudness");
         row.label = QT_TRANSLATE_NOOP("SettingsPanel", "音量标准化:");
-        row.tooltip = QT_TRANSLATE_NOOP("SettingsPanel",
-                                        "按 EBU R128 把响度调到目标值：先测量，再整体调整增益并限制真峰值");
-        row.cli = {QStringLiteral("loudness"), QT_TRANSLATE_NOOP("Cli", "LUFS"),
-                   plain_help(QT_TRANSLATE_NOOP(
-                       "Cli", "音量标准化到 EBU R128: -16（网络）、-23（广播）或 off（默认: off）")),
-                   {{"0", {"off"}}, {"-16", {"16"}}, {"-23", {"23"}}}, 210};
+        row.tooltip = QT_TRANSLATE_NOOP(
+            "SettingsPanel", "按 EBU R128 把响度调到目标值：先测量，再整体调整增益并限制真峰值");
+        row.cli = {
+            QStringLiteral("loudness"),
+            QT_TRANSLATE_NOOP("Cli", "LUFS"),
+            plain_help(QT_TRANSLATE_NOOP(
+                "Cli", "音量标准化到 EBU R128: -16（网络）、-23（广播）或 off（默认: off）")),
+            {{"0", {"off"}}, {"-16", {"16"}}, {"-23", {"23"}}},
+            210};
         row.check = [](const ConvertTask& t) -> QString {
             if (!loudness_targets().contains(t.loudness_lufs))
-                return not_offered(QStringLiteral("loudness_lufs"), QString::number(t.loudness_lufs),
-                                   QStringLiteral("0, -16, -23"));
+                return not_offered(QStringLiteral("loudness_lufs"),
+                                   QString::number(t.loudness_lufs), QStringLiteral("0, -16, -23"));
             return {};
         };
         row.check_rank = 60;
         row.summary = [](const ConvertTask& task) {
-            return summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "音量标准化 %1 LUFS")).arg(task.loudness_lufs);
+            return summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "音量标准化 %1 LUFS"))
+                .arg(task.loudness_lufs);
         };
         row.summary_rank = 190;
         all << row;
@@ -430,10 +476,13 @@ QList<Row> make_rows() {
         row.control = Control::EditableList;
         row.object_name = QStringLiteral("cmb_speed");
         row.label = QT_TRANSLATE_NOOP("SettingsPanel", "速度:");
-        row.cli = {QStringLiteral("speed"), QT_TRANSLATE_NOOP("Cli", "倍数"),
-                   plain_help(QT_TRANSLATE_NOOP(
-                       "Cli", "速度: 0.5x, 0.75x, 1.0x, 1.25x, 1.5x, 2x 或其他倍数如 3x（默认: 1.0x）")),
-                   {}, 90};
+        row.cli = {
+            QStringLiteral("speed"),
+            QT_TRANSLATE_NOOP("Cli", "倍数"),
+            plain_help(QT_TRANSLATE_NOOP(
+                "Cli", "速度: 0.5x, 0.75x, 1.0x, 1.25x, 1.5x, 2x 或其他倍数如 3x（默认: 1.0x）")),
+            {},
+            90};
         // The window's speed list is editable: any factor the engine reads.
         row.check = [](const ConvertTask& t) -> QString {
             const QString reason = speed_refusal(t.speed_change);
@@ -450,16 +499,19 @@ QList<Row> make_rows() {
         all << row;
     }
     {
-        Row row = list_row(QStringLiteral("gif_fps"), {{"5", {}}, {"10", {}}, {"15", {}}, {"20", {}}});
+        Row row =
+            list_row(QStringLiteral("gif_fps"), {{"5", {}}, {"10", {}}, {"15", {}}, {"20", {}}});
         text_field<&ConvertTask::gif_fps>(row);
         row.group = Group::Advanced;
         row.object_name = QStringLiteral("cmb_gif_fps");
         row.label = QT_TRANSLATE_NOOP("SettingsPanel", "GIF帧率:");
         row.cli.name = QStringLiteral("gif-fps");
         row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "帧率");
-        row.cli.help = list_help(QT_TRANSLATE_NOOP("Cli", "GIF 帧率: "), row.cli.values, opening.gif_fps);
+        row.cli.help =
+            list_help(QT_TRANSLATE_NOOP("Cli", "GIF 帧率: "), row.cli.values, opening.gif_fps);
         row.cli.rank = 150;
-        row.summary = labelled<&ConvertTask::gif_fps>(QT_TRANSLATE_NOOP("SettingsSummary", "GIF帧率"));
+        row.summary =
+            labelled<&ConvertTask::gif_fps>(QT_TRANSLATE_NOOP("SettingsSummary", "GIF帧率"));
         row.summary_rank = 130;
         all << row;
     }
@@ -468,10 +520,12 @@ QList<Row> make_rows() {
         row.key = QStringLiteral("gif_loop");
         text_field<&ConvertTask::gif_loop>(row);
         row.control = Control::None;
-        row.cli = {QStringLiteral("gif-loop"), QT_TRANSLATE_NOOP("Cli", "次数"),
+        row.cli = {QStringLiteral("gif-loop"),
+                   QT_TRANSLATE_NOOP("Cli", "次数"),
                    plain_help(QT_TRANSLATE_NOOP(
                        "Cli", "GIF 循环次数: 0 无限循环，-1 不循环，N 重复 N 次（默认: 0）")),
-                   {}, 180};
+                   {},
+                   180};
         row.check = [](const ConvertTask& t) -> QString {
             bool loop_ok = false;
             const int loop = t.gif_loop.toInt(&loop_ok);
@@ -490,8 +544,11 @@ QList<Row> make_rows() {
         row.control = Control::Check;
         row.object_name = QStringLiteral("chk_reverse");
         row.label = QT_TRANSLATE_NOOP("SettingsPanel", "倒放");
-        row.cli = {QStringLiteral("reverse"), nullptr, plain_help(QT_TRANSLATE_NOOP("Cli", "倒放。")),
-                   {}, 220};
+        row.cli = {QStringLiteral("reverse"),
+                   nullptr,
+                   plain_help(QT_TRANSLATE_NOOP("Cli", "倒放。")),
+                   {},
+                   220};
         row.summary = named(QT_TRANSLATE_NOOP("SettingsSummary", "倒放"));
         row.summary_rank = 120;
         all << row;
@@ -503,14 +560,18 @@ QList<Row> make_rows() {
         row.control = Control::Check;
         row.object_name = QStringLiteral("chk_all_tracks");
         row.label = QT_TRANSLATE_NOOP("SettingsPanel", "保留所有音轨和字幕");
-        row.tooltip = QT_TRANSLATE_NOOP("SettingsPanel",
-                                        "每条音轨都按音频设置转换（或直接复制）；字幕转为输出格式能容纳的形式"
-                                        "（MP4/MOV 为 mov_text，MKV 原样，WebM 为 WebVTT，其他格式略去）；"
-                                        "保留章节和各轨的语言、标题");
-        row.cli = {QStringLiteral("all-tracks"), nullptr,
-                   plain_help(QT_TRANSLATE_NOOP(
-                       "Cli", "保留所有音轨和字幕（字幕转换为输出格式能容纳的形式）、章节和各轨的语言与标题。")),
-                   {}, 300};
+        row.tooltip = QT_TRANSLATE_NOOP(
+            "SettingsPanel", "每条音轨都按音频设置转换（或直接复制）；字幕转为输出格式能容纳的形式"
+                             "（MP4/MOV 为 mov_text，MKV 原样，WebM 为 WebVTT，其他格式略去）；"
+                             "保留章节和各轨的语言、标题");
+        row.cli = {
+            QStringLiteral("all-tracks"),
+            nullptr,
+            plain_help(QT_TRANSLATE_NOOP(
+                "Cli",
+                "保留所有音轨和字幕（字幕转换为输出格式能容纳的形式）、章节和各轨的语言与标题。")),
+            {},
+            300};
         row.summary = named(QT_TRANSLATE_NOOP("SettingsSummary", "所有音轨和字幕"));
         row.summary_rank = 140;
         all << row;
@@ -523,11 +584,15 @@ QList<Row> make_rows() {
         row.object_name = QStringLiteral("chk_keep_dates");
         row.label = QT_TRANSLATE_NOOP("SettingsPanel", "保留元数据和文件日期");
         row.tooltip = QT_TRANSLATE_NOOP(
-            "SettingsPanel", "保留元数据（标题、创建时间等）和画面旋转，输出文件的修改时间与输入文件相同");
-        row.cli = {QStringLiteral("keep-dates"), nullptr,
-                   plain_help(QT_TRANSLATE_NOOP(
-                       "Cli", "保留元数据和文件日期：元数据、创建时间，输出文件的修改时间与输入相同。")),
-                   {}, 310};
+            "SettingsPanel",
+            "保留元数据（标题、创建时间等）和画面旋转，输出文件的修改时间与输入文件相同");
+        row.cli = {
+            QStringLiteral("keep-dates"),
+            nullptr,
+            plain_help(QT_TRANSLATE_NOOP(
+                "Cli", "保留元数据和文件日期：元数据、创建时间，输出文件的修改时间与输入相同。")),
+            {},
+            310};
         row.summary = named(QT_TRANSLATE_NOOP("SettingsSummary", "保留元数据和日期"));
         row.summary_rank = 150;
         all << row;
@@ -561,8 +626,11 @@ QList<Row> make_rows() {
         row.group = Group::Output;
         row.control = Control::Folder;
         row.object_name = QStringLiteral("outputPathInput");
-        row.cli = {QStringLiteral("output-dir"), QT_TRANSLATE_NOOP("Cli", "目录"),
-                   plain_help(QT_TRANSLATE_NOOP("Cli", "输出目录（默认: 输入文件所在目录）")), {}, 30};
+        row.cli = {QStringLiteral("output-dir"),
+                   QT_TRANSLATE_NOOP("Cli", "目录"),
+                   plain_help(QT_TRANSLATE_NOOP("Cli", "输出目录（默认: 输入文件所在目录）")),
+                   {},
+                   30};
         all << row;
     }
     return all;

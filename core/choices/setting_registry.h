@@ -41,28 +41,28 @@ enum class Control {
 using CliValues = QList<std::pair<QString, QStringList>>;
 
 struct CliOption {
-    QString name;                         // without "--"; "" when the option is not the row's
-    const char* value_name = nullptr;     // "Cli" context; none: a flag that turns it on
-    std::function<QString()> help;        // translated, as --help prints it
-    CliValues values;                     // a list option's accepted values; empty: own rule
-    int rank = 1000;                      // the place in --help among all options
+    QString name;                     // without "--"; "" when the option is not the row's
+    const char* value_name = nullptr; // "Cli" context; none: a flag that turns it on
+    std::function<QString()> help;    // translated, as --help prints it
+    CliValues values;                 // a list option's accepted values; empty: own rule
+    int rank = 1000;                  // the place in --help among all options
 };
 
 struct Row {
-    QString key;                          // the ConvertTask field and the preset JSON key
+    QString key; // the ConvertTask field and the preset JSON key
     Kind kind = Kind::Text;
     bool in_preset = true;
     std::function<QJsonValue(const ConvertTask&)> get;
     std::function<void(ConvertTask&, const QJsonValue&)> set;
-    QStringList choices;                  // the values the window offers, in its order
+    QStringList choices; // the values the window offers, in its order
     // A list whose items are texts standing for another value (loudness): item <-> value.
     std::function<QJsonValue(const QString&)> value_of_item;
     std::function<QString(const QJsonValue&)> item_of_value;
     Group group = Group::Advanced;
     Control control = Control::None;
-    QString object_name;                  // the control's, which the settings file keys
-    const char* label = nullptr;          // "SettingsPanel" context
-    const char* tooltip = nullptr;        // "SettingsPanel" context
+    QString object_name;           // the control's, which the settings file keys
+    const char* label = nullptr;   // "SettingsPanel" context
+    const char* tooltip = nullptr; // "SettingsPanel" context
     CliOption cli;
     // A preset's value: "" or the reason naming the key. Lists without one are checked
     // against choices. Run in check_rank order after the lists.
