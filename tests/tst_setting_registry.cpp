@@ -99,7 +99,7 @@ void TestSettingRegistry::rows_are_unique() {
         if (row.control == setting::Control::List || row.control == setting::Control::Check)
             QVERIFY2(!row.shown_label().isEmpty(), qPrintable(row.key));
     }
-    QCOMPARE(setting::find(QStringLiteral("no_such_setting")), nullptr);
+    QVERIFY(!setting::find(QStringLiteral("no_such_setting")));
 }
 
 void TestSettingRegistry::value_round_trips_data() {
