@@ -110,7 +110,7 @@ void TestRun::start_with_an_empty_list_warns() {
     QCOMPARE(h.dialogs->shown[0].text, QStringLiteral("请先添加要转换的文件"));
     QVERIFY(!h->batch()->is_running());
     QVERIFY(!h->batch()->handle());
-    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("开始转换"));
+    QCOMPARE(h->settings_panel->btn_start()->text(), QStringLiteral("开始转换"));
 }
 
 void TestRun::start_without_the_encoder_data() {
@@ -131,7 +131,7 @@ void TestRun::start_without_the_encoder() {
     h->batch()->show_error(0, "earlier failure");
     const int lines = h.console->lines.size();
 
-    QTest::mouseClick(h->settings_panel->btn_start, Qt::LeftButton);
+    QTest::mouseClick(h->settings_panel->btn_start(), Qt::LeftButton);
     QCOMPARE(h.dialogs->message_boxes(), 1);
     const auto shown = h.dialogs->of_kind("critical");
     QCOMPARE(shown.size(), 1);
@@ -139,9 +139,9 @@ void TestRun::start_without_the_encoder() {
     QCOMPARE(shown[0].text, QStringLiteral("未检测到 FFmpeg！"));
     // Nothing changed: controls, rows, console.
     QVERIFY(!h->batch()->is_running());
-    QVERIFY(h->settings_panel->btn_start->isEnabled());
-    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("开始转换"));
-    QVERIFY(!h->settings_panel->btn_stop->isEnabled());
+    QVERIFY(h->settings_panel->btn_start()->isEnabled());
+    QCOMPARE(h->settings_panel->btn_start()->text(), QStringLiteral("开始转换"));
+    QVERIFY(!h->settings_panel->btn_stop()->isEnabled());
     QCOMPARE(h.statuses(), QStringList{"失败"});
     QCOMPARE(h.console->lines.size(), lines);
     QVERIFY(!h->batch()->handle());
@@ -163,9 +163,9 @@ void TestRun::start_with_every_row_done_has_nothing_to_do() {
     QCOMPARE(shown[0].title, QStringLiteral("提示"));
     QCOMPARE(shown[0].text, QStringLiteral("没有需要转换的文件"));
     QVERIFY(!h->batch()->is_running());
-    QVERIFY(h->settings_panel->btn_start->isEnabled());
-    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("开始转换"));
-    QVERIFY(!h->settings_panel->btn_stop->isEnabled());
+    QVERIFY(h->settings_panel->btn_start()->isEnabled());
+    QCOMPARE(h->settings_panel->btn_start()->text(), QStringLiteral("开始转换"));
+    QVERIFY(!h->settings_panel->btn_stop()->isEnabled());
     QVERIFY(!h->batch()->handle());
     QVERIFY(!h.console->messages("INFO").last().startsWith("开始转换"));
 }
@@ -234,9 +234,9 @@ void TestRun::real_batch_of_two_clips() {
 
     h->start_convert();
     QVERIFY(h->batch()->is_running());
-    QVERIFY(!h->settings_panel->btn_start->isEnabled());
-    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("正在转换中，请稍候..."));
-    QVERIFY(h->settings_panel->btn_stop->isEnabled());
+    QVERIFY(!h->settings_panel->btn_start()->isEnabled());
+    QCOMPARE(h->settings_panel->btn_start()->text(), QStringLiteral("正在转换中，请稍候..."));
+    QVERIFY(h->settings_panel->btn_stop()->isEnabled());
     QCOMPARE(h.statuses(), (QStringList{"待转换", "待转换"}));
 
     QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->is_running(), BATCH_TIMEOUT_MS);
@@ -246,9 +246,9 @@ void TestRun::real_batch_of_two_clips() {
     QCOMPARE(converted_files(dir.path()), (QStringList{"a_converted.mp4", "b_converted.mp4"}));
     QVERIFY(QFileInfo(dir.filePath("a_converted.mp4")).size() > 0);
     QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 2 | 待转换: 0 | 转换中: 0 | 成功: 2 | 失败: 0"));
-    QVERIFY(h->settings_panel->btn_start->isEnabled());
-    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("开始转换"));
-    QVERIFY(!h->settings_panel->btn_stop->isEnabled());
+    QVERIFY(h->settings_panel->btn_start()->isEnabled());
+    QCOMPARE(h->settings_panel->btn_start()->text(), QStringLiteral("开始转换"));
+    QVERIFY(!h->settings_panel->btn_stop()->isEnabled());
 
     const QStringList info = h.console->messages("INFO");
     QVERIFY(info.contains("开始转换 2 个文件..."));
@@ -299,12 +299,12 @@ void TestRun::stop_cancels_the_batch() {
     QTRY_COMPARE_WITH_TIMEOUT(h.statuses(), RUNNING.mid(0, setup.clips.size()), 20000);
     QCOMPARE(child_processes().size(), 3);
 
-    QTest::mouseClick(h->settings_panel->btn_stop, Qt::LeftButton);
+    QTest::mouseClick(h->settings_panel->btn_stop(), Qt::LeftButton);
     // The controls are idle at once and the unfinished rows wait again.
     QVERIFY(!h->batch()->is_running());
-    QVERIFY(h->settings_panel->btn_start->isEnabled());
-    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("开始转换"));
-    QVERIFY(!h->settings_panel->btn_stop->isEnabled());
+    QVERIFY(h->settings_panel->btn_start()->isEnabled());
+    QCOMPARE(h->settings_panel->btn_start()->text(), QStringLiteral("开始转换"));
+    QVERIFY(!h->settings_panel->btn_stop()->isEnabled());
     QCOMPARE(h.statuses(), (QStringList{"待转换", "待转换", "待转换"}));
     QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 3 | 待转换: 3 | 转换中: 0 | 成功: 0 | 失败: 0"));
     QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("正在停止转换..."));
@@ -448,9 +448,9 @@ void TestRun::closing_while_real_encoders_run() {
     Harness h;
     h.add(clips);
     // Large H.265 frames keep the encoders busy for many seconds.
-    h->settings_panel->cmb_video_codec->setCurrentText("H.265");
-    h->settings_panel->cmb_resolution->setCurrentText("1920x1080");
-    h->settings_panel->edit_output_dir->setText(out);
+    h->settings_panel->control<QComboBox>("video_codec")->setCurrentText("H.265");
+    h->settings_panel->control<QComboBox>("resolution")->setCurrentText("1920x1080");
+    h->settings_panel->control<QLineEdit>("output_dir")->setText(out);
     h->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
     h->start_convert();
