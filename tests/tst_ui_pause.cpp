@@ -235,7 +235,8 @@ void TestUiPause::pause_and_resume_with_a_real_encoder() {
     QCOMPARE(h->windowTitle(), QStringLiteral("Marlinto - %1%").arg(status_bar_figure(*h.window)));
 
     QTRY_COMPARE_WITH_TIMEOUT(h.status(0), QStringLiteral("完成"), 120000);
-    QVERIFY(!pause->isEnabled());
+    // The row ends on its own event; the batch's end, which idles the controls, follows it.
+    QTRY_VERIFY(!pause->isEnabled());
     const QString output = h->file_model()->output(0);
     QVERIFY2(qAbs(test_support::probe_duration(output) - 12.0) < 0.5, qPrintable(output));
 }
