@@ -232,28 +232,20 @@ int main(int argc, char* argv[]) {
         return report.summary(stop_pending());
     }
 
-    engine.set_callback(QStringLiteral("progress"),
-                        ConverterEngine::ProgressCallback(
-                            [&report](int id, int percent, const QString& message) {
-                                report.progress(id, percent, message);
-                            }));
-    engine.set_callback(QStringLiteral("complete"),
-                        ConverterEngine::CompleteCallback([&report](int id, bool success,
-                                                                    const QString& output,
-                                                                    const QString& message) {
-                            if (success)
-                                report.complete(id, output, message);
-                            else
-                                report.error(id, message);
-                        }));
-    engine.set_callback(QStringLiteral("error"),
-                        ConverterEngine::ErrorCallback([&report](int id, const QString& message) {
-                            report.error(id, message);
-                        }));
-    engine.set_callback(QStringLiteral("stage"),
-                        ConverterEngine::StageCallback([&report](int id, const TaskStage& stage) {
-                            report.stage(id, stage);
-                        }));
+    // The report takes the events on the pool's threads as they come.
+    ConversionEvents events;
+    events.on_progress = [&report](int id, int percent, const QString& message) {
+        report.progress(id, percent, message);
+    };
+    events.on_complete = [&report](int id, bool success, const QString& output,
+                                   const QString& message) {
+        if (success)
+            report.complete(id, output, message);
+        else
+            report.error(id, message);
+    };
+    events.on_error = [&report](int id, const QString& message) { report.error(id, message); };
+    events.on_stage = [&report](int id, const TaskStage& stage) { report.stage(id, stage); };
 
     std::atomic<bool> interrupted{false};
 #ifdef MARLINTO_CLI_SIGNALS
@@ -266,9 +258,10 @@ int main(int argc, char* argv[]) {
         job_notifier = std::make_unique<QSocketNotifier>(job_pipe[0], QSocketNotifier::Read);
 #endif
     // The handle exists before the batch's thread runs: a stop from here on cannot be lost.
-    const std::unique_ptr<BatchHandle> batch = engine.start_batch(tasks, options.jobs, [&app] {
-        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
-    });
+    const std::unique_ptr<BatchHandle> batch =
+        engine.start_batch(tasks, events, options.jobs, [&app] {
+            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        });
 #ifdef MARLINTO_CLI_SIGNALS
     // A signal that came before this point waits in the pipe and is read once exec() runs.
     QObject::connect(&stop_notifier, &QSocketNotifier::activated, &app, [&] {

@@ -21,22 +21,33 @@ public:
         qint64 at_ms = 0; // since the recorder was made
     };
 
+    // Records nothing until its handlers are given to a run.
+    EventRecorder() { clock_.start(); }
+    // Records the engine's events.
     explicit EventRecorder(ConverterEngine& engine) {
         clock_.start();
         engine.set_callback(QStringLiteral("progress"),
-                            ConverterEngine::ProgressCallback(
-                                [this](int id, int percent, const QString& message) {
-                                    add({"progress", id, percent, false, {}, message});
-                                }));
+                            ConverterEngine::ProgressCallback(handlers().on_progress));
         engine.set_callback(QStringLiteral("complete"),
-                            ConverterEngine::CompleteCallback(
-                                [this](int id, bool ok, const QString& path, const QString& message) {
-                                    add({"complete", id, 0, ok, path, message});
-                                }));
+                            ConverterEngine::CompleteCallback(handlers().on_complete));
         engine.set_callback(QStringLiteral("error"),
-                            ConverterEngine::ErrorCallback([this](int id, const QString& message) {
-                                add({"error", id, 0, false, {}, message});
-                            }));
+                            ConverterEngine::ErrorCallback(handlers().on_error));
+    }
+
+    // Handlers that record progress, complete and error events; stages are not recorded.
+    ConversionEvents handlers() {
+        ConversionEvents recording;
+        recording.on_progress = [this](int id, int percent, const QString& message) {
+            add({"progress", id, percent, false, {}, message});
+        };
+        recording.on_complete = [this](int id, bool ok, const QString& path,
+                                       const QString& message) {
+            add({"complete", id, 0, ok, path, message});
+        };
+        recording.on_error = [this](int id, const QString& message) {
+            add({"error", id, 0, false, {}, message});
+        };
+        return recording;
     }
 
     QList<Event> all() const {

@@ -1,6 +1,7 @@
 // Single and batch conversion end to end: events, results, names of parallel tasks, the pool
 // of three, and cancellation.
 #include "core/engine/converter_engine.h"
+#include "core/engine/engine_parts.h"
 #include "event_recorder.h"
 #include "test_support.h"
 
@@ -209,7 +210,7 @@ void TestBatch::events_of_one_video_task() {
         QStringLiteral("[FFmpeg] 命令: \"%1\" -y -i \"%2\"").arg(test_support::ffmpeg(), input)));
     // The encoder writes the hidden partial name; the result is renamed into place.
     QVERIFY(commands.first().endsWith(
-        QLatin1Char('"') + ConverterEngine::partial_output_path(output) + QLatin1Char('"')));
+        QLatin1Char('"') + OutputNames::partial_path(output) + QLatin1Char('"')));
     QCOMPARE(converted_files(), QStringList{"clip_converted.mkv"});
 }
 
@@ -472,8 +473,7 @@ void TestBatch::files_at_once_follow_the_batch_limit() {
              test_support::write_playable()),
         test_support::ffprobe());
     EventRecorder events(engine);
-    engine.convert_batch(same_input_tasks(clip("clip.mp4"), 1, 4), engine.cancellation_point(),
-                         engine.task_cancellation_point(), limit);
+    engine.start_batch(same_input_tasks(clip("clip.mp4"), 1, 4), limit)->wait();
 
     for (int id = 1; id <= 4; ++id)
         QCOMPARE(events.endings(id).value(0).kind, QStringLiteral("complete"));
@@ -621,18 +621,20 @@ void TestBatch::batch_after_cancel_runs() {
     QCOMPARE(converted_files().size(), 2);
 }
 
-// Stop pressed after Start made its worker but before the worker's thread ran the batch.
+// Stop pressed after Start made the batch but before its thread ran it: the batch's stop
+// switches exist from its construction.
 void TestBatch::cancel_before_a_prepared_batch_runs() {
     const QString marker = dir_->filePath(QStringLiteral("encoder_ran"));
     const QString encoder = fake("touch '" + marker + "'\n" + test_support::write_playable());
-    ConverterEngine engine(encoder, test_support::ffprobe());
-    EventRecorder events(engine);
+    EngineParts parts(encoder, test_support::ffprobe());
+    EventRecorder events;
+    parts.events = events.handlers();
     ConvertTask task;
     task.file_path = clip("clip.mp4");
 
-    const quint64 prepared = engine.cancellation_point();
-    engine.cancel();
-    engine.convert_batch({{1, task}, {2, task}}, prepared);
+    BatchRun batch(parts, {{1, task}, {2, task}}, ConverterEngine::MAX_PARALLEL);
+    parts.stops.stop_all(); // what the engine's cancel() does
+    batch.run();
 
     for (int id : {1, 2}) {
         QCOMPARE(events.endings(id).size(), 1);
@@ -747,11 +749,14 @@ void TestBatch::cancel_task_spares_ended_and_later_tasks() {
     QCOMPARE(converted_files().size(), 3);
 
     // A batch prepared before the cancel counts as started then, as with cancel().
-    const quint64 prepared = engine.task_cancellation_point();
-    engine.cancel_task(8);
-    engine.convert_batch({{8, task}, {9, task}}, engine.cancellation_point(), prepared);
-    QCOMPARE(events.endings(8).first().message, QStringLiteral("转换已取消"));
-    QCOMPARE(events.endings(9).first().kind, QStringLiteral("complete"));
+    EngineParts parts(test_support::ffmpeg(), test_support::ffprobe());
+    EventRecorder prepared_events;
+    parts.events = prepared_events.handlers();
+    BatchRun prepared(parts, {{8, task}, {9, task}}, ConverterEngine::MAX_PARALLEL);
+    parts.stops.stop_task(8); // what the engine's cancel_task(8) does
+    prepared.run();
+    QCOMPARE(prepared_events.endings(8).first().message, QStringLiteral("转换已取消"));
+    QCOMPARE(prepared_events.endings(9).first().kind, QStringLiteral("complete"));
 }
 
 QTEST_GUILESS_MAIN(TestBatch)

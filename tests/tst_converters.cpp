@@ -2,7 +2,8 @@
 // the engine's channel in order, and the built vector is what the encoder receives. Fake tools
 // record what they were given.
 
-#include "core/engine/converter_engine.h"
+#include "core/engine/conversion.h"
+#include "core/engine/engine_parts.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -117,14 +118,15 @@ void TestConverters::cleanupTestCase() {
 }
 
 void TestConverters::video_uses_the_probe_and_logs_its_lines() {
-    ConverterEngine engine(ffmpeg_, ffprobe_);
+    EngineParts parts(ffmpeg_, ffprobe_);
     ConvertTask task;
     task.file_path = input_;
     task.video_codec = QStringLiteral("H.264");
     task.speed_change = QStringLiteral("2x");
     const QString output = dir_.filePath("clip_converted.mp4");
 
-    const auto [success, message] = engine._convert_route(Route::Video, task, input_, output, 3);
+    const auto [success, message] =
+        Conversion(parts, 3, {}).convert_route(Route::Video, task, input_, output);
     QVERIFY2(success, qPrintable(message));
     QCOMPARE(message, output);
 
@@ -138,26 +140,28 @@ void TestConverters::video_uses_the_probe_and_logs_its_lines() {
 }
 
 void TestConverters::video_probe_gets_an_absolute_path() {
-    ConverterEngine engine(ffmpeg_, ffprobe_);
+    EngineParts parts(ffmpeg_, ffprobe_);
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir_.path()));
     ConvertTask task;
     task.file_path = QStringLiteral("clip.avi");
     const auto outcome =
-        engine._convert_route(Route::Video, task, task.file_path, dir_.filePath("out.mkv"), 1);
+        Conversion(parts, 1, {}).convert_route(Route::Video, task, task.file_path,
+                                               dir_.filePath("out.mkv"));
     QDir::setCurrent(previous);
     QVERIFY2(outcome.first, qPrintable(outcome.second));
     QCOMPARE(read_lines(dir_.filePath("ffprobe.path")).value(0), QFileInfo(input_).absoluteFilePath());
 }
 
 void TestConverters::unreadable_setting_reaches_the_caller() {
-    ConverterEngine engine(ffmpeg_, ffprobe_);
+    EngineParts parts(ffmpeg_, ffprobe_);
     ConvertTask task;
     task.file_path = input_;
     task.resolution = QStringLiteral("widex480");
     bool thrown = false;
     try {
-        engine._convert_route(Route::Video, task, input_, dir_.filePath("never.mp4"), 1);
+        Conversion(parts, 1, {}).convert_route(Route::Video, task, input_,
+                                               dir_.filePath("never.mp4"));
     } catch (const SettingError& error) {
         thrown = error.text.contains(QStringLiteral("widex480"));
     }
@@ -184,7 +188,7 @@ void TestConverters::other_conversions_run_their_vector_silently_data() {
 void TestConverters::other_conversions_run_their_vector_silently() {
     QFETCH(QString, kind);
     QFETCH(QString, format);
-    ConverterEngine engine(ffmpeg_, ffprobe_);
+    EngineParts parts(ffmpeg_, ffprobe_);
     ConvertTask task;
     task.file_path = input_;
     task.output_format = format;
@@ -193,15 +197,15 @@ void TestConverters::other_conversions_run_their_vector_silently() {
     std::pair<bool, QString> outcome;
     QStringList expected;
     if (kind == QLatin1String("gif")) {
-        outcome = engine._convert_route(Route::ToGif, task, input_, output, 2);
+        outcome = Conversion(parts, 2, {}).convert_route(Route::ToGif, task, input_, output);
         expected = build_gif_command(task, ffmpeg_, input_, output);
     } else if (kind == QLatin1String("audio")) {
-        outcome = engine._convert_route(Route::ToAudio, task, input_, output, 2);
+        outcome = Conversion(parts, 2, {}).convert_route(Route::ToAudio, task, input_, output);
         expected = build_audio_command(task, ffmpeg_, input_, output);
     } else {
-        outcome = engine._convert_route(Route::GifToVideo, task, input_, output, 2);
+        outcome = Conversion(parts, 2, {}).convert_route(Route::GifToVideo, task, input_, output);
         expected = build_gif_to_video_command(task, ffmpeg_, input_, output,
-                                              engine._probe_media(input_));
+                                              parts.prober.probe(input_));
     }
     QVERIFY2(outcome.first, qPrintable(outcome.second));
     QCOMPARE(read_lines(dir_.filePath("ffmpeg.args")), expected.mid(1));

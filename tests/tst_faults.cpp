@@ -269,7 +269,7 @@ void TestFaults::input_changes_while_converting() {
     ConvertResult result;
     std::thread run([&] { result = engine.convert_single(1, task); });
     // The change comes once the encoder holds the input open, however slowly it started.
-    const QString partial = ConverterEngine::partial_output_path(output);
+    const QString partial = OutputNames::partial_path(output);
     QVERIFY(wait_until([&] {
         const QList<qint64> encoders = processes_mentioning(partial);
         return !encoders.isEmpty() && holds_open(encoders.first(), input);
@@ -674,16 +674,15 @@ void TestFaults::start_stop_cycles() {
     clock.start();
     for (int cycle = 0; cycle < cycles; ++cycle) {
         started = 0;
-        // As the window does: the batch counts as started when Start is pressed.
-        const quint64 pressed = engine.cancellation_point();
-        std::thread batch([&] { engine.convert_batch(tasks, pressed); });
+        // As the window does: the batch's handle exists from Start on, before its thread runs.
+        const std::unique_ptr<BatchHandle> batch = engine.start_batch(tasks);
         // Stop at different moments: at once, while tasks prepare, while encoders run.
         if (cycle % 3 == 1)
             wait_until([&] { return started.load() > 0; }, 5000);
         else if (cycle % 3 == 2)
             wait_until([&] { return !processes_mentioning(out).isEmpty(); }, 5000);
         engine.cancel();
-        batch.join();
+        batch->wait();
         if (cycle == 9)
             warm_kib = resident_kib();
     }

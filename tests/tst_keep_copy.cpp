@@ -278,18 +278,17 @@ void TestKeepCopy::copy_leaves_out_what_needs_decoding() {
     QCOMPARE(both, QStringList({"ffmpeg", "-y", "-i", "/in/a.mkv", "-c:v", "copy", "-c:a", "copy",
                                 "/out/a.mp4"}));
     const SettingEffects effects = setting_effects(Route::Video, task);
-    for (const QString* reason : {&effects.frame_rate, &effects.quality, &effects.resolution,
-                                  &effects.speed_change, &effects.reverse, &effects.gpu_accel,
-                                  &effects.audio_channels, &effects.sample_rate,
-                                  &effects.audio_bitrate, &effects.volume})
-        QVERIFY(!reason->isEmpty());
+    for (const char* key :
+         {"frame_rate", "quality", "resolution", "speed_change", "reverse", "gpu_accel",
+          "audio_channels", "sample_rate", "audio_bitrate", "volume"})
+        QVERIFY2(!effects.of(key).isEmpty(), key);
     // Only the audio copied: the video's settings stay, speed and reverse need the sound too.
     task.video_codec = "H.264";
     const SettingEffects audio_only = setting_effects(Route::Video, task);
-    QVERIFY(audio_only.resolution.isEmpty());
-    QVERIFY(audio_only.frame_rate.isEmpty());
-    QVERIFY(!audio_only.speed_change.isEmpty());
-    QVERIFY(!audio_only.volume.isEmpty());
+    QVERIFY(audio_only.of("resolution").isEmpty());
+    QVERIFY(audio_only.of("frame_rate").isEmpty());
+    QVERIFY(!audio_only.of("speed_change").isEmpty());
+    QVERIFY(!audio_only.of("volume").isEmpty());
     // No reversing in stretches for a copy.
     QVERIFY(!reverses(Route::Video, task));
     // A GIF's frames are always encoded.

@@ -141,7 +141,7 @@ private slots:
     void partial_name() {
         QFETCH(QString, output);
         QFETCH(QString, partial);
-        QCOMPARE(ConverterEngine::partial_output_path(output), partial);
+        QCOMPARE(OutputNames::partial_path(output), partial);
     }
 
     void long_names_data() {
@@ -168,7 +168,7 @@ private slots:
             while (QFile::encodeName(name).size() > 255) // the output name itself must fit
                 name = name.mid(name.at(0).isHighSurrogate() ? 2 : 1);
             const QString output = QDir(root.path()).filePath(name);
-            const QString partial = ConverterEngine::partial_output_path(output);
+            const QString partial = OutputNames::partial_path(output);
             const QString partial_name = QFileInfo(partial).fileName();
             QVERIFY2(QFile::encodeName(partial_name).size() <= 255, qPrintable(partial_name));
             QVERIFY(partial_name.startsWith(QLatin1Char('.')));

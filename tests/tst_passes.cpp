@@ -364,9 +364,9 @@ void TestPasses::plans_follow_the_range_tracks_and_copies() {
     copy.video_codec = choice::STREAM_COPY;
     copy.audio_codec = choice::STREAM_COPY;
     const SettingEffects effects = setting_effects(Route::Video, copy);
-    QVERIFY(!effects.effort.isEmpty());
-    QVERIFY(!effects.target_size.isEmpty());
-    QVERIFY(!effects.loudness.isEmpty());
+    QVERIFY(!effects.of("effort").isEmpty());
+    QVERIFY(!effects.of("target_size_mb").isEmpty());
+    QVERIFY(!effects.of("loudness_lufs").isEmpty());
     QVERIFY(!plan_of(copy, facts).refusal.isEmpty());
     copy.target_size_mb = 0.0;
     QVERIFY(!plan_of(copy, facts).refusal.isEmpty()); // loudness on copied sound

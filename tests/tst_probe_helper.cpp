@@ -2,6 +2,7 @@
 // file names, a helper that hangs or crashes (restarted for the next file), cancellation,
 // probes from three threads at once, and no helper left after the engine.
 #include "core/engine/converter_engine.h"
+#include "core/probing/media_prober.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
@@ -276,8 +277,11 @@ private slots:
         // line is the stream's codec.
         QCOMPARE(helper->_get_input_audio_codec(file(row)),
                  ffprobe._get_input_audio_codec(file(row)).section(QLatin1Char('\n'), 0, 0));
-        QCOMPARE(helper->_probe_input_audio(file(row)).probed,
-                 ffprobe._probe_input_audio(file(row)).probed);
+        // The audio probe itself is the prober's.
+        QCOMPARE(MediaProber(test_support::ffprobe(), test_support::probe_helper())
+                     .audio(file(row))
+                     .probed,
+                 MediaProber(test_support::ffprobe()).audio(file(row)).probed);
     }
 
     // What the helper makes of lines that are not plain absolute file names.

@@ -3,6 +3,7 @@
 // real tool will not do on demand (hang, crash, fail with output, print broken UTF-8).
 #include "core/common/number_text.h"
 #include "core/engine/converter_engine.h"
+#include "core/probing/media_prober.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -151,7 +152,7 @@ private slots:
         else
             QVERIFY2(qAbs(seconds - duration) < 0.15, qPrintable(QString::number(seconds)));
         QCOMPARE(engine._get_input_audio_codec(paths.value(which)), codec);
-        const AudioFacts facts = engine._probe_input_audio(paths.value(which));
+        const AudioFacts facts = MediaProber(test_support::ffprobe()).audio(paths.value(which));
         QCOMPARE(facts.probed, probed);
         QCOMPARE(facts.codec, codec);
     }

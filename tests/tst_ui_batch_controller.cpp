@@ -2,7 +2,6 @@
 // its signals only.
 #include "test_support.h"
 #include "ui/batch_controller.h"
-#include "ui/convert_worker.h"
 #include "ui/file_list_model.h"
 
 #include <QDir>
@@ -89,7 +88,7 @@ void TestBatchController::a_batch_reports_through_signals() {
         highest = std::max(highest, shown[0].toInt());
     QVERIFY(highest >= 50);
     QVERIFY(!batch.row_is_pending(0));
-    QTRY_VERIFY_WITH_TIMEOUT(!batch.worker()->isRunning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(batch.handle()->ended(), 5000);
 }
 
 void TestBatchController::removing_every_pending_row_ends_the_batch() {
@@ -115,7 +114,7 @@ void TestBatchController::removing_every_pending_row_ends_the_batch() {
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished[0][0].toInt(), 0);
     QCOMPARE(finished[0][1].toInt(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!batch.worker()->isRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(batch.handle()->ended(), 10000);
 }
 
 QTEST_MAIN(TestBatchController)

@@ -183,7 +183,7 @@ exec sleep 60
     h->start_convert();
     QTRY_COMPARE_WITH_TIMEOUT(h.status(0), QStringLiteral("30%"), BATCH_TIMEOUT_MS);
     h->stop_convert();
-    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->worker()->isRunning(), BATCH_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(h->batch()->handle()->ended(), BATCH_TIMEOUT_MS);
     QTest::qWait(50);
     QVERIFY(h.notifications->isEmpty());
 }

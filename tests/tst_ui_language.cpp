@@ -170,10 +170,10 @@ void TestLanguage::choices_keep_their_defined_value() {
     Harness h;
     SettingsPanel* panel = h->settings_panel;
     // Shown in the user's language, handed to the engine in the defined wording.
-    const int high = panel->cmb_quality->findData(QStringLiteral("高"));
+    const int high = panel->control<QComboBox>("quality")->findData(QStringLiteral("高"));
     QVERIFY(high >= 0);
-    QCOMPARE(panel->cmb_quality->itemText(high), expected("高", "High"));
-    panel->cmb_quality->setCurrentIndex(high);
+    QCOMPARE(panel->control<QComboBox>("quality")->itemText(high), expected("高", "High"));
+    panel->control<QComboBox>("quality")->setCurrentIndex(high);
     QCOMPARE(panel->settings_task().quality, QStringLiteral("高"));
     auto* gif_mode = h->findChild<QRadioButton*>(QStringLiteral("mode_1"));
     QVERIFY(gif_mode);
@@ -181,7 +181,7 @@ void TestLanguage::choices_keep_their_defined_value() {
     QCOMPARE(panel->current_mode(), MODE_VIDEO_TO_GIF);
     QCOMPARE(panel->current_route(), Route::ToGif);
     // A setting without effect in the mode says why in the user's language.
-    QCOMPARE(panel->cmb_quality->toolTip(),
+    QCOMPARE(panel->control<QComboBox>("quality")->toolTip(),
              expected("GIF 输出由“GIF帧率”和分辨率决定",
                       "GIF output is set by “GIF fps” and the resolution"));
 }
@@ -227,7 +227,7 @@ void TestLanguage::failure_reason_shown_console_kept() {
     }
     Harness h;
     h.add({good, broken});
-    h->settings_panel->cmb_format->setCurrentText(QStringLiteral("mkv"));
+    h->settings_panel->control<QComboBox>("output_format")->setCurrentText(QStringLiteral("mkv"));
     h->start_convert();
     QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->is_running(), BATCH_TIMEOUT_MS);
 

@@ -128,7 +128,8 @@ void TestUiPause::preparation_is_a_state_not_a_number() {
         return std::make_unique<ConverterEngine>(encoder, test_support::ffprobe());
     });
     h.add({input});
-    h->settings_panel->edit_output_dir->setText(dir_.filePath(QStringLiteral("slow_out")));
+    h->settings_panel->control<QLineEdit>("output_dir")
+        ->setText(dir_.filePath(QStringLiteral("slow_out")));
     StatusTrail trail(h->file_model(), 0);
     h->start_convert();
 
@@ -173,8 +174,9 @@ void TestUiPause::stages_of_a_reverse_in_stretches() {
         return engine;
     });
     h.add({input});
-    h->settings_panel->edit_output_dir->setText(dir_.filePath(QStringLiteral("reverse_out")));
-    h->settings_panel->chk_reverse->setChecked(true);
+    h->settings_panel->control<QLineEdit>("output_dir")
+        ->setText(dir_.filePath(QStringLiteral("reverse_out")));
+    h->settings_panel->control<QCheckBox>("reverse")->setChecked(true);
     StatusTrail trail(h->file_model(), 0);
     h->start_convert();
     QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->is_running(), 60000);
@@ -196,8 +198,9 @@ void TestUiPause::pause_and_resume_with_a_real_encoder() {
     QVERIFY(!input.isEmpty());
     Harness h;
     h.add({input});
-    h->settings_panel->edit_output_dir->setText(dir_.filePath(QStringLiteral("pause_out")));
-    QPushButton* pause = h->settings_panel->btn_pause;
+    h->settings_panel->control<QLineEdit>("output_dir")
+        ->setText(dir_.filePath(QStringLiteral("pause_out")));
+    QPushButton* pause = h->settings_panel->btn_pause();
     QVERIFY(!pause->isEnabled());
     QCOMPARE(pause->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
     h->start_convert();
@@ -232,7 +235,8 @@ void TestUiPause::pause_and_resume_with_a_real_encoder() {
     QCOMPARE(h->windowTitle(), QStringLiteral("Marlinto - %1%").arg(status_bar_figure(*h.window)));
 
     QTRY_COMPARE_WITH_TIMEOUT(h.status(0), QStringLiteral("完成"), 120000);
-    QVERIFY(!pause->isEnabled());
+    // The row ends on its own event; the batch's end, which idles the controls, follows it.
+    QTRY_VERIFY(!pause->isEnabled());
     const QString output = h->file_model()->output(0);
     QVERIFY2(qAbs(test_support::probe_duration(output) - 12.0) < 0.5, qPrintable(output));
 }
@@ -253,7 +257,7 @@ void TestUiPause::paused_batch_ends() {
     Harness h;
     h.dialogs->question_answer = QMessageBox::Yes;
     h.add({input});
-    h->settings_panel->edit_output_dir->setText(out);
+    h->settings_panel->control<QLineEdit>("output_dir")->setText(out);
     h->start_convert();
     qint64 encoder = 0;
     QTRY_VERIFY_WITH_TIMEOUT((encoder = encoder_writing(QStringLiteral("long_converted"))) > 0,
@@ -264,11 +268,11 @@ void TestUiPause::paused_batch_ends() {
     if (by_closing) {
         QVERIFY(h->close());
     } else {
-        h->settings_panel->btn_stop->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->worker()->isRunning(), 10000);
+        h->settings_panel->btn_stop()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(h->batch()->handle()->ended(), 10000);
         QCOMPARE(h.status(0), QStringLiteral("待转换"));
-        QCOMPARE(h->settings_panel->btn_pause->text(), QStringLiteral("暂停"));
-        QVERIFY(!h->settings_panel->btn_pause->isEnabled());
+        QCOMPARE(h->settings_panel->btn_pause()->text(), QStringLiteral("暂停"));
+        QVERIFY(!h->settings_panel->btn_pause()->isEnabled());
         QVERIFY(!h->batch()->is_paused());
     }
     QTRY_VERIFY_WITH_TIMEOUT(test_support::process_gone(encoder), 10000);
@@ -291,10 +295,10 @@ void TestUiPause::copied_command_is_the_dry_runs() {
     // The tools found as the command line finds them, not the test's absolute paths.
     Harness h([] { return std::make_unique<ConverterEngine>(); });
     h.add({input});
-    h->settings_panel->edit_output_dir->setText(out);
+    h->settings_panel->control<QLineEdit>("output_dir")->setText(out);
     if (!resolution.isEmpty()) {
-        h->settings_panel->cmb_resolution->setCurrentText(resolution);
-        QCOMPARE(h->settings_panel->cmb_resolution->currentText(), resolution);
+        h->settings_panel->control<QComboBox>("resolution")->setCurrentText(resolution);
+        QCOMPARE(h->settings_panel->control<QComboBox>("resolution")->currentText(), resolution);
     }
     QApplication::clipboard()->clear();
 
@@ -324,7 +328,7 @@ void TestUiPause::output_folder_button_after_a_batch() {
     Harness h;
     QVERIFY(!h->btn_open_output->isEnabled());
     h.add({input});
-    h->settings_panel->edit_output_dir->setText(out);
+    h->settings_panel->control<QLineEdit>("output_dir")->setText(out);
     h->start_convert();
     QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->is_running(), 60000);
     QCOMPARE(h.status(0), QStringLiteral("完成"));

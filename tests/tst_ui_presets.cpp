@@ -28,7 +28,7 @@ namespace {
 using Change = std::function<void(SettingsPanel&)>;
 
 bool choose_mode(SettingsPanel& panel, const QString& mode) {
-    for (QAbstractButton* button : panel.mode_group->buttons())
+    for (QAbstractButton* button : panel.mode_group()->buttons())
         if (button->property("mode").toString() == mode) {
             button->click();
             return true;
@@ -109,14 +109,14 @@ void TestUiPresets::bar_stands_first() {
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     QTRY_COMPARE(panel.width(), width);
-    QWidget* inner = panel.scroll->widget();
+    QWidget* inner = panel.scroll_area()->widget();
     inner->layout()->activate();
     QVERIFY(inner->isAncestorOf(bar));
     const QRect place(bar->mapTo(inner, QPoint()), bar->size());
     QCOMPARE(place.top(), inner->layout()->contentsMargins().top());
-    QVERIFY(place.bottom() < panel.mode_group->button(0)->mapTo(inner, QPoint()).y());
+    QVERIFY(place.bottom() < panel.mode_group()->button(0)->mapTo(inner, QPoint()).y());
     if (width < SettingsPanel::TWO_COLUMN_WIDTH)
-        QVERIFY(place.bottom() < panel.video_settings->mapTo(inner, QPoint()).y());
+        QVERIFY(place.bottom() < panel.video_settings()->mapTo(inner, QPoint()).y());
 }
 
 void TestUiPresets::bar_stands_first_data() {
@@ -138,20 +138,21 @@ void TestUiPresets::choosing_sets_every_control() {
     QFETCH(QString, start_mode);
     Harness h;
     QVERIFY(choose_mode(*h->settings_panel, start_mode));
-    h->settings_panel->cmb_quality->setCurrentIndex(0);
-    h->settings_panel->edit_trim_start->setText("1.5");
+    h->settings_panel->control<QComboBox>("quality")->setCurrentIndex(0);
+    h->settings_panel->control<QLineEdit>("trim")->setText("1.5");
     const Preset& preset = built_in(name);
     h->preset_bar->choose(name);
     QCOMPARE(h->preset_bar->current_name(), name);
     QCOMPARE(h->settings_panel->current_mode(), preset.mode);
-    QCOMPARE(h->settings_panel->cmb_format->currentText(), preset.settings.output_format);
+    QCOMPARE(h->settings_panel->control<QComboBox>("output_format")->currentText(),
+             preset.settings.output_format);
     const ConvertTask shown = panel_choices(h);
     QVERIFY2(shown == preset.settings,
              qPrintable(QString::fromUtf8(preset_to_json({name, preset.mode, shown, false}))));
     QVERIFY(!h->preset_bar->is_modified());
     QCOMPARE(h->preset_bar->cmb_preset->currentText(), name);
     // The range is the run's, not the preset's.
-    QCOMPARE(h->settings_panel->edit_trim_start->text(), QString("1.5"));
+    QCOMPARE(h->settings_panel->control<QLineEdit>("trim")->text(), QString("1.5"));
     // Built-ins cannot be renamed or deleted, and the menu says why.
     QVERIFY(!h->preset_bar->act_rename->isEnabled());
     QVERIFY(!h->preset_bar->act_delete->isEnabled());
@@ -161,13 +162,19 @@ void TestUiPresets::choosing_sets_every_control() {
 
 void TestUiPresets::a_change_marks_the_preset_data() {
     QTest::addColumn<Change>("change");
-    QTest::newRow("quality") << Change([](SettingsPanel& p) { select_choice(p.cmb_quality, "低"); });
-    QTest::newRow("reverse") << Change([](SettingsPanel& p) { p.chk_reverse->setChecked(true); });
-    QTest::newRow("volume") << Change([](SettingsPanel& p) { p.slider_volume->setValue(150); });
-    QTest::newRow("target size") << Change([](SettingsPanel& p) { p.spin_target_size->setValue(9); });
-    QTest::newRow("format") << Change([](SettingsPanel& p) { p.cmb_format->setCurrentText("mkv"); });
+    QTest::newRow("quality") << Change(
+        [](SettingsPanel& p) { select_choice(p.control<QComboBox>("quality"), "低"); });
+    QTest::newRow("reverse") << Change(
+        [](SettingsPanel& p) { p.control<QCheckBox>("reverse")->setChecked(true); });
+    QTest::newRow("volume") << Change(
+        [](SettingsPanel& p) { p.control<QSlider>("volume")->setValue(150); });
+    QTest::newRow("target size") << Change(
+        [](SettingsPanel& p) { p.control<QSpinBox>("target_size_mb")->setValue(9); });
+    QTest::newRow("format") << Change(
+        [](SettingsPanel& p) { p.control<QComboBox>("output_format")->setCurrentText("mkv"); });
     QTest::newRow("mode") << Change([](SettingsPanel& p) { choose_mode(p, mode::VIDEO_TO_GIF); });
-    QTest::newRow("speed typed") << Change([](SettingsPanel& p) { p.cmb_speed->setCurrentText("1.8x"); });
+    QTest::newRow("speed typed") << Change(
+        [](SettingsPanel& p) { p.control<QComboBox>("speed_change")->setCurrentText("1.8x"); });
 }
 
 void TestUiPresets::a_change_marks_the_preset() {
@@ -202,8 +209,8 @@ void TestUiPresets::save_rename_delete() {
     Harness h(real_engine(), nullptr, false, folder);
     PresetBar& bar = *h->preset_bar;
     bar.choose("WebM VP9");
-    select_choice(h->settings_panel->cmb_quality, "低");
-    h->settings_panel->chk_keep_dates->setChecked(true);
+    select_choice(h->settings_panel->control<QComboBox>("quality"), "低");
+    h->settings_panel->control<QCheckBox>("keep_dates")->setChecked(true);
     const ConvertTask changed = panel_choices(h);
 
     h.dialogs->texts = {QString("  我的 VP9  ")};
@@ -217,7 +224,7 @@ void TestUiPresets::save_rename_delete() {
     QCOMPARE(store.find("我的 VP9")->mode, mode::VIDEO_TO_VIDEO);
 
     // Saving over it asks first: No keeps the file, Yes replaces it.
-    select_choice(h->settings_panel->cmb_quality, "中");
+    select_choice(h->settings_panel->control<QComboBox>("quality"), "中");
     h.dialogs->texts = {QString("我的 VP9")};
     h.dialogs->question_answer = QMessageBox::No;
     bar.save_as();
@@ -330,7 +337,7 @@ void TestUiPresets::remembered_across_a_restart() {
                       folder);
         first->preset_bar->choose("GIF 表情 480 px 10 fps");
         if (modify)
-            select_choice(first->settings_panel->cmb_gif_fps, "15");
+            select_choice(first->settings_panel->control<QComboBox>("gif_fps"), "15");
         QCOMPARE(first->preset_bar->is_modified(), modify);
         QVERIFY(first->close());
     }
@@ -341,7 +348,7 @@ void TestUiPresets::remembered_across_a_restart() {
     QCOMPARE(second->preset_bar->is_modified(), modify);
     QCOMPARE(second->preset_bar->cmb_preset->currentText(),
              QString("GIF 表情 480 px 10 fps") + (modify ? "（已修改）" : ""));
-    QCOMPARE(second->settings_panel->spin_width->value(), 480);
+    QCOMPARE(second->settings_panel->control<QSpinBox>("custom_width")->value(), 480);
 }
 
 QTEST_MAIN(TestUiPresets)

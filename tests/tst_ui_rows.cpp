@@ -144,7 +144,7 @@ void TestRows::row_action_during_a_batch() {
     QVERIFY(setup.make(files));
     Harness h(setup.engine());
     h.add(setup.paths(files));
-    h->settings_panel->edit_output_dir->setText(setup.out);
+    h->settings_panel->control<QLineEdit>("output_dir")->setText(setup.out);
     h->start_convert();
     // Every "hang" file is running (and has written its partial output).
     const int hanging = int(files.filter("hang").size());
@@ -182,17 +182,17 @@ void TestRows::clearing_during_a_batch_returns_to_idle_at_once() {
     QVERIFY(setup.make(files));
     Harness h(setup.engine());
     h.add(setup.paths(files));
-    h->settings_panel->edit_output_dir->setText(setup.out);
+    h->settings_panel->control<QLineEdit>("output_dir")->setText(setup.out);
     h->start_convert();
     QTRY_COMPARE_WITH_TIMEOUT(child_processes().size(), 3, 20000);
 
     h->clear_list();
     QVERIFY(!h->batch()->is_running());
-    QVERIFY(h->settings_panel->btn_start->isEnabled());
-    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("开始转换"));
+    QVERIFY(h->settings_panel->btn_start()->isEnabled());
+    QCOMPARE(h->settings_panel->btn_start()->text(), QStringLiteral("开始转换"));
     QCOMPARE(h->file_table->model()->rowCount(), 0);
     // The cancelled encoders end soon after, leaving nothing.
-    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->worker()->isRunning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(h->batch()->handle()->ended(), 5000);
     QCOMPARE(child_processes(), QStringList());
     QCOMPARE(setup.outputs(), QStringList());
     QCOMPARE(h.console->messages("ERROR"), QStringList());
@@ -205,7 +205,7 @@ void TestRows::done_and_failed_rows_show_why() {
     QVERIFY(write_file(bad, 4000)); // not media
     Harness h;
     h.add({setup.dir.filePath("good.mp4"), bad});
-    h->settings_panel->edit_output_dir->setText(setup.out);
+    h->settings_panel->control<QLineEdit>("output_dir")->setText(setup.out);
     h->start_convert();
     QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->is_running(), 30000);
     QCOMPARE(h.statuses(), (QStringList{"完成", "失败"}));
@@ -307,7 +307,7 @@ void TestRows::menu_entries_follow_the_row() {
     QVERIFY(setup.make({"good.mp4"}));
     Harness h;
     h.add({setup.dir.filePath("good.mp4")});
-    h->settings_panel->edit_output_dir->setText(setup.out);
+    h->settings_panel->control<QLineEdit>("output_dir")->setText(setup.out);
 
     // Before a batch: open the input and its folder; nothing to cancel.
     std::unique_ptr<QMenu> menu = h->row_actions->menu_for({0});
@@ -359,7 +359,7 @@ void TestRows::time_left_and_overall_progress() {
     QVERIFY(setup.make({"hang0.mp4", "hang1.mp4"}));
     Harness h(setup.engine());
     h.add(setup.paths({"hang0.mp4", "hang1.mp4"}));
-    h->settings_panel->edit_output_dir->setText(setup.out);
+    h->settings_panel->control<QLineEdit>("output_dir")->setText(setup.out);
     h->start_convert();
     QTRY_COMPARE_WITH_TIMEOUT(child_processes().size(), 2, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(h.statuses(), (QStringList{"30%", "30%"}), 20000);
@@ -394,11 +394,11 @@ void TestRows::stopped_batch_ends_with_one_line() {
     QVERIFY(setup.make({"hang0.mp4", "hang1.mp4"}));
     Harness h(setup.engine());
     h.add(setup.paths({"hang0.mp4", "hang1.mp4"}));
-    h->settings_panel->edit_output_dir->setText(setup.out);
+    h->settings_panel->control<QLineEdit>("output_dir")->setText(setup.out);
     h->start_convert();
     QTRY_COMPARE_WITH_TIMEOUT(child_processes().size(), 2, 20000);
     h->stop_convert();
-    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->worker()->isRunning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(h->batch()->handle()->ended(), 5000);
     QTRY_COMPARE(h.console->messages("INFO").last(), QStringLiteral("转换已停止"));
     QCOMPARE(h.console->messages("INFO").count(QStringLiteral("转换已停止")), 1);
     QCOMPARE(h.console->messages("ERROR"), QStringList());

@@ -2,6 +2,7 @@
 // Real batches use tiny clips; Stop and close use a fake encoder that reports progress and
 // then hangs, so there is always something running to stop.
 #include "ui_test_fixture.h"
+#include "ui/queued_events.h"
 
 #include <QComboBox>
 #include <QDirIterator>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 #include <thread>
 
 using namespace ui_test;
@@ -86,7 +88,7 @@ private slots:
     void real_batch_of_two_clips();
     void failed_row_is_converted_again_and_done_rows_are_skipped();
     void stop_cancels_the_batch();
-    void stop_before_the_worker_thread_runs_cancels_its_batch();
+    void stop_right_after_start_cancels_its_batch();
     void start_right_after_stop_ignores_the_stopped_batch();
     void rows_removed_during_a_batch_keep_their_events();
     void closing_while_converting_data();
@@ -107,8 +109,8 @@ void TestRun::start_with_an_empty_list_warns() {
     QCOMPARE(h.dialogs->shown[0].title, QStringLiteral("提示"));
     QCOMPARE(h.dialogs->shown[0].text, QStringLiteral("请先添加要转换的文件"));
     QVERIFY(!h->batch()->is_running());
-    QVERIFY(!h->batch()->worker());
-    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("开始转换"));
+    QVERIFY(!h->batch()->handle());
+    QCOMPARE(h->settings_panel->btn_start()->text(), QStringLiteral("开始转换"));
 }
 
 void TestRun::start_without_the_encoder_data() {
@@ -129,7 +131,7 @@ void TestRun::start_without_the_encoder() {
     h->batch()->show_error(0, "earlier failure");
     const int lines = h.console->lines.size();
 
-    QTest::mouseClick(h->settings_panel->btn_start, Qt::LeftButton);
+    QTest::mouseClick(h->settings_panel->btn_start(), Qt::LeftButton);
     QCOMPARE(h.dialogs->message_boxes(), 1);
     const auto shown = h.dialogs->of_kind("critical");
     QCOMPARE(shown.size(), 1);
@@ -137,12 +139,12 @@ void TestRun::start_without_the_encoder() {
     QCOMPARE(shown[0].text, QStringLiteral("未检测到 FFmpeg！"));
     // Nothing changed: controls, rows, console.
     QVERIFY(!h->batch()->is_running());
-    QVERIFY(h->settings_panel->btn_start->isEnabled());
-    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("开始转换"));
-    QVERIFY(!h->settings_panel->btn_stop->isEnabled());
+    QVERIFY(h->settings_panel->btn_start()->isEnabled());
+    QCOMPARE(h->settings_panel->btn_start()->text(), QStringLiteral("开始转换"));
+    QVERIFY(!h->settings_panel->btn_stop()->isEnabled());
     QCOMPARE(h.statuses(), QStringList{"失败"});
     QCOMPARE(h.console->lines.size(), lines);
-    QVERIFY(!h->batch()->worker());
+    QVERIFY(!h->batch()->handle());
 }
 
 void TestRun::start_with_every_row_done_has_nothing_to_do() {
@@ -161,10 +163,10 @@ void TestRun::start_with_every_row_done_has_nothing_to_do() {
     QCOMPARE(shown[0].title, QStringLiteral("提示"));
     QCOMPARE(shown[0].text, QStringLiteral("没有需要转换的文件"));
     QVERIFY(!h->batch()->is_running());
-    QVERIFY(h->settings_panel->btn_start->isEnabled());
-    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("开始转换"));
-    QVERIFY(!h->settings_panel->btn_stop->isEnabled());
-    QVERIFY(!h->batch()->worker());
+    QVERIFY(h->settings_panel->btn_start()->isEnabled());
+    QCOMPARE(h->settings_panel->btn_start()->text(), QStringLiteral("开始转换"));
+    QVERIFY(!h->settings_panel->btn_stop()->isEnabled());
+    QVERIFY(!h->batch()->handle());
     QVERIFY(!h.console->messages("INFO").last().startsWith("开始转换"));
 }
 
@@ -201,10 +203,11 @@ void TestRun::relayed_events_reach_the_table_later_on_the_window_thread() {
     QVERIFY(write_file(dir.filePath("b.mp4")));
     h.add({dir.filePath("a.mp4"), dir.filePath("b.mp4")});
 
-    // The engine's handlers, as the window registered them, called from a pool-like thread.
-    std::thread pool_thread([&h] {
-        h->batch()->engine()->_emit_progress(0, 42, "转换中... 42%");
-        h->batch()->engine()->_emit_complete(1, true, "/somewhere/b_converted.mp4", "转换成功");
+    // The rows' relays, called from a pool-like thread as a batch's events are.
+    const ConversionEvents relays = h->batch()->relays();
+    std::thread pool_thread([&relays] {
+        relays.on_progress(0, 42, "转换中... 42%");
+        relays.on_complete(1, true, "/somewhere/b_converted.mp4", "转换成功");
     });
     pool_thread.join();
     // Queued: nothing has touched the table yet.
@@ -213,7 +216,7 @@ void TestRun::relayed_events_reach_the_table_later_on_the_window_thread() {
     QCOMPARE(h.cell(1, 4), QStringLiteral("b_converted.mp4"));
     QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("转换中... 42%"));
 
-    std::thread other([&h] { emit h->batch()->relays()->error(0, "坏了"); });
+    std::thread other([&relays] { relays.on_error(0, "坏了"); });
     other.join();
     QTRY_COMPARE(h.status(0), QStringLiteral("失败"));
     // The line names the row's file.
@@ -231,9 +234,9 @@ void TestRun::real_batch_of_two_clips() {
 
     h->start_convert();
     QVERIFY(h->batch()->is_running());
-    QVERIFY(!h->settings_panel->btn_start->isEnabled());
-    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("正在转换中，请稍候..."));
-    QVERIFY(h->settings_panel->btn_stop->isEnabled());
+    QVERIFY(!h->settings_panel->btn_start()->isEnabled());
+    QCOMPARE(h->settings_panel->btn_start()->text(), QStringLiteral("正在转换中，请稍候..."));
+    QVERIFY(h->settings_panel->btn_stop()->isEnabled());
     QCOMPARE(h.statuses(), (QStringList{"待转换", "待转换"}));
 
     QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->is_running(), BATCH_TIMEOUT_MS);
@@ -243,9 +246,9 @@ void TestRun::real_batch_of_two_clips() {
     QCOMPARE(converted_files(dir.path()), (QStringList{"a_converted.mp4", "b_converted.mp4"}));
     QVERIFY(QFileInfo(dir.filePath("a_converted.mp4")).size() > 0);
     QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 2 | 待转换: 0 | 转换中: 0 | 成功: 2 | 失败: 0"));
-    QVERIFY(h->settings_panel->btn_start->isEnabled());
-    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("开始转换"));
-    QVERIFY(!h->settings_panel->btn_stop->isEnabled());
+    QVERIFY(h->settings_panel->btn_start()->isEnabled());
+    QCOMPARE(h->settings_panel->btn_start()->text(), QStringLiteral("开始转换"));
+    QVERIFY(!h->settings_panel->btn_stop()->isEnabled());
 
     const QStringList info = h.console->messages("INFO");
     QVERIFY(info.contains("开始转换 2 个文件..."));
@@ -296,18 +299,18 @@ void TestRun::stop_cancels_the_batch() {
     QTRY_COMPARE_WITH_TIMEOUT(h.statuses(), RUNNING.mid(0, setup.clips.size()), 20000);
     QCOMPARE(child_processes().size(), 3);
 
-    QTest::mouseClick(h->settings_panel->btn_stop, Qt::LeftButton);
+    QTest::mouseClick(h->settings_panel->btn_stop(), Qt::LeftButton);
     // The controls are idle at once and the unfinished rows wait again.
     QVERIFY(!h->batch()->is_running());
-    QVERIFY(h->settings_panel->btn_start->isEnabled());
-    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("开始转换"));
-    QVERIFY(!h->settings_panel->btn_stop->isEnabled());
+    QVERIFY(h->settings_panel->btn_start()->isEnabled());
+    QCOMPARE(h->settings_panel->btn_start()->text(), QStringLiteral("开始转换"));
+    QVERIFY(!h->settings_panel->btn_stop()->isEnabled());
     QCOMPARE(h.statuses(), (QStringList{"待转换", "待转换", "待转换"}));
     QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 3 | 待转换: 3 | 转换中: 0 | 成功: 0 | 失败: 0"));
     QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("正在停止转换..."));
 
     // The batch ends by itself, soon, leaving no encoder and no partial file.
-    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->worker()->isRunning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(h->batch()->handle()->ended(), 5000);
     QCOMPARE(child_processes(), QStringList());
     QCOMPARE(converted_files(setup.dir.path()), QStringList());
     // Its cancellation events change nothing.
@@ -317,9 +320,9 @@ void TestRun::stop_cancels_the_batch() {
     QVERIFY(!h.console->messages("INFO").contains("转换任务已完成"));
 }
 
-// Stop pressed after Start made the worker but before its thread began the batch: the
-// batch is cancelled all the same, and no encoder starts.
-void TestRun::stop_before_the_worker_thread_runs_cancels_its_batch() {
+// Stop pressed right after Start, as the window does it: the batch's handle exists before its
+// thread begins the batch, so the batch is cancelled all the same and no encoder starts.
+void TestRun::stop_right_after_start_cancels_its_batch() {
     QTemporaryDir dir;
     const QString marker = dir.filePath("encoder_ran");
     const QString encoder = dir.filePath("fake-ffmpeg");
@@ -334,13 +337,13 @@ void TestRun::stop_before_the_worker_thread_runs_cancels_its_batch() {
     }
 
     QStringList errors;
-    ConvertWorker worker(engine, tasks);
     QObject receiver;
-    connect(&worker, &ConvertWorker::error, &receiver,
-            [&errors](int, const QString& error) { errors << error; });
-    engine.cancel(); // Stop, before the worker's thread has run
-    worker.start();
-    QVERIFY(worker.wait(BATCH_TIMEOUT_MS));
+    ConversionEvents events;
+    events.on_error = [&errors](int, const QString& error) { errors << error; };
+    const std::unique_ptr<BatchHandle> batch =
+        engine.start_batch(tasks, queued_events(&receiver, events));
+    batch->cancel(); // Stop
+    QVERIFY(batch->wait_for(std::chrono::milliseconds(BATCH_TIMEOUT_MS)));
     QTRY_COMPARE(errors, (QStringList{"转换已取消", "转换已取消"}));
     QVERIFY(!QFile::exists(marker));
 }
@@ -365,7 +368,7 @@ void TestRun::start_right_after_stop_ignores_the_stopped_batch() {
     QCOMPARE(h.console->messages("INFO").count("开始转换 2 个文件..."), 2);
 
     h->stop_convert();
-    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->worker()->isRunning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(h->batch()->handle()->ended(), 5000);
     QCOMPARE(child_processes(), QStringList());
 }
 
@@ -384,7 +387,7 @@ void TestRun::rows_removed_during_a_batch_keep_their_events() {
     QCOMPARE(h->file_table->model()->rowCount(), 2);
 
     h->stop_convert();
-    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->worker()->isRunning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(h->batch()->handle()->ended(), 5000);
 }
 
 void TestRun::closing_while_converting_data() {
@@ -416,16 +419,16 @@ void TestRun::closing_while_converting() {
     if (confirm) {
         // By the time the window has closed, the encoders are gone.
         QVERIFY(!h->isVisible());
-        QVERIFY(!h->batch()->worker()->isRunning());
+        QVERIFY(h->batch()->handle()->ended());
         QCOMPARE(child_processes(), QStringList());
         QCOMPARE(converted_files(setup.dir.path()), QStringList());
     } else {
         QVERIFY(h->isVisible());
         QVERIFY(h->batch()->is_running());
-        QVERIFY(h->batch()->worker()->isRunning());
+        QVERIFY(!h->batch()->handle()->ended());
         QCOMPARE(child_processes().size(), 2);
         h->stop_convert();
-        QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->worker()->isRunning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(h->batch()->handle()->ended(), 5000);
     }
 }
 
@@ -445,9 +448,9 @@ void TestRun::closing_while_real_encoders_run() {
     Harness h;
     h.add(clips);
     // Large H.265 frames keep the encoders busy for many seconds.
-    h->settings_panel->cmb_video_codec->setCurrentText("H.265");
-    h->settings_panel->cmb_resolution->setCurrentText("1920x1080");
-    h->settings_panel->edit_output_dir->setText(out);
+    h->settings_panel->control<QComboBox>("video_codec")->setCurrentText("H.265");
+    h->settings_panel->control<QComboBox>("resolution")->setCurrentText("1920x1080");
+    h->settings_panel->control<QLineEdit>("output_dir")->setText(out);
     h->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
     h->start_convert();

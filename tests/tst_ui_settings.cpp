@@ -108,18 +108,20 @@ void TestSettings::mode_switch() {
     h->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
     // Start from another mode, so every row really switches.
-    QTest::mouseClick(h->settings_panel->mode_group->button(mode == 2 ? 1 : 2), Qt::LeftButton);
-    h->settings_panel->cmb_format->setCurrentIndex(h->settings_panel->cmb_format->count() - 1);
+    QTest::mouseClick(h->settings_panel->mode_group()->button(mode == 2 ? 1 : 2), Qt::LeftButton);
+    h->settings_panel->control<QComboBox>("output_format")
+        ->setCurrentIndex(h->settings_panel->control<QComboBox>("output_format")->count() - 1);
 
     if (by_click)
-        QTest::mouseClick(h->settings_panel->mode_group->button(mode), Qt::LeftButton);
+        QTest::mouseClick(h->settings_panel->mode_group()->button(mode), Qt::LeftButton);
     else
-        h->settings_panel->mode_group->button(mode)->setChecked(true);
-    QCOMPARE(h->settings_panel->current_mode(), h->settings_panel->mode_group->button(mode)->text());
-    QCOMPARE(combo_entries(h->settings_panel->cmb_format), formats);
-    QCOMPARE(h->settings_panel->cmb_format->currentIndex(), 0);
-    QCOMPARE(h->settings_panel->video_settings->isVisible(), video_shown);
-    QCOMPARE(h->settings_panel->audio_settings->isVisible(), audio_shown);
+        h->settings_panel->mode_group()->button(mode)->setChecked(true);
+    QCOMPARE(h->settings_panel->current_mode(),
+             h->settings_panel->mode_group()->button(mode)->text());
+    QCOMPARE(combo_entries(h->settings_panel->control<QComboBox>("output_format")), formats);
+    QCOMPARE(h->settings_panel->control<QComboBox>("output_format")->currentIndex(), 0);
+    QCOMPARE(h->settings_panel->video_settings()->isVisible(), video_shown);
+    QCOMPARE(h->settings_panel->audio_settings()->isVisible(), audio_shown);
     // The advanced and output groups never hide.
     for (QGroupBox* group : h->findChildren<QGroupBox*>())
         if (group->title() == "高级设置" || group->title() == "输出设置" ||
@@ -131,43 +133,47 @@ void TestSettings::switching_back_restores_formats_and_groups() {
     Harness h;
     h->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
-    QTest::mouseClick(h->settings_panel->mode_group->button(2), Qt::LeftButton);
-    QCOMPARE(h->settings_panel->cmb_format->currentText(), QStringLiteral("mp3"));
-    QVERIFY(!h->settings_panel->video_settings->isVisible());
-    QTest::mouseClick(h->settings_panel->mode_group->button(0), Qt::LeftButton);
-    QCOMPARE(h->settings_panel->cmb_format->currentText(), QStringLiteral("mp4"));
-    QVERIFY(h->settings_panel->video_settings->isVisible());
-    QVERIFY(h->settings_panel->audio_settings->isVisible());
+    QTest::mouseClick(h->settings_panel->mode_group()->button(2), Qt::LeftButton);
+    QCOMPARE(h->settings_panel->control<QComboBox>("output_format")->currentText(),
+             QStringLiteral("mp3"));
+    QVERIFY(!h->settings_panel->video_settings()->isVisible());
+    QTest::mouseClick(h->settings_panel->mode_group()->button(0), Qt::LeftButton);
+    QCOMPARE(h->settings_panel->control<QComboBox>("output_format")->currentText(),
+             QStringLiteral("mp4"));
+    QVERIFY(h->settings_panel->video_settings()->isVisible());
+    QVERIFY(h->settings_panel->audio_settings()->isVisible());
 }
 
 void TestSettings::resolution_enables_width_box_only_for_custom() {
     Harness h;
-    h->settings_panel->cmb_resolution->setCurrentText("自定义");
-    QVERIFY(h->settings_panel->spin_width->isEnabled());
-    h->settings_panel->spin_width->setValue(333);
-    h->settings_panel->cmb_resolution->setCurrentText("640x360");
-    QVERIFY(!h->settings_panel->spin_width->isEnabled());
-    QCOMPARE(h->settings_panel->spin_width->value(), 333); // the value stays for the next custom choice
-    h->settings_panel->cmb_resolution->setCurrentText("自定义");
-    QVERIFY(h->settings_panel->spin_width->isEnabled());
-    h->settings_panel->cmb_resolution->setCurrentText("保持原分辨率");
-    QVERIFY(!h->settings_panel->spin_width->isEnabled());
+    h->settings_panel->control<QComboBox>("resolution")->setCurrentText("自定义");
+    QVERIFY(h->settings_panel->control<QSpinBox>("custom_width")->isEnabled());
+    h->settings_panel->control<QSpinBox>("custom_width")->setValue(333);
+    h->settings_panel->control<QComboBox>("resolution")->setCurrentText("640x360");
+    QVERIFY(!h->settings_panel->control<QSpinBox>("custom_width")->isEnabled());
+    QCOMPARE(h->settings_panel->control<QSpinBox>("custom_width")->value(),
+             333); // the value stays for the next custom choice
+    h->settings_panel->control<QComboBox>("resolution")->setCurrentText("自定义");
+    QVERIFY(h->settings_panel->control<QSpinBox>("custom_width")->isEnabled());
+    h->settings_panel->control<QComboBox>("resolution")->setCurrentText("保持原分辨率");
+    QVERIFY(!h->settings_panel->control<QSpinBox>("custom_width")->isEnabled());
 }
 
 void TestSettings::keep_codec_unchecks_and_disables_gpu_box() {
     Harness h;
-    h->settings_panel->cmb_video_codec->setCurrentText("H.264");
-    QVERIFY(h->settings_panel->chk_gpu_accel->isEnabled());
-    h->settings_panel->chk_gpu_accel->setChecked(true);
-    h->settings_panel->cmb_video_codec->setCurrentText("H.265"); // another codec leaves the check alone
-    QVERIFY(h->settings_panel->chk_gpu_accel->isChecked());
-    h->settings_panel->cmb_video_codec->setCurrentText("保持原编码");
-    QVERIFY(!h->settings_panel->chk_gpu_accel->isChecked());
-    QVERIFY(!h->settings_panel->chk_gpu_accel->isEnabled());
+    h->settings_panel->control<QComboBox>("video_codec")->setCurrentText("H.264");
+    QVERIFY(h->settings_panel->control<QCheckBox>("gpu_accel")->isEnabled());
+    h->settings_panel->control<QCheckBox>("gpu_accel")->setChecked(true);
+    h->settings_panel->control<QComboBox>("video_codec")
+        ->setCurrentText("H.265"); // another codec leaves the check alone
+    QVERIFY(h->settings_panel->control<QCheckBox>("gpu_accel")->isChecked());
+    h->settings_panel->control<QComboBox>("video_codec")->setCurrentText("保持原编码");
+    QVERIFY(!h->settings_panel->control<QCheckBox>("gpu_accel")->isChecked());
+    QVERIFY(!h->settings_panel->control<QCheckBox>("gpu_accel")->isEnabled());
     // A codec without a hardware encoder cannot use the box either.
-    h->settings_panel->cmb_video_codec->setCurrentText("VP9");
-    QVERIFY(!h->settings_panel->chk_gpu_accel->isEnabled());
-    QVERIFY(!h->settings_panel->chk_gpu_accel->isChecked());
+    h->settings_panel->control<QComboBox>("video_codec")->setCurrentText("VP9");
+    QVERIFY(!h->settings_panel->control<QCheckBox>("gpu_accel")->isEnabled());
+    QVERIFY(!h->settings_panel->control<QCheckBox>("gpu_accel")->isChecked());
 }
 
 void TestSettings::volume_label_follows_slider_data() {
@@ -183,17 +189,18 @@ void TestSettings::volume_label_follows_slider() {
     QFETCH(int, value);
     QFETCH(QString, label);
     Harness h;
-    h->settings_panel->slider_volume->setValue(value);
-    QCOMPARE(h->settings_panel->lbl_volume->text(), label);
+    h->settings_panel->control<QSlider>("volume")->setValue(value);
+    QCOMPARE(h->settings_panel->lbl_volume()->text(), label);
 }
 
 void TestSettings::wheel_scrolls_the_panel_unless_the_control_has_focus() {
     Harness h;
-    h->settings_panel->cmb_video_codec->setCurrentText("H.264"); // quality takes effect, so it is enabled
+    h->settings_panel->control<QComboBox>("video_codec")
+        ->setCurrentText("H.264"); // quality takes effect, so it is enabled
     h->resize(1100, 700);
     h->show();
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
-    QScrollArea* area = h->settings_panel->scroll;
+    QScrollArea* area = h->settings_panel->scroll_area();
     QVERIFY(area);
     QScrollBar* bar = area->verticalScrollBar();
     QVERIFY(bar->maximum() > 0); // the panel is taller than the window at its smallest
@@ -204,30 +211,33 @@ void TestSettings::wheel_scrolls_the_panel_unless_the_control_has_focus() {
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(target, &wheel);
     };
-    const QList<QWidget*> controls{h->settings_panel->cmb_quality, h->settings_panel->cmb_speed, h->settings_panel->spin_width, h->settings_panel->slider_volume};
+    const QList<QWidget*> controls{h->settings_panel->control<QComboBox>("quality"),
+                                   h->settings_panel->control<QComboBox>("speed_change"),
+                                   h->settings_panel->control<QSpinBox>("custom_width"),
+                                   h->settings_panel->control<QSlider>("volume")};
     for (QWidget* control : controls) {
-        h->settings_panel->spin_width->setEnabled(true);
+        h->settings_panel->control<QSpinBox>("custom_width")->setEnabled(true);
         const int before = bar->value();
-        const QString quality = h->settings_panel->cmb_quality->currentText();
-        const QString speed = h->settings_panel->cmb_speed->currentText();
-        const int width = h->settings_panel->spin_width->value();
-        const int volume = h->settings_panel->slider_volume->value();
+        const QString quality = h->settings_panel->control<QComboBox>("quality")->currentText();
+        const QString speed = h->settings_panel->control<QComboBox>("speed_change")->currentText();
+        const int width = h->settings_panel->control<QSpinBox>("custom_width")->value();
+        const int volume = h->settings_panel->control<QSlider>("volume")->value();
         turn_down(control);
-        QCOMPARE(h->settings_panel->cmb_quality->currentText(), quality);
-        QCOMPARE(h->settings_panel->cmb_speed->currentText(), speed);
-        QCOMPARE(h->settings_panel->spin_width->value(), width);
-        QCOMPARE(h->settings_panel->slider_volume->value(), volume);
+        QCOMPARE(h->settings_panel->control<QComboBox>("quality")->currentText(), quality);
+        QCOMPARE(h->settings_panel->control<QComboBox>("speed_change")->currentText(), speed);
+        QCOMPARE(h->settings_panel->control<QSpinBox>("custom_width")->value(), width);
+        QCOMPARE(h->settings_panel->control<QSlider>("volume")->value(), volume);
         QVERIFY2(bar->value() > before || bar->value() == bar->maximum(),
                  qPrintable(control->metaObject()->className()));
         bar->setValue(0);
     }
 
     // Once the user has picked a control, the wheel is its own again.
-    h->settings_panel->cmb_quality->setCurrentText("低");
-    h->settings_panel->cmb_quality->setFocus();
-    QTRY_VERIFY(h->settings_panel->cmb_quality->hasFocus());
-    turn_down(h->settings_panel->cmb_quality);
-    QCOMPARE(h->settings_panel->cmb_quality->currentText(), QStringLiteral("中"));
+    h->settings_panel->control<QComboBox>("quality")->setCurrentText("低");
+    h->settings_panel->control<QComboBox>("quality")->setFocus();
+    QTRY_VERIFY(h->settings_panel->control<QComboBox>("quality")->hasFocus());
+    turn_down(h->settings_panel->control<QComboBox>("quality"));
+    QCOMPARE(h->settings_panel->control<QComboBox>("quality")->currentText(), QStringLiteral("中"));
 }
 
 void TestSettings::browsing_sets_the_output_folder() {
@@ -235,12 +245,12 @@ void TestSettings::browsing_sets_the_output_folder() {
     QTemporaryDir dir;
     h->browse_output_dir(); // cancelled
     QVERIFY(h->output_dir.isEmpty());
-    QVERIFY(h->settings_panel->edit_output_dir->text().isEmpty());
+    QVERIFY(h->settings_panel->control<QLineEdit>("output_dir")->text().isEmpty());
 
     h.dialogs->directories << dir.path();
     h->browse_output_dir();
     QCOMPARE(h.dialogs->of_kind("directory").last().title, QStringLiteral("选择输出目录"));
-    QCOMPARE(h->settings_panel->edit_output_dir->text(), dir.path());
+    QCOMPARE(h->settings_panel->control<QLineEdit>("output_dir")->text(), dir.path());
     QCOMPARE(h->output_dir, dir.path());
     QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("输出目录已设置为: ") + dir.path());
 }
@@ -273,17 +283,17 @@ void TestSettings::changed_settings_are_marked_and_summed_up() {
     QFETCH(QStringList, marked);
     Harness h;
     SettingsPanel* panel = h->settings_panel;
-    QCOMPARE(panel->lbl_applied->text(), QStringLiteral("将应用: 默认设置"));
-    QVERIFY(!panel->btn_reset_defaults->isEnabled());
+    QCOMPARE(panel->lbl_applied()->text(), QStringLiteral("将应用: 默认设置"));
+    QVERIFY(!panel->btn_reset_defaults()->isEnabled());
     QVERIFY(panel->changed_controls().isEmpty());
 
-    panel->mode_group->button(mode)->click();
-    panel->slider_volume->setValue(50);
-    panel->cmb_speed->setCurrentText(QStringLiteral("2x"));
-    panel->chk_reverse->setChecked(true);
-    panel->cmb_quality->setCurrentText(QStringLiteral("中"));
-    QCOMPARE(panel->lbl_applied->text(), summary);
-    QVERIFY(panel->btn_reset_defaults->isEnabled());
+    panel->mode_group()->button(mode)->click();
+    panel->control<QSlider>("volume")->setValue(50);
+    panel->control<QComboBox>("speed_change")->setCurrentText(QStringLiteral("2x"));
+    panel->control<QCheckBox>("reverse")->setChecked(true);
+    panel->control<QComboBox>("quality")->setCurrentText(QStringLiteral("中"));
+    QCOMPARE(panel->lbl_applied()->text(), summary);
+    QVERIFY(panel->btn_reset_defaults()->isEnabled());
     QStringList marks;
     for (QWidget* widget : panel->findChildren<QWidget*>())
         if (widget->property("changed").toBool())
@@ -291,14 +301,14 @@ void TestSettings::changed_settings_are_marked_and_summed_up() {
     std::sort(marks.begin(), marks.end());
     std::sort(marked.begin(), marked.end());
     QCOMPARE(marks, marked);
-    QCOMPARE(panel->chk_reverse->accessibleDescription().isEmpty(), false);
+    QCOMPARE(panel->control<QCheckBox>("reverse")->accessibleDescription().isEmpty(), false);
 
-    const QString format = panel->cmb_format->currentText();
-    panel->btn_reset_defaults->click();
-    QCOMPARE(panel->lbl_applied->text(), QStringLiteral("将应用: 默认设置"));
-    QVERIFY(!panel->btn_reset_defaults->isEnabled());
-    QCOMPARE(panel->mode_group->checkedId(), mode);
-    QCOMPARE(panel->cmb_format->currentText(), format);
+    const QString format = panel->control<QComboBox>("output_format")->currentText();
+    panel->btn_reset_defaults()->click();
+    QCOMPARE(panel->lbl_applied()->text(), QStringLiteral("将应用: 默认设置"));
+    QVERIFY(!panel->btn_reset_defaults()->isEnabled());
+    QCOMPARE(panel->mode_group()->checkedId(), mode);
+    QCOMPARE(panel->control<QComboBox>("output_format")->currentText(), format);
     ConvertTask expected = window_opening_task();
     expected.output_format = format;
     QVERIFY(panel->settings_task() == expected);
@@ -333,41 +343,42 @@ void TestSettings::effort_size_and_loudness() {
     QFETCH(bool, loudness);
     Harness h;
     SettingsPanel* panel = h->settings_panel;
-    panel->mode_group->button(mode)->click();
-    panel->cmb_format->setCurrentText(format);
-    panel->cmb_video_codec->setCurrentText(codec);
+    panel->mode_group()->button(mode)->click();
+    panel->control<QComboBox>("output_format")->setCurrentText(format);
+    panel->control<QComboBox>("video_codec")->setCurrentText(codec);
     for (const auto& [control, enabled] :
-         {std::pair<QWidget*, bool>{panel->cmb_effort, effort}, {panel->spin_target_size, target_size},
-          {panel->cmb_loudness, loudness}}) {
+         {std::pair<QWidget*, bool>{panel->control<QComboBox>("effort"), effort},
+          {panel->control<QSpinBox>("target_size_mb"), target_size},
+          {panel->control<QComboBox>("loudness_lufs"), loudness}}) {
         QVERIFY2(control->isEnabled() == enabled, qPrintable(control->objectName()));
         // Greyed ones say why; usable ones say what they do.
         QVERIFY(!control->toolTip().isEmpty());
     }
     const SettingEffects effects = setting_effects(panel->current_route(), panel->settings_task());
     if (!effort)
-        QCOMPARE(panel->cmb_effort->toolTip(), effects.effort);
+        QCOMPARE(panel->control<QComboBox>("effort")->toolTip(), effects.of("effort"));
 
-    panel->cmb_effort->setCurrentText(QStringLiteral("平衡"));
-    panel->spin_target_size->setValue(25);
-    panel->cmb_loudness->setCurrentText(QStringLiteral("广播 −23 LUFS"));
+    panel->control<QComboBox>("effort")->setCurrentText(QStringLiteral("平衡"));
+    panel->control<QSpinBox>("target_size_mb")->setValue(25);
+    panel->control<QComboBox>("loudness_lufs")->setCurrentText(QStringLiteral("广播 −23 LUFS"));
     const ConvertTask task = panel->settings_task();
     QCOMPARE(task.effort, QStringLiteral("平衡"));
     QCOMPARE(task.target_size_mb, 25.0);
     QCOMPARE(task.loudness_lufs, -23);
     // The line by Start names those the mode's files get, after the codec's own entry.
-    const QString line = panel->lbl_applied->text();
+    const QString line = panel->lbl_applied()->text();
     QCOMPARE(line.contains("编码速度 平衡"), effort);
     QCOMPARE(line.contains("目标大小 25 MB"), target_size);
     QCOMPARE(line.contains("音量标准化 -23 LUFS"), loudness);
     for (const char* label : {"label_cmb_effort", "label_spin_target_size", "label_cmb_loudness"})
         QVERIFY2(panel->findChild<QWidget*>(label)->property("changed").toBool(), label);
 
-    panel->btn_reset_defaults->click();
+    panel->btn_reset_defaults()->click();
     const ConvertTask reset = panel->settings_task();
     QCOMPARE(reset.effort, window_opening_task().effort);
     QCOMPARE(reset.target_size_mb, 0.0);
     QCOMPARE(reset.loudness_lufs, 0);
-    QCOMPARE(panel->lbl_applied->text(), QStringLiteral("将应用: 默认设置"));
+    QCOMPARE(panel->lbl_applied()->text(), QStringLiteral("将应用: 默认设置"));
 }
 
 // A file the mode cannot take is marked before Start with the reason, and Start skips it
@@ -384,14 +395,14 @@ void TestSettings::files_the_mode_cannot_take_are_marked_and_skipped() {
     QVERIFY(write_file(other, 2000));
     Harness h;
     h.add({gif, clip, other});
-    h->settings_panel->edit_output_dir->setText(dir.path());
+    h->settings_panel->control<QLineEdit>("output_dir")->setText(dir.path());
     // 视频转视频 does not take the GIF.
     QCOMPARE(h.statuses(), (QStringList{STATUS_UNFIT, STATUS_WAITING, STATUS_WAITING}));
     QVERIFY(h.data(0, 0, Qt::ToolTipRole).toString().contains("视频转视频不转换GIF文件"));
     QVERIFY(!h->file_model()->unfit(0).isEmpty());
 
     // GIF转视频 takes only the GIF.
-    h->settings_panel->mode_group->button(3)->click();
+    h->settings_panel->mode_group()->button(3)->click();
     QCOMPARE(h.statuses(), (QStringList{STATUS_WAITING, STATUS_UNFIT, STATUS_UNFIT}));
     for (int row : {1, 2})
         QVERIFY(h.data(row, 3, Qt::ToolTipRole).toString().contains("GIF转视频只转换GIF文件"));
@@ -404,7 +415,7 @@ void TestSettings::files_the_mode_cannot_take_are_marked_and_skipped() {
     QVERIFY(h.console->messages("INFO").contains("开始转换 1 个文件..."));
 
     // 视频转音频 takes every file; the done one stays done.
-    h->settings_panel->mode_group->button(2)->click();
+    h->settings_panel->mode_group()->button(2)->click();
     QCOMPARE(h.statuses(), (QStringList{STATUS_DONE, STATUS_WAITING, STATUS_WAITING}));
 }
 
@@ -415,24 +426,25 @@ void TestSettings::tasks_take_every_setting() {
     QVERIFY(write_file(dir.filePath("b.gif")));
     h.add({dir.filePath("a.mp4"), dir.filePath("b.gif")});
 
-    h->settings_panel->cmb_video_codec->setCurrentText("H.265");
-    h->settings_panel->chk_gpu_accel->setChecked(true);
-    h->settings_panel->cmb_frame_rate->setCurrentText("25");
-    h->settings_panel->cmb_quality->setCurrentText("低");
-    h->settings_panel->cmb_resolution->setCurrentText("自定义");
-    h->settings_panel->spin_width->setValue(320);
-    h->settings_panel->cmb_audio_codec->setCurrentText("Opus");
-    h->settings_panel->cmb_channels->setCurrentText("单声道");
-    h->settings_panel->cmb_sample_rate->setCurrentText("22050");
-    h->settings_panel->cmb_bitrate->setCurrentText("96k");
-    h->settings_panel->slider_volume->setValue(150);
-    h->settings_panel->cmb_speed->setCurrentText("1.7x"); // typed by hand
-    h->settings_panel->cmb_gif_fps->setCurrentText("15");
-    h->settings_panel->chk_reverse->setChecked(true);
-    h->settings_panel->edit_output_dir->setText("  " + dir.filePath("out") + " \t");
+    h->settings_panel->control<QComboBox>("video_codec")->setCurrentText("H.265");
+    h->settings_panel->control<QCheckBox>("gpu_accel")->setChecked(true);
+    h->settings_panel->control<QComboBox>("frame_rate")->setCurrentText("25");
+    h->settings_panel->control<QComboBox>("quality")->setCurrentText("低");
+    h->settings_panel->control<QComboBox>("resolution")->setCurrentText("自定义");
+    h->settings_panel->control<QSpinBox>("custom_width")->setValue(320);
+    h->settings_panel->control<QComboBox>("audio_codec")->setCurrentText("Opus");
+    h->settings_panel->control<QComboBox>("audio_channels")->setCurrentText("单声道");
+    h->settings_panel->control<QComboBox>("sample_rate")->setCurrentText("22050");
+    h->settings_panel->control<QComboBox>("audio_bitrate")->setCurrentText("96k");
+    h->settings_panel->control<QSlider>("volume")->setValue(150);
+    h->settings_panel->control<QComboBox>("speed_change")->setCurrentText("1.7x"); // typed by hand
+    h->settings_panel->control<QComboBox>("gif_fps")->setCurrentText("15");
+    h->settings_panel->control<QCheckBox>("reverse")->setChecked(true);
+    h->settings_panel->control<QLineEdit>("output_dir")
+        ->setText("  " + dir.filePath("out") + " \t");
     // In the GIF mode the video and audio groups are hidden: their values still count.
-    h->settings_panel->mode_group->button(1)->click();
-    QVERIFY(h->settings_panel->video_settings->isHidden());
+    h->settings_panel->mode_group()->button(1)->click();
+    QVERIFY(h->settings_panel->video_settings()->isHidden());
 
     const ConverterEngine::TaskList tasks = h->collect_tasks();
     QCOMPARE(tasks.size(), 2);
@@ -461,7 +473,7 @@ void TestSettings::tasks_take_every_setting() {
     }
 
     // The width only counts with the custom resolution.
-    h->settings_panel->cmb_resolution->setCurrentText("1280x720");
+    h->settings_panel->control<QComboBox>("resolution")->setCurrentText("1280x720");
     QCOMPARE(h->collect_tasks().first().second.custom_width, 0);
 }
 
@@ -515,17 +527,18 @@ void TestSettings::codec_items_follow_the_container_data() {
 void TestSettings::codec_items_follow_the_container() {
     QFETCH(QString, format);
     Harness h(missing_engine());
-    h->settings_panel->cmb_format->setCurrentText(format);
-    QCOMPARE(h->settings_panel->cmb_format->currentText(), format);
-    QCOMPARE(combo_entries(h->settings_panel->cmb_video_codec), VIDEO_CODECS);
-    QCOMPARE(combo_entries(h->settings_panel->cmb_audio_codec), AUDIO_CODECS);
+    h->settings_panel->control<QComboBox>("output_format")->setCurrentText(format);
+    QCOMPARE(h->settings_panel->control<QComboBox>("output_format")->currentText(), format);
+    QCOMPARE(combo_entries(h->settings_panel->control<QComboBox>("video_codec")), VIDEO_CODECS);
+    QCOMPARE(combo_entries(h->settings_panel->control<QComboBox>("audio_codec")), AUDIO_CODECS);
     for (int i = 0; i < VIDEO_CODECS.size(); ++i) {
         const QString refusal = video_codec_refusal(format, VIDEO_CODECS[i]);
-        QCOMPARE(item_enabled(h->settings_panel->cmb_video_codec, i), refusal.isEmpty());
-        QCOMPARE(item_tooltip(h->settings_panel->cmb_video_codec, i), refusal);
+        QCOMPARE(item_enabled(h->settings_panel->control<QComboBox>("video_codec"), i),
+                 refusal.isEmpty());
+        QCOMPARE(item_tooltip(h->settings_panel->control<QComboBox>("video_codec"), i), refusal);
         // Assistive tools hear the item as unusable, and why.
-        QAccessibleInterface* list =
-            QAccessible::queryAccessibleInterface(h->settings_panel->cmb_video_codec->view());
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(
+            h->settings_panel->control<QComboBox>("video_codec")->view());
         QVERIFY(list && list->tableInterface());
         QAccessibleInterface* cell = list->tableInterface()->cellAt(i, 0);
         QVERIFY(cell);
@@ -535,8 +548,9 @@ void TestSettings::codec_items_follow_the_container() {
     }
     for (int i = 0; i < AUDIO_CODECS.size(); ++i) {
         const QString refusal = audio_codec_refusal(format, AUDIO_CODECS[i]);
-        QCOMPARE(item_enabled(h->settings_panel->cmb_audio_codec, i), refusal.isEmpty());
-        QCOMPARE(item_tooltip(h->settings_panel->cmb_audio_codec, i), refusal);
+        QCOMPARE(item_enabled(h->settings_panel->control<QComboBox>("audio_codec"), i),
+                 refusal.isEmpty());
+        QCOMPARE(item_tooltip(h->settings_panel->control<QComboBox>("audio_codec"), i), refusal);
     }
 }
 
@@ -552,7 +566,8 @@ void TestSettings::unusable_codec_moves_to_the_default() {
     QFETCH(QString, format);
     Harness h(missing_engine());
     for (bool video : {true, false}) {
-        QComboBox* combo = video ? h->settings_panel->cmb_video_codec : h->settings_panel->cmb_audio_codec;
+        QComboBox* combo = video ? h->settings_panel->control<QComboBox>("video_codec")
+                                 : h->settings_panel->control<QComboBox>("audio_codec");
         for (const QString& codec : video ? VIDEO_CODECS : AUDIO_CODECS) {
             auto refused_in = [&](const QString& container) {
                 return !(video ? video_codec_refusal(container, codec)
@@ -562,12 +577,12 @@ void TestSettings::unusable_codec_moves_to_the_default() {
             const QString start = !refused_in("mkv") ? "mkv" : !refused_in("mp4") ? "mp4" : "";
             if (start.isEmpty())
                 continue;
-            h->settings_panel->cmb_format->setCurrentText(start);
+            h->settings_panel->control<QComboBox>("output_format")->setCurrentText(start);
             combo->setCurrentText(codec);
             QCOMPARE(combo->currentText(), codec);
             const qsizetype lines = h.console->messages("INFO").size();
 
-            h->settings_panel->cmb_format->setCurrentText(format);
+            h->settings_panel->control<QComboBox>("output_format")->setCurrentText(format);
             const QString refusal =
                 video ? video_codec_refusal(format, codec) : audio_codec_refusal(format, codec);
             const QString fallback =
@@ -601,16 +616,20 @@ void TestSettings::settings_without_effect_are_disabled() {
     QFETCH(int, mode);
     QFETCH(int, route);
     Harness h;
-    h->settings_panel->mode_group->button(mode)->setChecked(true);
-    h->settings_panel->cmb_video_codec->setCurrentText("H.264");
+    h->settings_panel->mode_group()->button(mode)->setChecked(true);
+    h->settings_panel->control<QComboBox>("video_codec")->setCurrentText("H.264");
     QCOMPARE(int(h->settings_panel->current_route()), route);
     const SettingEffects effects = setting_effects(Route(route), h->settings_panel->settings_task());
     const QList<std::pair<QWidget*, QString>> controls{
-        {h->settings_panel->cmb_frame_rate, effects.frame_rate},   {h->settings_panel->cmb_quality, effects.quality},
-        {h->settings_panel->cmb_resolution, effects.resolution},   {h->settings_panel->cmb_channels, effects.audio_channels},
-        {h->settings_panel->cmb_sample_rate, effects.sample_rate}, {h->settings_panel->cmb_bitrate, effects.audio_bitrate},
-        {h->settings_panel->slider_volume, effects.volume},        {h->settings_panel->chk_reverse, effects.reverse},
-        {h->settings_panel->cmb_gif_fps, effects.gif_fps}};
+        {h->settings_panel->control<QComboBox>("frame_rate"), effects.of("frame_rate")},
+        {h->settings_panel->control<QComboBox>("quality"), effects.of("quality")},
+        {h->settings_panel->control<QComboBox>("resolution"), effects.of("resolution")},
+        {h->settings_panel->control<QComboBox>("audio_channels"), effects.of("audio_channels")},
+        {h->settings_panel->control<QComboBox>("sample_rate"), effects.of("sample_rate")},
+        {h->settings_panel->control<QComboBox>("audio_bitrate"), effects.of("audio_bitrate")},
+        {h->settings_panel->control<QSlider>("volume"), effects.of("volume")},
+        {h->settings_panel->control<QCheckBox>("reverse"), effects.of("reverse")},
+        {h->settings_panel->control<QComboBox>("gif_fps"), effects.of("gif_fps")}};
     for (const auto& [control, reason] : controls) {
         QVERIFY2(control->isEnabled() == reason.isEmpty(), qPrintable(control->objectName()));
         if (!reason.isEmpty())
@@ -618,7 +637,7 @@ void TestSettings::settings_without_effect_are_disabled() {
     }
     if (mode == 2) {
         // The format decides the encoder: the list offers only that and a copy of the sound.
-        QComboBox* audio = h->settings_panel->cmb_audio_codec;
+        QComboBox* audio = h->settings_panel->control<QComboBox>("audio_codec");
         QVERIFY(audio->isEnabled());
         for (int i = 0; i < AUDIO_CODECS.size(); ++i) {
             const bool offered = i == 0 || AUDIO_CODECS[i] == choice::STREAM_COPY;
@@ -628,7 +647,8 @@ void TestSettings::settings_without_effect_are_disabled() {
         audio->setCurrentText("AAC");
         QVERIFY(!audio->toolTip().isEmpty()); // a choice without effect says so
     } else {
-        QCOMPARE(h->settings_panel->cmb_audio_codec->isEnabled(), effects.audio_codec.isEmpty());
+        QCOMPARE(h->settings_panel->control<QComboBox>("audio_codec")->isEnabled(),
+                 effects.of("audio_codec").isEmpty());
     }
 }
 
@@ -637,31 +657,34 @@ void TestSettings::settings_without_effect_are_disabled() {
 void TestSettings::stream_copy_disables_what_needs_decoding() {
     Harness h(missing_engine());
     SettingsPanel* panel = h->settings_panel;
-    panel->cmb_audio_codec->setCurrentText("AAC");
-    panel->cmb_video_codec->setCurrentText(choice::STREAM_COPY);
+    panel->control<QComboBox>("audio_codec")->setCurrentText("AAC");
+    panel->control<QComboBox>("video_codec")->setCurrentText(choice::STREAM_COPY);
     QCOMPARE(panel->settings_task().video_codec, choice::STREAM_COPY);
-    const QList<QWidget*> picture{panel->cmb_frame_rate, panel->cmb_quality, panel->cmb_resolution,
-                                  panel->chk_gpu_accel,  panel->cmb_speed,   panel->chk_reverse};
+    const QList<QWidget*> picture{
+        panel->control<QComboBox>("frame_rate"),   panel->control<QComboBox>("quality"),
+        panel->control<QComboBox>("resolution"),   panel->control<QCheckBox>("gpu_accel"),
+        panel->control<QComboBox>("speed_change"), panel->control<QCheckBox>("reverse")};
     for (QWidget* control : picture) {
         QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
         QVERIFY2(control->toolTip().contains("直接复制"), qPrintable(control->objectName()));
     }
-    const QList<QWidget*> sound{panel->cmb_channels, panel->cmb_sample_rate, panel->cmb_bitrate,
-                                panel->slider_volume};
+    const QList<QWidget*> sound{
+        panel->control<QComboBox>("audio_channels"), panel->control<QComboBox>("sample_rate"),
+        panel->control<QComboBox>("audio_bitrate"), panel->control<QSlider>("volume")};
     for (QWidget* control : sound)
         QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
-    panel->cmb_audio_codec->setCurrentText(choice::STREAM_COPY);
+    panel->control<QComboBox>("audio_codec")->setCurrentText(choice::STREAM_COPY);
     for (QWidget* control : sound) {
         QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
         QVERIFY2(control->toolTip().contains("直接复制"), qPrintable(control->objectName()));
     }
-    QVERIFY(panel->lbl_applied->text().contains(choice::STREAM_COPY));
+    QVERIFY(panel->lbl_applied()->text().contains(choice::STREAM_COPY));
     // GIF frames are always encoded: the copy is not offered for GIF input.
-    panel->mode_group->button(3)->click();
+    panel->mode_group()->button(3)->click();
     const int copy = VIDEO_CODECS.indexOf(choice::STREAM_COPY);
-    QVERIFY(!item_enabled(panel->cmb_video_codec, copy));
-    QVERIFY(item_tooltip(panel->cmb_video_codec, copy).contains("GIF"));
-    QVERIFY(choice_value(panel->cmb_video_codec) != choice::STREAM_COPY);
+    QVERIFY(!item_enabled(panel->control<QComboBox>("video_codec"), copy));
+    QVERIFY(item_tooltip(panel->control<QComboBox>("video_codec"), copy).contains("GIF"));
+    QVERIFY(choice_value(panel->control<QComboBox>("video_codec")) != choice::STREAM_COPY);
 }
 
 // Once the current row's input is probed, "直接复制" is greyed when the container cannot hold
@@ -676,19 +699,19 @@ void TestSettings::copy_is_greyed_for_a_row_that_cannot_be_copied() {
     Harness h;
     SettingsPanel* panel = h->settings_panel;
     h.add({hevc, avc});
-    panel->edit_output_dir->setText(dir.path());
-    panel->cmb_format->setCurrentText("flv");
+    panel->control<QLineEdit>("output_dir")->setText(dir.path());
+    panel->control<QComboBox>("output_format")->setCurrentText("flv");
     const int copy = VIDEO_CODECS.indexOf(choice::STREAM_COPY);
     QItemSelectionModel* selection = h->file_table->selectionModel();
     selection->setCurrentIndex(h->file_model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
-    QTRY_VERIFY_WITH_TIMEOUT(!item_enabled(panel->cmb_video_codec, copy), 20000);
-    const QString reason = item_tooltip(panel->cmb_video_codec, copy);
+    QTRY_VERIFY_WITH_TIMEOUT(!item_enabled(panel->control<QComboBox>("video_codec"), copy), 20000);
+    const QString reason = item_tooltip(panel->control<QComboBox>("video_codec"), copy);
     QVERIFY2(reason.contains("FLV") && reason.contains("hevc"), qPrintable(reason));
     selection->setCurrentIndex(h->file_model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
-    QTRY_VERIFY_WITH_TIMEOUT(item_enabled(panel->cmb_video_codec, copy), 20000);
-    QCOMPARE(item_tooltip(panel->cmb_video_codec, copy), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(item_enabled(panel->control<QComboBox>("video_codec"), copy), 20000);
+    QCOMPARE(item_tooltip(panel->control<QComboBox>("video_codec"), copy), QString());
 
-    panel->cmb_video_codec->setCurrentIndex(copy);
+    panel->control<QComboBox>("video_codec")->setCurrentIndex(copy);
     QTRY_COMPARE_WITH_TIMEOUT(h.statuses(), (QStringList{STATUS_UNFIT, STATUS_WAITING}), 20000);
     QVERIFY(h.data(0, 3, Qt::ToolTipRole).toString().contains("hevc"));
     h->start_convert();
@@ -697,7 +720,7 @@ void TestSettings::copy_is_greyed_for_a_row_that_cannot_be_copied() {
     QCOMPARE(test_support::probe_streams(dir.filePath("b_converted.flv")),
              (QStringList{"video:h264", "audio:aac"}));
     // Another codec takes the row back.
-    panel->cmb_video_codec->setCurrentText("H.264");
+    panel->control<QComboBox>("video_codec")->setCurrentText("H.264");
     QCOMPARE(h.statuses().first(), STATUS_WAITING);
 }
 
@@ -706,23 +729,24 @@ void TestSettings::copy_is_greyed_for_a_row_that_cannot_be_copied() {
 void TestSettings::track_and_date_choices_are_marked_and_reset() {
     Harness h(missing_engine());
     SettingsPanel* panel = h->settings_panel;
-    QVERIFY(!panel->chk_all_tracks->isChecked());
-    QVERIFY(!panel->chk_keep_dates->isChecked());
-    panel->chk_all_tracks->setChecked(true);
-    panel->chk_keep_dates->setChecked(true);
-    QCOMPARE(panel->lbl_applied->text(), QStringLiteral("将应用: 所有音轨和字幕，保留元数据和日期"));
-    QVERIFY(panel->chk_all_tracks->property("changed").toBool());
-    QVERIFY(panel->chk_keep_dates->property("changed").toBool());
+    QVERIFY(!panel->control<QCheckBox>("all_tracks")->isChecked());
+    QVERIFY(!panel->control<QCheckBox>("keep_dates")->isChecked());
+    panel->control<QCheckBox>("all_tracks")->setChecked(true);
+    panel->control<QCheckBox>("keep_dates")->setChecked(true);
+    QCOMPARE(panel->lbl_applied()->text(),
+             QStringLiteral("将应用: 所有音轨和字幕，保留元数据和日期"));
+    QVERIFY(panel->control<QCheckBox>("all_tracks")->property("changed").toBool());
+    QVERIFY(panel->control<QCheckBox>("keep_dates")->property("changed").toBool());
     QVERIFY(panel->settings_task().all_tracks);
     QVERIFY(panel->settings_task().keep_dates);
-    panel->mode_group->button(1)->click();
-    QVERIFY(!panel->chk_all_tracks->isEnabled());
-    QVERIFY(!panel->chk_all_tracks->toolTip().isEmpty());
-    QCOMPARE(panel->lbl_applied->text(), QStringLiteral("将应用: 保留元数据和日期"));
-    panel->btn_reset_defaults->click();
-    QVERIFY(!panel->chk_all_tracks->isChecked());
-    QVERIFY(!panel->chk_keep_dates->isChecked());
-    QCOMPARE(panel->lbl_applied->text(), QStringLiteral("将应用: 默认设置"));
+    panel->mode_group()->button(1)->click();
+    QVERIFY(!panel->control<QCheckBox>("all_tracks")->isEnabled());
+    QVERIFY(!panel->control<QCheckBox>("all_tracks")->toolTip().isEmpty());
+    QCOMPARE(panel->lbl_applied()->text(), QStringLiteral("将应用: 保留元数据和日期"));
+    panel->btn_reset_defaults()->click();
+    QVERIFY(!panel->control<QCheckBox>("all_tracks")->isChecked());
+    QVERIFY(!panel->control<QCheckBox>("keep_dates")->isChecked());
+    QCOMPARE(panel->lbl_applied()->text(), QStringLiteral("将应用: 默认设置"));
 }
 
 void TestSettings::speed_text_data() {
@@ -739,12 +763,14 @@ void TestSettings::speed_text() {
     QTemporaryDir dir;
     QVERIFY(write_file(dir.filePath("a.mp4")));
     h.add({dir.filePath("a.mp4")});
-    QTest::keyClick(h->settings_panel->cmb_speed->lineEdit(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(h->settings_panel->cmb_speed->lineEdit(), text);
-    QCOMPARE(h->settings_panel->cmb_speed->currentText(), text);
+    QTest::keyClick(h->settings_panel->control<QComboBox>("speed_change")->lineEdit(), Qt::Key_A,
+                    Qt::ControlModifier);
+    QTest::keyClicks(h->settings_panel->control<QComboBox>("speed_change")->lineEdit(), text);
+    QCOMPARE(h->settings_panel->control<QComboBox>("speed_change")->currentText(), text);
     const QString refusal = speed_refusal(text);
-    QCOMPARE(h->settings_panel->cmb_speed->property("invalid").toBool(), !refusal.isEmpty());
-    QCOMPARE(h->settings_panel->cmb_speed->toolTip(), refusal);
+    QCOMPARE(h->settings_panel->control<QComboBox>("speed_change")->property("invalid").toBool(),
+             !refusal.isEmpty());
+    QCOMPARE(h->settings_panel->control<QComboBox>("speed_change")->toolTip(), refusal);
 
     h->start_convert();
     QVERIFY(!h->batch()->is_running());
@@ -781,7 +807,7 @@ void TestSettings::output_folder() {
     QTemporaryDir dir;
     QVERIFY(write_file(dir.filePath("a.mp4")));
     h.add({dir.filePath("a.mp4")});
-    h->settings_panel->edit_output_dir->setText(typed);
+    h->settings_panel->control<QLineEdit>("output_dir")->setText(typed);
     h->start_convert();
     QCOMPARE(h.dialogs->message_boxes(), 1);
     const auto shown = h.dialogs->shown.last();
@@ -819,17 +845,17 @@ void TestSettings::gpu_box_follows_the_detected_encoders() {
     QFETCH(QString, codec);
     QFETCH(bool, enabled);
     Harness h;
-    h->settings_panel->cmb_format->setCurrentText("mkv");
-    h->settings_panel->cmb_video_codec->setCurrentText("H.264");
-    h->settings_panel->chk_gpu_accel->setChecked(true);
+    h->settings_panel->control<QComboBox>("output_format")->setCurrentText("mkv");
+    h->settings_panel->control<QComboBox>("video_codec")->setCurrentText("H.264");
+    h->settings_panel->control<QCheckBox>("gpu_accel")->setChecked(true);
     if (detected)
         h->settings_panel->set_gpu_support(h264, hevc);
-    h->settings_panel->cmb_video_codec->setCurrentText(codec);
-    QCOMPARE(h->settings_panel->chk_gpu_accel->isEnabled(), enabled);
+    h->settings_panel->control<QComboBox>("video_codec")->setCurrentText(codec);
+    QCOMPARE(h->settings_panel->control<QCheckBox>("gpu_accel")->isEnabled(), enabled);
     // A box that cannot take effect is never left checked, and says why.
     if (!enabled) {
-        QVERIFY(!h->settings_panel->chk_gpu_accel->isChecked());
-        QVERIFY(!h->settings_panel->chk_gpu_accel->toolTip().isEmpty());
+        QVERIFY(!h->settings_panel->control<QCheckBox>("gpu_accel")->isChecked());
+        QVERIFY(!h->settings_panel->control<QCheckBox>("gpu_accel")->toolTip().isEmpty());
     }
 }
 
@@ -858,14 +884,14 @@ void TestSettings::window_runs_the_gpu_test_encodes() {
     Harness h([fake] { return std::make_unique<ConverterEngine>(fake, test_support::ffprobe()); },
               nullptr, true);
     QSignalSpy known(h.window.get(), &MainWindow::gpu_support_known);
-    h->settings_panel->cmb_format->setCurrentText("mkv");
+    h->settings_panel->control<QComboBox>("output_format")->setCurrentText("mkv");
     QVERIFY(known.wait(10000));
-    h->settings_panel->cmb_video_codec->setCurrentText("H.264");
-    QCOMPARE(h->settings_panel->chk_gpu_accel->isEnabled(), h264);
-    h->settings_panel->cmb_video_codec->setCurrentText("H.265");
-    QCOMPARE(h->settings_panel->chk_gpu_accel->isEnabled(), hevc);
+    h->settings_panel->control<QComboBox>("video_codec")->setCurrentText("H.264");
+    QCOMPARE(h->settings_panel->control<QCheckBox>("gpu_accel")->isEnabled(), h264);
+    h->settings_panel->control<QComboBox>("video_codec")->setCurrentText("H.265");
+    QCOMPARE(h->settings_panel->control<QCheckBox>("gpu_accel")->isEnabled(), hevc);
     if (!hevc)
-        QVERIFY(!h->settings_panel->chk_gpu_accel->toolTip().isEmpty());
+        QVERIFY(!h->settings_panel->control<QCheckBox>("gpu_accel")->toolTip().isEmpty());
 }
 
 QTEST_MAIN(TestSettings)

@@ -76,7 +76,7 @@ void set_value(QWidget* widget, const QVariant& value) {
 }
 
 bool choose_mode(Harness& h, const QString& mode) {
-    for (QAbstractButton* button : h->settings_panel->mode_group->buttons())
+    for (QAbstractButton* button : h->settings_panel->mode_group()->buttons())
         if (button->text() == mode) {
             button->click();
             return true;
@@ -227,9 +227,10 @@ void TestSettingsStore::settings_come_back() {
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         QCOMPARE(value_of(control(second, it.key())).toString(), it.value().toString());
     // The panel's rules hold for what came back.
-    QCOMPARE(second->settings_panel->video_settings->isVisibleTo(second.window.get()),
+    QCOMPARE(second->settings_panel->video_settings()->isVisibleTo(second.window.get()),
              mode == MODE_VIDEO_TO_VIDEO || mode == MODE_GIF_TO_VIDEO);
-    QCOMPARE(second->settings_panel->spin_width->isEnabled(), second->settings_panel->cmb_resolution->currentText() == "自定义");
+    QCOMPARE(second->settings_panel->control<QSpinBox>("custom_width")->isEnabled(),
+             second->settings_panel->control<QComboBox>("resolution")->currentText() == "自定义");
     // Nothing was listed, so there is nothing to tell about restored files.
     QVERIFY(restored_lines(second).isEmpty());
 }
@@ -292,7 +293,9 @@ void TestSettingsStore::stored_values_the_panel_does_not_offer_are_ignored() {
     Harness h(real_engine(), settings_at(file));
     QCOMPARE(value_of(control(h, name)).toString(), expected);
     // The format list always holds the mode's formats.
-    QVERIFY(h->settings_panel->cmb_format->findText(h->settings_panel->cmb_format->currentText()) >= 0);
+    QVERIFY(h->settings_panel->control<QComboBox>("output_format")
+                ->findText(h->settings_panel->control<QComboBox>("output_format")->currentText()) >=
+            0);
 }
 
 void TestSettingsStore::unfinished_files_come_back() {
@@ -391,12 +394,12 @@ void TestSettingsStore::nothing_is_remembered_without_a_settings_file() {
     {
         Harness first;
         first.add({clip});
-        first->settings_panel->chk_reverse->setChecked(true);
+        first->settings_panel->control<QCheckBox>("reverse")->setChecked(true);
         QVERIFY(first->close());
     }
     Harness second;
     QVERIFY(second->file_model()->paths().isEmpty());
-    QVERIFY(!second->settings_panel->chk_reverse->isChecked());
+    QVERIFY(!second->settings_panel->control<QCheckBox>("reverse")->isChecked());
 }
 
 void TestSettingsStore::settings_file_that_is_not_a_file_data() {

@@ -108,7 +108,7 @@ void TestStyles::disabled_start_button_is_grey() {
     h->resize(1100, 700);
     h->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
-    QPushButton* start = h->settings_panel->btn_start;
+    QPushButton* start = h->settings_panel->btn_start();
 
     const QImage enabled = start->grab().toImage();
     const QPoint inside(start->width() / 8, start->height() / 2);
@@ -128,7 +128,7 @@ void TestStyles::output_folder_box_on_hover_and_focus() {
     h->resize(1100, 700);
     h->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
-    QLineEdit* box = h->settings_panel->edit_output_dir;
+    QLineEdit* box = h->settings_panel->control<QLineEdit>("output_dir");
     const QPoint border(1, box->height() / 2);
     const QPoint inside(box->width() / 2, box->height() - 5);
 
@@ -235,7 +235,7 @@ void TestStyles::checked_boxes_show_a_tick() {
     QFETCH(bool, checked);
     Harness h;
     show_window(h);
-    QCheckBox* box = h->settings_panel->chk_reverse;
+    QCheckBox* box = h->settings_panel->control<QCheckBox>("reverse");
     box->setChecked(checked);
     QStyleOptionButton option;
     option.initFrom(box);

@@ -97,18 +97,18 @@ void TestTrimWindow::dialog_checks_the_range() {
 void TestTrimWindow::batch_fields_are_summed_up_and_reset() {
     Harness h;
     SettingsPanel* panel = h->settings_panel;
-    panel->edit_trim_start->setText(QStringLiteral("10"));
-    panel->edit_trim_end->setText(QStringLiteral("1:00.5"));
+    panel->control<QLineEdit>("trim")->setText(QStringLiteral("10"));
+    panel->edit_trim_end()->setText(QStringLiteral("1:00.5"));
     QCOMPARE(panel->settings_task().trim, (TrimRange{10.0, 60.5}));
-    QCOMPARE(panel->lbl_applied->text(), QStringLiteral("将应用: 剪辑 00:10 – 01:00.5"));
-    QVERIFY(panel->changed_controls().contains(panel->edit_trim_start));
+    QCOMPARE(panel->lbl_applied()->text(), QStringLiteral("将应用: 剪辑 00:10 – 01:00.5"));
+    QVERIFY(panel->changed_controls().contains(panel->control<QLineEdit>("trim")));
     auto* label = panel->findChild<QLabel*>(QStringLiteral("label_edit_trim_start"));
     QVERIFY(label);
     QVERIFY(label->property("changed").toBool());
 
     // A text that cannot be read is marked, and Start refuses it with the reason.
-    panel->edit_trim_end->setText(QStringLiteral("5"));
-    QVERIFY(panel->edit_trim_end->property("invalid").toBool());
+    panel->edit_trim_end()->setText(QStringLiteral("5"));
+    QVERIFY(panel->edit_trim_end()->property("invalid").toBool());
     QVERIFY(panel->trim_problem().startsWith(QStringLiteral("结束时间（00:05）必须晚于")));
     QTemporaryDir dir;
     const QString clip = dir.filePath("clip.mp4");
@@ -119,12 +119,12 @@ void TestTrimWindow::batch_fields_are_summed_up_and_reset() {
     QCOMPARE(h.dialogs->of_kind("warning").first().text, panel->trim_problem());
     QVERIFY(!h->batch()->is_running());
 
-    panel->btn_reset_defaults->click();
-    QCOMPARE(panel->edit_trim_start->text(), QString());
-    QCOMPARE(panel->edit_trim_end->text(), QString());
-    QVERIFY(!panel->edit_trim_end->property("invalid").toBool());
+    panel->btn_reset_defaults()->click();
+    QCOMPARE(panel->control<QLineEdit>("trim")->text(), QString());
+    QCOMPARE(panel->edit_trim_end()->text(), QString());
+    QVERIFY(!panel->edit_trim_end()->property("invalid").toBool());
     QVERIFY(panel->settings_task().trim.whole());
-    QCOMPARE(panel->lbl_applied->text(), QStringLiteral("将应用: 默认设置"));
+    QCOMPARE(panel->lbl_applied()->text(), QStringLiteral("将应用: 默认设置"));
     QVERIFY(!label->property("changed").toBool());
 }
 
@@ -138,8 +138,8 @@ void TestTrimWindow::a_file_range_beats_the_batch_fields() {
     QVERIFY(test_support::make_clip(second, {2.0, true, "64x48", 10, {}}));
     Harness h;
     h.add({first, second});
-    h->settings_panel->edit_trim_start->setText(QStringLiteral("0.5"));
-    h->settings_panel->edit_trim_end->setText(QStringLiteral("1.5"));
+    h->settings_panel->control<QLineEdit>("trim")->setText(QStringLiteral("0.5"));
+    h->settings_panel->edit_trim_end()->setText(QStringLiteral("1.5"));
 
     h.dialogs->trim_answers << Dialogs::TrimChoice{true, TrimRange{1.0, std::nullopt}};
     {
@@ -191,16 +191,16 @@ void TestTrimWindow::ranges_are_remembered() {
         Harness first(real_engine(), std::make_shared<QSettings>(file, QSettings::IniFormat));
         first.add({clip, other});
         first->file_model()->set_trim(0, TrimRange{0.25, 0.75});
-        first->settings_panel->edit_trim_start->setText(QStringLiteral("00:00.1"));
-        first->settings_panel->edit_trim_end->setText(QStringLiteral("0.9"));
+        first->settings_panel->control<QLineEdit>("trim")->setText(QStringLiteral("00:00.1"));
+        first->settings_panel->edit_trim_end()->setText(QStringLiteral("0.9"));
         QVERIFY(first->close());
     }
     Harness second(real_engine(), std::make_shared<QSettings>(file, QSettings::IniFormat));
     QCOMPARE(second->file_model()->paths(), QStringList({clip, other}));
     QVERIFY(second->file_model()->trim(0) == (TrimRange{0.25, 0.75}));
     QVERIFY(!second->file_model()->trim(1));
-    QCOMPARE(second->settings_panel->edit_trim_start->text(), QStringLiteral("00:00.1"));
-    QCOMPARE(second->settings_panel->edit_trim_end->text(), QStringLiteral("0.9"));
+    QCOMPARE(second->settings_panel->control<QLineEdit>("trim")->text(), QStringLiteral("00:00.1"));
+    QCOMPARE(second->settings_panel->edit_trim_end()->text(), QStringLiteral("0.9"));
     QCOMPARE(second->settings_panel->settings_task().trim, (TrimRange{0.1, 0.9}));
 }
 

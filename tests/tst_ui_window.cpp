@@ -258,12 +258,17 @@ void TestWindow::settings_controls() {
     QFETCH(int, height);
     Harness h;
     const QHash<QString, QComboBox*> combos{
-        {"cmb_format", h->settings_panel->cmb_format},         {"cmb_video_codec", h->settings_panel->cmb_video_codec},
-        {"cmb_frame_rate", h->settings_panel->cmb_frame_rate}, {"cmb_quality", h->settings_panel->cmb_quality},
-        {"cmb_resolution", h->settings_panel->cmb_resolution}, {"cmb_audio_codec", h->settings_panel->cmb_audio_codec},
-        {"cmb_channels", h->settings_panel->cmb_channels},     {"cmb_sample_rate", h->settings_panel->cmb_sample_rate},
-        {"cmb_bitrate", h->settings_panel->cmb_bitrate},       {"cmb_speed", h->settings_panel->cmb_speed},
-        {"cmb_gif_fps", h->settings_panel->cmb_gif_fps}};
+        {"cmb_format", h->settings_panel->control<QComboBox>("output_format")},
+        {"cmb_video_codec", h->settings_panel->control<QComboBox>("video_codec")},
+        {"cmb_frame_rate", h->settings_panel->control<QComboBox>("frame_rate")},
+        {"cmb_quality", h->settings_panel->control<QComboBox>("quality")},
+        {"cmb_resolution", h->settings_panel->control<QComboBox>("resolution")},
+        {"cmb_audio_codec", h->settings_panel->control<QComboBox>("audio_codec")},
+        {"cmb_channels", h->settings_panel->control<QComboBox>("audio_channels")},
+        {"cmb_sample_rate", h->settings_panel->control<QComboBox>("sample_rate")},
+        {"cmb_bitrate", h->settings_panel->control<QComboBox>("audio_bitrate")},
+        {"cmb_speed", h->settings_panel->control<QComboBox>("speed_change")},
+        {"cmb_gif_fps", h->settings_panel->control<QComboBox>("gif_fps")}};
     QComboBox* combo = combos.value(field);
     QVERIFY(combo);
     QCOMPARE(combo_entries(combo), entries);
@@ -277,69 +282,73 @@ void TestWindow::settings_controls() {
 void TestWindow::settings_panel_layout() {
     Harness h;
     // Modes: one exclusive group, ids 0..3, the first checked.
-    QVERIFY(h->settings_panel->mode_group->exclusive());
+    QVERIFY(h->settings_panel->mode_group()->exclusive());
     const QStringList modes{"视频转视频", "视频转GIF", "视频转音频", "GIF转视频"};
     for (int id = 0; id < 4; ++id)
-        QCOMPARE(h->settings_panel->mode_group->button(id)->text(), modes[id]);
-    QVERIFY(h->settings_panel->mode_group->button(0)->isChecked());
+        QCOMPARE(h->settings_panel->mode_group()->button(id)->text(), modes[id]);
+    QVERIFY(h->settings_panel->mode_group()->button(0)->isChecked());
     QCOMPARE(h->settings_panel->current_mode(), QStringLiteral("视频转视频"));
 
-    QCOMPARE(h->settings_panel->cmb_format->maximumWidth(), 150);
+    QCOMPARE(h->settings_panel->control<QComboBox>("output_format")->maximumWidth(), 150);
 
-    QCOMPARE(h->settings_panel->spin_width->suffix(), QStringLiteral(" px"));
-    QCOMPARE(h->settings_panel->spin_width->minimum(), 16);
-    QCOMPARE(h->settings_panel->spin_width->maximum(), 7680);
-    QCOMPARE(h->settings_panel->spin_width->value(), 1280);
-    QVERIFY(!h->settings_panel->spin_width->isEnabled());
+    QCOMPARE(h->settings_panel->control<QSpinBox>("custom_width")->suffix(), QStringLiteral(" px"));
+    QCOMPARE(h->settings_panel->control<QSpinBox>("custom_width")->minimum(), 16);
+    QCOMPARE(h->settings_panel->control<QSpinBox>("custom_width")->maximum(), 7680);
+    QCOMPARE(h->settings_panel->control<QSpinBox>("custom_width")->value(), 1280);
+    QVERIFY(!h->settings_panel->control<QSpinBox>("custom_width")->isEnabled());
     // "保持原编码" has no hardware encoder: the box starts disabled and says why.
-    QVERIFY(!h->settings_panel->chk_gpu_accel->isEnabled());
-    QVERIFY(!h->settings_panel->chk_gpu_accel->isChecked());
-    QVERIFY(!h->settings_panel->chk_gpu_accel->toolTip().isEmpty());
-    h->settings_panel->cmb_video_codec->setCurrentText("H.264");
-    QCOMPARE(h->settings_panel->chk_gpu_accel->text(), QStringLiteral("启用GPU加速"));
-    QCOMPARE(h->settings_panel->chk_gpu_accel->toolTip(),
+    QVERIFY(!h->settings_panel->control<QCheckBox>("gpu_accel")->isEnabled());
+    QVERIFY(!h->settings_panel->control<QCheckBox>("gpu_accel")->isChecked());
+    QVERIFY(!h->settings_panel->control<QCheckBox>("gpu_accel")->toolTip().isEmpty());
+    h->settings_panel->control<QComboBox>("video_codec")->setCurrentText("H.264");
+    QCOMPARE(h->settings_panel->control<QCheckBox>("gpu_accel")->text(),
+             QStringLiteral("启用GPU加速"));
+    QCOMPARE(h->settings_panel->control<QCheckBox>("gpu_accel")->toolTip(),
              QStringLiteral("使用NVIDIA/AMD显卡加速转换（仅H.264/H.265有效）"));
-    QCOMPARE(h->settings_panel->slider_volume->objectName(), QStringLiteral("volumeSlider"));
-    QCOMPARE(h->settings_panel->slider_volume->minimum(), 0);
-    QCOMPARE(h->settings_panel->slider_volume->maximum(), 200);
-    QCOMPARE(h->settings_panel->slider_volume->value(), 100);
-    QCOMPARE(h->settings_panel->lbl_volume->text(), QStringLiteral("100%"));
-    QCOMPARE(h->settings_panel->lbl_volume->styleSheet(),
+    QCOMPARE(h->settings_panel->control<QSlider>("volume")->objectName(),
+             QStringLiteral("volumeSlider"));
+    QCOMPARE(h->settings_panel->control<QSlider>("volume")->minimum(), 0);
+    QCOMPARE(h->settings_panel->control<QSlider>("volume")->maximum(), 200);
+    QCOMPARE(h->settings_panel->control<QSlider>("volume")->value(), 100);
+    QCOMPARE(h->settings_panel->lbl_volume()->text(), QStringLiteral("100%"));
+    QCOMPARE(h->settings_panel->lbl_volume()->styleSheet(),
              QStringLiteral("font-size: 12px; color: #666; min-width: 40px;"));
-    QCOMPARE(h->settings_panel->chk_reverse->text(), QStringLiteral("倒放"));
-    QVERIFY(!h->settings_panel->chk_reverse->isChecked());
+    QCOMPARE(h->settings_panel->control<QCheckBox>("reverse")->text(), QStringLiteral("倒放"));
+    QVERIFY(!h->settings_panel->control<QCheckBox>("reverse")->isChecked());
 
-    QCOMPARE(h->settings_panel->edit_output_dir->objectName(), QStringLiteral("outputPathInput"));
-    QCOMPARE(h->settings_panel->edit_output_dir->placeholderText(), QStringLiteral("输出目录（留空则原目录）"));
-    QVERIFY(h->settings_panel->edit_output_dir->text().isEmpty());
-    QCOMPARE(h->settings_panel->btn_browse->text(), QStringLiteral("选择"));
+    QCOMPARE(h->settings_panel->control<QLineEdit>("output_dir")->objectName(),
+             QStringLiteral("outputPathInput"));
+    QCOMPARE(h->settings_panel->control<QLineEdit>("output_dir")->placeholderText(),
+             QStringLiteral("输出目录（留空则原目录）"));
+    QVERIFY(h->settings_panel->control<QLineEdit>("output_dir")->text().isEmpty());
+    QCOMPARE(h->settings_panel->btn_browse()->text(), QStringLiteral("选择"));
 
-    QCOMPARE(h->settings_panel->btn_start->text(), QStringLiteral("开始转换"));
-    QCOMPARE(h->settings_panel->btn_start->objectName(), QStringLiteral("btn_primary"));
-    QCOMPARE(h->settings_panel->btn_start->height(), 37);
-    QVERIFY(h->settings_panel->btn_start->isEnabled());
-    QCOMPARE(h->settings_panel->btn_stop->text(), QStringLiteral("停止"));
-    QCOMPARE(h->settings_panel->btn_stop->height(), 37);
-    QVERIFY(!h->settings_panel->btn_stop->isEnabled());
+    QCOMPARE(h->settings_panel->btn_start()->text(), QStringLiteral("开始转换"));
+    QCOMPARE(h->settings_panel->btn_start()->objectName(), QStringLiteral("btn_primary"));
+    QCOMPARE(h->settings_panel->btn_start()->height(), 37);
+    QVERIFY(h->settings_panel->btn_start()->isEnabled());
+    QCOMPARE(h->settings_panel->btn_stop()->text(), QStringLiteral("停止"));
+    QCOMPARE(h->settings_panel->btn_stop()->height(), 37);
+    QVERIFY(!h->settings_panel->btn_stop()->isEnabled());
 
     QStringList group_titles;
     for (QGroupBox* group : h->findChildren<QGroupBox*>())
         group_titles << group->title();
     QCOMPARE(group_titles,
              (QStringList{"转换模式", "视频设置", "音频设置", "高级设置", "输出设置"}));
-    QCOMPARE(h->settings_panel->video_settings->title(), QStringLiteral("视频设置"));
-    QCOMPARE(h->settings_panel->audio_settings->title(), QStringLiteral("音频设置"));
+    QCOMPARE(h->settings_panel->video_settings()->title(), QStringLiteral("视频设置"));
+    QCOMPARE(h->settings_panel->audio_settings()->title(), QStringLiteral("音频设置"));
 
     // The settings sit in a frameless scroll area inside the splitter's right pane, with
     // the output folder, Start and Stop under it, outside the scrolled part.
     auto* inner = h->findChild<QWidget*>("settings_inner");
     QVERIFY(inner);
     QCOMPARE(h->splitter->widget(1), static_cast<QWidget*>(h->settings_panel));
-    QScrollArea* scroll = h->settings_panel->scroll;
+    QScrollArea* scroll = h->settings_panel->scroll_area();
     QVERIFY(scroll);
-    QVERIFY(!inner->isAncestorOf(h->settings_panel->btn_start));
-    QVERIFY(!inner->isAncestorOf(h->settings_panel->btn_stop));
-    QVERIFY(!inner->isAncestorOf(h->settings_panel->edit_output_dir));
+    QVERIFY(!inner->isAncestorOf(h->settings_panel->btn_start()));
+    QVERIFY(!inner->isAncestorOf(h->settings_panel->btn_stop()));
+    QVERIFY(!inner->isAncestorOf(h->settings_panel->control<QLineEdit>("output_dir")));
     QCOMPARE(scroll->widget(), inner);
     QVERIFY(scroll->widgetResizable());
     QCOMPARE(scroll->frameShape(), QFrame::NoFrame);
@@ -357,8 +366,8 @@ void TestWindow::settings_panel_layout() {
     h->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
     // The browse button keeps its own small size next to the folder box.
-    QCOMPARE(h->settings_panel->btn_browse->size(), QSize(50, 37));
-    QVERIFY(h->settings_panel->edit_output_dir->width() > 150);
+    QCOMPARE(h->settings_panel->btn_browse()->size(), QSize(50, 37));
+    QVERIFY(h->settings_panel->control<QLineEdit>("output_dir")->width() > 150);
     const QList<int> sizes = h->splitter->sizes();
     QCOMPARE(sizes[1], SettingsPanel::OPENING_WIDTH);
     QVERIFY(sizes[0] > 500);
@@ -382,21 +391,30 @@ void TestWindow::settings_fit_the_window() {
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
     QTRY_COMPARE(h->size(), size);
     SettingsPanel* panel = h->settings_panel;
-    QList<QWidget*> shown{panel->mode_group->button(0), panel->mode_group->button(3),
-                          panel->cmb_format,           panel->cmb_video_codec,
-                          panel->cmb_quality,          panel->cmb_resolution,
-                          panel->spin_width,           panel->cmb_speed,
-                          panel->edit_output_dir,      panel->btn_browse,
-                          panel->lbl_applied,          panel->btn_reset_defaults,
-                          panel->btn_start,            panel->btn_stop,
-                          h->preset_bar->cmb_preset,   h->preset_bar->btn_presets};
+    QList<QWidget*> shown{panel->mode_group()->button(0),
+                          panel->mode_group()->button(3),
+                          panel->control<QComboBox>("output_format"),
+                          panel->control<QComboBox>("video_codec"),
+                          panel->control<QComboBox>("quality"),
+                          panel->control<QComboBox>("resolution"),
+                          panel->control<QSpinBox>("custom_width"),
+                          panel->control<QComboBox>("speed_change"),
+                          panel->control<QLineEdit>("output_dir"),
+                          panel->btn_browse(),
+                          panel->lbl_applied(),
+                          panel->btn_reset_defaults(),
+                          panel->btn_start(),
+                          panel->btn_stop(),
+                          h->preset_bar->cmb_preset,
+                          h->preset_bar->btn_presets};
     if (everything)
-        shown << QList<QWidget*>{panel->cmb_frame_rate,  panel->chk_gpu_accel,
-                                 panel->cmb_audio_codec, panel->cmb_channels,
-                                 panel->cmb_sample_rate, panel->cmb_bitrate,
-                                 panel->slider_volume,   panel->cmb_gif_fps,
-                                 panel->chk_reverse};
-    QCOMPARE(panel->scroll->verticalScrollBar()->value(), 0);
+        shown << QList<QWidget*>{
+            panel->control<QComboBox>("frame_rate"),  panel->control<QCheckBox>("gpu_accel"),
+            panel->control<QComboBox>("audio_codec"), panel->control<QComboBox>("audio_channels"),
+            panel->control<QComboBox>("sample_rate"), panel->control<QComboBox>("audio_bitrate"),
+            panel->control<QSlider>("volume"),        panel->control<QComboBox>("gif_fps"),
+            panel->control<QCheckBox>("reverse")};
+    QCOMPARE(panel->scroll_area()->verticalScrollBar()->value(), 0);
     for (QWidget* widget : shown) {
         QVERIFY2(widget->isVisible(), qPrintable(widget->objectName()));
         // Not clipped by the scroll area or the window.
@@ -406,7 +424,7 @@ void TestWindow::settings_fit_the_window() {
         QVERIFY2(h->rect().contains(in_window), qPrintable(widget->objectName()));
     }
     if (everything)
-        QVERIFY(!panel->scroll->verticalScrollBar()->isVisible());
+        QVERIFY(!panel->scroll_area()->verticalScrollBar()->isVisible());
 }
 
 // The lists' left edges line up, though their labels differ in width.
@@ -417,13 +435,20 @@ void TestWindow::settings_boxes_line_up() {
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
     SettingsPanel* panel = h->settings_panel;
     QSet<int> lefts;
-    for (QComboBox* combo : {panel->cmb_format, panel->cmb_video_codec, panel->cmb_frame_rate,
-                             panel->cmb_quality, panel->cmb_resolution, panel->cmb_audio_codec,
-                             panel->cmb_channels, panel->cmb_sample_rate, panel->cmb_bitrate,
-                             panel->cmb_speed, panel->cmb_gif_fps})
+    for (QComboBox* combo :
+         {panel->control<QComboBox>("output_format"), panel->control<QComboBox>("video_codec"),
+          panel->control<QComboBox>("frame_rate"), panel->control<QComboBox>("quality"),
+          panel->control<QComboBox>("resolution"), panel->control<QComboBox>("audio_codec"),
+          panel->control<QComboBox>("audio_channels"), panel->control<QComboBox>("sample_rate"),
+          panel->control<QComboBox>("audio_bitrate"), panel->control<QComboBox>("speed_change"),
+          panel->control<QComboBox>("gif_fps")})
         lefts << combo->mapTo(combo->parentWidget(), QPoint(0, 0)).x();
-    lefts << panel->spin_width->mapTo(panel->spin_width->parentWidget(), QPoint(0, 0)).x();
-    lefts << panel->slider_volume->mapTo(panel->slider_volume->parentWidget(), QPoint(0, 0)).x();
+    lefts << panel->control<QSpinBox>("custom_width")
+                 ->mapTo(panel->control<QSpinBox>("custom_width")->parentWidget(), QPoint(0, 0))
+                 .x();
+    lefts << panel->control<QSlider>("volume")
+                 ->mapTo(panel->control<QSlider>("volume")->parentWidget(), QPoint(0, 0))
+                 .x();
     QCOMPARE(lefts.size(), 1);
 }
 
@@ -433,10 +458,10 @@ void TestWindow::disabled_width_box_looks_disabled() {
     h->resize(1100, 700);
     h->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
-    QSpinBox* width = h->settings_panel->spin_width;
+    QSpinBox* width = h->settings_panel->control<QSpinBox>("custom_width");
     QVERIFY(!width->isEnabled());
     const QImage disabled = width->grab().toImage();
-    h->settings_panel->cmb_resolution->setCurrentText(QStringLiteral("自定义"));
+    h->settings_panel->control<QComboBox>("resolution")->setCurrentText(QStringLiteral("自定义"));
     QVERIFY(width->isEnabled());
     const QImage enabled = width->grab().toImage();
     const QPoint inside(width->width() / 2, 3);
@@ -517,8 +542,9 @@ void TestWindow::sizes_and_gaps() {
         if (group->title() == QStringLiteral("高级设置"))
             advanced = group;
     QVERIFY(advanced);
-    QLayout* output_row = h->settings_panel->edit_output_dir->parentWidget()->layout();
-    QLayout* reverse_row = row_of(h->settings_panel->chk_reverse);
+    QLayout* output_row =
+        h->settings_panel->control<QLineEdit>("output_dir")->parentWidget()->layout();
+    QLayout* reverse_row = row_of(h->settings_panel->control<QCheckBox>("reverse"));
     QVERIFY(reverse_row);
 
     // Sizes are the ones set on the widgets; the style sheet's padding may draw some taller.
@@ -534,16 +560,30 @@ void TestWindow::sizes_and_gaps() {
                  .arg(file_panel->sizePolicy().horizontalStretch())
                  .arg(h->splitter->widget(1)->sizePolicy().horizontalStretch());
          }},
-        {"video spacing", [&] { return QString::number(h->settings_panel->video_settings->layout()->spacing()); }},
-        {"audio spacing", [&] { return QString::number(h->settings_panel->audio_settings->layout()->spacing()); }},
+        {"video spacing",
+         [&] { return QString::number(h->settings_panel->video_settings()->layout()->spacing()); }},
+        {"audio spacing",
+         [&] { return QString::number(h->settings_panel->audio_settings()->layout()->spacing()); }},
         {"advanced spacing", [&] { return QString::number(advanced->layout()->spacing()); }},
         {"reverse row spacing", [&] { return QString::number(reverse_row->spacing()); }},
-        {"width box width", [&] { return QString::number(h->settings_panel->spin_width->maximumWidth()); }},
-        {"volume slider width", [&] { return QString::number(h->settings_panel->slider_volume->maximumWidth()); }},
-        {"output box height", [&] { return QString::number(h->settings_panel->edit_output_dir->maximumHeight()); }},
+        {"width box width",
+         [&] {
+             return QString::number(
+                 h->settings_panel->control<QSpinBox>("custom_width")->maximumWidth());
+         }},
+        {"volume slider width",
+         [&] {
+             return QString::number(h->settings_panel->control<QSlider>("volume")->maximumWidth());
+         }},
+        {"output box height",
+         [&] {
+             return QString::number(
+                 h->settings_panel->control<QLineEdit>("output_dir")->maximumHeight());
+         }},
         {"browse gap",
          [&] {
-             const int edit = output_row->indexOf(h->settings_panel->edit_output_dir);
+             const int edit =
+                 output_row->indexOf(h->settings_panel->control<QLineEdit>("output_dir"));
              QSpacerItem* gap = output_row->itemAt(edit + 1)->spacerItem();
              return gap ? QString::number(gap->sizeHint().width()) : QStringLiteral("no gap");
          }},
@@ -691,7 +731,7 @@ void TestWindow::start_and_stop_in_reach_at_the_smallest_size() {
     h->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
     QCOMPARE(h->size(), QSize(1100, 700));
-    for (QPushButton* button : {h->settings_panel->btn_start, h->settings_panel->btn_stop}) {
+    for (QPushButton* button : {h->settings_panel->btn_start(), h->settings_panel->btn_stop()}) {
         QVERIFY(button->isVisible());
         const QRect shown(button->mapTo(h.window.get(), QPoint(0, 0)), button->size());
         QVERIFY2(h->rect().contains(shown), qPrintable(button->text()));
@@ -742,15 +782,23 @@ void TestWindow::controls_are_named_and_labelled() {
     QFETCH(QString, label);
     Harness h;
     const QHash<QString, QWidget*> fields{
-        {"cmb_format", h->settings_panel->cmb_format},           {"cmb_video_codec", h->settings_panel->cmb_video_codec},
-        {"cmb_frame_rate", h->settings_panel->cmb_frame_rate},   {"cmb_quality", h->settings_panel->cmb_quality},
-        {"cmb_resolution", h->settings_panel->cmb_resolution},   {"spin_width", h->settings_panel->spin_width},
-        {"chk_gpu_accel", h->settings_panel->chk_gpu_accel},     {"cmb_audio_codec", h->settings_panel->cmb_audio_codec},
-        {"cmb_channels", h->settings_panel->cmb_channels},       {"cmb_sample_rate", h->settings_panel->cmb_sample_rate},
-        {"cmb_bitrate", h->settings_panel->cmb_bitrate},         {"slider_volume", h->settings_panel->slider_volume},
-        {"cmb_speed", h->settings_panel->cmb_speed},             {"cmb_gif_fps", h->settings_panel->cmb_gif_fps},
-        {"chk_reverse", h->settings_panel->chk_reverse},         {"edit_output_dir", h->settings_panel->edit_output_dir},
-        {"btn_start", h->settings_panel->btn_start}};
+        {"cmb_format", h->settings_panel->control<QComboBox>("output_format")},
+        {"cmb_video_codec", h->settings_panel->control<QComboBox>("video_codec")},
+        {"cmb_frame_rate", h->settings_panel->control<QComboBox>("frame_rate")},
+        {"cmb_quality", h->settings_panel->control<QComboBox>("quality")},
+        {"cmb_resolution", h->settings_panel->control<QComboBox>("resolution")},
+        {"spin_width", h->settings_panel->control<QSpinBox>("custom_width")},
+        {"chk_gpu_accel", h->settings_panel->control<QCheckBox>("gpu_accel")},
+        {"cmb_audio_codec", h->settings_panel->control<QComboBox>("audio_codec")},
+        {"cmb_channels", h->settings_panel->control<QComboBox>("audio_channels")},
+        {"cmb_sample_rate", h->settings_panel->control<QComboBox>("sample_rate")},
+        {"cmb_bitrate", h->settings_panel->control<QComboBox>("audio_bitrate")},
+        {"slider_volume", h->settings_panel->control<QSlider>("volume")},
+        {"cmb_speed", h->settings_panel->control<QComboBox>("speed_change")},
+        {"cmb_gif_fps", h->settings_panel->control<QComboBox>("gif_fps")},
+        {"chk_reverse", h->settings_panel->control<QCheckBox>("reverse")},
+        {"edit_output_dir", h->settings_panel->control<QLineEdit>("output_dir")},
+        {"btn_start", h->settings_panel->btn_start()}};
     QWidget* control = fields.value(field);
     QVERIFY(control);
     QCOMPARE(h->findChildren<QWidget*>(object_name), QList<QWidget*>{control});
@@ -776,9 +824,11 @@ void TestWindow::keyboard_reaches_every_control() {
     h->resize(1100, 700);
     h->show();
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
-    h->settings_panel->cmb_video_codec->setCurrentText("H.264"); // enables quality and the GPU box
-    h->settings_panel->cmb_audio_codec->setCurrentText("AAC");   // enables the bit rate
-    QVERIFY(h->settings_panel->cmb_bitrate->isEnabled());
+    h->settings_panel->control<QComboBox>("video_codec")
+        ->setCurrentText("H.264"); // enables quality and the GPU box
+    h->settings_panel->control<QComboBox>("audio_codec")
+        ->setCurrentText("AAC"); // enables the bit rate
+    QVERIFY(h->settings_panel->control<QComboBox>("audio_bitrate")->isEnabled());
     h->btn_add_files->setFocus();
     QTRY_VERIFY(h->btn_add_files->hasFocus());
     QSet<QWidget*> visited;
@@ -786,13 +836,28 @@ void TestWindow::keyboard_reaches_every_control() {
         visited.insert(QApplication::focusWidget());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    const QList<QWidget*> expected{
-        h->btn_add_files, h->btn_add_folder, h->btn_remove,       h->btn_clear,
-        h->file_table,    h->settings_panel->mode_group->checkedButton(),        h->settings_panel->cmb_format,
-        h->settings_panel->cmb_video_codec, h->settings_panel->cmb_frame_rate, h->settings_panel->cmb_quality,   h->settings_panel->cmb_resolution,
-        h->settings_panel->chk_gpu_accel, h->settings_panel->cmb_audio_codec, h->settings_panel->cmb_channels,   h->settings_panel->cmb_sample_rate,
-        h->settings_panel->cmb_bitrate,   h->settings_panel->slider_volume,   h->settings_panel->cmb_speed,      h->settings_panel->chk_reverse,
-        h->settings_panel->edit_output_dir, h->settings_panel->btn_browse,    h->settings_panel->btn_start};
+    const QList<QWidget*> expected{h->btn_add_files,
+                                   h->btn_add_folder,
+                                   h->btn_remove,
+                                   h->btn_clear,
+                                   h->file_table,
+                                   h->settings_panel->mode_group()->checkedButton(),
+                                   h->settings_panel->control<QComboBox>("output_format"),
+                                   h->settings_panel->control<QComboBox>("video_codec"),
+                                   h->settings_panel->control<QComboBox>("frame_rate"),
+                                   h->settings_panel->control<QComboBox>("quality"),
+                                   h->settings_panel->control<QComboBox>("resolution"),
+                                   h->settings_panel->control<QCheckBox>("gpu_accel"),
+                                   h->settings_panel->control<QComboBox>("audio_codec"),
+                                   h->settings_panel->control<QComboBox>("audio_channels"),
+                                   h->settings_panel->control<QComboBox>("sample_rate"),
+                                   h->settings_panel->control<QComboBox>("audio_bitrate"),
+                                   h->settings_panel->control<QSlider>("volume"),
+                                   h->settings_panel->control<QComboBox>("speed_change"),
+                                   h->settings_panel->control<QCheckBox>("reverse"),
+                                   h->settings_panel->control<QLineEdit>("output_dir"),
+                                   h->settings_panel->btn_browse(),
+                                   h->settings_panel->btn_start()};
     for (QWidget* widget : expected) {
         if (!widget->isEnabled())
             continue; // a setting without effect in this mode is disabled, and skipped by Tab

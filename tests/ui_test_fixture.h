@@ -5,7 +5,6 @@
 
 #include "test_support.h"
 #include "ui/batch_controller.h"
-#include "ui/convert_worker.h"
 #include "ui/dialogs.h"
 #include "ui/file_list_model.h"
 #include "ui/file_table.h"

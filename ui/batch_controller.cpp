@@ -3,13 +3,14 @@
 #include "core/common/user_text.h"
 #include "core/task/stage_text.h"
 
-#include "ui/convert_worker.h"
 #include "ui/file_list_model.h"
+#include "ui/queued_events.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -32,27 +33,13 @@ template <typename F> void guarded(F&& body) {
 
 BatchController::BatchController(FileListModel& files, std::function<qint64()> clock_ms,
                                  QObject* parent)
-    : QObject(parent), files_(files), clock_ms_(std::move(clock_ms)) {
-    // Relays first, so that nothing the engine reports can be lost.
-    relays_ = new ConvertSignals(this);
-    connect(relays_, &ConvertSignals::progress, this, &BatchController::show_progress,
-            Qt::QueuedConnection);
-    connect(relays_, &ConvertSignals::complete, this, &BatchController::show_complete,
-            Qt::QueuedConnection);
-    connect(relays_, &ConvertSignals::error, this, &BatchController::show_error,
-            Qt::QueuedConnection);
-    connect(relays_, &ConvertSignals::stage, this, &BatchController::show_stage,
-            Qt::QueuedConnection);
-}
+    : QObject(parent), files_(files), clock_ms_(std::move(clock_ms)) {}
 
 BatchController::~BatchController() {
     cancel_running(-1);
     if (gpu_detection_)
         gpu_detection_->wait();
-    if (worker_) {
-        register_idle_relays(); // the engine must not keep handlers into the worker
-        worker_.reset();
-    }
+    handle_.reset(); // before the engine it runs on
 }
 
 void BatchController::init_engine(const EngineFactory& make_engine, bool detect_gpu) {
@@ -60,7 +47,6 @@ void BatchController::init_engine(const EngineFactory& make_engine, bool detect_
         engine_ = make_engine();
         if (!engine_)
             throw std::runtime_error("no engine");
-        register_idle_relays();
         emit message(INFO, user_text("BatchController", "转换引擎初始化完成"));
         if (detect_gpu)
             detect_gpu_encoders();
@@ -94,30 +80,19 @@ void BatchController::detect_gpu_encoders() {
     gpu_detection_->start();
 }
 
-void BatchController::register_idle_relays() {
-    if (!engine_)
-        return;
-    ConvertSignals* relay = relays_;
-    engine_->set_callback(
-        QStringLiteral("progress"),
-        ConverterEngine::ProgressCallback([relay](int row, int percent, const QString& text) {
-            emit relay->progress(row, percent, text);
-        }));
-    engine_->set_callback(
-        QStringLiteral("complete"),
-        ConverterEngine::CompleteCallback(
-            [relay](int row, bool success, const QString& output, const QString& text) {
-                emit relay->complete(row, success, output, text);
-            }));
-    engine_->set_callback(
-        QStringLiteral("error"),
-        ConverterEngine::ErrorCallback(
-            [relay](int row, const QString& error) { emit relay->error(row, error); }));
-    engine_->set_callback(
-        QStringLiteral("stage"),
-        ConverterEngine::StageCallback([relay](int row, const TaskStage& s) {
-            emit relay->stage(row, int(s.kind), s.percent, s.step, s.steps);
-        }));
+ConversionEvents BatchController::relays() {
+    ConversionEvents rows;
+    rows.on_progress = [this](int row, int percent, const QString& text) {
+        show_progress(row, percent, text);
+    };
+    rows.on_complete = [this](int row, bool success, const QString& output, const QString& text) {
+        show_complete(row, success, output, text);
+    };
+    rows.on_error = [this](int row, const QString& error) { show_error(row, error); };
+    rows.on_stage = [this](int row, const TaskStage& s) {
+        show_stage(row, int(s.kind), s.percent, s.step, s.steps);
+    };
+    return queued_events(this, std::move(rows));
 }
 
 void BatchController::set_running(bool running) {
@@ -156,56 +131,49 @@ void BatchController::start(const ConvertTask& settings, const QList<int>& only_
     row_estimates_.clear();
     paused_total_ms_ = 0;
     emit rows_changed();
-    worker_ = std::make_unique<ConvertWorker>(*engine_, std::move(tasks));
-    connect_worker(serial);
-    worker_->start();
+    // The handle exists before the batch's thread runs: a Stop from here on reaches it.
+    // Its events and its end are queued onto this object's thread, which the destructor
+    // outlives by waiting for the batch.
+    handle_ = engine_->start_batch(
+        tasks, queued_events(this, batch_events(serial)), ConverterEngine::MAX_PARALLEL,
+        [this, serial] {
+            QMetaObject::invokeMethod(
+                this, [this, serial] { batch_ended(serial); }, Qt::QueuedConnection);
+        });
 }
 
-void BatchController::connect_worker(int serial) {
-    ConvertWorker* worker = worker_.get();
-    connect(
-        worker, &ConvertWorker::progress, this,
-        [this, serial](int task_id, int percent, const QString& text) {
-            if (serial == current_batch_ && !batch_stopped_ && task_pending(task_id))
-                show_progress(row_of_task(task_id), percent, text);
-        },
-        Qt::QueuedConnection);
-    connect(
-        worker, &ConvertWorker::stage, this,
-        [this, serial](int task_id, int kind, int percent, int step, int steps) {
-            if (serial == current_batch_ && !batch_stopped_ && task_pending(task_id))
-                show_stage(row_of_task(task_id), kind, percent, step, steps);
-        },
-        Qt::QueuedConnection);
+ConversionEvents BatchController::batch_events(int serial) {
+    ConversionEvents events;
+    events.on_progress = [this, serial](int task_id, int percent, const QString& text) {
+        if (serial == current_batch_ && !batch_stopped_ && task_pending(task_id))
+            show_progress(row_of_task(task_id), percent, text);
+    };
+    events.on_stage = [this, serial](int task_id, const TaskStage& s) {
+        if (serial == current_batch_ && !batch_stopped_ && task_pending(task_id))
+            show_stage(row_of_task(task_id), int(s.kind), s.percent, s.step, s.steps);
+    };
     // A file that finished just as Stop was pressed is done all the same.
-    connect(
-        worker, &ConvertWorker::complete, this,
-        [this, serial](int task_id, bool success, const QString& output_path,
-                       const QString& text) {
-            if (serial == current_batch_)
-                show_complete(row_of_task(task_id), success, output_path, text);
-        },
-        Qt::QueuedConnection);
+    events.on_complete = [this, serial](int task_id, bool success, const QString& output_path,
+                                        const QString& text) {
+        if (serial == current_batch_)
+            show_complete(row_of_task(task_id), success, output_path, text);
+    };
     // After Stop, errors are the cancellation itself: those rows stay "待转换".
-    connect(
-        worker, &ConvertWorker::error, this,
-        [this, serial](int task_id, const QString& error) {
-            // A file cancelled alone already shows it; its "转换已取消" is no failure.
-            if (serial == current_batch_ && !batch_stopped_ && task_pending(task_id))
-                show_error(row_of_task(task_id), error);
-        },
-        Qt::QueuedConnection);
-    connect(
-        worker, &QThread::finished, this,
-        [this, serial] {
-            if (serial != current_batch_)
-                return;
-            if (!batch_stopped_)
-                all_complete();
-            else if (!batch_ended_early_)
-                emit message(INFO, user_text("BatchController", "转换已停止"));
-        },
-        Qt::QueuedConnection);
+    events.on_error = [this, serial](int task_id, const QString& error) {
+        // A file cancelled alone already shows it; its "转换已取消" is no failure.
+        if (serial == current_batch_ && !batch_stopped_ && task_pending(task_id))
+            show_error(row_of_task(task_id), error);
+    };
+    return events;
+}
+
+void BatchController::batch_ended(int serial) {
+    if (serial != current_batch_)
+        return;
+    if (!batch_stopped_)
+        all_complete();
+    else if (!batch_ended_early_)
+        emit message(INFO, user_text("BatchController", "转换已停止"));
 }
 
 ConverterEngine::TaskList BatchController::collect_tasks(const ConvertTask& settings,
@@ -273,8 +241,8 @@ bool BatchController::cancel_pending_row(int row) {
     if (!row_is_pending(row))
         return false;
     const quint64 key = files_.key(row);
-    if (engine_)
-        engine_->cancel_task(task_of_row(row));
+    if (handle_)
+        handle_->cancel_task(task_of_row(row));
     pending_keys_.remove(key);
     batch_percent_.remove(key);
     row_estimates_.remove(key);
@@ -320,9 +288,9 @@ void BatchController::end_if_nothing_left() {
 
 void BatchController::stop() {
     guarded([this] {
-        // Running encoders end, waiting tasks never start; the worker then finishes by itself.
-        if (engine_)
-            engine_->cancel();
+        // Running encoders end, waiting tasks never start; the batch then ends by itself.
+        if (handle_)
+            handle_->cancel();
         batch_stopped_ = true;
         set_running(false);
         emit message(INFO, user_text("BatchController", "正在停止转换..."));
@@ -335,9 +303,9 @@ void BatchController::stop() {
 }
 
 void BatchController::pause() {
-    if (!running_ || paused_ || !engine_)
+    if (!running_ || paused_ || !handle_)
         return;
-    engine_->pause();
+    handle_->pause();
     paused_ = true;
     paused_since_ms_ = clock_ms_();
     emit message(INFO, tr("已暂停转换"));
@@ -365,8 +333,8 @@ void BatchController::toggle_pause() {
 void BatchController::lift_pause() {
     if (!paused_)
         return;
-    if (engine_)
-        engine_->resume();
+    if (handle_)
+        handle_->resume();
     paused_total_ms_ += clock_ms_() - paused_since_ms_;
     paused_ = false;
     emit paused_changed(false);
@@ -378,28 +346,26 @@ qint64 BatchController::active_ms() const {
 }
 
 void BatchController::wait_for_previous_batch() {
-    if (!worker_)
+    if (!handle_)
         return;
-    if (worker_->isRunning() && engine_)
-        engine_->cancel(); // only a stopped batch can still run here
-    worker_->wait();
+    if (!handle_->ended())
+        handle_->cancel(); // only a stopped batch can still run here
+    handle_->wait();
     // Deliver the events it queued before it ended, under its own batch's rules.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    register_idle_relays(); // the engine must not keep handlers into a deleted worker
-    worker_.reset();
+    handle_.reset();
 }
 
 void BatchController::cancel_running(int wait_ms) {
-    if (!worker_ || !worker_->isRunning())
+    if (!handle_ || handle_->ended())
         return;
-    if (engine_)
-        engine_->cancel();
+    handle_->cancel();
     batch_stopped_ = true;
     lift_pause(); // the cancelled encoders are woken, so they can end
     if (wait_ms < 0)
-        worker_->wait();
+        handle_->wait();
     else
-        worker_->wait(static_cast<unsigned long>(wait_ms));
+        handle_->wait_for(std::chrono::milliseconds(wait_ms));
 }
 
 void BatchController::show_progress(int row, int percent, const QString& text) {

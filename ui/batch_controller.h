@@ -11,16 +11,14 @@
 #include <functional>
 #include <memory>
 
-class ConvertSignals;
-class ConvertWorker;
 class FileListModel;
 class QThread;
 
-// Runs batches of the listed files: owns the engine, the worker thread of the running batch
-// and its bookkeeping (which row each task came from, which have not ended, their
-// percentages and time left), and shows the engine's events on the list's rows. Every call
-// into the engine is made here or by the worker it owns. No widgets: the window follows the
-// signals.
+// Runs batches of the listed files: owns the engine, the running batch's BatchHandle and its
+// bookkeeping (which row each task came from, which have not ended, their percentages and
+// time left), and shows the engine's events on the list's rows. Every call into the engine is
+// made here, on the window's thread; the batch's events come from the engine's pool threads
+// queued onto that thread (queued_events.h). No widgets: the window follows the signals.
 class BatchController : public QObject {
     Q_OBJECT
 public:
@@ -40,10 +38,11 @@ public:
     ConverterEngine* engine() const { return engine_.get(); }
     // The file's length in seconds from a probe, 0 when unknown or without an engine.
     double media_length(const QString& path) const;
-    // Carries the engine's events to the rows while no batch has registered its own.
-    ConvertSignals* relays() const { return relays_; }
-    // The running (or last) batch's thread; none before the first batch.
-    ConvertWorker* worker() const { return worker_.get(); }
+    // Events for rows (the task id is the row), callable from any thread: each is shown on
+    // its row later, on this object's thread. A batch's own events go through its serial.
+    ConversionEvents relays();
+    // The running (or last) batch; none before the first batch.
+    const BatchHandle* handle() const { return handle_.get(); }
 
     bool is_running() const { return running_; }
     // Marks a batch running or idle; the window's controls follow running_changed.
@@ -107,9 +106,10 @@ signals:
     void gpu_support_known(bool h264, bool hevc);
 
 private:
-    void register_idle_relays();
     void detect_gpu_encoders();
-    void connect_worker(int serial);
+    // What the batch with this serial does with its events, on this object's thread.
+    ConversionEvents batch_events(int serial);
+    void batch_ended(int serial);
     bool cancel_pending_row(int row);
     int task_of_row(int row) const;
     int row_of_task(int task_id) const;
@@ -126,10 +126,9 @@ private:
 
     FileListModel& files_;
     std::function<qint64()> clock_ms_;
-    // Declared before the threads that use it, so they go first.
+    // Declared before the batch and the thread that use it, so they go first.
     std::unique_ptr<ConverterEngine> engine_;
-    ConvertSignals* relays_ = nullptr;
-    std::unique_ptr<ConvertWorker> worker_;
+    std::unique_ptr<BatchHandle> handle_;
     // The GPU test encodes, run once off the window's thread.
     std::unique_ptr<QThread> gpu_detection_;
 

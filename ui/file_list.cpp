@@ -70,7 +70,7 @@ void MainWindow::_add_chosen_files(const QStringList& paths) {
 
 int MainWindow::_add_folder_contents(const QString& folder) {
     int skipped = 0;
-    const QString format = settings_panel->cmb_format->currentText();
+    const QString format = settings_panel->control<QComboBox>("output_format")->currentText();
     const QStringList paths = media_files_in_folder(folder, false, &skipped, format);
     if (paths.isEmpty() && skipped == 0)
         log(QStringLiteral("INFO"), nothing_found_text(folder, format));

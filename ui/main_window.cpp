@@ -268,7 +268,7 @@ void MainWindow::log_file(const QString& level, const QString& message, const QS
 void MainWindow::_mark_unfit_rows() {
     const QString mode = settings_panel->current_mode();
     const Route route = settings_panel->current_route();
-    const QString format = settings_panel->cmb_format->currentText();
+    const QString format = settings_panel->control<QComboBox>("output_format")->currentText();
     const ConvertTask task = settings_panel->settings_task();
     const bool copying = copies_video(route, task) || copies_audio(route, task);
     // A stream copy the row's input cannot give is known once its probe is: the row is
@@ -393,21 +393,22 @@ SettingsPanel* MainWindow::_build_settings_panel() {
         settings_panel->update_settings_visibility();
         _mark_unfit_rows();
     });
-    connect(settings_panel->cmb_format, &QComboBox::currentTextChanged, this,
-            &MainWindow::_mark_unfit_rows);
+    connect(settings_panel->control<QComboBox>("output_format"), &QComboBox::currentTextChanged,
+            this, &MainWindow::_mark_unfit_rows);
     // A stream copy's fit follows the codecs and whether every track goes in.
-    for (QComboBox* codec : {settings_panel->cmb_video_codec, settings_panel->cmb_audio_codec})
+    for (QComboBox* codec : {settings_panel->control<QComboBox>("video_codec"),
+                             settings_panel->control<QComboBox>("audio_codec")})
         connect(codec, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 &MainWindow::_mark_unfit_rows);
-    connect(settings_panel->chk_all_tracks, &QCheckBox::toggled, this,
+    connect(settings_panel->control<QCheckBox>("all_tracks"), &QCheckBox::toggled, this,
             &MainWindow::_mark_unfit_rows);
     connect(settings_panel, &SettingsPanel::info, this,
             [this](const QString& message) { log(QStringLiteral("INFO"), message); });
-    connect(settings_panel->btn_browse, &QPushButton::clicked, this,
+    connect(settings_panel->btn_browse(), &QPushButton::clicked, this,
             &MainWindow::browse_output_dir);
-    connect(settings_panel->btn_start, &QPushButton::clicked, this, &MainWindow::start_convert);
-    connect(settings_panel->btn_stop, &QPushButton::clicked, this, &MainWindow::stop_convert);
-    connect(settings_panel->btn_pause, &QPushButton::clicked, batch_.get(),
+    connect(settings_panel->btn_start(), &QPushButton::clicked, this, &MainWindow::start_convert);
+    connect(settings_panel->btn_stop(), &QPushButton::clicked, this, &MainWindow::stop_convert);
+    connect(settings_panel->btn_pause(), &QPushButton::clicked, batch_.get(),
             &BatchController::toggle_pause);
     return settings_panel;
 }
@@ -416,7 +417,7 @@ void MainWindow::browse_output_dir() {
     const QString folder = services_.dialogs->get_existing_directory(this, tr("选择输出目录"));
     if (folder.isEmpty())
         return;
-    settings_panel->edit_output_dir->setText(folder);
+    settings_panel->control<QLineEdit>("output_dir")->setText(folder);
     output_dir = folder;
     log(QStringLiteral("INFO"), user_text("MainWindow", "输出目录已设置为: %1").arg(folder));
 }

@@ -55,7 +55,8 @@ void MainWindow::_start_batch(const QList<int>& only_rows) {
         services_.dialogs->warning(this, tr("提示"), shown(problem));
         return;
     }
-    if (const QString problem = output_folder_problem(settings_panel->edit_output_dir->text());
+    if (const QString problem =
+            output_folder_problem(settings_panel->control<QLineEdit>("output_dir")->text());
         !problem.isEmpty()) {
         services_.dialogs->warning(this, tr("提示"), shown(problem));
         return;
@@ -112,15 +113,15 @@ void MainWindow::_open_row_folder(int row) {
 }
 
 void MainWindow::_show_running(bool running) {
-    settings_panel->btn_start->setEnabled(!running);
-    settings_panel->btn_start->setText(running ? tr("正在转换中，请稍候...") : tr("开始转换"));
-    settings_panel->btn_stop->setEnabled(running);
-    settings_panel->btn_pause->setEnabled(running);
+    settings_panel->btn_start()->setEnabled(!running);
+    settings_panel->btn_start()->setText(running ? tr("正在转换中，请稍候...") : tr("开始转换"));
+    settings_panel->btn_stop()->setEnabled(running);
+    settings_panel->btn_pause()->setEnabled(running);
     _show_paused(batch_->is_paused());
 }
 
 void MainWindow::_show_paused(bool paused) {
-    settings_panel->btn_pause->setText(paused ? tr("继续") : tr("暂停"));
+    settings_panel->btn_pause()->setText(paused ? tr("继续") : tr("暂停"));
 }
 
 void MainWindow::_output_finished(const QString& output_path) {

@@ -2,8 +2,10 @@
 
 #include "core/checks/task_check.h"
 #include "core/choices/modes.h"
+#include "core/choices/setting_registry.h"
 #include "core/task/convert_task.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -34,9 +36,9 @@ inline const QString MODE_GIF_TO_VIDEO = mode::GIF_TO_VIDEO;
 // the container cannot hold is not offered, a setting that has no effect in the mode is
 // disabled with the reason as its tooltip.
 //
-// Every settings control's objectName is its field name (the specified names
-// "outputPathInput", "volumeSlider" and "btn_primary" excepted), so a settings store can save
-// them by name.
+// The settings' controls are made from the setting registry and reached by key (control()); their
+// objectNames come from the registry too ("outputPathInput", "volumeSlider" and "btn_primary"
+// are the specified names), so a settings store saves them by name.
 class SettingsPanel : public QWidget {
     Q_OBJECT
 public:
@@ -72,42 +74,25 @@ public:
     // "" when the range fields can be read (empty ones too), otherwise the reason.
     QString trim_problem() const;
 
-    QScrollArea* scroll = nullptr;
-    QButtonGroup* mode_group = nullptr;
-    QComboBox* cmb_format = nullptr;
-    QGroupBox* video_settings = nullptr;
-    QComboBox* cmb_video_codec = nullptr;
-    QComboBox* cmb_frame_rate = nullptr;
-    QComboBox* cmb_quality = nullptr;
-    QComboBox* cmb_resolution = nullptr;
-    QSpinBox* spin_width = nullptr;
-    QComboBox* cmb_effort = nullptr;
-    QSpinBox* spin_target_size = nullptr; // MB; 0: no target
-    QCheckBox* chk_gpu_accel = nullptr;
-    QGroupBox* audio_settings = nullptr;
-    QComboBox* cmb_audio_codec = nullptr;
-    QComboBox* cmb_channels = nullptr;
-    QComboBox* cmb_sample_rate = nullptr;
-    QComboBox* cmb_bitrate = nullptr;
-    QSlider* slider_volume = nullptr;
-    QLabel* lbl_volume = nullptr;
-    QComboBox* cmb_loudness = nullptr;
-    QComboBox* cmb_speed = nullptr;
-    QComboBox* cmb_gif_fps = nullptr;
-    QCheckBox* chk_reverse = nullptr;
-    QCheckBox* chk_all_tracks = nullptr; // 保留所有音轨和字幕
-    QCheckBox* chk_keep_dates = nullptr; // 保留元数据和文件日期
-    // The batch's range: empty fields keep the whole file; a row's own range overrides them.
-    QLineEdit* edit_trim_start = nullptr;
-    QLineEdit* edit_trim_end = nullptr;
-    QLineEdit* edit_output_dir = nullptr;
-    QPushButton* btn_browse = nullptr;
-    QPushButton* btn_start = nullptr;
-    QPushButton* btn_stop = nullptr;
-    QPushButton* btn_pause = nullptr; // 暂停 / 继续 while a batch runs
+    // A setting's control by its key in the setting registry ("video_codec", "reverse",
+    // "trim": the start field, "output_dir"), cast to W; nullptr for a key without one.
+    template <class W = QWidget> W* control(const QString& key) const {
+        return qobject_cast<W*>(controls_.value(key));
+    }
+    // The controls that are not a setting's.
+    QScrollArea* scroll_area() const { return scroll_; }
+    QButtonGroup* mode_group() const { return mode_group_; }
+    QGroupBox* video_settings() const { return video_settings_; }
+    QGroupBox* audio_settings() const { return audio_settings_; }
+    QLabel* lbl_volume() const { return lbl_volume_; }          // the volume in percent
+    QLineEdit* edit_trim_end() const { return edit_trim_end_; } // the range's end
+    QPushButton* btn_browse() const { return btn_browse_; }
+    QPushButton* btn_start() const { return btn_start_; }
+    QPushButton* btn_stop() const { return btn_stop_; }
+    QPushButton* btn_pause() const { return btn_pause_; } // 暂停 / 继续 while a batch runs
     // By Start: the settings the batch applies that differ from the opening choices.
-    QLabel* lbl_applied = nullptr;
-    QPushButton* btn_reset_defaults = nullptr;
+    QLabel* lbl_applied() const { return lbl_applied_; }
+    QPushButton* btn_reset_defaults() const { return btn_reset_defaults_; }
 
     // Back to the window's opening choices; the mode, the format and the output folder stay.
     void reset_defaults();
@@ -136,7 +121,8 @@ private:
     void align_labels();
     // Marks the changed settings and refreshes the line by Start.
     void show_changes();
-    QWidget* control_of(const QString& field) const;
+    // The row's control in its group's layout, remembered by key.
+    void add_control(const setting::Row& row, QVBoxLayout* layout, QWidget* parent);
     // Every control to task's choice, then the rules once; the range is cleared on request.
     void set_controls(const ConvertTask& task, bool clear_range);
     QWidget* build_run_bar();
@@ -150,6 +136,32 @@ private:
     void offer_output_audio_codecs();
     bool gpu_works_for(const QString& codec) const;
 
+    QHash<QString, QWidget*> controls_; // by setting key
+    QScrollArea* scroll_ = nullptr;
+    QButtonGroup* mode_group_ = nullptr;
+    QGroupBox* video_settings_ = nullptr;
+    QGroupBox* audio_settings_ = nullptr;
+    // The controls the rules between settings and the special settings name.
+    QComboBox* cmb_format_ = nullptr;
+    QComboBox* cmb_video_codec_ = nullptr;
+    QComboBox* cmb_audio_codec_ = nullptr;
+    QComboBox* cmb_resolution_ = nullptr;
+    QSpinBox* spin_width_ = nullptr;
+    QSpinBox* spin_target_size_ = nullptr; // MB; 0: no target
+    QCheckBox* chk_gpu_accel_ = nullptr;
+    QSlider* slider_volume_ = nullptr;
+    QLabel* lbl_volume_ = nullptr;
+    QComboBox* cmb_speed_ = nullptr;
+    // The batch's range: empty fields keep the whole file; a row's own range overrides them.
+    QLineEdit* edit_trim_start_ = nullptr;
+    QLineEdit* edit_trim_end_ = nullptr;
+    QLineEdit* edit_output_dir_ = nullptr;
+    QPushButton* btn_browse_ = nullptr;
+    QPushButton* btn_start_ = nullptr;
+    QPushButton* btn_stop_ = nullptr;
+    QPushButton* btn_pause_ = nullptr;
+    QLabel* lbl_applied_ = nullptr;
+    QPushButton* btn_reset_defaults_ = nullptr;
     QGridLayout* grid_ = nullptr;
     QVBoxLayout* columns_[2] = {nullptr, nullptr}; // in grid_: the left and the right column
     QGroupBox* mode_box_ = nullptr;

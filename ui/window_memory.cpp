@@ -15,17 +15,17 @@ void MainWindow::_restore_remembered() {
         return;
     settings_store_ = std::make_unique<SettingsStore>(services_.settings);
     settings_store_->restore_layout(*this, *splitter);
-    settings_store_->restore_controls(*this, *settings_panel->mode_group);
+    settings_store_->restore_controls(*this, *settings_panel->mode_group());
     // Saved as they change, not only at close: a program that is killed keeps them too.
     // Changes in quick succession (typing, a slider's drag) are saved once.
     auto* save_soon = new QTimer(this);
     save_soon->setSingleShot(true);
     save_soon->setInterval(SETTINGS_SAVE_DELAY_MS);
     connect(save_soon, &QTimer::timeout, this, [this] {
-        settings_store_->save_controls(*this, *settings_panel->mode_group);
+        settings_store_->save_controls(*this, *settings_panel->mode_group());
         services_.settings->sync();
     });
-    settings_store_->watch_controls(*this, *settings_panel->mode_group, save_soon,
+    settings_store_->watch_controls(*this, *settings_panel->mode_group(), save_soon,
                                     [save_soon] { save_soon->start(); });
 
     int missing = 0;
@@ -54,7 +54,7 @@ void MainWindow::_remember() {
     if (!settings_store_)
         return;
     settings_store_->save_layout(*this, *splitter);
-    settings_store_->save_controls(*this, *settings_panel->mode_group);
+    settings_store_->save_controls(*this, *settings_panel->mode_group());
     QStringList unfinished;
     QMap<QString, QString> failures;
     QMap<QString, TrimRange> ranges;

@@ -275,41 +275,43 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
     const QString upper = format.toUpper();
     const QString custom_only = user_text("TaskCheck", "仅在分辨率选择“自定义”时有效");
     const QString gif_only = user_text("TaskCheck", "仅在输出GIF时有效");
-    e.gif_fps = route == Route::ToGif ? QString() : gif_only;
+    e.set({"gif_fps"}, route == Route::ToGif ? QString() : gif_only);
     if (task.resolution != choice::CUSTOM)
-        e.custom_width = custom_only;
+        e.set({"custom_width"}, custom_only);
 
     if (route == Route::ToAudio || route == Route::ToGif) {
         const QString reason = route == Route::ToAudio
                                    ? user_text("TaskCheck", "输出音频时没有画面")
                                    : user_text("TaskCheck", "GIF 输出由“GIF帧率”和分辨率决定");
-        e.video_codec = e.frame_rate = e.quality = e.gpu_accel = reason;
+        e.set({"video_codec", "frame_rate", "quality", "gpu_accel"}, reason);
         if (route == Route::ToAudio)
-            e.resolution = e.custom_width = reason;
+            e.set({"resolution", "custom_width"}, reason);
     }
     if (route == Route::ToGif || route == Route::GifToVideo) {
         const QString silent = user_text("TaskCheck", "GIF 没有声音");
-        e.audio_codec = e.audio_channels = e.sample_rate = e.audio_bitrate = e.volume = silent;
+        e.set({"audio_codec", "audio_channels", "sample_rate", "audio_bitrate", "volume"}, silent);
     }
     if (route == Route::GifToVideo)
-        e.gpu_accel = user_text("TaskCheck", "GIF 输入不使用GPU加速");
+        e.set({"gpu_accel"}, user_text("TaskCheck", "GIF 输入不使用GPU加速"));
 
     if (route == Route::ToAudio) {
         if (task.audio_codec != choice::STREAM_COPY)
-            e.audio_codec = user_text("TaskCheck", "音频编码由输出格式决定");
+            e.set({"audio_codec"}, user_text("TaskCheck", "音频编码由输出格式决定"));
         if (format == QLatin1String("wav") || format == QLatin1String("flac"))
-            e.audio_bitrate = user_text("TaskCheck", "%1 为无损格式，不使用比特率").arg(upper);
+            e.set({"audio_bitrate"},
+                  user_text("TaskCheck", "%1 为无损格式，不使用比特率").arg(upper));
     }
 
     if (route == Route::Video || route == Route::GifToVideo) {
         const QString encoder = built_encoder(task, route, QStringLiteral("-c:v"));
         const bool crf = CRF_ENCODERS.contains(encoder);
         if (route == Route::Video && task.video_codec == choice::KEEP_CODEC)
-            e.quality =
-                user_text("TaskCheck", "“保持原编码”使用固定质量；要调整质量请选择 H.264、H.265、"
-                                       "VP8 或 VP9");
+            e.set({"quality"},
+                  user_text("TaskCheck", "“保持原编码”使用固定质量；要调整质量请选择 H.264、H.265、"
+                                         "VP8 或 VP9"));
         else if (!crf)
-            e.quality = user_text("TaskCheck", "%1 格式下当前视频编码使用固定质量").arg(upper);
+            e.set({"quality"},
+                  user_text("TaskCheck", "%1 格式下当前视频编码使用固定质量").arg(upper));
         if (route == Route::GifToVideo) {
             // A container with one encoder for GIF input (ogv, mxf) takes it whatever is chosen.
             QSet<QString> encoders;
@@ -320,17 +322,18 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
                     encoders << built_encoder(other, route, QStringLiteral("-c:v"));
             }
             if (encoders.size() <= 1)
-                e.video_codec =
-                    user_text("TaskCheck", "%1 格式固定使用 %2 编码").arg(upper, encoder);
+                e.set({"video_codec"},
+                      user_text("TaskCheck", "%1 格式固定使用 %2 编码").arg(upper, encoder));
         }
         if (route == Route::Video) {
             ConvertTask gpu = task;
             gpu.gpu_accel = true;
             if (!built_encoder(gpu, route, QStringLiteral("-c:v"))
                      .endsWith(QLatin1String("_nvenc")))
-                e.gpu_accel = user_text("TaskCheck",
-                                        "GPU加速仅用于 H.264/H.265 编码（%1 格式下当前选择不使用）")
-                                  .arg(upper);
+                e.set({"gpu_accel"},
+                      user_text("TaskCheck",
+                                "GPU加速仅用于 H.264/H.265 编码（%1 格式下当前选择不使用）")
+                          .arg(upper));
         }
     }
 
@@ -345,18 +348,19 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
                 encoders << built_encoder(other, route, QStringLiteral("-c:a"));
         }
         if (encoders.size() <= 1)
-            e.audio_codec = user_text("TaskCheck", "%1 格式的音频固定使用 %2 编码")
-                                .arg(upper, encoders.isEmpty() ? QString() : *encoders.begin());
+            e.set({"audio_codec"},
+                  user_text("TaskCheck", "%1 格式的音频固定使用 %2 编码")
+                      .arg(upper, encoders.isEmpty() ? QString() : *encoders.begin()));
         if (format == QLatin1String("mxf"))
-            e.sample_rate = user_text("TaskCheck", "MXF 格式的音频固定为 48000 Hz");
+            e.set({"sample_rate"}, user_text("TaskCheck", "MXF 格式的音频固定为 48000 Hz"));
         const QString key = task.audio_codec.toLower();
         const bool takes_bitrate =
             (key == QLatin1String("aac") || key == QLatin1String("mp3")) &&
             (audio == QLatin1String("aac") || audio == QLatin1String("libmp3lame"));
         if (!takes_bitrate)
-            e.audio_bitrate =
-                user_text("TaskCheck", "比特率仅对 AAC、MP3 编码有效（%1 格式下当前选择不使用）")
-                    .arg(upper);
+            e.set({"audio_bitrate"},
+                  user_text("TaskCheck", "比特率仅对 AAC、MP3 编码有效（%1 格式下当前选择不使用）")
+                      .arg(upper));
     }
 
     // The settings around the encode follow the command the route builds, with loudness on:
@@ -373,23 +377,24 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
     } catch (const SettingError&) {
         // an unreadable setting is reported by the conversion itself
     }
-    e.effort = effort_effect(command);
-    e.target_size = target_size_effect(route, command);
-    e.loudness = loudness_effect(route, command);
+    e.set({"effort"}, effort_effect(command));
+    e.set({"target_size_mb"}, target_size_effect(route, command));
+    e.set({"loudness_lufs"}, loudness_effect(route, command));
     if (copies_video(route, task)) {
         const QString copied = user_text("TaskCheck", "直接复制视频时不解码画面，此项不起作用");
-        e.frame_rate = e.quality = e.resolution = e.custom_width = e.gpu_accel = copied;
-        e.speed_change = e.reverse = e.effort = e.target_size = copied;
+        e.set({"frame_rate", "quality", "resolution", "custom_width", "gpu_accel", "speed_change",
+               "reverse", "effort", "target_size_mb"},
+              copied);
     }
     if (copies_audio(route, task)) {
         const QString copied = user_text("TaskCheck", "直接复制音频时不重新编码，此项不起作用");
-        e.audio_channels = e.sample_rate = e.audio_bitrate = e.volume = copied;
-        if (e.speed_change.isEmpty())
-            e.speed_change = e.reverse = copied;
+        e.set({"audio_channels", "sample_rate", "audio_bitrate", "volume"}, copied);
+        if (e.of(QStringLiteral("speed_change")).isEmpty())
+            e.set({"speed_change", "reverse"}, copied);
     }
     if (route != Route::Video)
-        e.all_tracks = user_text("TaskCheck", "仅在视频转视频时有效");
+        e.set({"all_tracks"}, user_text("TaskCheck", "仅在视频转视频时有效"));
     else if (reverses(route, task))
-        e.all_tracks = user_text("TaskCheck", "倒放时只保留第一条音轨，不保留字幕");
+        e.set({"all_tracks"}, user_text("TaskCheck", "倒放时只保留第一条音轨，不保留字幕"));
     return e;
 }

@@ -4,7 +4,9 @@
 #include "core/task/media_facts.h"
 #include "core/task/route_kind.h"
 
+#include <QHash>
 #include <QString>
+#include <initializer_list>
 
 // What a task asks for that cannot be done, checked before any encoder starts. Each function
 // returns the Chinese message shown to the user, or "" when the choice can be converted.
@@ -44,15 +46,21 @@ bool copies_video(Route route, const ConvertTask& task);
 bool copies_audio(Route route, const ConvertTask& task);
 bool reverses(Route route, const ConvertTask& task);
 
-// For each setting the window shows: "" when it changes the output on this route with these
-// choices, otherwise the Chinese reason it has no effect (shown as the control's tooltip
-// while the window disables it).
-struct SettingEffects {
-    QString video_codec, frame_rate, quality, resolution, custom_width, gpu_accel;
-    QString audio_codec, audio_channels, sample_rate, audio_bitrate, volume;
-    QString speed_change, reverse, gif_fps;
-    QString all_tracks, keep_dates;
-    QString trim; // every route cuts: always ""
-    QString effort, target_size, loudness;
+// For each setting the window shows, by its key (the ConvertTask field, as the setting
+// registry names it): "" when it changes the output on this route with these choices,
+// otherwise the Chinese reason it has no effect (shown as the control's tooltip while the
+// window disables it). A setting without a rule here always takes effect.
+class SettingEffects {
+public:
+    QString of(const QString& key) const { return reasons_.value(key); }
+    void set(const QString& key, const QString& reason) { reasons_.insert(key, reason); }
+    // Each key given the same reason.
+    void set(std::initializer_list<const char*> keys, const QString& reason) {
+        for (const char* key : keys)
+            set(QString::fromLatin1(key), reason);
+    }
+
+private:
+    QHash<QString, QString> reasons_;
 };
 SettingEffects setting_effects(Route route, const ConvertTask& task);

@@ -3,104 +3,49 @@
 #include "core/checks/task_check.h"
 #include "core/choices/modes.h"
 #include "core/choices/offered_choices.h"
+#include "core/choices/setting_registry.h"
 #include "core/commands/effort.h"
-#include "core/commands/settings_text.h"
 #include "core/common/user_text.h"
 #include "core/task/choice_texts.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <algorithm>
 #include <functional>
 
 namespace {
 
-// One settings key: how it is written and read back.
-struct Field {
-    const char* key;
-    enum Kind { Text, Number, Whole, Flag } kind;
-    std::function<QJsonValue(const ConvertTask&)> get;
-    std::function<void(ConvertTask&, const QJsonValue&)> set;
-};
+using setting::Kind;
+using setting::not_offered;
+using setting::refused;
 
-template <QString ConvertTask::*member> Field text_field(const char* key) {
-    return {key, Field::Text, [](const ConvertTask& t) { return QJsonValue(t.*member); },
-            [](ConvertTask& t, const QJsonValue& v) { t.*member = v.toString(); }};
-}
-template <bool ConvertTask::*member> Field flag_field(const char* key) {
-    return {key, Field::Flag, [](const ConvertTask& t) { return QJsonValue(t.*member); },
-            [](ConvertTask& t, const QJsonValue& v) { t.*member = v.toBool(); }};
-}
-
-const QList<Field>& fields() {
-    static const QList<Field> table = {
-        text_field<&ConvertTask::output_format>("output_format"),
-        text_field<&ConvertTask::video_codec>("video_codec"),
-        text_field<&ConvertTask::frame_rate>("frame_rate"),
-        text_field<&ConvertTask::quality>("quality"),
-        text_field<&ConvertTask::resolution>("resolution"),
-        {"custom_width", Field::Whole,
-         [](const ConvertTask& t) { return QJsonValue(t.custom_width); },
-         [](ConvertTask& t, const QJsonValue& v) { t.custom_width = v.toInt(); }},
-        text_field<&ConvertTask::speed_change>("speed_change"),
-        flag_field<&ConvertTask::reverse>("reverse"),
-        flag_field<&ConvertTask::gpu_accel>("gpu_accel"),
-        text_field<&ConvertTask::audio_codec>("audio_codec"),
-        text_field<&ConvertTask::audio_channels>("audio_channels"),
-        text_field<&ConvertTask::sample_rate>("sample_rate"),
-        text_field<&ConvertTask::audio_bitrate>("audio_bitrate"),
-        {"volume", Field::Number, [](const ConvertTask& t) { return QJsonValue(t.volume); },
-         [](ConvertTask& t, const QJsonValue& v) { t.volume = v.toDouble(); }},
-        text_field<&ConvertTask::gif_fps>("gif_fps"),
-        text_field<&ConvertTask::gif_loop>("gif_loop"),
-        flag_field<&ConvertTask::all_tracks>("all_tracks"),
-        flag_field<&ConvertTask::keep_dates>("keep_dates"),
-        text_field<&ConvertTask::effort>("effort"),
-        {"target_size_mb", Field::Number,
-         [](const ConvertTask& t) { return QJsonValue(t.target_size_mb); },
-         [](ConvertTask& t, const QJsonValue& v) { t.target_size_mb = v.toDouble(); }},
-        {"loudness_lufs", Field::Whole,
-         [](const ConvertTask& t) { return QJsonValue(t.loudness_lufs); },
-         [](ConvertTask& t, const QJsonValue& v) { t.loudness_lufs = v.toInt(); }},
-    };
-    return table;
-}
-
-bool has_kind(const QJsonValue& value, Field::Kind kind) {
+bool has_kind(const QJsonValue& value, Kind kind) {
     switch (kind) {
-    case Field::Text:
+    case Kind::Text:
         return value.isString();
-    case Field::Flag:
+    case Kind::Flag:
         return value.isBool();
-    case Field::Number:
+    case Kind::Number:
         return value.isDouble();
-    case Field::Whole:
+    case Kind::Whole:
         return value.isDouble() && value.toDouble() == static_cast<double>(value.toInt());
     }
     return false;
 }
 
-UserText kind_text(Field::Kind kind) {
+UserText kind_text(Kind kind) {
     switch (kind) {
-    case Field::Text:
+    case Kind::Text:
         return user_text("Preset", "文字");
-    case Field::Flag:
+    case Kind::Flag:
         return user_text("Preset", "true 或 false");
-    case Field::Number:
+    case Kind::Number:
         return user_text("Preset", "数字");
-    case Field::Whole:
+    case Kind::Whole:
         return user_text("Preset", "整数");
     }
     return {};
-}
-
-UserText not_offered(const QString& key, const QString& value, const QString& usable) {
-    return user_text("Preset", "设置 %1 的值不可用: \"%2\"（可用: %3）")
-        .arg(UserText::plain(key), UserText::plain(value), UserText::plain(usable));
-}
-
-UserText refused(const QString& key, const QString& reason) {
-    return user_text("Preset", "设置 %1: %2").arg(UserText::plain(key), reason);
 }
 
 // A list value the window offers; "" or the reason naming the key.
@@ -124,8 +69,8 @@ ConvertTask preset_settings(ConvertTask task) {
 
 QByteArray preset_to_json(const Preset& preset) {
     QJsonObject settings;
-    for (const Field& field : fields())
-        settings.insert(QLatin1String(field.key), field.get(preset.settings));
+    for (const setting::Row* row : setting::preset_rows())
+        settings.insert(row->key, row->get(preset.settings));
     QJsonObject root;
     root.insert(QStringLiteral("format"), preset_format::TAG);
     root.insert(QStringLiteral("version"), preset_format::VERSION);
@@ -152,7 +97,7 @@ std::optional<Preset> preset_from_json(const QByteArray& bytes, QString* error) 
         return fail(user_text("Preset", "不是 Marlinto 预设文件（缺少 \"format\": \"%1\"）")
                         .arg(UserText::plain(preset_format::TAG)));
     const QJsonValue version = root.value(QStringLiteral("version"));
-    if (!has_kind(version, Field::Whole) || version.toInt() < 1)
+    if (!has_kind(version, Kind::Whole) || version.toInt() < 1)
         return fail(user_text("Preset", "预设文件的版本号（version）无效"));
     if (version.toInt() > preset_format::VERSION)
         return fail(user_text("Preset", "预设文件的版本 %1 比本程序能读的版本 %2 新，"
@@ -177,14 +122,14 @@ std::optional<Preset> preset_from_json(const QByteArray& bytes, QString* error) 
         return fail(user_text("Preset", "预设文件的设置（settings）应为对象"));
     preset.settings = preset_settings(window_opening_task());
     const QJsonObject values = settings.toObject();
-    for (const Field& field : fields()) {
-        const QJsonValue value = values.value(QLatin1String(field.key));
+    for (const setting::Row* row : setting::preset_rows()) {
+        const QJsonValue value = values.value(row->key);
         if (value.isUndefined())
             continue;
-        if (!has_kind(value, field.kind))
+        if (!has_kind(value, row->kind))
             return fail(user_text("Preset", "设置 %1 的类型错误：应为%2")
-                            .arg(UserText::plain(QLatin1String(field.key)), kind_text(field.kind)));
-        field.set(preset.settings, value);
+                            .arg(UserText::plain(row->key), kind_text(row->kind)));
+        row->set(preset.settings, value);
     }
     if (const QString reason = preset_refusal(preset.mode, preset.settings); !reason.isEmpty())
         return fail(reason);
@@ -218,40 +163,22 @@ QString preset_refusal(const QString& mode, const ConvertTask& t) {
     if (!formats.contains(t.output_format))
         return not_offered(QStringLiteral("output_format"), t.output_format,
                            formats.join(QStringLiteral(", ")));
-    const std::pair<const char*, const QString*> lists[] = {
-        {"video_codec", &t.video_codec},     {"frame_rate", &t.frame_rate},
-        {"quality", &t.quality},             {"effort", &t.effort},
-        {"resolution", &t.resolution},       {"audio_codec", &t.audio_codec},
-        {"audio_channels", &t.audio_channels}, {"sample_rate", &t.sample_rate},
-        {"audio_bitrate", &t.audio_bitrate}, {"gif_fps", &t.gif_fps}};
-    for (const auto& [key, value] : lists)
-        if (const QString reason = list_refusal(QLatin1String(key), *value); !reason.isEmpty())
+    // The lists first, in the window's order, then the values with a rule of their own.
+    QList<const setting::Row*> ruled;
+    for (const setting::Row* row : setting::preset_rows()) {
+        if (row->check)
+            ruled << row;
+        else if (!row->choices.isEmpty())
+            if (const QString reason = list_refusal(row->key, row->get(t).toString());
+                !reason.isEmpty())
+                return reason;
+    }
+    std::stable_sort(ruled.begin(), ruled.end(), [](const setting::Row* a, const setting::Row* b) {
+        return a->check_rank < b->check_rank;
+    });
+    for (const setting::Row* row : ruled)
+        if (const QString reason = row->check(t); !reason.isEmpty())
             return reason;
-    // The window's speed list is editable: any factor the engine reads.
-    if (const QString reason = speed_refusal(t.speed_change);
-        !reason.isEmpty() || settings_text::speed_factor(t.speed_change).isEmpty())
-        return refused(QStringLiteral("speed_change"),
-                       reason.isEmpty() ? user_text("Preset", "无法识别的速度: %1").arg(t.speed_change)
-                                        : reason);
-    if (t.resolution == choice::CUSTOM ? t.custom_width < 16 || t.custom_width > 7680
-                                       : t.custom_width != 0)
-        return not_offered(QStringLiteral("custom_width"), QString::number(t.custom_width),
-                           t.resolution == choice::CUSTOM
-                               ? user_text("Preset", "16 到 7680")
-                               : user_text("Preset", "0（分辨率不是“自定义”时）"));
-    if (!(t.volume >= 0.0 && t.volume <= 2.0))
-        return not_offered(QStringLiteral("volume"), QString::number(t.volume),
-                           user_text("Preset", "0 到 2"));
-    bool loop_ok = false;
-    const int loop = t.gif_loop.toInt(&loop_ok);
-    if (!loop_ok || loop < -1 || loop > 65535)
-        return not_offered(QStringLiteral("gif_loop"), t.gif_loop, user_text("Preset", "-1 到 65535"));
-    if (!(t.target_size_mb >= 0.0 && t.target_size_mb <= 100000.0))
-        return not_offered(QStringLiteral("target_size_mb"), QString::number(t.target_size_mb),
-                           user_text("Preset", "0（不限）到 100000"));
-    if (!loudness_targets().contains(t.loudness_lufs))
-        return not_offered(QStringLiteral("loudness_lufs"), QString::number(t.loudness_lufs),
-                           QStringLiteral("0, -16, -23"));
     const Route route = mode::route(mode);
     // The same container rules the window and the command line apply.
     if (route == Route::Video || route == Route::GifToVideo) {

@@ -9,8 +9,11 @@
 #include <algorithm>
 
 BatchRun::BatchRun(EngineParts& parts, TaskList tasks, int max_parallel)
+    : BatchRun(parts, std::move(tasks), max_parallel, parts.events) {}
+
+BatchRun::BatchRun(EngineParts& parts, TaskList tasks, int max_parallel, ConversionEvents events)
     : parts_(parts), working_(parts.work), tasks_(std::move(tasks)),
-      max_parallel_(max_parallel) {
+      max_parallel_(max_parallel), events_(std::move(events)) {
     for (const auto& [task_id, task] : tasks_)
         tickets_.push_back(std::make_unique<StopBoard::Ticket>(parts_.stops, task_id));
 }
@@ -42,19 +45,19 @@ void BatchRun::run() {
             try {
                 if (stop.stop_requested()) {
                     // Never started, yet it ends like every other task: with one event.
-                    if (parts_.events.on_error)
-                        parts_.events.on_error(task_id, failure_text::cancelled());
+                    if (events_.on_error)
+                        events_.on_error(task_id, failure_text::cancelled());
                     return;
                 }
                 // A paused batch starts no task; a stop lets it go, to end as cancelled.
                 parts_.pauses.wait_while_paused(stop);
-                if (parts_.events.on_stage)
-                    parts_.events.on_stage(task_id, TaskStage{});
-                if (parts_.events.on_progress)
-                    parts_.events.on_progress(
+                if (events_.on_stage)
+                    events_.on_stage(task_id, TaskStage{});
+                if (events_.on_progress)
+                    events_.on_progress(
                         task_id, 0,
                         user_text("BatchRun", "等待转换 %1/%2...").arg(i + 1).arg(total));
-                Conversion(parts_, task_id, stop).run(tasks_.at(i).second);
+                Conversion(parts_, events_, task_id, stop).run(tasks_.at(i).second);
             } catch (...) {
                 // A handler's failure stays in its task.
             }
@@ -65,14 +68,37 @@ void BatchRun::run() {
 
 BatchHandle::BatchHandle(EngineParts& parts, TaskList tasks, int max_parallel,
                          std::function<void()> finished)
-    : parts_(parts), batch_(parts, std::move(tasks), max_parallel),
-      thread_([this, finished = std::move(finished)] {
-          batch_.run();
-          if (finished)
-              finished();
-      }) {}
+    : BatchHandle(parts, std::move(tasks), max_parallel, parts.events, std::move(finished)) {}
+
+BatchHandle::BatchHandle(EngineParts& parts, TaskList tasks, int max_parallel,
+                         ConversionEvents events, std::function<void()> finished)
+    : parts_(parts), batch_(parts, std::move(tasks), max_parallel, std::move(events)),
+      thread_([this, finished = std::move(finished)] { run(finished); }) {}
 
 BatchHandle::~BatchHandle() { wait(); }
+
+void BatchHandle::run(const std::function<void()>& finished) {
+    batch_.run();
+    if (finished)
+        finished();
+    const std::lock_guard lock(ended_mutex_);
+    ended_ = true;
+    ended_changed_.notify_all();
+}
+
+bool BatchHandle::wait_for(std::chrono::milliseconds limit) {
+    std::unique_lock lock(ended_mutex_);
+    if (!ended_changed_.wait_for(lock, limit, [this] { return ended_; }))
+        return false;
+    lock.unlock();
+    wait(); // the thread is ending: only its return is left
+    return true;
+}
+
+bool BatchHandle::ended() const {
+    const std::lock_guard lock(ended_mutex_);
+    return ended_;
+}
 
 void BatchHandle::pause() { parts_.pauses.pause(); }
 

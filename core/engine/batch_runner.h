@@ -2,10 +2,14 @@
 
 #include "core/engine/stop_board.h"
 #include "core/engine/work_counter.h"
+#include "core/task/conversion_events.h"
 #include "core/task/convert_task.h"
 
 #include <QList>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -18,10 +22,12 @@ using TaskList = QList<std::pair<int, ConvertTask>>;
 // A batch of conversions, up to max_parallel at once (at least one), run in list order on the
 // thread that calls run(). Its stop switches exist from construction: a cancel made at any
 // point after it cancels the batch, even before run() is called. Every task ends with one
-// event; a task cancelled before it started ends with the error "转换已取消".
+// event; a task cancelled before it started ends with the error "转换已取消". Its events go to
+// the engine's handlers, or to the batch's own when given.
 class BatchRun {
 public:
     BatchRun(EngineParts& parts, TaskList tasks, int max_parallel);
+    BatchRun(EngineParts& parts, TaskList tasks, int max_parallel, ConversionEvents events);
     BatchRun(const BatchRun&) = delete;
     BatchRun& operator=(const BatchRun&) = delete;
 
@@ -34,6 +40,7 @@ private:
     WorkCounter::Hold working_; // the engine waits for the batch from its construction
     const TaskList tasks_;
     const int max_parallel_;
+    const ConversionEvents events_; // called on the pool's threads
     std::vector<std::unique_ptr<StopBoard::Ticket>> tickets_; // one per task, in list order
 };
 
@@ -43,6 +50,9 @@ private:
 class BatchHandle {
 public:
     BatchHandle(EngineParts& parts, TaskList tasks, int max_parallel,
+                std::function<void()> finished = {});
+    // The batch's events go to events alone, not to the engine's handlers.
+    BatchHandle(EngineParts& parts, TaskList tasks, int max_parallel, ConversionEvents events,
                 std::function<void()> finished = {});
     ~BatchHandle();
     BatchHandle(const BatchHandle&) = delete;
@@ -56,9 +66,18 @@ public:
     void resume();
     // Blocks until every task has ended. Call it from one thread.
     void wait();
+    // Blocks until every task has ended or the time is up; true when the batch has ended.
+    bool wait_for(std::chrono::milliseconds limit);
+    // Every task has ended and finished has run: no encoder of the batch is left.
+    bool ended() const;
 
 private:
+    void run(const std::function<void()>& finished);
+
     EngineParts& parts_;
     BatchRun batch_;
+    mutable std::mutex ended_mutex_; // guards ended_
+    std::condition_variable ended_changed_;
+    bool ended_ = false;
     std::thread thread_; // last: starts once the batch exists
 };

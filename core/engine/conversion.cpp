@@ -129,21 +129,25 @@ ConvertTask absolute_job(const ConvertTask& task, const QString& input_path) {
 } // namespace
 
 Conversion::Conversion(EngineParts& parts, int task_id, std::stop_token stop)
-    : parts_(parts), task_id_(task_id), stop_(std::move(stop)) {}
+    : Conversion(parts, parts.events, task_id, std::move(stop)) {}
+
+Conversion::Conversion(EngineParts& parts, const ConversionEvents& events, int task_id,
+                       std::stop_token stop)
+    : parts_(parts), events_(events), task_id_(task_id), stop_(std::move(stop)) {}
 
 void Conversion::progress(int percent, const QString& message) {
     if (hold_lower_ && percent < highest_percent_)
         return;
     highest_percent_ = std::max(highest_percent_, percent);
-    if (parts_.events.on_progress)
-        parts_.events.on_progress(task_id_, percent, message);
+    if (events_.on_progress)
+        events_.on_progress(task_id_, percent, message);
 }
 
 void Conversion::stage(TaskStage::Kind kind, int percent) {
     if (percent >= 0 && hold_lower_ && percent < highest_percent_)
         return;
-    if (parts_.events.on_stage)
-        parts_.events.on_stage(task_id_, TaskStage{kind, percent, step_, steps_});
+    if (events_.on_stage)
+        events_.on_stage(task_id_, TaskStage{kind, percent, step_, steps_});
 }
 
 ConvertResult Conversion::run(const ConvertTask& task) {
@@ -208,8 +212,8 @@ Conversion::Failure Conversion::refuse(const ConvertTask& task, const QString& i
 
 Conversion::Failure Conversion::reserve(const ConvertTask& job,
                                         std::unique_ptr<OutputReservation>& reserved) {
-    const QString folder = job.output_dir.isEmpty() ? QFileInfo(job.file_path).absolutePath()
-                                                    : job.output_dir;
+    const QString folder =
+        job.output_dir.isEmpty() ? QFileInfo(job.file_path).absolutePath() : job.output_dir;
     QString reason = QFileInfo(folder).isDir() ? QString() : create_folder(folder);
     if (!reason.isEmpty())
         return user_text("Conversion", "无法创建输出目录: ") + reason;
@@ -272,8 +276,7 @@ std::pair<bool, QString> Conversion::encode(const ConvertTask& job, const QStrin
 }
 
 Conversion::Failure Conversion::check_result(const QString& input_path, const Probed& probed,
-                                             Route route,
-                                             const std::pair<bool, QString>& outcome,
+                                             Route route, const std::pair<bool, QString>& outcome,
                                              const QString& partial) {
     if (!stopped() && changed_in_place(probed.before, input_path))
         return input_changed_text();
@@ -282,8 +285,7 @@ Conversion::Failure Conversion::check_result(const QString& input_path, const Pr
     if (!QFileInfo(partial).exists())
         return user_text("Conversion", "未生成输出文件");
     // An unusable result's partial file goes with the reservation.
-    if (QString unplayable = unplayable_result(route, probed.facts, partial);
-        !unplayable.isEmpty())
+    if (QString unplayable = unplayable_result(route, probed.facts, partial); !unplayable.isEmpty())
         return unplayable;
     return std::nullopt;
 }
@@ -305,12 +307,12 @@ void Conversion::announce(const ConvertResult& result) {
     // escape to the caller.
     try {
         if (result.success) {
-            if (parts_.events.on_complete)
-                parts_.events.on_complete(task_id_, true, result.output_path,
-                                          user_text("Conversion", "转换成功 (%1)")
-                                              .arg(settings_text::size_text(result.output_size)));
-        } else if (parts_.events.on_error) {
-            parts_.events.on_error(task_id_, result.message);
+            if (events_.on_complete)
+                events_.on_complete(task_id_, true, result.output_path,
+                                    user_text("Conversion", "转换成功 (%1)")
+                                        .arg(settings_text::size_text(result.output_size)));
+        } else if (events_.on_error) {
+            events_.on_error(task_id_, result.message);
         }
     } catch (...) {
     }
@@ -331,17 +333,17 @@ QString Conversion::unplayable_result(Route route, const MediaFacts& input,
     const QString fault = result_fault(route, input, written);
     if (fault.isEmpty())
         return {};
-    qCWarning(lcEngine).noquote()
-        << QStringLiteral("[检查] 结果文件不可用（%1）: %2, %3 字节, 时长 %4 s")
-               .arg(fault, partial)
-               .arg(QFileInfo(partial).size())
-               .arg(written.duration);
+    qCWarning(lcEngine).noquote() << QStringLiteral(
+                                         "[检查] 结果文件不可用（%1）: %2, %3 字节, 时长 %4 s")
+                                         .arg(fault, partial)
+                                         .arg(QFileInfo(partial).size())
+                                         .arg(written.duration);
     return failure_text::advice(failure_text::Cause::ResultUnreadable);
 }
 
-std::pair<bool, QString> Conversion::execute(const QStringList& command,
-                                             const QString& output_path, double duration_scale,
-                                             double input_duration, const ProgressSpan& span,
+std::pair<bool, QString> Conversion::execute(const QStringList& command, const QString& output_path,
+                                             double duration_scale, double input_duration,
+                                             const ProgressSpan& span,
                                              const std::function<void(const QByteArray&)>& errors) {
     EncoderRunHooks hooks;
     hooks.error_stream = errors;
@@ -364,8 +366,8 @@ std::pair<bool, QString> Conversion::convert_route(Route route, const ConvertTas
                                                    const MediaFacts* known) {
     // The caller's probe, or a new one of the input in the absolute form the encoder gets, so
     // that "-x" is never read as an option.
-    const MediaFacts facts = known ? *known
-                                     : parts_.prober.probe(encoder_file_path(input_path), stop_);
+    const MediaFacts facts =
+        known ? *known : parts_.prober.probe(encoder_file_path(input_path), stop_);
     const QString ffmpeg = parts_.ffmpeg;
     const auto build = [route, ffmpeg](const ConvertTask& t, const QString& in, const QString& out,
                                        const MediaFacts& f) {
@@ -378,8 +380,8 @@ std::pair<bool, QString> Conversion::convert_route(Route route, const ConvertTas
     const VideoCommand built = logged_build(build, task, input_path, output_path, facts);
     // The video route's choices depend on the probe, so its log shows the command it chose.
     if (route == Route::Video)
-        qCInfo(lcEngine).noquote() << QStringLiteral("[DEBUG] 生成的FFmpeg命令: ") +
-                                          display_command(built.command);
+        qCInfo(lcEngine).noquote()
+            << QStringLiteral("[DEBUG] 生成的FFmpeg命令: ") + display_command(built.command);
     // Percentages and time left follow the part of the input the range keeps.
     return run_passes(task, route, built, input_path, output_path, facts,
                       trim::kept_seconds(task.trim, facts.probed ? facts.duration : 0.0));
@@ -388,9 +390,8 @@ std::pair<bool, QString> Conversion::convert_route(Route route, const ConvertTas
 std::pair<bool, QString> Conversion::run_passes(const ConvertTask& task, Route route,
                                                 const VideoCommand& built,
                                                 const QString& measured_input,
-                                                const QString& output_path,
-                                                const MediaFacts& facts, double input_duration,
-                                                ProgressSpan span) {
+                                                const QString& output_path, const MediaFacts& facts,
+                                                double input_duration, ProgressSpan span) {
     PassPlan plan = plan_passes(task, route, built.command, built.duration_scale, parts_.ffmpeg,
                                 measured_input, facts);
     if (!plan.refusal.isEmpty())
@@ -427,11 +428,11 @@ std::pair<bool, QString> Conversion::run_passes(const ConvertTask& task, Route r
 
     std::unique_ptr<ReverseWorkFolder> logs;
     if (plan.video_kbps > 0 && !(logs = ReverseWorkFolder::beside(output_path)))
-        return {false, user_text("Conversion", "无法创建两遍编码所需的临时文件夹，请检查输出目录是否可写: %1")
+        return {false, user_text("Conversion",
+                                 "无法创建两遍编码所需的临时文件夹，请检查输出目录是否可写: %1")
                            .arg(QDir::toNativeSeparators(QFileInfo(output_path).absolutePath()))};
     const QString log_prefix = logs ? logs->filePath(QStringLiteral("pass")) : QString();
-    QList<QStringList> runs =
-        encoder_runs(plan, task, built.command, measure, facts, log_prefix);
+    QList<QStringList> runs = encoder_runs(plan, task, built.command, measure, facts, log_prefix);
     if (runs.size() == 1) {
         run_kind_ = TaskStage::Kind::Encoding;
         return execute(runs.first(), output_path, built.duration_scale, input_duration, span);
@@ -450,8 +451,9 @@ std::pair<bool, QString> Conversion::run_passes(const ConvertTask& task, Route r
     if (!first.first)
         return first;
     if (!plan.rate_log) {
-        plan.video_kbps = target_size::corrected_kbps(
-            plan.video_kbps, plan.seconds, target_size::video_bytes_reported(QString::fromUtf8(said)));
+        plan.video_kbps =
+            target_size::corrected_kbps(plan.video_kbps, plan.seconds,
+                                        target_size::video_bytes_reported(QString::fromUtf8(said)));
         runs = encoder_runs(plan, task, built.command, measure, facts, log_prefix);
     }
     if (stopped())
@@ -505,10 +507,10 @@ Conversion::reverse_in_segments(const ConvertTask& task, const QString& input_pa
         logged_build(build, joined, list_path, output_path, reversed_facts(facts, streams));
     const QStringList command = without_reverse_filters(final_command.command);
     // A target the input cannot meet fails before the stretches are spent.
-    if (const QString refusal = plan_passes(task, route_for(task, input_path), command,
-                                            final_command.duration_scale, parts_.ffmpeg,
-                                            input_path, facts)
-                                    .refusal;
+    if (const QString refusal =
+            plan_passes(task, route_for(task, input_path), command, final_command.duration_scale,
+                        parts_.ffmpeg, input_path, facts)
+                .refusal;
         !refusal.isEmpty())
         return std::pair<bool, QString>{false, refusal};
     qCInfo(lcEngine).noquote() << QStringLiteral("[DEBUG] 分段倒放: %1 段, 临时目录 %2")
@@ -536,9 +538,9 @@ Conversion::reverse_in_segments(const ConvertTask& task, const QString& input_pa
         step_ = int(segments.size() - i);
         steps_ = int(segments.size());
         stage(run_kind_);
-        const std::pair<bool, QString> step =
-            execute(build_reverse_segment_command(parts_.ffmpeg, input_path, segment, streams, path),
-                    path, 1.0, seconds, span);
+        const std::pair<bool, QString> step = execute(
+            build_reverse_segment_command(parts_.ffmpeg, input_path, segment, streams, path), path,
+            1.0, seconds, span);
         if (!step.first)
             return step;
         done += seconds;

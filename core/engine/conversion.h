@@ -27,6 +27,9 @@ class OutputReservation;
 class Conversion {
 public:
     Conversion(EngineParts& parts, int task_id, std::stop_token stop);
+    // The same with its events going to events (a batch's own) instead of the engine's.
+    Conversion(EngineParts& parts, const ConversionEvents& events, int task_id,
+               std::stop_token stop);
 
     ConvertResult run(const ConvertTask& task);
 
@@ -112,6 +115,7 @@ private:
     QString unplayable_result(Route route, const MediaFacts& input, const QString& partial);
 
     EngineParts& parts_;
+    const ConversionEvents& events_; // outlives the conversion: the engine's or its batch's
     const int task_id_;
     const std::stop_token stop_;
     int highest_percent_ = -1;

@@ -6,7 +6,7 @@
 #include <QMutexLocker>
 
 // The facade: every operation hands its work to the classes below it. The string-keyed
-// events and the cancellation points are kept here only for the callers that use them.
+// events are kept here only for the callers that use them.
 
 ConverterEngine::ConverterEngine(QString ffmpeg_cmd, QString ffprobe_cmd)
     : parts_(std::make_unique<EngineParts>(std::move(ffmpeg_cmd), std::move(ffprobe_cmd))) {
@@ -97,23 +97,9 @@ void ConverterEngine::resume() { parts_->pauses.resume(); }
 
 bool ConverterEngine::paused() const { return parts_->pauses.paused(); }
 
-void ConverterEngine::cancel() {
-    cancels_.fetch_add(1);
-    parts_->stops.stop_all();
-}
+void ConverterEngine::cancel() { parts_->stops.stop_all(); }
 
-void ConverterEngine::cancel_task(int task_id) {
-    {
-        QMutexLocker lock(&task_cancel_mutex_);
-        task_cancels_.insert(task_id, ++task_cancel_serial_);
-    }
-    parts_->stops.stop_task(task_id);
-}
-
-quint64 ConverterEngine::task_cancellation_point() const {
-    QMutexLocker lock(&task_cancel_mutex_);
-    return task_cancel_serial_;
-}
+void ConverterEngine::cancel_task(int task_id) { parts_->stops.stop_task(task_id); }
 
 // ---- conversion ----
 
@@ -128,43 +114,16 @@ std::unique_ptr<BatchHandle> ConverterEngine::start_batch(const TaskList& tasks,
     return std::make_unique<BatchHandle>(*parts_, tasks, max_parallel, std::move(finished));
 }
 
+std::unique_ptr<BatchHandle> ConverterEngine::start_batch(const TaskList& tasks,
+                                                          ConversionEvents events,
+                                                          int max_parallel,
+                                                          std::function<void()> finished) {
+    return std::make_unique<BatchHandle>(*parts_, tasks, max_parallel, std::move(events),
+                                         std::move(finished));
+}
+
 void ConverterEngine::convert_batch(const TaskList& tasks) {
-    convert_batch(tasks, cancellation_point(), task_cancellation_point());
-}
-
-void ConverterEngine::convert_batch(const TaskList& tasks, quint64 started_at) {
-    convert_batch(tasks, started_at, task_cancellation_point());
-}
-
-void ConverterEngine::convert_batch(const TaskList& tasks, quint64 started_at,
-                                    quint64 task_point) {
-    convert_batch(tasks, started_at, task_point, MAX_PARALLEL);
-}
-
-void ConverterEngine::convert_batch(const TaskList& tasks, quint64 started_at, quint64 task_point,
-                                    int max_parallel) {
-    // The batch's switches exist from here on, so a cancel from now on reaches it; one made
-    // between the caller's points and here is applied from the counts.
-    BatchRun batch(*parts_, tasks, max_parallel);
-    if (cancels_.load() != started_at)
-        batch.cancel();
-    {
-        QMutexLocker lock(&task_cancel_mutex_);
-        for (auto it = task_cancels_.cbegin(); it != task_cancels_.cend(); ++it)
-            if (it.value() > task_point)
-                batch.cancel_task(it.key());
-    }
-    batch.run();
-}
-
-std::pair<bool, QString> ConverterEngine::_convert_route(Route route, const ConvertTask& task,
-                                                         const QString& input_path,
-                                                         const QString& output_path, int task_id,
-                                                         const MediaFacts* facts) {
-    const WorkCounter::Hold working(parts_->work);
-    const StopBoard::Ticket ticket(parts_->stops, task_id);
-    return Conversion(*parts_, task_id, ticket.token())
-        .convert_route(route, task, input_path, output_path, facts);
+    BatchRun(*parts_, tasks, MAX_PARALLEL).run();
 }
 
 std::pair<bool, QString> ConverterEngine::_execute(const QStringList& command,

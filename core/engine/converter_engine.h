@@ -95,11 +95,10 @@ public:
     bool is_available() const;
     double _get_video_duration(const QString& path) const;
     QString _get_input_audio_codec(const QString& path) const;
-    AudioFacts _probe_input_audio(const QString& path) const;
     // Everything a conversion needs to know of its input, from one probe: the probe helper's
     // when there is one, else ffprobe's. Never throws; MediaFacts{} (probed false) when the
     // file cannot be read or the probe passes its limit. Ends early on a cancel.
-    // _get_video_duration and _probe_input_audio take the same route.
+    // _get_video_duration and _get_input_audio_codec take the same route.
     MediaFacts _probe_media(const QString& path) const;
     QMap<QString, bool> _check_gpu_support() const;
     QString get_gpu_name() const;
@@ -130,24 +129,20 @@ public:
     // running tasks, and names whose partial file exists (another program's conversion),
     // count as taken.
     QString _generate_output_path(const ConvertTask& task) const;
-    // Where the encoder writes until the conversion succeeds: a hidden name beside the output
-    // (".<name>.partial.<ext>"), renamed to output_path only once the encoder has finished.
-    static QString partial_output_path(const QString& output_path) {
-        return OutputNames::partial_path(output_path);
-    }
 
     // Conversion. convert_single and convert_batch block the calling thread.
     ConvertResult convert_single(int task_id, const ConvertTask& task);
-    // Starts a batch on a thread of its own and returns at once; see BatchHandle. The
-    // engine's cancel() and cancel_task() reach it too.
+    // Starts a batch on a thread of its own and returns at once; see BatchHandle. Its stop
+    // switches exist before its thread, so a cancel from the return on reaches it; the
+    // engine's cancel() and cancel_task() reach it too. Its events go to the handlers
+    // set_callback gave, or, when events are given, to those alone (on the pool's threads).
     std::unique_ptr<BatchHandle> start_batch(const TaskList& tasks, int max_parallel = MAX_PARALLEL,
                                              std::function<void()> finished = {});
+    std::unique_ptr<BatchHandle> start_batch(const TaskList& tasks, ConversionEvents events,
+                                             int max_parallel = MAX_PARALLEL,
+                                             std::function<void()> finished = {});
+    // Runs a batch of up to MAX_PARALLEL files at once on the calling thread (see BatchRun).
     void convert_batch(const TaskList& tasks);
-    // The cancellation point of this moment. A batch run with it counts as started now: a
-    // cancel() made after this call cancels it even when it comes before the batch is run
-    // on its thread. (start_batch needs no point: its handle exists before its thread.)
-    quint64 cancellation_point() const { return cancels_.load(); }
-    void convert_batch(const TaskList& tasks, quint64 started_at);
     // Cancels every conversion started before this call: waiting tasks never start, running
     // encoders are stopped, and each cancelled task ends with the error "转换已取消".
     void cancel();
@@ -161,23 +156,9 @@ public:
     void pause();
     void resume();
     bool paused() const;
-    // The per-task cancellation point of this moment; a batch run with it counts as started
-    // now for cancel_task, as cancellation_point() does for cancel().
-    quint64 task_cancellation_point() const;
-    void convert_batch(const TaskList& tasks, quint64 started_at, quint64 task_point);
-    // The same with up to max_parallel files converting at once (at least one; the others
-    // take MAX_PARALLEL).
-    void convert_batch(const TaskList& tasks, quint64 started_at, quint64 task_point,
-                       int max_parallel);
 
     // One step of a conversion on its own (see Conversion), for a task id that cancel() and
-    // cancel_task() reach.
-    // A route's conversion: builds the command, logs it on the diagnostic channel and runs
-    // it. facts is the input's probe when the caller has it; without it the input is probed.
-    std::pair<bool, QString> _convert_route(Route route, const ConvertTask& task,
-                                            const QString& input_path, const QString& output_path,
-                                            int task_id, const MediaFacts* facts = nullptr);
-    // Runs one encoder command with progress events (see EncoderRun::run).
+    // cancel_task() reach: runs one encoder command with progress events (see EncoderRun::run).
     std::pair<bool, QString> _execute(const QStringList& command, const QString& output_path,
                                       int task_id, double duration_scale = 1.0,
                                       double input_duration = -1.0,
@@ -190,10 +171,10 @@ public:
     void _emit_complete(int task_id, bool success, const QString& output_path,
                         const QString& message);
     void _emit_error(int task_id, const QString& error);
-    void _emit_stage(int task_id, const TaskStage& stage);
 
 private:
     explicit ConverterEngine(const ToolPaths& tools);
+    void _emit_stage(int task_id, const TaskStage& stage);
 
     std::unique_ptr<EngineParts> parts_;
     std::atomic<int> short_probe_limit_ms_{SHORT_PROBE_LIMIT_MS};
@@ -204,11 +185,4 @@ private:
     mutable QMutex callbacks_mutex_; // guards handlers_ and other_callbacks_
     ConversionEvents handlers_;
     QMap<QString, Callback> other_callbacks_; // names that are no event: kept, never called
-
-    // What the cancellation points count: cancel() calls, and the latest cancel_task of each
-    // task id. The runs themselves stop through the StopBoard.
-    std::atomic<quint64> cancels_{0};
-    mutable QMutex task_cancel_mutex_; // guards task_cancels_ and task_cancel_serial_
-    QHash<int, quint64> task_cancels_; // task id -> serial of its latest cancel_task
-    quint64 task_cancel_serial_ = 0;
 };

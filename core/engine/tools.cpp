@@ -93,10 +93,6 @@ double ConverterEngine::_get_video_duration(const QString& path) const {
     return parts_->prober.duration(path, ticket.token());
 }
 
-AudioFacts ConverterEngine::_probe_input_audio(const QString& path) const {
-    const StopBoard::Ticket ticket(parts_->stops, std::nullopt);
-    return parts_->prober.audio(path, ticket.token());
-}
 
 MediaFacts ConverterEngine::_probe_media(const QString& path) const {
     const StopBoard::Ticket ticket(parts_->stops, std::nullopt);
@@ -104,7 +100,8 @@ MediaFacts ConverterEngine::_probe_media(const QString& path) const {
 }
 
 QString ConverterEngine::_get_input_audio_codec(const QString& path) const {
-    return _probe_input_audio(path).codec;
+    const StopBoard::Ticket ticket(parts_->stops, std::nullopt);
+    return parts_->prober.audio(path, ticket.token()).codec;
 }
 
 QMap<QString, bool> ConverterEngine::_check_gpu_support() const {

@@ -1,0 +1,742 @@
+#include "core/choices/setting_registry.h"
+
+#include "core/checks/task_check.h"
+#include "core/choices/offered_choices.h"
+#include "core/commands/effort.h"
+#include "core/commands/settings_text.h"
+#include "core/common/user_text.h"
+#include "core/task/choice_texts.h"
+#include "core/task/formats.h"
+
+#include <QCoreApplication>
+#include <QHash>
+
+namespace setting {
+
+namespace {
+
+// Texts are marked where they stand (QT_TRANSLATE_NOOP) and translated when shown, in the
+// contexts the window, the summary and the command line have always used.
+QString panel_text(const char* source) {
+    return source ? QCoreApplication::translate("SettingsPanel", source) : QString();
+}
+QString summary_text(const char* source) {
+    return QCoreApplication::translate("SettingsSummary", source);
+}
+QString cli_text(const char* source) {
+    return QCoreApplication::translate("Cli", source);
+}
+
+template <QString ConvertTask::*member> void text_field(Row& row) {
+    row.kind = Kind::Text;
+    row.get = [](const ConvertTask& t) { return QJsonValue(t.*member); };
+    row.set = [](ConvertTask& t, const QJsonValue& v) { t.*member = v.toString(); };
+}
+template <bool ConvertTask::*member> void flag_field(Row& row) {
+    row.kind = Kind::Flag;
+    row.get = [](const ConvertTask& t) { return QJsonValue(t.*member); };
+    row.set = [](ConvertTask& t, const QJsonValue& v) { t.*member = v.toBool(); };
+}
+template <double ConvertTask::*member> void number_field(Row& row) {
+    row.kind = Kind::Number;
+    row.get = [](const ConvertTask& t) { return QJsonValue(t.*member); };
+    row.set = [](ConvertTask& t, const QJsonValue& v) { t.*member = v.toDouble(); };
+}
+template <int ConvertTask::*member> void whole_field(Row& row) {
+    row.kind = Kind::Whole;
+    row.get = [](const ConvertTask& t) { return QJsonValue(t.*member); };
+    row.set = [](ConvertTask& t, const QJsonValue& v) { t.*member = v.toInt(); };
+}
+
+QStringList firsts(const CliValues& values) {
+    QStringList texts;
+    for (const auto& [text, aliases] : values)
+        texts << text;
+    return texts;
+}
+
+QString listed(const CliValues& values) {
+    QStringList texts;
+    for (const auto& [text, aliases] : values)
+        texts << (aliases.isEmpty() ? text
+                                    : text + QLatin1Char('/') + aliases.join(QLatin1Char('/')));
+    return texts.join(QStringLiteral(", "));
+}
+
+QString default_note(const QString& shown_default) {
+    return QCoreApplication::translate("Cli", "（默认: %1）").arg(shown_default);
+}
+
+// A list option's help: "视频编码: <values>（默认: 保持原编码）".
+std::function<QString()> list_help(const char* prefix, const CliValues& values,
+                                   const QString& opening) {
+    return [prefix, values, opening] {
+        return cli_text(prefix) + listed(values) + default_note(shown_choice(opening));
+    };
+}
+std::function<QString()> plain_help(const char* source) {
+    return [source] { return cli_text(source); };
+}
+
+// The summary's "标签 值" for a list.
+template <QString ConvertTask::*member>
+std::function<QString(const ConvertTask&)> labelled(const char* label) {
+    return [label](const ConvertTask& task) {
+        return summary_text(label) + QLatin1Char(' ') + shown_choice(task.*member);
+    };
+}
+std::function<QString(const ConvertTask&)> named(const char* label) {
+    return [label](const ConvertTask&) { return summary_text(label); };
+}
+
+// A list row of choices with the command line's aliases.
+Row list_row(const QString& key, const CliValues& values) {
+    Row row;
+    row.key = key;
+    row.control = Control::List;
+    row.choices = firsts(values);
+    row.cli.values = values;
+    return row;
+}
+
+QList<Row> make_rows() {
+    const ConvertTask opening = window_opening_task();
+    QList<Row> all;
+
+    {
+        Row row;
+        row.key = QStringLiteral("output_format");
+        text_field<&ConvertTask::output_format>(row);
+        row.group = Group::Mode;
+        row.control = Control::Format;
+        row.object_name = QStringLiteral("cmb_format");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "输出格式:");
+        row.cli = {QStringLiteral("format"),
+                   QT_TRANSLATE_NOOP("Cli", "格式"),
+                   [format = opening.output_format] {
+                       return QCoreApplication::translate("Cli", "输出格式: ") + format_list() +
+                              default_note(format);
+                   },
+                   {},
+                   20};
+        // Checked against the mode's formats by preset_refusal.
+        all << row;
+    }
+    {
+        Row row = list_row(QStringLiteral("video_codec"), {{choice::KEEP_CODEC, {"keep"}},
+                                                           {"H.264", {"h264", "avc", "x264"}},
+                                                           {"H.265", {"h265", "hevc", "x265"}},
+                                                           {"VP8", {"vp8"}},
+                                                           {"VP9", {"vp9"}},
+                                                           {"MPEG4", {"mpeg4"}},
+                                                           {"AV1", {"av1"}},
+                                                           {choice::STREAM_COPY, {"copy"}}});
+        text_field<&ConvertTask::video_codec>(row);
+        row.group = Group::Video;
+        row.object_name = QStringLiteral("cmb_video_codec");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "视频编码:");
+        row.cli.name = QStringLiteral("video-codec");
+        row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "编码");
+        row.cli.help =
+            list_help(QT_TRANSLATE_NOOP("Cli", "视频编码: "), row.cli.values, opening.video_codec);
+        row.cli.rank = 40;
+        row.summary =
+            labelled<&ConvertTask::video_codec>(QT_TRANSLATE_NOOP("SettingsSummary", "视频编码"));
+        row.summary_rank = 10;
+        all << row;
+    }
+    {
+        Row row = list_row(
+            QStringLiteral("frame_rate"),
+            {{choice::KEEP_FRAME_RATE, {"keep"}}, {"24", {}}, {"25", {}}, {"30", {}}, {"60", {}}});
+        text_field<&ConvertTask::frame_rate>(row);
+        row.group = Group::Video;
+        row.object_name = QStringLiteral("cmb_frame_rate");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "帧率:");
+        row.cli.name = QStringLiteral("frame-rate");
+        row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "帧率");
+        row.cli.help =
+            list_help(QT_TRANSLATE_NOOP("Cli", "帧率: "), row.cli.values, opening.frame_rate);
+        row.cli.rank = 50;
+        row.summary =
+            labelled<&ConvertTask::frame_rate>(QT_TRANSLATE_NOOP("SettingsSummary", "帧率"));
+        row.summary_rank = 20;
+        all << row;
+    }
+    {
+        Row row = list_row(QStringLiteral("quality"), {{choice::QUALITY_LOW, {"low"}},
+                                                       {choice::QUALITY_MEDIUM, {"medium"}},
+                                                       {choice::QUALITY_HIGH, {"high"}},
+                                                       {choice::QUALITY_HIGHEST, {"highest"}}});
+        text_field<&ConvertTask::quality>(row);
+        row.group = Group::Video;
+        row.object_name = QStringLiteral("cmb_quality");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "质量:");
+        row.cli.name = QStringLiteral("quality");
+        row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "质量");
+        row.cli.help =
+            list_help(QT_TRANSLATE_NOOP("Cli", "质量: "), row.cli.values, opening.quality);
+        row.cli.rank = 60;
+        row.summary = labelled<&ConvertTask::quality>(QT_TRANSLATE_NOOP("SettingsSummary", "质量"));
+        row.summary_rank = 30;
+        all << row;
+    }
+    {
+        Row row = list_row(QStringLiteral("effort"), {{effort::FASTEST, {"fastest"}},
+                                                      {effort::FAST, {"fast"}},
+                                                      {effort::BALANCED, {"balanced"}},
+                                                      {effort::SMALLEST, {"smallest"}}});
+        Q_ASSERT(row.choices == effort::choices());
+        text_field<&ConvertTask::effort>(row);
+        row.group = Group::Video;
+        row.object_name = QStringLiteral("cmb_effort");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "编码速度:");
+        row.tooltip = QT_TRANSLATE_NOOP(
+            "SettingsPanel",
+            "H.264、H.265、VP9 和 AV1 编码器每帧花的时间，质量设置不变。实测 H.264 质量“中”，"
+            "8 秒 720p 带噪点画面：极快 7.8 秒 11.3 MB；快 12.8 秒 16.9 MB（画质更高）；"
+            "平衡 9.7 秒 3.3 MB；高压缩 32.9 秒 3.9 MB（HandBrake 默认 13.0 秒 4.8 MB）");
+        row.cli.name = QStringLiteral("effort");
+        row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "速度");
+        row.cli.help = list_help(QT_TRANSLATE_NOOP("Cli", "编码速度（H.264/H.265/VP9/AV1）: "),
+                                 row.cli.values, opening.effort);
+        row.cli.rank = 190;
+        row.summary =
+            labelled<&ConvertTask::effort>(QT_TRANSLATE_NOOP("SettingsSummary", "编码速度"));
+        row.summary_rank = 170;
+        all << row;
+    }
+    {
+        Row row;
+        row.key = QStringLiteral("target_size_mb");
+        number_field<&ConvertTask::target_size_mb>(row);
+        row.group = Group::Video;
+        row.control = Control::TargetSize;
+        row.object_name = QStringLiteral("spin_target_size");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "目标大小:");
+        row.tooltip = QT_TRANSLATE_NOOP("SettingsPanel",
+                                        "输出文件的大小（MB）：按时长算出平均码率，两遍编码；"
+                                        "太小而画面无法看清时会拒绝并给出最小可行大小");
+        row.cli = {
+            QStringLiteral("target-size"),
+            QT_TRANSLATE_NOOP("Cli", "大小"),
+            plain_help(QT_TRANSLATE_NOOP(
+                "Cli", "目标大小，如 25M：两遍编码使输出接近这个大小（H.264/H.265/VP9/AV1）")),
+            {},
+            200};
+        row.check = [](const ConvertTask& t) -> QString {
+            if (!(t.target_size_mb >= 0.0 && t.target_size_mb <= 100000.0))
+                return not_offered(QStringLiteral("target_size_mb"),
+                                   QString::number(t.target_size_mb),
+                                   user_text("Preset", "0（不限）到 100000"));
+            return {};
+        };
+        row.check_rank = 50;
+        row.summary = [](const ConvertTask& task) {
+            return summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "目标大小 %1 MB"))
+                .arg(task.target_size_mb);
+        };
+        row.summary_rank = 180;
+        all << row;
+    }
+    {
+        Row row = list_row(QStringLiteral("resolution"), {{choice::KEEP_RESOLUTION, {"keep"}},
+                                                          {"1920x1080", {"1080p"}},
+                                                          {"1280x720", {"720p"}},
+                                                          {"854x480", {"480p"}},
+                                                          {"640x360", {"360p"}},
+                                                          {"320x240", {"240p"}},
+                                                          {"160x120", {"120p"}},
+                                                          {choice::CUSTOM, {"custom"}}});
+        text_field<&ConvertTask::resolution>(row);
+        row.group = Group::Video;
+        row.object_name = QStringLiteral("cmb_resolution");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "分辨率:");
+        row.tooltip = QT_TRANSLATE_NOOP(
+            "SettingsPanel",
+            "画面按自身方向缩放到所选尺寸以内，保持宽高比、边长为偶数（竖屏画面套用竖放的尺寸）；"
+            "“自定义”只指定宽度");
+        row.cli.name = QStringLiteral("resolution");
+        row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "分辨率");
+        row.cli.help =
+            list_help(QT_TRANSLATE_NOOP("Cli", "分辨率: "), row.cli.values, opening.resolution);
+        row.cli.rank = 70;
+        row.summary = [](const ConvertTask& task) {
+            return task.resolution == choice::CUSTOM
+                       ? summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "宽度 %1 px"))
+                             .arg(task.custom_width)
+                       : summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "分辨率 ")) +
+                             shown_choice(task.resolution);
+        };
+        row.summary_rank = 40;
+        all << row;
+    }
+    {
+        Row row;
+        row.key = QStringLiteral("custom_width");
+        whole_field<&ConvertTask::custom_width>(row);
+        row.group = Group::Video;
+        row.control = Control::Width;
+        row.object_name = QStringLiteral("spin_width");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "宽度:");
+        row.cli = {
+            QStringLiteral("width"),
+            QT_TRANSLATE_NOOP("Cli", "像素"),
+            plain_help(QT_TRANSLATE_NOOP(
+                "Cli", "自定义宽度，16 到 7680 像素（隐含 --resolution custom；默认: 1280）")),
+            {},
+            80};
+        row.check = [](const ConvertTask& t) -> QString {
+            if (t.resolution == choice::CUSTOM ? t.custom_width < 16 || t.custom_width > 7680
+                                               : t.custom_width != 0)
+                return not_offered(QStringLiteral("custom_width"), QString::number(t.custom_width),
+                                   t.resolution == choice::CUSTOM
+                                       ? user_text("Preset", "16 到 7680")
+                                       : user_text("Preset", "0（分辨率不是“自定义”时）"));
+            return {};
+        };
+        row.check_rank = 20;
+        all << row;
+    }
+    {
+        Row row;
+        row.key = QStringLiteral("gpu_accel");
+        flag_field<&ConvertTask::gpu_accel>(row);
+        row.group = Group::Video;
+        row.control = Control::Check;
+        row.object_name = QStringLiteral("chk_gpu_accel");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "启用GPU加速");
+        row.tooltip =
+            QT_TRANSLATE_NOOP("SettingsPanel", "使用NVIDIA/AMD显卡加速转换（仅H.264/H.265有效）");
+        row.cli = {QStringLiteral("gpu"),
+                   nullptr,
+                   plain_help(QT_TRANSLATE_NOOP(
+                       "Cli", "启用GPU加速（需选择视频编码，仅H.264/H.265有效）。")),
+                   {},
+                   230};
+        row.summary = named(QT_TRANSLATE_NOOP("SettingsSummary", "GPU加速"));
+        row.summary_rank = 50;
+        all << row;
+    }
+    {
+        Row row = list_row(QStringLiteral("audio_codec"), {{choice::KEEP_CODEC, {"keep"}},
+                                                           {"AAC", {"aac"}},
+                                                           {"MP3", {"mp3"}},
+                                                           {"Opus", {"opus"}},
+                                                           {"Vorbis", {"vorbis"}},
+                                                           {"FLAC", {"flac"}},
+                                                           {choice::STREAM_COPY, {"copy"}}});
+        text_field<&ConvertTask::audio_codec>(row);
+        row.group = Group::Audio;
+        row.object_name = QStringLiteral("cmb_audio_codec");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "音频编码:");
+        row.cli.name = QStringLiteral("audio-codec");
+        row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "编码");
+        row.cli.help =
+            list_help(QT_TRANSLATE_NOOP("Cli", "音频编码: "), row.cli.values, opening.audio_codec);
+        row.cli.rank = 100;
+        row.summary =
+            labelled<&ConvertTask::audio_codec>(QT_TRANSLATE_NOOP("SettingsSummary", "音频编码"));
+        row.summary_rank = 60;
+        all << row;
+    }
+    {
+        Row row = list_row(QStringLiteral("audio_channels"), {{choice::KEEP_CHANNELS, {"keep"}},
+                                                              {choice::MONO, {"mono", "1"}},
+                                                              {choice::STEREO, {"stereo", "2"}}});
+        text_field<&ConvertTask::audio_channels>(row);
+        row.group = Group::Audio;
+        row.object_name = QStringLiteral("cmb_channels");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "声道:");
+        row.cli.name = QStringLiteral("channels");
+        row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "声道");
+        row.cli.help =
+            list_help(QT_TRANSLATE_NOOP("Cli", "声道: "), row.cli.values, opening.audio_channels);
+        row.cli.rank = 110;
+        row.summary =
+            labelled<&ConvertTask::audio_channels>(QT_TRANSLATE_NOOP("SettingsSummary", "声道"));
+        row.summary_rank = 70;
+        all << row;
+    }
+    {
+        Row row = list_row(QStringLiteral("sample_rate"), {{choice::KEEP_SAMPLE_RATE, {"keep"}},
+                                                           {"16000", {}},
+                                                           {"22050", {}},
+                                                           {"44100", {}},
+                                                           {"48000", {}}});
+        text_field<&ConvertTask::sample_rate>(row);
+        row.group = Group::Audio;
+        row.object_name = QStringLiteral("cmb_sample_rate");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "采样率:");
+        row.cli.name = QStringLiteral("sample-rate");
+        row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "赫兹");
+        row.cli.help =
+            list_help(QT_TRANSLATE_NOOP("Cli", "采样率: "), row.cli.values, opening.sample_rate);
+        row.cli.rank = 120;
+        row.summary =
+            labelled<&ConvertTask::sample_rate>(QT_TRANSLATE_NOOP("SettingsSummary", "采样率"));
+        row.summary_rank = 80;
+        all << row;
+    }
+    {
+        Row row = list_row(QStringLiteral("audio_bitrate"), {{choice::KEEP_BITRATE, {"keep"}},
+                                                             {"64k", {"64"}},
+                                                             {"96k", {"96"}},
+                                                             {"128k", {"128"}},
+                                                             {"192k", {"192"}},
+                                                             {"256k", {"256"}},
+                                                             {"320k", {"320"}}});
+        text_field<&ConvertTask::audio_bitrate>(row);
+        row.group = Group::Audio;
+        row.object_name = QStringLiteral("cmb_bitrate");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "比特率:");
+        row.cli.name = QStringLiteral("bitrate");
+        row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "比特率");
+        row.cli.help = list_help(QT_TRANSLATE_NOOP("Cli", "音频比特率: "), row.cli.values,
+                                 opening.audio_bitrate);
+        row.cli.rank = 130;
+        row.summary =
+            labelled<&ConvertTask::audio_bitrate>(QT_TRANSLATE_NOOP("SettingsSummary", "比特率"));
+        row.summary_rank = 90;
+        all << row;
+    }
+    {
+        Row row;
+        row.key = QStringLiteral("volume");
+        number_field<&ConvertTask::volume>(row);
+        row.group = Group::Audio;
+        row.control = Control::Slider;
+        row.object_name = QStringLiteral("volumeSlider");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "音量:");
+        row.cli = {QStringLiteral("volume"),
+                   QT_TRANSLATE_NOOP("Cli", "百分比"),
+                   plain_help(QT_TRANSLATE_NOOP("Cli", "音量百分比，0 到 200（默认: 100）")),
+                   {},
+                   140};
+        row.check = [](const ConvertTask& t) -> QString {
+            if (!(t.volume >= 0.0 && t.volume <= 2.0))
+                return not_offered(QStringLiteral("volume"), QString::number(t.volume),
+                                   user_text("Preset", "0 到 2"));
+            return {};
+        };
+        row.check_rank = 30;
+        row.summary = [](const ConvertTask& task) {
+            return summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "音量 %1%"))
+                .arg(qRound(task.volume * 100));
+        };
+        row.summary_rank = 100;
+        all << row;
+    }
+    {
+        Row row;
+        row.key = QStringLiteral("loudness_lufs");
+        whole_field<&ConvertTask::loudness_lufs>(row);
+        row.group = Group::Audio;
+        row.control = Control::List;
+        row.choices = [] {
+            QStringList texts;
+            for (const int lufs : loudness_targets())
+                texts << loudness_choice(lufs);
+            return texts;
+        }();
+        // Shown as texts, kept as the target in LUFS.
+        row.value_of_item = [](const QString& item) { return QJsonValue(loudness_value(item)); };
+        row.item_of_value = [](const QJsonValue& value) { return loudness_choice(value.toInt()); };
+        row.object_name = QStringLiteral("cmb_loudness");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "音量标准化:");
+        row.tooltip = QT_TRANSLATE_NOOP(
+            "SettingsPanel", "按 EBU R128 把响度调到目标值：先测量，再整体调整增益并限制真峰值");
+        row.cli = {
+            QStringLiteral("loudness"),
+            QT_TRANSLATE_NOOP("Cli", "LUFS"),
+            plain_help(QT_TRANSLATE_NOOP(
+                "Cli", "音量标准化到 EBU R128: -16（网络）、-23（广播）或 off（默认: off）")),
+            {{"0", {"off"}}, {"-16", {"16"}}, {"-23", {"23"}}},
+            210};
+        row.check = [](const ConvertTask& t) -> QString {
+            if (!loudness_targets().contains(t.loudness_lufs))
+                return not_offered(QStringLiteral("loudness_lufs"),
+                                   QString::number(t.loudness_lufs), QStringLiteral("0, -16, -23"));
+            return {};
+        };
+        row.check_rank = 60;
+        row.summary = [](const ConvertTask& task) {
+            return summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "音量标准化 %1 LUFS"))
+                .arg(task.loudness_lufs);
+        };
+        row.summary_rank = 190;
+        all << row;
+    }
+    {
+        Row row;
+        row.key = QStringLiteral("speed_change");
+        text_field<&ConvertTask::speed_change>(row);
+        row.choices = QStringList{"0.5x", "0.75x", "1.0x", "1.25x", "1.5x", "2x"};
+        row.group = Group::Advanced;
+        row.control = Control::EditableList;
+        row.object_name = QStringLiteral("cmb_speed");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "速度:");
+        row.cli = {
+            QStringLiteral("speed"),
+            QT_TRANSLATE_NOOP("Cli", "倍数"),
+            plain_help(QT_TRANSLATE_NOOP(
+                "Cli", "速度: 0.5x, 0.75x, 1.0x, 1.25x, 1.5x, 2x 或其他倍数如 3x（默认: 1.0x）")),
+            {},
+            90};
+        // The window's speed list is editable: any factor the engine reads.
+        row.check = [](const ConvertTask& t) -> QString {
+            const QString reason = speed_refusal(t.speed_change);
+            if (!reason.isEmpty() || settings_text::speed_factor(t.speed_change).isEmpty())
+                return refused(QStringLiteral("speed_change"),
+                               reason.isEmpty()
+                                   ? user_text("Preset", "无法识别的速度: %1").arg(t.speed_change)
+                                   : reason);
+            return {};
+        };
+        row.check_rank = 10;
+        row.summary = [](const ConvertTask& task) { return task.speed_change; };
+        row.summary_rank = 110;
+        all << row;
+    }
+    {
+        Row row =
+            list_row(QStringLiteral("gif_fps"), {{"5", {}}, {"10", {}}, {"15", {}}, {"20", {}}});
+        text_field<&ConvertTask::gif_fps>(row);
+        row.group = Group::Advanced;
+        row.object_name = QStringLiteral("cmb_gif_fps");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "GIF帧率:");
+        row.cli.name = QStringLiteral("gif-fps");
+        row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "帧率");
+        row.cli.help =
+            list_help(QT_TRANSLATE_NOOP("Cli", "GIF 帧率: "), row.cli.values, opening.gif_fps);
+        row.cli.rank = 150;
+        row.summary =
+            labelled<&ConvertTask::gif_fps>(QT_TRANSLATE_NOOP("SettingsSummary", "GIF帧率"));
+        row.summary_rank = 130;
+        all << row;
+    }
+    {
+        Row row;
+        row.key = QStringLiteral("gif_loop");
+        text_field<&ConvertTask::gif_loop>(row);
+        row.control = Control::None;
+        row.cli = {QStringLiteral("gif-loop"),
+                   QT_TRANSLATE_NOOP("Cli", "次数"),
+                   plain_help(QT_TRANSLATE_NOOP(
+                       "Cli", "GIF 循环次数: 0 无限循环，-1 不循环，N 重复 N 次（默认: 0）")),
+                   {},
+                   180};
+        row.check = [](const ConvertTask& t) -> QString {
+            bool loop_ok = false;
+            const int loop = t.gif_loop.toInt(&loop_ok);
+            if (!loop_ok || loop < -1 || loop > 65535)
+                return not_offered(QStringLiteral("gif_loop"), t.gif_loop,
+                                   user_text("Preset", "-1 到 65535"));
+            return {};
+        };
+        row.check_rank = 40;
+        all << row;
+    }
+    {
+        Row row;
+        row.key = QStringLiteral("reverse");
+        flag_field<&ConvertTask::reverse>(row);
+        row.control = Control::Check;
+        row.object_name = QStringLiteral("chk_reverse");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "倒放");
+        row.cli = {QStringLiteral("reverse"),
+                   nullptr,
+                   plain_help(QT_TRANSLATE_NOOP("Cli", "倒放。")),
+                   {},
+                   220};
+        row.summary = named(QT_TRANSLATE_NOOP("SettingsSummary", "倒放"));
+        row.summary_rank = 120;
+        all << row;
+    }
+    {
+        Row row;
+        row.key = QStringLiteral("all_tracks");
+        flag_field<&ConvertTask::all_tracks>(row);
+        row.control = Control::Check;
+        row.object_name = QStringLiteral("chk_all_tracks");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "保留所有音轨和字幕");
+        row.tooltip = QT_TRANSLATE_NOOP(
+            "SettingsPanel", "每条音轨都按音频设置转换（或直接复制）；字幕转为输出格式能容纳的形式"
+                             "（MP4/MOV 为 mov_text，MKV 原样，WebM 为 WebVTT，其他格式略去）；"
+                             "保留章节和各轨的语言、标题");
+        row.cli = {
+            QStringLiteral("all-tracks"),
+            nullptr,
+            plain_help(QT_TRANSLATE_NOOP(
+                "Cli",
+                "保留所有音轨和字幕（字幕转换为输出格式能容纳的形式）、章节和各轨的语言与标题。")),
+            {},
+            300};
+        row.summary = named(QT_TRANSLATE_NOOP("SettingsSummary", "所有音轨和字幕"));
+        row.summary_rank = 140;
+        all << row;
+    }
+    {
+        Row row;
+        row.key = QStringLiteral("keep_dates");
+        flag_field<&ConvertTask::keep_dates>(row);
+        row.control = Control::Check;
+        row.object_name = QStringLiteral("chk_keep_dates");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "保留元数据和文件日期");
+        row.tooltip = QT_TRANSLATE_NOOP(
+            "SettingsPanel",
+            "保留元数据（标题、创建时间等）和画面旋转，输出文件的修改时间与输入文件相同");
+        row.cli = {
+            QStringLiteral("keep-dates"),
+            nullptr,
+            plain_help(QT_TRANSLATE_NOOP(
+                "Cli", "保留元数据和文件日期：元数据、创建时间，输出文件的修改时间与输入相同。")),
+            {},
+            310};
+        row.summary = named(QT_TRANSLATE_NOOP("SettingsSummary", "保留元数据和日期"));
+        row.summary_rank = 150;
+        all << row;
+    }
+    {
+        Row row;
+        row.key = QStringLiteral("trim");
+        row.in_preset = false;
+        row.control = Control::Range;
+        row.object_name = QStringLiteral("edit_trim_start");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "剪辑:");
+        row.tooltip = QT_TRANSLATE_NOOP(
+            "SettingsPanel",
+            "只转换这一段：秒数（12.5）或 [时:]分:秒[.毫秒]（01:02.5），留空为开头"
+            "或结尾；时间按输入文件计算，在变速和倒放之前。右键单个文件可单独设置。"
+            "直接复制视频时从开始时间处或之前最近的关键帧开始");
+        // --start and --end are the command line's own.
+        row.differs = [](const ConvertTask& a, const ConvertTask& b) { return a.trim != b.trim; };
+        row.summary = [](const ConvertTask& task) {
+            return summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "剪辑 %1"))
+                .arg(shown(trim::range_text(task.trim)));
+        };
+        row.summary_rank = 160;
+        all << row;
+    }
+    {
+        Row row;
+        row.key = QStringLiteral("output_dir");
+        text_field<&ConvertTask::output_dir>(row);
+        row.in_preset = false;
+        row.group = Group::Output;
+        row.control = Control::Folder;
+        row.object_name = QStringLiteral("outputPathInput");
+        row.cli = {QStringLiteral("output-dir"),
+                   QT_TRANSLATE_NOOP("Cli", "目录"),
+                   plain_help(QT_TRANSLATE_NOOP("Cli", "输出目录（默认: 输入文件所在目录）")),
+                   {},
+                   30};
+        all << row;
+    }
+    return all;
+}
+
+} // namespace
+
+QString Row::shown_label() const {
+    return panel_text(label);
+}
+
+QString Row::shown_tooltip() const {
+    return panel_text(tooltip);
+}
+
+QString Row::item(const ConvertTask& task) const {
+    const QJsonValue value = get(task);
+    return item_of_value ? item_of_value(value) : value.toString();
+}
+
+QJsonValue Row::value_of(const QString& item) const {
+    return value_of_item ? value_of_item(item) : QJsonValue(item);
+}
+
+bool Row::differs_between(const ConvertTask& a, const ConvertTask& b) const {
+    return differs ? differs(a, b) : get(a) != get(b);
+}
+
+const QList<Row>& rows() {
+    static const QList<Row> all = make_rows();
+    return all;
+}
+
+const Row* find(const QString& key) {
+    static const QHash<QString, const Row*> by_key = [] {
+        QHash<QString, const Row*> index;
+        for (const Row& row : rows())
+            index.insert(row.key, &row);
+        return index;
+    }();
+    return by_key.value(key);
+}
+
+QList<const Row*> preset_rows() {
+    QList<const Row*> result;
+    for (const Row& row : rows())
+        if (row.in_preset)
+            result << &row;
+    return result;
+}
+
+QList<const Row*> summary_rows() {
+    QList<const Row*> result;
+    for (const Row& row : rows())
+        if (row.summary)
+            result << &row;
+    std::stable_sort(result.begin(), result.end(),
+                     [](const Row* a, const Row* b) { return a->summary_rank < b->summary_rank; });
+    return result;
+}
+
+QString type_name(Kind kind) {
+    switch (kind) {
+    case Kind::Text:
+        return QStringLiteral("text");
+    case Kind::Flag:
+        return QStringLiteral("true/false");
+    case Kind::Number:
+        return QStringLiteral("number");
+    case Kind::Whole:
+        return QStringLiteral("whole number");
+    }
+    return {};
+}
+
+QString default_text(const Row& row) {
+    const QJsonValue value = row.get(window_opening_task());
+    switch (row.kind) {
+    case Kind::Text:
+        return value.toString();
+    case Kind::Flag:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case Kind::Number:
+        return QString::number(value.toDouble());
+    case Kind::Whole:
+        return QString::number(value.toInt());
+    }
+    return {};
+}
+
+QString format_list() {
+    QStringList formats;
+    for (const QSet<QString>* set : {&VIDEO_FORMATS, &GIF_FORMATS, &AUDIO_FORMATS})
+        for (const QString& format : *set)
+            formats << format;
+    formats.sort();
+    return formats.join(QLatin1Char(' '));
+}
+
+UserText not_offered(const QString& key, const QString& value, const QString& usable) {
+    return user_text("Preset", "设置 %1 的值不可用: \"%2\"（可用: %3）")
+        .arg(UserText::plain(key), UserText::plain(value), UserText::plain(usable));
+}
+
+UserText refused(const QString& key, const QString& reason) {
+    return user_text("Preset", "设置 %1: %2").arg(UserText::plain(key), reason);
+}
+
+} // namespace setting
