@@ -34,6 +34,7 @@ private slots:
     void keys_follow_rows_when_rows_above_go();
     void files_are_added_in_one_insertion();
     void time_left_is_on_the_status_cell_only();
+    void counts_and_keys_follow_every_change();
 };
 
 void TestFileListModel::a_new_row_waits() {
@@ -41,11 +42,10 @@ void TestFileListModel::a_new_row_waits() {
     model.append({{QStringLiteral("/videos/clip.mkv"), 2048}});
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(model.columnCount(), 5);
-    const QStringList cells{model.index(0, 0).data().toString(),
-                            model.index(0, 1).data().toString(),
-                            model.index(0, 2).data().toString(),
-                            model.index(0, 3).data().toString(),
-                            model.index(0, 4).data().toString()};
+    const QStringList cells{
+        model.index(0, 0).data().toString(), model.index(0, 1).data().toString(),
+        model.index(0, 2).data().toString(), model.index(0, 3).data().toString(),
+        model.index(0, 4).data().toString()};
     QCOMPARE(cells, (QStringList{"clip.mkv", "MKV", "2.0 KB", "待转换", ""}));
     QCOMPARE(model.status(0), FileListModel::Status::Waiting);
     QCOMPARE(tip(model, 0, FileListModel::NAME), QStringLiteral("/videos/clip.mkv"));
@@ -68,14 +68,17 @@ void TestFileListModel::statuses_show_data() {
     const QString path = QStringLiteral("/in/a.mp4");
     const QString out = QStringLiteral("/out/a_converted.mp4");
     QTest::newRow("running") << Step::Progress << FileListModel::Status::Running << "42%" << 42
-                             << "" << path << "" << "";
+                             << "" << path << ""
+                             << "";
     QTest::newRow("done") << Step::Done << FileListModel::Status::Done << "完成" << -1
                           << COLORS.success << path << "输出: " + out << "a_converted.mp4";
     QTest::newRow("failed") << Step::Failed << FileListModel::Status::Failed << "失败" << -1
-                            << COLORS.error << path + "\n失败原因: boom" << "失败原因: boom"
+                            << COLORS.error << path + "\n失败原因: boom"
+                            << "失败原因: boom"
                             << "";
     QTest::newRow("cancelled") << Step::Cancelled << FileListModel::Status::Cancelled << "已取消"
-                               << -1 << "" << path << "" << "";
+                               << -1 << "" << path << ""
+                               << "";
     QTest::newRow("failed, then waiting again forgets the reason")
         << Step::Waiting << FileListModel::Status::Waiting << "待转换" << -1 << "" << path << ""
         << "";
@@ -173,9 +176,67 @@ void TestFileListModel::time_left_is_on_the_status_cell_only() {
     QVERIFY(!model.index(0, FileListModel::NAME).data(FileListModel::TIME_LEFT_ROLE).isValid());
     model.clear_time_left();
     for (int row = 0; row < 2; ++row)
-        QVERIFY(!model.index(row, FileListModel::STATUS)
-                     .data(FileListModel::TIME_LEFT_ROLE)
-                     .isValid());
+        QVERIFY(
+            !model.index(row, FileListModel::STATUS).data(FileListModel::TIME_LEFT_ROLE).isValid());
+}
+
+// The counts and the key index are kept as rows change rather than recounted per event: after
+// any mix of changes, appends and removals they agree with a recount of the rows.
+void TestFileListModel::counts_and_keys_follow_every_change() {
+    using Status = FileListModel::Status;
+    FileListModel model;
+    QList<FileListModel::NewFile> files;
+    for (int i = 0; i < 40; ++i)
+        files.append({QStringLiteral("/v/%1.mp4").arg(i), 1000 + i});
+    model.append(files);
+    const auto check = [&model] {
+        int counted[5] = {};
+        for (int row = 0; row < model.rowCount(); ++row) {
+            ++counted[int(model.status(row))];
+            if (model.row_of_key(model.key(row)) != row)
+                return false;
+        }
+        for (int status = 0; status < 5; ++status)
+            if (model.count(Status(status)) != counted[status])
+                return false;
+        return true;
+    };
+    QVERIFY(check());
+    QCOMPARE(model.count(Status::Waiting), 40);
+    for (int row = 0; row < 40; ++row) {
+        switch (row % 5) {
+        case 0:
+            model.set_progress(row, 30);
+            break;
+        case 1:
+            model.set_done(row, "/out.mp4");
+            break;
+        case 2:
+            model.set_failed(row, "坏了");
+            break;
+        case 3:
+            model.set_cancelled(row);
+            break;
+        default:
+            model.set_preparing(row);
+            break;
+        }
+    }
+    QVERIFY(check());
+    QCOMPARE(model.count(Status::Running), 16);
+    model.set_waiting(0);
+    model.set_done(5, "/again.mp4");
+    const quint64 last = model.key(39);
+    model.remove_rows({1, 2, 3, 17, 30});
+    QVERIFY(check());
+    QCOMPARE(model.row_of_key(last), 34);
+    model.append({{"/v/new.mp4", 5}});
+    model.set_stage(35, "倒放：第 1/2 段", 10);
+    QVERIFY(check());
+    QCOMPARE(model.count(Status::Waiting) + model.count(Status::Running) +
+                 model.count(Status::Done) + model.count(Status::Failed) +
+                 model.count(Status::Cancelled),
+             model.rowCount());
 }
 
 QTEST_MAIN(TestFileListModel)

@@ -182,6 +182,10 @@ ConverterEngine::TaskList BatchController::collect_tasks(const ConvertTask& sett
     batch_row_keys_.clear();
     pending_keys_.clear();
     batch_percent_.clear();
+    percent_sum_ = 0;
+    batch_sizes_.clear();
+    pending_bytes_ = 0;
+    running_keys_.clear();
     QStringList unfit;
     for (int row = 0; row < files_.rowCount(); ++row) {
         if (files_.status(row) == FileListModel::Status::Done ||
@@ -200,6 +204,8 @@ ConverterEngine::TaskList BatchController::collect_tasks(const ConvertTask& sett
         batch_row_keys_.insert(row, key);
         pending_keys_.insert(key);
         batch_percent_.insert(key, 0);
+        batch_sizes_.insert(key, files_.size(row));
+        pending_bytes_ += files_.size(row);
         files_.set_waiting(row);
     }
     if (!unfit.isEmpty())
@@ -243,8 +249,8 @@ bool BatchController::cancel_pending_row(int row) {
     const quint64 key = files_.key(row);
     if (handle_)
         handle_->cancel_task(task_of_row(row));
-    pending_keys_.remove(key);
-    batch_percent_.remove(key);
+    forget_pending(key);
+    percent_sum_ -= batch_percent_.take(key);
     row_estimates_.remove(key);
     return true;
 }
@@ -293,6 +299,7 @@ void BatchController::stop() {
             handle_->cancel();
         batch_stopped_ = true;
         set_running(false);
+        running_keys_.clear();
         emit message(INFO, user_text("BatchController", "正在停止转换..."));
         // What did not finish can be converted by the next Start.
         for (int row = 0; row < files_.rowCount(); ++row)
@@ -372,6 +379,7 @@ void BatchController::show_progress(int row, int percent, const QString& text) {
     guarded([&] {
         if (files_.has_row(row)) {
             files_.set_progress(row, percent);
+            mark_running(row);
             // Preparation is no encoding: the speed is measured from the first real position.
             if (!files_.preparing(row))
                 update_time_left(row, percent);
@@ -396,6 +404,7 @@ void BatchController::show_stage(int row, int kind, int percent, int step, int s
     guarded([&] {
         if (!files_.has_row(row))
             return;
+        mark_running(row);
         if (TaskStage::Kind(kind) == TaskStage::Kind::Preparing) {
             files_.set_preparing(row);
             row_estimates_.remove(files_.key(row));
@@ -420,17 +429,35 @@ void BatchController::update_time_left(int row, int percent) {
         estimate = row_estimates_.insert(key, TimeEstimate(MEASURE_MS, MEASURE_PERCENT));
     estimate->add(percent, active_ms());
     files_.set_time_left(row, estimate->text());
-    if (batch_percent_.contains(key))
-        batch_percent_[key] = percent;
+    set_batch_percent(key, percent);
+}
+
+void BatchController::set_batch_percent(quint64 key, int percent) {
+    const auto it = batch_percent_.find(key);
+    if (it == batch_percent_.end())
+        return;
+    percent_sum_ += percent - *it;
+    *it = percent;
+}
+
+void BatchController::forget_pending(quint64 key) {
+    if (pending_keys_.remove(key))
+        pending_bytes_ -= batch_sizes_.value(key);
+    running_keys_.remove(key);
+}
+
+void BatchController::mark_running(int row) {
+    const quint64 key = files_.key(row);
+    if (pending_keys_.contains(key))
+        running_keys_.insert(key);
 }
 
 // Marks a batch file as ended for the overall progress.
 void BatchController::file_ended(int row) {
     const quint64 key = files_.key(row);
-    pending_keys_.remove(key);
+    forget_pending(key);
     row_estimates_.remove(key);
-    if (batch_percent_.contains(key))
-        batch_percent_[key] = 100;
+    set_batch_percent(key, 100);
     files_.set_time_left(row, QString());
 }
 
@@ -439,10 +466,7 @@ void BatchController::update_overall() {
         emit overall_changed(-1, QString());
         return;
     }
-    int sum = 0;
-    for (int percent : std::as_const(batch_percent_))
-        sum += percent;
-    const int overall = sum / int(batch_percent_.size());
+    const int overall = int(percent_sum_ / batch_percent_.size());
     emit overall_changed(overall, paused_ ? tr("已暂停") : batch_time_left());
 }
 
@@ -450,35 +474,26 @@ void BatchController::update_overall() {
 // at the bytes-per-second the running ones show. That work is shared by the files running at
 // once. Until one running file has a measured speed there is no figure.
 QString BatchController::batch_time_left() const {
+    // Only the files an encoder works on are visited: at most the batch's parallel count.
     double running_left_ms = 0.0;
-    double measured_ms = 0.0;     // whole-file times the measured speeds give
-    double measured_bytes = 0.0;  // the sizes of those files
-    double waiting_bytes = 0.0;
+    double measured_ms = 0.0;    // whole-file times the measured speeds give
+    double measured_bytes = 0.0; // the sizes of those files
     int running = 0;
-    for (const quint64 key : pending_keys_) {
-        const int row = files_.row_of_key(key);
-        if (row < 0)
-            continue;
-        if (files_.status(row) != FileListModel::Status::Running) {
-            waiting_bytes += double(files_.size(row));
-            continue;
-        }
+    for (const quint64 key : running_keys_) {
         ++running;
         const auto estimate = row_estimates_.constFind(key);
         const std::optional<double> speed = estimate == row_estimates_.cend()
                                                 ? std::nullopt
                                                 : estimate->ms_per_percent();
-        if (!speed) {
-            // Not measured yet: it counts like a waiting file.
-            waiting_bytes += double(files_.size(row));
-            continue;
-        }
+        if (!speed)
+            continue; // not measured yet: it counts like a waiting file
         running_left_ms += double(estimate->remaining_ms().value_or(0));
         measured_ms += *speed * 100.0;
-        measured_bytes += double(files_.size(row));
+        measured_bytes += double(batch_sizes_.value(key));
     }
     if (measured_ms <= 0.0)
         return running > 0 || !pending_keys_.isEmpty() ? tr("剩余时间：测量中") : QString();
+    const double waiting_bytes = double(pending_bytes_) - measured_bytes;
     const double ms_per_byte = measured_bytes > 0.0 ? measured_ms / measured_bytes : 0.0;
     const double work_ms = running_left_ms + waiting_bytes * ms_per_byte;
     return TimeEstimate::format_remaining(qint64(work_ms / std::max(running, 1)));

@@ -120,6 +120,9 @@ private:
     void lift_pause();
     QString batch_time_left() const;
     void file_ended(int row);
+    void set_batch_percent(quint64 key, int percent);
+    void forget_pending(quint64 key);
+    void mark_running(int row);
     void end_if_nothing_left();
     void wait_for_previous_batch();
     void all_complete();
@@ -137,6 +140,13 @@ private:
     QHash<quint64, int> batch_percent_;  // row key -> percent of each file in the batch
     QHash<quint64, TimeEstimate> row_estimates_; // row key -> its file's time left
     QSet<quint64> pending_keys_;                 // row keys of batch files not ended yet
+    // Kept as events arrive, so no event costs more with a longer list: the sum of
+    // batch_percent_, the sizes of the batch's files and of those pending, the pending files
+    // an encoder works on.
+    qint64 percent_sum_ = 0;
+    QHash<quint64, qint64> batch_sizes_;
+    qint64 pending_bytes_ = 0;
+    QSet<quint64> running_keys_;
     bool paused_ = false;
     qint64 paused_since_ms_ = 0; // clock_ms_ when the pause began
     qint64 paused_total_ms_ = 0; // clock time spent paused before that

@@ -161,7 +161,10 @@ void FileListModel::append(const QList<NewFile>& files) {
         row.format = ConverterEngine::get_format(file.path).toUpper();
         row.size_text = size_text(file.size);
         row.size = file.size;
+        if (!row_index_stale_)
+            row_index_.insert(row.key, int(rows_.size()));
         rows_.append(row);
+        ++status_counts_[int(Status::Waiting)];
     }
     endInsertRows();
 }
@@ -173,7 +176,9 @@ void FileListModel::remove_rows(const QList<int>& rows) {
         if (!has_row(row))
             continue;
         beginRemoveRows(QModelIndex(), row, row);
+        --status_counts_[int(rows_[row].status)];
         rows_.removeAt(row);
+        row_index_stale_ = true;
         endRemoveRows();
     }
 }
@@ -226,16 +231,24 @@ int FileListModel::row_of_key(quint64 key, int hint) const {
     // Usually the row is still where it was.
     if (has_row(hint) && rows_[hint].key == key)
         return hint;
-    const auto found = std::find_if(rows_.cbegin(), rows_.cend(),
-                                    [key](const Row& row) { return row.key == key; });
-    return found == rows_.cend() ? -1 : int(found - rows_.cbegin());
+    if (row_index_stale_) {
+        row_index_.clear();
+        row_index_.reserve(rows_.size());
+        for (int row = 0; row < rows_.size(); ++row)
+            row_index_.insert(rows_[row].key, row);
+        row_index_stale_ = false;
+    }
+    return row_index_.value(key, -1);
 }
 
 template <typename Change>
 void FileListModel::edit(int row, int first_column, int last_column, Change change) {
     if (!has_row(row))
         return;
+    const Status before = rows_[row].status;
     change(rows_[row]);
+    --status_counts_[int(before)];
+    ++status_counts_[int(rows_[row].status)];
     emit dataChanged(index(row, first_column), index(row, last_column));
 }
 

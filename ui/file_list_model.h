@@ -3,9 +3,11 @@
 #include "core/task/trim_range.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 
 // Row status texts of the file list ("{n}%" while running).
@@ -63,8 +65,11 @@ public:
     // Running, before the encoder has reported a position: shown as a state, not a number.
     bool preparing(int row) const;
     Status status(int row) const;
+    // How many rows have the status; kept as rows change, so it costs nothing per event.
+    int count(Status status) const { return status_counts_[int(status)]; }
     quint64 key(int row) const;
-    // Where the row with this key is now, or -1 once removed; hint is where it was.
+    // Where the row with this key is now, or -1 once removed; hint is where it was. Looked up
+    // in an index that is rebuilt once after rows are removed, not searched row by row.
     int row_of_key(quint64 key, int hint = -1) const;
     bool has_row(int row) const { return row >= 0 && row < rows_.size(); }
 
@@ -125,4 +130,8 @@ private:
 
     QList<Row> rows_;
     quint64 next_key_ = 1;
+    std::array<int, 5> status_counts_{}; // rows per Status, by its value
+    // key -> row; stale after a removal shifts the rows below it, rebuilt on the next lookup.
+    mutable QHash<quint64, int> row_index_;
+    mutable bool row_index_stale_ = false;
 };

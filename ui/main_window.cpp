@@ -304,34 +304,13 @@ void MainWindow::_mark_unfit_rows() {
 }
 
 void MainWindow::update_stats() {
-    int waiting = 0;
-    int running = 0;
-    int done = 0;
-    int failed = 0;
-    for (int row = 0; row < files_->rowCount(); ++row) {
-        switch (files_->status(row)) {
-        case FileListModel::Status::Waiting:
-            ++waiting;
-            break;
-        case FileListModel::Status::Running:
-            ++running;
-            break;
-        case FileListModel::Status::Done:
-            ++done;
-            break;
-        case FileListModel::Status::Failed:
-            ++failed;
-            break;
-        case FileListModel::Status::Cancelled:
-            break;
-        }
-    }
+    using Status = FileListModel::Status;
     lbl_stats->setText(tr("总计: %1 | 待转换: %2 | 转换中: %3 | 成功: %4 | 失败: %5")
                            .arg(files_->rowCount())
-                           .arg(waiting)
-                           .arg(running)
-                           .arg(done)
-                           .arg(failed));
+                           .arg(files_->count(Status::Waiting))
+                           .arg(files_->count(Status::Running))
+                           .arg(files_->count(Status::Done))
+                           .arg(files_->count(Status::Failed)));
     batch_->update_overall();
 }
 
