@@ -54,9 +54,16 @@ private slots:
             << true << QStringList{"x.mp4"};
         QTest::newRow("a folder named like a clip is not a file")
             << QStringList{"dir.mp4/", "dir.mp4/in.mp4"} << false << QStringList{};
-        QTest::newRow("link back to a parent is followed once")
+        QTest::newRow("link back to a parent is not followed")
             << QStringList{"a.mp4", "sub/", "sub/b.mp4", "sub/loop->."} << true
             << QStringList{"a.mp4", "sub/b.mp4"};
+        // A link to a folder could lead anywhere ("/"): none is followed, in the tree or out.
+        QTest::newRow("links to folders are not followed")
+            << QStringList{"a.mp4", "sub/", "sub/b.mp4", "in->sub", "out->/usr/share"} << true
+            << QStringList{"a.mp4", "sub/b.mp4"};
+        QTest::newRow("a linked clip in the tree is listed where the link stands")
+            << QStringList{"sub/", "sub/b.mp4", "c.mp4->sub/b.mp4"} << true
+            << QStringList{"c.mp4", "sub/b.mp4"};
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
         QTest::newRow("extension case") << QStringList{"A.MP4", "b.mp4"} << false
                                         << QStringList{"A.MP4", "b.mp4"};

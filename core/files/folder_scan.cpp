@@ -42,7 +42,10 @@ void scan(const QString& folder, bool recursive, const QSet<QString>& extensions
     }
     if (!recursive)
         return;
-    for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+    // Links to folders are not followed: one could lead out of the folder given (to "/"), and
+    // results are written beside their inputs.
+    for (const QFileInfo& sub :
+         dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
         scan(sub.filePath(), recursive, extensions, visited, found, skipped);
 }
 

@@ -6,8 +6,8 @@
 
 // The media files of a folder, as adding a folder lists them: regular files whose extension
 // is one of the input formats, in name order. With recursive, each subfolder's files follow,
-// subfolders in name order, depth first; a folder reached twice (through a link) is listed
-// once. Paths are the folder's path joined with the names. Named pipes, devices and sockets
+// subfolders in name order, depth first; links to folders are not followed (they could lead
+// out of the folder given), and a folder reached twice is listed once. Paths are the folder's path joined with the names. Named pipes, devices and sockets
 // with a media name are left out (reading one blocks or never ends); skipped, when given,
 // counts them.
 // With output_format, the files that format can be made from (sound files too for an audio
