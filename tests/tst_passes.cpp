@@ -64,6 +64,8 @@ private slots:
     void megabytes_data();
     void megabytes();
     void budget_and_floor();
+    void budget_ceiling_data();
+    void budget_ceiling();
     void two_pass_commands_data();
     void two_pass_commands();
     void settings_that_do_not_apply();
@@ -229,6 +231,39 @@ void TestPasses::budget_and_floor() {
     QVERIFY(!target_size::budget(0.5, {60.0, 0, 0, 0.0, 128}, "libx264").refusal.isEmpty());
     // Unknown length: no rate can be worked out.
     QVERIFY(!target_size::budget(25.0, {0.0, 1280, 720, 30.0, 128}, "libx264").refusal.isEmpty());
+    QVERIFY(!fits.capped);
+}
+
+// A target is a ceiling: the rate never passes what the picture can use or the encoder takes,
+// and a huge target never wraps into a negative rate (which ran one pass at the quality).
+void TestPasses::budget_ceiling_data() {
+    QTest::addColumn<double>("megabytes");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("encoder");
+    QTest::addColumn<int>("most");
+    const int picture_most = int(1.0 * 640 * 360 * 30 / 1000.0); // 1 bit per pixel per frame
+    QTest::newRow("25 MB over 6 s of 640x360") << 25.0 << 6.0 << "libx264" << picture_most;
+    QTest::newRow("2000 GB over 1 s") << 2e6 << 1.0 << "libx265" << picture_most;
+    QTest::newRow("AV1 within its 100,000 kbps")
+        << 2e6 << 1.0 << "libsvtav1" << picture_most;
+}
+
+void TestPasses::budget_ceiling() {
+    QFETCH(double, megabytes);
+    QFETCH(double, seconds);
+    QFETCH(QString, encoder);
+    QFETCH(int, most);
+    const target_size::Budget budget =
+        target_size::budget(megabytes, {seconds, 640, 360, 30.0, 128}, encoder);
+    QVERIFY(budget.refusal.isEmpty());
+    QVERIFY(budget.capped);
+    QCOMPARE(budget.video_kbps, most);
+    // A picture the probe could not size: the encoder's own limit.
+    const target_size::Budget unsized =
+        target_size::budget(megabytes, {seconds, 0, 0, 0.0, 128}, encoder);
+    const double asked = megabytes * 8000.0 * target_size::AIM / seconds - 128;
+    QCOMPARE(unsized.video_kbps,
+             int(std::min(asked, encoder == "libsvtav1" ? 100000.0 : 800000.0)));
 }
 
 void TestPasses::two_pass_commands_data() {
@@ -322,7 +357,7 @@ void TestPasses::plans_follow_the_range_tracks_and_copies() {
     facts.audio_codecs = QStringList{"aac"};
     ConvertTask task = test_support::window_task("mkv", [](ConvertTask& t) {
         t.video_codec = "H.264";
-        t.target_size_mb = 5.0;
+        t.target_size_mb = 2.0; // under the picture's ceiling over the whole file and the range
         t.loudness_lufs = -23;
     });
     const auto plan_of = [](const ConvertTask& task, const MediaFacts& facts) {

@@ -60,6 +60,18 @@ double floor_bits_per_pixel(const QString& encoder) {
     return encoder == QLatin1String("libx264") ? 0.03 : 0.02;
 }
 
+double most_kbps(const QString& encoder, const Output& output) {
+    // SVT-AV1 refuses more than 100 Mbit/s; the others take far more than any picture needs.
+    const double encoder_most =
+        encoder == QLatin1String("libsvtav1") || encoder == QLatin1String("libaom-av1")
+            ? 100000.0
+            : 800000.0;
+    const double pixels_per_second = double(output.width) * output.height * output.frame_rate;
+    if (!(pixels_per_second > 0.0))
+        return encoder_most;
+    return std::min(encoder_most, CEILING_BITS_PER_PIXEL * pixels_per_second / 1000.0);
+}
+
 Budget budget(double target_mb, const Output& output, const QString& encoder) {
     Budget result;
     if (!(output.seconds > 0.0)) {
@@ -87,7 +99,11 @@ Budget budget(double target_mb, const Output& output, const QString& encoder) {
                 .arg(floor_bits_per_pixel(encoder));
         return result;
     }
-    result.video_kbps = int(video_kbps);
+    // A target is a ceiling: a rate past what the picture can use (or the encoder take) is
+    // never asked for, and the result is then smaller than the target.
+    const double most = std::max(most_kbps(encoder, output), least_kbps);
+    result.capped = video_kbps > most;
+    result.video_kbps = int(std::min(video_kbps, most));
     return result;
 }
 

@@ -38,10 +38,15 @@ struct Output {
 // What the picture gets of the target, or why the target cannot be met.
 struct Budget {
     int video_kbps = 0;
+    bool capped = false;      // the target left more than most_kbps: the output will be smaller
     QString refusal;          // "" when the target can be met
     double smallest_mb = 0.0; // the smallest target the floor allows, rounded up to 0.1 MB
 };
 Budget budget(double target_mb, const Output& output, const QString& encoder);
+// The most a picture of this size and rate is given (1 bit per pixel per frame), within what
+// the encoder takes (SVT-AV1: 100,000 kbps).
+constexpr double CEILING_BITS_PER_PIXEL = 1.0;
+double most_kbps(const QString& encoder, const Output& output);
 
 // The sound's bit rate the command gives its output: its -b:a, the PCM rate, 0 without
 // sound; -1 when it cannot be known beforehand (kept, FLAC, Vorbis quality).
