@@ -104,9 +104,11 @@ void TestContainers::initTestCase() {
     QVERIFY(dir_.isValid());
     // Raw frames and PCM at 25 fps and 48 kHz: nothing in the source limits the containers.
     source_ = dir_.filePath("source.nut");
-    QVERIFY(test_support::make_clip(source_, {0.2,
+    // A second of 160x120: enough frames and picture for an encoder's reordered (B-) frames,
+    // which some containers mux but do not keep in order.
+    QVERIFY(test_support::make_clip(source_, {1.0,
                                               true,
-                                              "64x48",
+                                              "160x120",
                                               25,
                                               {"-c:v", "rawvideo", "-pix_fmt", "yuv420p", "-c:a",
                                                "pcm_s16le", "-ar", "48000"}}));
@@ -118,8 +120,14 @@ void TestContainers::video_codecs_per_container() {
         for (const QString& encoder : VIDEO_ENCODERS)
             jobs.push_back(
                 {format + " " + encoder,
-                 {"-y", "-v", "quiet", "-threads", "1", "-i", source_, "-an", "-c:v", encoder,
-                  "-frames:v", "3", out(QStringLiteral("v_%1.%2").arg(encoder, format))},
+                 QStringList{"-y", "-v", "quiet", "-threads", "1", "-i", source_, "-an", "-c:v",
+                             encoder} +
+                     // The engine writes H.264 into MXF and VOB without B-frames (effort.cpp).
+                     ((format == "mxf" || format == "vob") && encoder == "libx264"
+                          ? QStringList{"-bf", "0"}
+                          : QStringList{}) +
+                     QStringList{"-frames:v", "25",
+                                 out(QStringLiteral("v_%1.%2").arg(encoder, format))},
                  "v",
                  holds_video(format, codec_of_encoder(encoder))});
     const QStringList wrong = mismatches(jobs);
@@ -139,12 +147,9 @@ void TestContainers::audio_codecs_per_container() {
             jobs.push_back({format + " " + encoder,
                             QStringList{"-y", "-v", "quiet", "-threads", "1", "-i", source_} +
                                 picture +
-                                QStringList{"-c:a", encoder, "-t", "0.2",
+                                QStringList{"-c:a", encoder, "-t", "1",
                                             out(QStringLiteral("a_%1.%2").arg(encoder, format))},
-                            "a",
-                            // AAC muxes into WTV but does not decode (wtv_sound_decodes).
-                            holds_audio(format, codec_of_encoder(encoder)) ||
-                                (format == QLatin1String("wtv") && encoder == QLatin1String("aac"))});
+                            "a", holds_audio(format, codec_of_encoder(encoder))});
         // The fallback the engine uses when a kept stream does not fit must fit itself.
         QVERIFY2(holds_audio(format, codec_of_encoder(container->audio_options.value(1))),
                  qPrintable(format));
@@ -187,8 +192,8 @@ void TestContainers::wtv_sound_decodes_data() {
         QTest::newRow(encoder) << QString::fromLatin1(encoder);
 }
 
-// AAC muxes into WTV, but a second of it no longer decodes (the 0.2 s above still does): the
-// table leaves it out for that. What the table holds decodes again.
+// AAC muxes into WTV, but a second of it no longer decodes (a fifth of a second still does):
+// the table leaves it out for that. What the table holds decodes again.
 void TestContainers::wtv_sound_decodes() {
     QFETCH(QString, encoder);
     const QString path = out(QStringLiteral("sound_%1.wtv").arg(encoder));

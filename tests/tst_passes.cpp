@@ -66,6 +66,7 @@ private slots:
     void budget_and_floor();
     void budget_ceiling_data();
     void budget_ceiling();
+    void mxf_h264_keeps_no_b_frames();
     void two_pass_commands_data();
     void two_pass_commands();
     void settings_that_do_not_apply();
@@ -264,6 +265,25 @@ void TestPasses::budget_ceiling() {
     const double asked = megabytes * 8000.0 * target_size::AIM / seconds - 128;
     QCOMPARE(unsized.video_kbps,
              int(std::min(asked, encoder == "libsvtav1" ? 100000.0 : 800000.0)));
+}
+
+// MXF and VOB keep no reordered frames: the slower x264 presets are given none there, and only
+// there.
+void TestPasses::mxf_h264_keeps_no_b_frames() {
+    const QStringList mxf{"ffmpeg", "-y", "-i", "in.mp4", "-c:v", "libx264", "-preset",
+                          "ultrafast", "-crf", "23", "out.mxf"};
+    QStringList mp4 = mxf;
+    mp4.last() = "out.mp4";
+    for (const QString& choice : {effort::FAST, effort::BALANCED, effort::SMALLEST}) {
+        const QStringList slower = effort::with_effort(mxf, choice);
+        QVERIFY2(slower.join(' ').contains("-bf 0"), qPrintable(slower.join(' ')));
+        QCOMPARE(slower.last(), QString("out.mxf"));
+        QVERIFY(!effort::with_effort(mp4, choice).contains("-bf"));
+    }
+    QCOMPARE(effort::with_effort(mxf, effort::FASTEST), mxf);
+    QStringList vob = mxf;
+    vob.last() = "out.vob";
+    QVERIFY(effort::with_effort(vob, effort::SMALLEST).join(' ').contains("-bf 0"));
 }
 
 void TestPasses::two_pass_commands_data() {

@@ -26,11 +26,12 @@ const QStringList AUDIO_ITEMS = {"保持原编码", "AAC", "MP3", "Opus", "Vorbi
 // The combinations that failed with ffmpeg 5.1 before the engine knew the containers, as
 // measured through the window's choices: exactly these must be refused, nothing else.
 // WebM and AV1 came later: their rows are what the WebM muxer and the others take. The
-// MPEG-TS rows, FLAC in AVI and ASF, and AAC in WTV mux, but the result does not decode.
+// MPEG-TS rows, H.265 in AVI, FLAC in AVI and ASF, and AAC in WTV mux, but the result does
+// not decode. (VOB writes MPEG-2 for every one of these choices.)
 const QStringList TS = {"ts", "m2t", "m2ts", "mts"};
 const QMap<QString, QStringList> FAILED_VIDEO = {
     {"H.264", {"webm"}},
-    {"H.265", {"flv", "f4v", "asf", "wmv", "wtv", "m4v", "webm"}},
+    {"H.265", {"flv", "f4v", "asf", "wmv", "wtv", "m4v", "webm", "avi"}},
     {"VP8", QStringList{"mov", "m4v", "flv", "f4v", "mp4"} + TS},
     {"VP9", QStringList{"mov", "m4v", "flv", "f4v"} + TS},
     {"MPEG4", {"flv", "f4v", "webm"}},

@@ -43,18 +43,22 @@ QHash<QString, Container> make_table() {
     add("flv",  {"h264", "flv1"}, {"aac", "mp3"},                         "libx264", AAC_192K);
     add("asf",  asf_video, asf_audio,                                     "libx264", wma);
     add("wmv",  asf_video, asf_audio,                                     "libx264", wma);
-    // AAC muxes into WTV but does not decode again: its sound is AC-3.
-    add("wtv",  asf_video, without(asf_audio, {"aac"}),                   "libx264",
+    // AAC muxes into WTV but does not decode again: its sound is AC-3. Theora loses its
+    // headers there.
+    add("wtv",  without(asf_video, {"theora"}), without(asf_audio, {"aac"}), "libx264",
                 {"-c:a", "ac3", "-b:a", "192k"});
-    // AVI takes ASF's sound: FLAC muxes there too, but its frames no longer decode.
-    add("avi",  ALL_VIDEO, asf_audio,                                     "libx264", AAC_192K);
+    // AVI takes ASF's sound: FLAC muxes there too, but its frames no longer decode; H.265
+    // has no tag in AVI and reads back as raw frames.
+    add("avi",  without(ALL_VIDEO, {"hevc"}), asf_audio,                  "libx264", AAC_192K);
     add("mkv",  ALL_VIDEO, ALL_AUDIO,                                     "libx264", AAC_192K);
     // MPEG-TS in ffmpeg 5.1 has stream types for these only: VP8, VP9, AV1, Theora, Vorbis,
     // FLAC, PCM and WMA mux, but the result shows no such stream to a player.
     for (const char* format : {"ts", "mts", "m2t", "m2ts"})
         add(format, {"h264", "hevc", "mpeg4", "mpeg2video"},
                     {"aac", "mp3", "opus", "ac3", "mp2"},                 "libx264", AAC_192K);
-    add("vob",  ALL_VIDEO, {"mp3", "ac3", "mp2"},                         "mpeg2video",
+    // VOB's MPEG program stream reads back these only, H.264 without reordered frames (as the
+    // engine encodes it, effort.cpp): H.265 loses its timestamps, the others vanish.
+    add("vob",  {"h264", "mpeg4", "mpeg2video"}, {"mp3", "ac3", "mp2"},   "mpeg2video",
                 {"-c:a", "mp2", "-b:a", "192k"});
     add("ogv",  {"vp8", "theora"}, {"vorbis", "opus", "flac"},            "libtheora",
                 {"-c:a", "libvorbis", "-q:a", "6"});

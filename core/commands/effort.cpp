@@ -67,6 +67,15 @@ QStringList with_effort(QStringList command, const QString& choice) {
             insert_at += 2;
         }
     }
+    // MXF and VOB keep no reordered frames: the slower x264 presets' B-frames would leave
+    // them with timestamps that do not decode (ultrafast, the fastest choice, has none).
+    if (encoder == QLatin1String("libx264") &&
+        (command.last().endsWith(QLatin1String(".mxf")) ||
+         command.last().endsWith(QLatin1String(".vob"))))
+    {
+        command.insert(insert_at, QStringLiteral("0"));
+        command.insert(insert_at, QStringLiteral("-bf"));
+    }
     return command;
 }
 
