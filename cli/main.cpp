@@ -273,15 +273,18 @@ int main(int argc, char* argv[]) {
     });
     if (job_notifier)
         QObject::connect(job_notifier.get(), &QSocketNotifier::activated, &app, [&] {
-            char byte = 0;
-            if (::read(job_pipe[0], &byte, 1) != 1)
-                return;
-            if (byte == 'z') {
+            // Only the last of the signals waiting counts: after a burst of Ctrl+Z and fg the
+            // program must not stop once for every Ctrl+Z still queued.
+            char last = 0;
+            char bytes[256];
+            for (ssize_t got = 0; (got = ::read(job_pipe[0], bytes, sizeof bytes)) > 0;)
+                last = bytes[got - 1];
+            if (last == 'z' && !stop_pending()) {
                 // Encoders suspended and waiting files held first, then stopped as SIGTSTP
                 // would have; execution goes on here after fg, whose SIGCONT follows.
                 batch->pause();
                 ::raise(SIGSTOP);
-            } else {
+            } else if (last != 0) {
                 batch->resume();
             }
         });
