@@ -84,6 +84,7 @@ private slots:
     void gif_command();
     void audio_command_data();
     void audio_command();
+    void sound_file_chapters_stay_out_of_m4a();
     void gif_to_video_command_data();
     void gif_to_video_command();
     void relative_paths_become_absolute();
@@ -679,6 +680,24 @@ void TestCommandBuilder::audio_command() {
     QFETCH(ConvertTask, task);
     QFETCH(QStringList, expected);
     QCOMPARE(build_audio_command(task, FFMPEG, IN, OUT), expected);
+}
+
+// A sound file's untitled chapters (a WAV's cue points) would leave an M4A referring to a
+// chapter track the muxer never writes: they are left out there, and only there.
+void TestCommandBuilder::sound_file_chapters_stay_out_of_m4a() {
+    const QString wav = QStringLiteral("/media/in/song.wav");
+    const auto drops = [&](const QString& input, const QString& format, const QString& codec) {
+        ConvertTask task = window_task(format);
+        task.audio_codec = codec;
+        return build_audio_command(task, FFMPEG, input, "/media/out/x." + format)
+            .join(' ')
+            .contains("-map_chapters -1");
+    };
+    QVERIFY(drops(wav, "m4a", "AAC"));
+    QVERIFY(drops(wav, "m4a", choice::STREAM_COPY));
+    QVERIFY(drops("/media/in/book.flac", "m4a", "AAC"));
+    QVERIFY(!drops(IN, "m4a", "AAC")); // a video's chapters have titles and are written
+    QVERIFY(!drops(wav, "mp3", "MP3"));
 }
 
 void TestCommandBuilder::gif_to_video_command_data() {

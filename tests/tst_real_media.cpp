@@ -55,6 +55,25 @@ QString make(const QStringList& args) {
     return run(QStringList{test_support::ffmpeg(), "-y", "-v", "error"} + args);
 }
 
+// Appends a "cue " chunk with one point at sample to a WAV file and fixes its RIFF size.
+bool append_cue_point(const QString& path, quint32 sample) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray data = file.readAll();
+    const auto le32 = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = char((value >> (8 * i)) & 0xff);
+        return bytes;
+    };
+    const QByteArray point = le32(1) + le32(0) + QByteArray("data") + le32(0) + le32(0) + le32(sample);
+    const QByteArray cue = le32(1) + point;
+    data += QByteArray("cue ") + le32(quint32(cue.size())) + cue;
+    data.replace(4, 4, le32(quint32(data.size() - 8)));
+    return file.seek(0) && file.write(data) == data.size();
+}
+
 // An MPEG-1 program stream whose packets carry no timestamps: each PTS/DTS field becomes
 // stuffing ending in the "no timestamps" byte 0x0F, so the packet sizes stay as they were.
 bool strip_timestamps(const QString& from, const QString& to) {
@@ -244,6 +263,12 @@ void TestRealMedia::initTestCase() {
     inputs_["blip"] = dir_.filePath("blip.wav");
     QCOMPARE(make({"-f", "lavfi", "-i", "sine=duration=0.01", inputs_["blip"]}), QString());
 
+    // A WAV with one cue point, which ffmpeg reads as an untitled chapter.
+    inputs_["cue_wav"] = dir_.filePath("cue.wav");
+    QCOMPARE(make({"-f", "lavfi", "-i", "sine=duration=2:sample_rate=44100", inputs_["cue_wav"]}),
+             QString());
+    QVERIFY(append_cue_point(inputs_["cue_wav"], 44100));
+
     const QString program = dir_.filePath("program.mpg");
     QCOMPARE(make({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=30:duration=0.8", "-c:v",
                    "mpeg1video", "-f", "mpeg", program}),
@@ -347,6 +372,8 @@ void TestRealMedia::conversion_data() {
         << Expect{QStringLiteral("太短，无法改变速度")};
     QTest::newRow("10 ms WAV at 2x to wav is refused") << "blip" << task_for("wav", speed("2x"))
         << Expect{QStringLiteral("太短，无法改变速度")};
+    QTest::newRow("WAV with a cue chapter to m4a decodes") << "cue_wav" << task_for("m4a")
+        << Expect{{}, {"audio:aac"}, 0, 0, {}, 2.0, 0.1};
     QTest::newRow("10 ms WAV to wav converts") << "blip" << task_for("wav")
         << Expect{{}, {"audio:pcm_s16le"}, 0, 0, {}, 0.01, 0.005};
 

@@ -5,6 +5,7 @@
 #include "core/common/media_path.h"
 #include "core/common/number_text.h"
 #include "core/task/choice_texts.h"
+#include "core/task/formats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +134,11 @@ QStringList build_audio_command(const ConvertTask& task, const QString& ffmpeg,
                                 const MediaFacts& facts) {
     QStringList command = command_start(task, ffmpeg, input_path);
     command << "-vn";
+    // A sound file's chapters (a WAV's cue points, a FLAC cue sheet) have no titles, and the
+    // M4A muxer then refers to a chapter track it never writes: they are left out there.
+    if (task.output_format == QLatin1String("m4a") &&
+        AUDIO_INPUT_FORMATS.contains(format_of(input_path)))
+        command << "-map_chapters" << "-1";
     if (task.audio_codec == choice::STREAM_COPY) {
         // The input's sound as it is: no filter, no encoder, its own channels and rate.
         command << "-c:a" << "copy" << encoder_file_path(output_path);
