@@ -48,6 +48,13 @@ seed('nan_fast', float('nan'), 1000.0, 65535, 65535, 192000, 8, 1, 1 << 40, floa
 seed('real_hour', 3600.0, 25.0, 1920, 1080, 48000, 2, 1 << 28, 1 << 31, 3600.0)
 PY
         ;;
+    preset_json)
+        # A preset as the program writes it, one with every list set, and near misses.
+        printf '%s' '{"format":"marlinto-preset","version":1,"name":"网页 720p","mode":"视频转视频","settings":{"output_format":"mp4","video_codec":"H.264","resolution":"1280x720","effort":"平衡"}}' >"$dir/web.json"
+        printf '%s' '{"format":"marlinto-preset","version":1,"name":"GIF","mode":"视频转GIF","settings":{"output_format":"gif","gif_fps":"10","resolution":"自定义","custom_width":480,"speed_change":"1.5x","reverse":true}}' >"$dir/gif.json"
+        printf '%s' '{"format":"marlinto-preset","version":1,"name":"音","mode":"视频转音频","settings":{"output_format":"mp3","audio_codec":"MP3","audio_bitrate":"192k","volume":1.5,"loudness_lufs":-16,"target_size_mb":0}}' >"$dir/audio.json"
+        printf '%s' '{"format":"marlinto-preset","version":2,"name":"x","mode":"视频转视频"}' >"$dir/newer.json"
+        ;;
     probe)
         # Tiny real media, one per container; the first byte picks the extension the probe's
         # file gets (the order of the list in fuzz_probe.cpp).
@@ -76,7 +83,7 @@ limit=(-max_total_time="$seconds")
 [[ -n ${MARLINTO_FUZZ_RUNS:-} ]] && limit=(-runs="$MARLINTO_FUZZ_RUNS" -seed=1)
 
 status=0
-for target in encoder_output setting_texts probe reverse_plan; do
+for target in encoder_output setting_texts probe reverse_plan preset_json; do
     seed "$target"
     corpus=$build/corpus/$target
     mkdir -p "$corpus" "$build/crashes"
