@@ -61,6 +61,8 @@ private slots:
     void loudnorm_measure();
     void loudness_filter_placement_data();
     void loudness_filter_placement();
+    void loudness_outside_loudnorm_ranges_data();
+    void loudness_outside_loudnorm_ranges();
     void megabytes_data();
     void megabytes();
     void budget_and_floor();
@@ -187,6 +189,35 @@ void TestPasses::loudness_filter_placement() {
     QFETCH(QStringList, command);
     QFETCH(QStringList, expected);
     QCOMPARE(loudness::with_filter(command, "F"), expected);
+}
+
+// loudnorm refuses measured values outside its ranges and the run would fail with its raw
+// English: such a measure gets a plain gain, lowering as far as wanted and raising no further
+// than the peak allows; a measure in range keeps loudnorm's linear mode.
+void TestPasses::loudness_outside_loudnorm_ranges_data() {
+    QTest::addColumn<double>("input_i");
+    QTest::addColumn<double>("input_tp");
+    QTest::addColumn<QString>("filter"); // the second run's filter before aformat
+    QTest::newRow("float file over 0 dBFS") << 18.95 << 20.4 << "volume=-34.95dB";
+    QTest::newRow("below loudnorm's floor, peak allows all")
+        << -105.0 << -100.0 << "volume=89.00dB";
+    QTest::newRow("below loudnorm's floor, peak allows part")
+        << -105.0 << -60.0 << "volume=58.50dB";
+    QTest::newRow("in range: loudnorm, linear") << -27.0 << -10.0 << "loudnorm=";
+}
+
+void TestPasses::loudness_outside_loudnorm_ranges() {
+    QFETCH(double, input_i);
+    QFETCH(double, input_tp);
+    QFETCH(QString, filter);
+    const loudness::Measure measure{input_i, input_tp, 5.0, -37.0, 0.3};
+    const QString applied = loudness::apply_filter(-16, measure, 48000);
+    QVERIFY2(applied.startsWith(filter) && applied.endsWith(",aformat=sample_rates=48000"),
+             qPrintable(applied));
+    const auto gain = loudness::plain_gain(-16, measure);
+    QCOMPARE(gain.has_value(), !filter.startsWith("loudnorm"));
+    if (gain)
+        QVERIFY(gain->gain_db <= gain->wanted_db && (gain->wanted_db < 0 || gain->gain_db >= 0));
 }
 
 void TestPasses::megabytes_data() {

@@ -61,6 +61,7 @@ private slots:
     void target_below_the_floor();
     void loudness_data();
     void loudness();
+    void loudness_of_a_float_file_over_full_scale();
 
 private:
     QTemporaryDir dir_;
@@ -180,6 +181,29 @@ void TestRealTargets::loudness() {
     const double after = integrated_loudness(result.output_path);
     QVERIFY2(std::abs(after - target) <= 1.0,
              qPrintable(QStringLiteral("%1 LUFS for %2").arg(after).arg(target)));
+}
+
+// Float sound 20 dB over full scale (a sine at -18 dBFS, 40 dB up) measures above 0 LUFS, which loudnorm refuses as a
+// measured value: it is brought down to the target all the same.
+void TestRealTargets::loudness_of_a_float_file_over_full_scale() {
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString input = out.filePath("hot.wav");
+    QProcess make;
+    make.start(test_support::ffmpeg(),
+               {"-y", "-v", "error", "-f", "lavfi", "-i", "sine=f=440:duration=3:sample_rate=48000",
+                "-af", "volume=40dB", "-c:a", "pcm_f32le", input});
+    QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
+    QVERIFY2(integrated_loudness(input) > 0.0, qPrintable(QString::number(integrated_loudness(input))));
+    ConvertTask task = test_support::window_task("mp3", [&](ConvertTask& t) {
+        t.file_path = input;
+        t.loudness_lufs = -16;
+    });
+    ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
+    const ConvertResult result = engine.convert_single(1, task);
+    QVERIFY2(result.success, qPrintable(result.message));
+    const double after = integrated_loudness(result.output_path);
+    QVERIFY2(std::abs(after + 16) <= 1.0, qPrintable(QStringLiteral("%1 LUFS").arg(after)));
 }
 
 QTEST_GUILESS_MAIN(TestRealTargets)

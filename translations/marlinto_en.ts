@@ -624,6 +624,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>无法创建两遍编码所需的临时文件夹，请检查输出目录是否可写: %1</source>
         <translation>Cannot create the temporary folder two-pass encoding needs; check that the output folder is writable: %1</translation>
     </message>
+    <message>
+        <source>峰值已接近上限，音量只提高了 %1 dB（目标需要 %2 dB）</source>
+        <translation>The peak is near the ceiling: the volume was raised by only %1 dB (the target needs %2 dB)</translation>
+    </message>
 </context>
 <context>
     <name>EncoderRun</name>

@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
 
 namespace loudness {
@@ -73,7 +74,26 @@ QStringList measure_command(const ConvertTask& task, const QString& ffmpeg,
                        measure_filter(task), "-f", "null", "-"};
 }
 
+std::optional<PlainGain> plain_gain(int target_lufs, const Measure& measure) {
+    const double wanted = target_lufs - measure.input_i;
+    const bool in_ranges = measure.input_i >= -99.0 && measure.input_i <= 0.0 &&
+                           measure.input_lra >= 0.0 && measure.input_lra <= 99.0 &&
+                           measure.input_tp >= -99.0 && measure.input_tp <= 99.0 &&
+                           measure.input_thresh >= -99.0 && measure.input_thresh <= 0.0 &&
+                           measure.target_offset >= -99.0 && measure.target_offset <= 99.0;
+    if (in_ranges)
+        return std::nullopt;
+    // Lowering never raises a peak; raising stops where the peak meets the ceiling.
+    const double most = std::max(0.0, TRUE_PEAK - measure.input_tp);
+    return PlainGain{wanted <= 0.0 ? wanted : std::min(wanted, most), wanted};
+}
+
 QString apply_filter(int target_lufs, const std::optional<Measure>& measure, int sample_rate) {
+    if (measure)
+        if (const std::optional<PlainGain> gain = plain_gain(target_lufs, *measure))
+            return QStringLiteral("volume=%1dB,aformat=sample_rates=%2")
+                .arg(number(gain->gain_db))
+                .arg(sample_rate);
     QString filter =
         QStringLiteral("loudnorm=I=%1:TP=%2:LRA=%3").arg(target_lufs).arg(TRUE_PEAK).arg(RANGE);
     if (measure)

@@ -39,6 +39,17 @@ QStringList measure_command(const ConvertTask& task, const QString& ffmpeg,
 // whose channel layout is only known from its second frame. Without a measure, loudnorm's
 // own one-run mode (what a dry run shows, as the values come from the first run).
 QString apply_filter(int target_lufs, const std::optional<Measure>& measure, int sample_rate);
+
+// loudnorm refuses measured values outside its ranges (a float file over 0 dBFS measures
+// above 0 LUFS) and the run would fail. Then the second run is a plain gain instead: the gain
+// the target wants, or the most the peak allows when that is less (never below 0 dB when the
+// target is louder than the input). nullopt when the values suit loudnorm.
+struct PlainGain {
+    double gain_db = 0.0;   // what is applied
+    double wanted_db = 0.0; // what the target asked for
+    bool limited() const { return gain_db < wanted_db; }
+};
+std::optional<PlainGain> plain_gain(int target_lufs, const Measure& measure);
 // command with filter placed last in its audio filters (-af or the [aout] branch of
 // -filter_complex), or a new -af before the output.
 QStringList with_filter(QStringList command, const QString& filter);

@@ -421,6 +421,13 @@ std::pair<bool, QString> Conversion::run_passes(const ConvertTask& task, Route r
             // Silence measures as -inf: there is no loudness to bring anywhere.
             qCInfo(lcEngine).noquote() << QStringLiteral("[音量] 没有可测量的声音，不调整音量");
             plan.measure_command.clear();
+        } else if (const auto gain = loudness::plain_gain(task.loudness_lufs, *measure);
+                   gain && gain->limited()) {
+            // The user hears a quieter result than asked for: the log of the task says why.
+            progress(span.from + 10,
+                     user_text("Conversion", "峰值已接近上限，音量只提高了 %1 dB（目标需要 %2 dB）")
+                         .arg(QString::number(gain->gain_db, 'f', 1),
+                              QString::number(gain->wanted_db, 'f', 1)));
         }
         span.from = part.to;
         span.opens = false;
