@@ -247,7 +247,8 @@ void TestBatch::failures_data() {
     QTest::newRow("input missing") << "gone.mp4" << "" << keep << ""
                                    << QStringLiteral("输入文件不存在") << false << false;
     QTest::newRow("output folder under a regular file")
-        << "clip.mp4" << "plain_file/sub" << keep << "" << QStringLiteral("无法创建输出目录: *")
+        << "clip.mp4" << "plain_file/sub" << keep << ""
+        << QStringLiteral("无法创建输出目录: 路径中有一部分不是文件夹: *")
         << false << false;
     QTest::newRow("setting that cannot be read")
         << "clip.mp4" << "" << "widex480" << "" << "*" << true << true;

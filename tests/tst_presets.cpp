@@ -153,6 +153,8 @@ void TestPresets::bad_files_data() {
         return QJsonDocument(r).toJson();
     };
     QTest::newRow("not JSON") << QByteArray("{\"format\": ") << "JSON";
+    // Qt's own English ("garbage at the end of the document") never reaches the sentence.
+    QTest::newRow("more after the document") << QByteArray("{} x") << "多余内容";
     QTest::newRow("an array") << QByteArray("[1, 2]") << "marlinto-preset";
     QTest::newRow("other format") << root({{"format", "other"}}) << "marlinto-preset";
     QTest::newRow("newer version") << root({{"version", 2}}) << "版本 2";

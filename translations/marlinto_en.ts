@@ -1157,34 +1157,6 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
 <context>
     <name>PlainFile</name>
     <message>
-        <source>文件不存在</source>
-        <translation>the file does not exist</translation>
-    </message>
-    <message>
-        <source>没有权限</source>
-        <translation>permission denied</translation>
-    </message>
-    <message>
-        <source>这是一个文件夹</source>
-        <translation>it is a folder</translation>
-    </message>
-    <message>
-        <source>磁盘空间不足</source>
-        <translation>the disk is full</translation>
-    </message>
-    <message>
-        <source>文件超过了允许的大小</source>
-        <translation>the file is larger than allowed</translation>
-    </message>
-    <message>
-        <source>文件系统是只读的</source>
-        <translation>the file system is read-only</translation>
-    </message>
-    <message>
-        <source>系统错误 %1</source>
-        <translation>system error %1</translation>
-    </message>
-    <message>
         <source>不是普通文件（可能是管道、设备、文件夹或链接）</source>
         <translation>not a regular file (a pipe, a device, a folder or a link)</translation>
     </message>
@@ -1302,6 +1274,30 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>预设名称含有无效的字符</source>
         <translation>The preset name holds an invalid character</translation>
+    </message>
+    <message>
+        <source>文档结束后还有多余内容</source>
+        <translation>there is more after the end of the document</translation>
+    </message>
+    <message>
+        <source>内容不完整</source>
+        <translation>the content is cut off</translation>
+    </message>
+    <message>
+        <source>含有无效的 UTF-8 文字</source>
+        <translation>it holds text that is not valid UTF-8</translation>
+    </message>
+    <message>
+        <source>嵌套层数太多</source>
+        <translation>it is nested too deeply</translation>
+    </message>
+    <message>
+        <source>文件太大</source>
+        <translation>the file is too large</translation>
+    </message>
+    <message>
+        <source>格式错误</source>
+        <translation>the format is wrong</translation>
     </message>
 </context>
 <context>
@@ -1870,6 +1866,53 @@ Choose a folder you can write to and try again.</translation>
     <message>
         <source>无法识别的分辨率: %1</source>
         <translation>Unrecognised resolution: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SystemText</name>
+    <message>
+        <source>文件不存在</source>
+        <translation>the file does not exist</translation>
+    </message>
+    <message>
+        <source>没有权限</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>这是一个文件夹</source>
+        <translation>it is a folder</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>文件超过了允许的大小</source>
+        <translation>the file is larger than allowed</translation>
+    </message>
+    <message>
+        <source>文件系统是只读的</source>
+        <translation>the file system is read-only</translation>
+    </message>
+    <message>
+        <source>数值超出文件系统能记录的范围</source>
+        <translation>the value is beyond what the file system can record</translation>
+    </message>
+    <message>
+        <source>路径中有一部分不是文件夹</source>
+        <translation>a part of the path is not a folder</translation>
+    </message>
+    <message>
+        <source>名称太长</source>
+        <translation>the name is too long</translation>
+    </message>
+    <message>
+        <source>链接层数太多</source>
+        <translation>too many levels of links</translation>
+    </message>
+    <message>
+        <source>系统错误 %1</source>
+        <translation>system error %1</translation>
     </message>
 </context>
 <context>

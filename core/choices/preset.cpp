@@ -80,6 +80,30 @@ QByteArray preset_to_json(const Preset& preset) {
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
+namespace {
+
+// What is wrong with a JSON text, in the user's words rather than Qt's English.
+UserText json_error_text(QJsonParseError::ParseError error) {
+    switch (error) {
+    case QJsonParseError::GarbageAtEnd:
+        return user_text("Preset", "文档结束后还有多余内容");
+    case QJsonParseError::UnterminatedObject:
+    case QJsonParseError::UnterminatedArray:
+    case QJsonParseError::UnterminatedString:
+        return user_text("Preset", "内容不完整");
+    case QJsonParseError::IllegalUTF8String:
+        return user_text("Preset", "含有无效的 UTF-8 文字");
+    case QJsonParseError::DeepNesting:
+        return user_text("Preset", "嵌套层数太多");
+    case QJsonParseError::DocumentTooLarge:
+        return user_text("Preset", "文件太大");
+    default:
+        return user_text("Preset", "格式错误");
+    }
+}
+
+} // namespace
+
 std::optional<Preset> preset_from_json(const QByteArray& bytes, QString* error) {
     const auto fail = [error](const QString& reason) {
         if (error)
@@ -91,7 +115,7 @@ std::optional<Preset> preset_from_json(const QByteArray& bytes, QString* error) 
     if (parse.error != QJsonParseError::NoError)
         return fail(user_text("Preset", "不是有效的 JSON 文件（第 %1 个字符处: %2）")
                         .arg(parse.offset)
-                        .arg(UserText::plain(parse.errorString())));
+                        .arg(json_error_text(parse.error)));
     const QJsonObject root = document.object();
     if (!document.isObject() || root.value(QStringLiteral("format")).toString() != preset_format::TAG)
         return fail(user_text("Preset", "不是 Marlinto 预设文件（缺少 \"format\": \"%1\"）")

@@ -1,12 +1,12 @@
 #include "core/common/plain_file.h"
 
+#include "core/common/system_text.h"
 #include "core/common/user_text.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <cerrno>
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,28 +14,6 @@
 #endif
 
 namespace {
-
-// The system's reason in the user's words; its own English never reaches a Chinese sentence.
-QString system_reason(int error) {
-    switch (error) {
-    case ENOENT:
-        return user_text("PlainFile", "文件不存在");
-    case EACCES:
-    case EPERM:
-        return user_text("PlainFile", "没有权限");
-    case EISDIR:
-        return user_text("PlainFile", "这是一个文件夹");
-    case ENOSPC:
-    case EDQUOT:
-        return user_text("PlainFile", "磁盘空间不足");
-    case EFBIG:
-        return user_text("PlainFile", "文件超过了允许的大小");
-    case EROFS:
-        return user_text("PlainFile", "文件系统是只读的");
-    default:
-        return user_text("PlainFile", "系统错误 %1").arg(error);
-    }
-}
 
 QString not_regular() {
     return user_text("PlainFile", "不是普通文件（可能是管道、设备、文件夹或链接）");

@@ -9,6 +9,7 @@
 #include "core/commands/target_size.h"
 #include "core/common/engine_log.h"
 #include "core/common/media_path.h"
+#include "core/common/system_text.h"
 #include "core/common/tool_runner.h"
 #include "core/common/user_text.h"
 #include "core/engine/engine_parts.h"
@@ -49,7 +50,7 @@ QString create_folder(const QString& folder) {
     std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), error);
     if (!error)
         return {};
-    return QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(error.message().c_str()), folder);
+    return QStringLiteral("%1: %2").arg(system_reason(error.value()), folder);
 }
 
 // Reversing a long input in stretches: one run per stretch, last stretch first, each writing a
@@ -96,7 +97,7 @@ void keep_file_date(const QString& input_path, const QString& output_path) {
     if (error)
         qCWarning(lcEngine).noquote()
             << QStringLiteral("[WARNING] 无法设置输出文件的日期: %1 (%2)")
-                   .arg(output_path, QString::fromLocal8Bit(error.message().c_str()));
+                   .arg(output_path, system_reason(error.value()));
 }
 
 // Builds a route's command and logs the builder's lines, also those up to a failure.

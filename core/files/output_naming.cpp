@@ -1,5 +1,6 @@
 #include "core/files/output_naming.h"
 
+#include "core/common/system_text.h"
 #include "core/common/user_text.h"
 #include "core/files/file_entry.h"
 #include "core/files/leftovers.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <cerrno>
 
 #ifdef Q_OS_UNIX
 #include <sys/file.h>
@@ -100,6 +102,7 @@ std::unique_ptr<OutputReservation> OutputNames::reserve(const ConvertTask& task,
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const QString path = pick_locked(task);
         auto claim = std::make_unique<QFile>(partial_path(path));
+        errno = 0;
         if (claim->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             lock_claim(*claim);
             reserved_.insert(path);
@@ -107,8 +110,8 @@ std::unique_ptr<OutputReservation> OutputNames::reserve(const ConvertTask& task,
             return std::make_unique<OutputReservation>(*this, path);
         }
         if (!entry_exists(claim->fileName())) { // not taken: the folder refuses new files
-            if (error)
-                *error = claim->errorString();
+            if (error) // the open's own errno, in the user's words
+                *error = errno ? system_reason(errno) : claim->errorString();
             return nullptr;
         }
     }
