@@ -101,6 +101,12 @@ bool stop_pending() {
     pollfd waiting{signal_pipe[0], POLLIN, 0};
     return signal_pipe[0] >= 0 && ::poll(&waiting, 1, 0) > 0;
 }
+
+// Whether a Ctrl+Z or fg waits in its pipe.
+bool job_signal_pending() {
+    pollfd waiting{job_pipe[0], POLLIN, 0};
+    return job_pipe[0] >= 0 && ::poll(&waiting, 1, 0) > 0;
+}
 #else
 bool stop_pending() {
     return false;
@@ -281,9 +287,12 @@ int main(int argc, char* argv[]) {
                 last = bytes[got - 1];
             if (last == 'z' && !stop_pending()) {
                 // Encoders suspended and waiting files held first, then stopped as SIGTSTP
-                // would have; execution goes on here after fg, whose SIGCONT follows.
+                // would have; execution goes on here after fg, whose SIGCONT follows. An fg
+                // that came while pausing is already in the pipe: stopping then would wait
+                // for another that never comes, so the notifier takes it instead.
                 batch->pause();
-                ::raise(SIGSTOP);
+                if (!job_signal_pending() && !stop_pending())
+                    ::raise(SIGSTOP);
             } else if (last != 0) {
                 batch->resume();
             }
