@@ -1,6 +1,5 @@
 #include "core/files/output_naming.h"
 
-#include "core/common/system_text.h"
 #include "core/common/user_text.h"
 #include "core/files/file_entry.h"
 #include "core/files/leftovers.h"
@@ -11,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <cerrno>
 
 #ifdef Q_OS_UNIX
 #include <sys/file.h>
@@ -102,7 +100,6 @@ std::unique_ptr<OutputReservation> OutputNames::reserve(const ConvertTask& task,
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const QString path = pick_locked(task);
         auto claim = std::make_unique<QFile>(partial_path(path));
-        errno = 0;
         if (claim->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             lock_claim(*claim);
             reserved_.insert(path);
@@ -110,8 +107,8 @@ std::unique_ptr<OutputReservation> OutputNames::reserve(const ConvertTask& task,
             return std::make_unique<OutputReservation>(*this, path);
         }
         if (!entry_exists(claim->fileName())) { // not taken: the folder refuses new files
-            if (error) // the open's own errno, in the user's words
-                *error = errno ? system_reason(errno) : claim->errorString();
+            if (error) // read by failure_text::output_folder_problem for its cause
+                *error = claim->errorString();
             return nullptr;
         }
     }
