@@ -102,8 +102,12 @@ bool stop_pending() {
     return signal_pipe[0] >= 0 && ::poll(&waiting, 1, 0) > 0;
 }
 
-// Whether a Ctrl+Z or fg waits in its pipe.
+// Whether a Ctrl+Z or fg waits: in its pipe, or sent but not yet handled (a stop signal
+// raised now would discard that fg, and the program would wait for one that never comes).
 bool job_signal_pending() {
+    sigset_t sent;
+    if (::sigpending(&sent) == 0 && (sigismember(&sent, SIGCONT) || sigismember(&sent, SIGTSTP)))
+        return true;
     pollfd waiting{job_pipe[0], POLLIN, 0};
     return job_pipe[0] >= 0 && ::poll(&waiting, 1, 0) > 0;
 }

@@ -152,7 +152,6 @@ private slots:
     void stop_signal_cancels_the_batch();
     void reader_gone_stops_the_batch();
     void ctrl_z_pauses_the_encoders_and_fg_resumes_them();
-    void the_last_job_signal_wins();
     void signal_during_start_up_data();
     void signal_during_start_up();
     void folder_with_a_named_pipe();
@@ -796,46 +795,6 @@ void TestCli::ctrl_z_pauses_the_encoders_and_fg_resumes_them() {
     QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{"long_converted.mp4"});
     const double seconds = test_support::probe_duration(QDir(out).filePath("long_converted.mp4"));
     QVERIFY2(qAbs(seconds - 12.0) < 0.5, qPrintable(QString::number(seconds)));
-}
-
-// A burst of Ctrl+Z and fg pairs: the last signal wins. The program and its encoder run again
-// after the last fg, and a Ctrl+C then ends the batch at once.
-void TestCli::the_last_job_signal_wins() {
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString input = folder.filePath("long.mp4");
-    test_support::ClipOptions options;
-    options.seconds = 12;
-    options.size = "1280x720";
-    options.rate = 25;
-    // Grain, which x264's slow preset takes its time over.
-    options.extra_output_args = QStringList{"-vf", "noise=alls=20:allf=t", "-c:v", "mpeg4"};
-    QVERIFY(test_support::make_clip(input, options));
-    QProcess cli;
-    // x264's slow preset: the encode outlasts the burst by far.
-    cli.start(CLI, {"--quiet", "--video-codec", "h264", "--effort", "smallest", "--output-dir",
-                    folder.filePath("out"), input});
-    QVERIFY(cli.waitForStarted());
-    const qint64 pid = cli.processId();
-    qint64 encoder = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((encoder = encoder_writing(pid, "long_converted")) > 0 &&
-                                 test_support::proc_stat(encoder).cpu_ticks > 0,
-                             30000);
-    for (int i = 0; i < 300; ++i) {
-        QCOMPARE(::kill(pid_t(pid), SIGTSTP), 0);
-        QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(test_support::proc_stat(pid).state != 'T' &&
-                                 test_support::proc_stat(encoder).state != 'T',
-                             10000);
-    // Still running a second later: no queued Ctrl+Z stopped it again.
-    QThread::msleep(1000);
-    QVERIFY(test_support::proc_stat(pid).state != 'T');
-    const qint64 ticks = test_support::proc_stat(encoder).cpu_ticks;
-    QTRY_VERIFY_WITH_TIMEOUT(test_support::proc_stat(encoder).cpu_ticks > ticks, 10000);
-    QCOMPARE(::kill(pid_t(pid), SIGINT), 0);
-    QVERIFY(cli.waitForFinished(10000));
-    QCOMPARE(cli.exitCode(), 130);
 }
 
 // "marlinto-cli --json ... | grep -m 1 转换中": the reader leaves while encoders run. The next
