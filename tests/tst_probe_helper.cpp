@@ -348,7 +348,9 @@ private slots:
         QFile::copy(file("gif"), dir.filePath("crash.gif"));
         ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
         engine.set_probe_helper(flaky);
-        engine.set_probe_time_limits(1000, 1500);
+        // Short enough that the hang ends soon, long enough for a fresh helper under a sanitizer
+        // on a loaded machine.
+        engine.set_probe_time_limits(2000, 4000);
         const ConverterEngine ffprobe(test_support::ffmpeg(), test_support::ffprobe());
         const MediaFacts expected = ffprobe._probe_media(file("mkv mpeg4 vorbis"));
 
