@@ -6,6 +6,7 @@
 #include "ui/batch_controller.h"
 #include "ui/file_list_model.h"
 #include "ui/main_window.h"
+#include "window_bench_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,14 +17,6 @@
 
 namespace {
 
-MainWindow::Services quiet_services(std::shared_ptr<QSettings> settings) {
-    MainWindow::Services services;
-    services.console = [](const QString&) {};
-    services.notify = [](const QString&, const QString&) {};
-    services.settings = std::move(settings);
-    return services;
-}
-
 struct Figures {
     double event_us = 0.0; // mean time of one progress event on the window's thread
     double stop_ms = 0.0;  // Stop pressed until the window shows it
@@ -31,7 +24,7 @@ struct Figures {
 
 Figures measure(const QStringList& files, int events, const QString& settings_file) {
     MainWindow window(
-        quiet_services(std::make_shared<QSettings>(settings_file, QSettings::IniFormat)));
+        bench::quiet_services(std::make_shared<QSettings>(settings_file, QSettings::IniFormat)));
     window.add_paths(files);
     BatchController& batch = *window.batch();
     batch.collect_tasks(window_opening_task());

@@ -2,6 +2,7 @@
 // and listing the same files as the command line does (add_paths): what remembering costs.
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/window_start [files] [runs]
 #include "ui/main_window.h"
+#include "window_bench_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,14 +12,6 @@
 #include <cstdio>
 
 namespace {
-
-MainWindow::Services quiet_services(std::shared_ptr<QSettings> settings) {
-    MainWindow::Services services;
-    services.console = [](const QString&) {};
-    services.notify = [](const QString&, const QString&) {};
-    services.settings = std::move(settings);
-    return services;
-}
 
 template <typename F> double mean_ms(int runs, F&& run) {
     QElapsedTimer elapsed;
@@ -54,15 +47,17 @@ int main(int argc, char** argv) {
     int listed = 0;
     const double restored = mean_ms(runs, [&] {
         MainWindow window(
-            quiet_services(std::make_shared<QSettings>(remembered, QSettings::IniFormat)));
+            bench::quiet_services(std::make_shared<QSettings>(remembered, QSettings::IniFormat)));
         listed = window.file_model()->rowCount();
     });
     const double added = mean_ms(runs, [&] {
-        MainWindow window(quiet_services(std::make_shared<QSettings>(empty, QSettings::IniFormat)));
+        MainWindow window(
+            bench::quiet_services(std::make_shared<QSettings>(empty, QSettings::IniFormat)));
         window.add_paths(files);
     });
     const double bare = mean_ms(runs, [&] {
-        MainWindow window(quiet_services(std::make_shared<QSettings>(empty, QSettings::IniFormat)));
+        MainWindow window(
+            bench::quiet_services(std::make_shared<QSettings>(empty, QSettings::IniFormat)));
     });
     if (listed != count)
         return 1;
