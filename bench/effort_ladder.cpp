@@ -82,7 +82,7 @@ QString value_after(const QStringList& command, const QString& option) {
 // The options a level sets, as the command shows them.
 QString level_options(const QStringList& command) {
     QStringList shown;
-    for (const char* option : {"-preset", "-deadline", "-cpu-used", "-crf"})
+    for (const char* option : {"-preset", "-psy", "-deadline", "-cpu-used", "-crf"})
         if (const QString value = value_after(command, option); !value.isEmpty())
             shown << QStringLiteral("%1 %2").arg(option, value);
     return shown.join(' ');
@@ -158,8 +158,7 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (const QString& codec : codecs) {
         for (const Clip& clip : clips) {
-            const bool strip = clip.height < 64;
-            if (strip != (codec == QLatin1String("AV1")))
+            if (clip.height < 64 && codec != QLatin1String("AV1"))
                 continue; // the strip is there for libaom alone
             MediaFacts facts;
             facts.probed = facts.has_video = true;
