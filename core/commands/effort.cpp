@@ -55,7 +55,7 @@ const QHash<QString, Ladder>& ladders() {
           false}},
         {QStringLiteral("libsvtav1"),
          {{Level{{"-preset", "10"}, 0.0},
-           Level{{"-preset", "8"}, 0.0},
+           Level{{"-preset", "8"}, -1.0},
            Level{{"-preset", "6"}, 0.0},
            Level{{"-preset", "4"}, 0.0}},
           63.0,
