@@ -1052,6 +1052,7 @@ void TestCli::presets_from_the_config_folder() {
     mine.settings.output_format = "mkv";
     mine.settings.video_codec = "H.265";
     mine.settings.quality = QStringLiteral("低");
+    mine.settings.effort = effort::BALANCED; // 平衡 keeps the quality's own number
     QCOMPARE(store.save(mine), QString());
     QFile broken(QDir(store.folder()).filePath("broken.json"));
     QVERIFY(broken.open(QIODevice::WriteOnly));

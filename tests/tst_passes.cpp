@@ -10,6 +10,7 @@
 #include "test_support.h"
 
 #include <QTest>
+#include <cmath>
 
 namespace {
 
@@ -56,7 +57,10 @@ class TestPasses : public QObject {
 private slots:
     void effort_changes_only_speed_options_data();
     void effort_changes_only_speed_options();
-    void fastest_effort_is_the_plain_command();
+    void unknown_effort_is_the_plain_command();
+    void effort_ladder_data();
+    void effort_ladder();
+    void lossless_stays_lossless_at_every_effort();
     void loudnorm_measure_data();
     void loudnorm_measure();
     void loudness_filter_placement_data();
@@ -75,34 +79,40 @@ private slots:
     void plans_follow_the_range_tracks_and_copies();
 };
 
+// The options each encoder's speed is set with; "-crf" is the quality number a level steps.
+const QHash<QString, QStringList> SPEED_OPTIONS = {
+    {"libx264", {"-preset", "-psy"}},
+    {"libx265", {"-preset"}},
+    {"libvpx-vp9", {"-deadline", "-cpu-used", "-row-mt"}},
+    {"libsvtav1", {"-preset"}},
+    {"libaom-av1", {"-cpu-used", "-row-mt"}},
+};
+
+// Only the encoder's speed options and its quality number change; every other argument stays.
 void TestPasses::effort_changes_only_speed_options_data() {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("codec");
-    QTest::addColumn<QString>("effort");
-    QTest::addColumn<QStringList>("expected");
-    QTest::newRow("x264 fast") << "mp4" << "H.264" << effort::FAST << QStringList{"-preset superfast"};
-    QTest::newRow("x264 balanced") << "mp4" << "H.264" << effort::BALANCED << QStringList{"-preset veryfast"};
-    QTest::newRow("x264 smallest") << "mkv" << "H.264" << effort::SMALLEST << QStringList{"-preset slow"};
-    QTest::newRow("x265 balanced") << "mp4" << "H.265" << effort::BALANCED << QStringList{"-preset veryfast"};
-    QTest::newRow("x265 smallest") << "mkv" << "H.265" << effort::SMALLEST << QStringList{"-preset medium"};
-    QTest::newRow("vp9 fast") << "webm" << "VP9" << effort::FAST
-                              << QStringList{"-deadline good", "-cpu-used 5", "-row-mt 1"};
-    QTest::newRow("vp9 smallest") << "mkv" << "VP9" << effort::SMALLEST
-                                  << QStringList{"-deadline good", "-cpu-used 1", "-row-mt 1"};
-    QTest::newRow("av1 balanced") << "mp4" << "AV1" << effort::BALANCED << QStringList{"-preset 6"};
-    QTest::newRow("av1 smallest") << "mkv" << "AV1" << effort::SMALLEST << QStringList{"-preset 4"};
-    QTest::newRow("keep: x264 lossless") << "mp4" << choice::KEEP_CODEC << effort::BALANCED
-                                         << QStringList{"-preset veryfast"};
-    QTest::newRow("vp8 has none") << "webm" << "VP8" << effort::SMALLEST << QStringList{};
-    QTest::newRow("mpeg4 has none") << "mp4" << "MPEG4" << effort::SMALLEST << QStringList{};
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("encoder");
+    for (const QString& effort : effort::choices()) {
+        const QByteArray level = effort.toUtf8();
+        QTest::newRow("x264 " + level) << "mp4" << "H.264" << 1280 << "libx264";
+        QTest::newRow("x265 " + level) << "mkv" << "H.265" << 1280 << "libx265";
+        QTest::newRow("vp9 " + level) << "webm" << "VP9" << 1280 << "libvpx-vp9";
+        QTest::newRow("svt-av1 " + level) << "mp4" << "AV1" << 1280 << "libsvtav1";
+        QTest::newRow("aom-av1 " + level) << "mkv" << "AV1" << 48 << "libaom-av1";
+        QTest::newRow("keep: x264 lossless " + level)
+            << "mp4" << choice::KEEP_CODEC << 1280 << "libx264";
+    }
 }
 
 void TestPasses::effort_changes_only_speed_options() {
     QFETCH(QString, format);
     QFETCH(QString, codec);
-    QFETCH(QString, effort);
-    QFETCH(QStringList, expected);
-    const MediaFacts facts = test_support::facts_for(10.0, 1280, 720, 30.0, 48000, 2);
+    QFETCH(int, width);
+    QFETCH(QString, encoder);
+    const QString effort = QString::fromUtf8(QTest::currentDataTag()).section(' ', -1);
+    const MediaFacts facts = test_support::facts_for(10.0, width, 720, 30.0, 48000, 2);
     ConvertTask task = test_support::window_task(format, [&](ConvertTask& t) {
         t.video_codec = codec;
         t.file_path = QStringLiteral("/in/clip.mov");
@@ -111,10 +121,12 @@ void TestPasses::effort_changes_only_speed_options() {
     const RouteCommand plain = build_command(task, "ffmpeg", task.file_path, out, facts);
     task.effort = effort;
     const RouteCommand chosen = build_command(task, "ffmpeg", task.file_path, out, facts);
-    QCOMPARE(changed_options(plain.built.command, chosen.built.command), expected);
+    QCOMPARE(chosen.built.command.value(chosen.built.command.indexOf("-c:v") + 1), encoder);
+    const QStringList speed = SPEED_OPTIONS.value(encoder) + QStringList{"-crf"};
+    for (const QString& changed : changed_options(plain.built.command, chosen.built.command))
+        QVERIFY2(speed.contains(changed.section(' ', 0, 0)), qPrintable(changed));
     // Everything else stays: the same arguments once the speed options are taken out, the
     // same route, log lines and speed scale.
-    const QStringList speed = {"-preset", "-deadline", "-cpu-used", "-row-mt"};
     QCOMPARE(without_options(chosen.built.command, speed),
              without_options(plain.built.command, speed));
     QCOMPARE(chosen.route, plain.route);
@@ -122,9 +134,9 @@ void TestPasses::effort_changes_only_speed_options() {
     QCOMPARE(chosen.built.duration_scale, plain.built.duration_scale);
 }
 
-void TestPasses::fastest_effort_is_the_plain_command() {
+void TestPasses::unknown_effort_is_the_plain_command() {
     const MediaFacts facts = test_support::facts_for(10.0, 640, 360, 25.0, 44100, 2);
-    for (const QString& codec : {"H.264", "H.265", "VP9", "AV1"}) {
+    for (const char* codec : {"H.264", "H.265", "VP9", "AV1"}) {
         ConvertTask task = test_support::window_task("mkv", [&](ConvertTask& t) {
             t.video_codec = codec;
         });
@@ -132,9 +144,116 @@ void TestPasses::fastest_effort_is_the_plain_command() {
         const QStringList plain =
             build_video_command(task, "ffmpeg", "/in/a.mov", "/out/a.mkv", facts).command;
         QCOMPARE(build_command(task, "ffmpeg", "/in/a.mov", "/out/a.mkv", facts).built.command,
-                 plain);
+                 effort::with_effort(plain, effort::FASTEST));
         task.effort = QStringLiteral("不存在");
         QCOMPARE(effort::with_effort(plain, task.effort), plain);
+        QCOMPARE(build_command(task, "ffmpeg", "/in/a.mov", "/out/a.mkv", facts).built.command,
+                 plain);
+    }
+}
+
+namespace {
+
+// How much time an encoder's speed options ask for, larger for slower: x264's and x265's
+// presets in their own order, SVT-AV1's preset and libvpx's and libaom's cpu-used counting
+// down; x264 without its psychovisual options spends the same time.
+int slowness(const QString& encoder, const QStringList& command) {
+    static const QStringList presets = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+                                        "medium",    "slow",      "slower",   "veryslow", "placebo"};
+    const auto after = [&](const char* option) {
+        const qsizetype at = command.lastIndexOf(option);
+        return at >= 0 ? command.value(at + 1) : QString();
+    };
+    if (encoder == "libx264" || encoder == "libx265")
+        return int(presets.indexOf(after("-preset")));
+    if (encoder == "libsvtav1")
+        return after("-preset").isEmpty() ? -1 : 13 - after("-preset").toInt();
+    return after("-cpu-used").isEmpty() ? -1 : 9 - after("-cpu-used").toInt();
+}
+
+double crf_of(const QStringList& command) {
+    const qsizetype at = command.lastIndexOf("-crf");
+    bool number = false;
+    const double crf = at >= 0 ? command.value(at + 1).toDouble(&number) : -1.0;
+    return number ? crf : -1.0;
+}
+
+} // namespace
+
+// Over every encoder, quality and level: each level is slower than the one before; 平衡 keeps
+// the quality setting's own number, every other level moves it by a step of its own that is
+// the same at every quality (until the encoder's scale ends), so the quality setting keeps its
+// order at every speed; and an encoder that takes whole numbers only gets whole numbers.
+void TestPasses::effort_ladder_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("encoder");
+    QTest::addColumn<bool>("whole_numbers");
+    QTest::newRow("x264") << "mp4" << "H.264" << 1280 << "libx264" << false;
+    QTest::newRow("x265") << "mkv" << "H.265" << 1280 << "libx265" << false;
+    QTest::newRow("vp9") << "webm" << "VP9" << 1280 << "libvpx-vp9" << true;
+    QTest::newRow("svt-av1") << "mp4" << "AV1" << 1280 << "libsvtav1" << true;
+    QTest::newRow("aom-av1") << "mkv" << "AV1" << 60 << "libaom-av1" << true;
+}
+
+void TestPasses::effort_ladder() {
+    QFETCH(QString, format);
+    QFETCH(QString, codec);
+    QFETCH(int, width);
+    QFETCH(QString, encoder);
+    QFETCH(bool, whole_numbers);
+    const MediaFacts facts = test_support::facts_for(10.0, width, 360, 25.0, 44100, 2);
+    const QStringList qualities = {choice::QUALITY_LOW, choice::QUALITY_MEDIUM,
+                                   choice::QUALITY_HIGH, choice::QUALITY_HIGHEST};
+    QList<double> steps(effort::choices().size(), 0.0);
+    for (const QString& quality : qualities) {
+        ConvertTask task = test_support::window_task(format, [&](ConvertTask& t) {
+            t.video_codec = codec;
+            t.quality = quality;
+        });
+        const QString out = "/out/a." + format;
+        const double own = crf_of(build_video_command(task, "ffmpeg", "/in/a.mov", out, facts).command);
+        QVERIFY(own > 0.0);
+        int slower_than = -1;
+        for (qsizetype level = 0; level < effort::choices().size(); ++level) {
+            task.effort = effort::choices().at(level);
+            const QStringList command =
+                build_command(task, "ffmpeg", "/in/a.mov", out, facts).built.command;
+            const QByteArray where = (quality + ' ' + task.effort + ": " + command.join(' ')).toUtf8();
+            QCOMPARE(command.value(command.lastIndexOf("-c:v") + 1), encoder);
+            const int slow = slowness(encoder, command);
+            QVERIFY2(slow > slower_than, where.constData());
+            slower_than = slow;
+            const double crf = crf_of(command);
+            QVERIFY2(crf >= 1.0 && crf <= 63.0, where.constData());
+            if (whole_numbers)
+                QVERIFY2(crf == std::floor(crf), where.constData());
+            if (task.effort == effort::BALANCED)
+                QCOMPARE(crf, own);
+            // The same step at every quality: compared with the first quality's.
+            if (quality == qualities.first())
+                steps[level] = crf - own;
+            else
+                QVERIFY2(std::abs((crf - own) - steps.at(level)) < 1e-9, where.constData());
+        }
+    }
+}
+
+// x264's lossless copy (quality number 0) stays lossless at every level: a step would make it
+// lossy without a word.
+void TestPasses::lossless_stays_lossless_at_every_effort() {
+    const MediaFacts facts = test_support::facts_for(10.0, 1280, 720, 30.0, 48000, 2);
+    for (const QString& effort : effort::choices()) {
+        ConvertTask task = test_support::window_task("mp4", [&](ConvertTask& t) {
+            t.video_codec = choice::KEEP_CODEC;
+            t.speed_change = "1.0"; // no filter: the copy is lossless
+            t.effort = effort;
+        });
+        const QStringList command =
+            build_command(task, "ffmpeg", "/in/a.mov", "/out/a.mp4", facts).built.command;
+        QCOMPARE(command.value(command.indexOf("-c:v") + 1), QString("libx264"));
+        QCOMPARE(command.value(command.indexOf("-crf") + 1), QString("0"));
     }
 }
 
@@ -311,7 +430,7 @@ void TestPasses::mxf_h264_keeps_no_b_frames() {
         QCOMPARE(slower.last(), QString("out.mxf"));
         QVERIFY(!effort::with_effort(mp4, choice).contains("-bf"));
     }
-    QCOMPARE(effort::with_effort(mxf, effort::FASTEST), mxf);
+    QVERIFY(!effort::with_effort(mxf, effort::FASTEST).contains("-bf")); // ultrafast has none
     QStringList vob = mxf;
     vob.last() = "out.vob";
     QVERIFY(effort::with_effort(vob, effort::SMALLEST).join(' ').contains("-bf 0"));

@@ -1742,8 +1742,8 @@ Choose a folder you can write to and try again.</translation>
         <translation>Convert only this part: seconds (12.5) or [HH:]MM:SS[.mmm] (01:02.5); empty means the beginning or the end. Times are of the input, before speed and reverse. Right-click a file to give it its own range. A copied video starts at the keyframe at or before the start</translation>
     </message>
     <message>
-        <source>H.264、H.265、VP9 和 AV1 编码器每帧花的时间，质量设置不变。实测 H.264 质量“中”，8 秒 720p 带噪点画面：极快 7.8 秒 11.3 MB；快 12.8 秒 16.9 MB（画质更高）；平衡 9.7 秒 3.3 MB；高压缩 32.9 秒 3.9 MB（HandBrake 默认 13.0 秒 4.8 MB）</source>
-        <translation>The time the H.264, H.265, VP9 and AV1 encoders spend per frame, at the same quality setting. Measured with H.264 at quality Medium on an 8 s grainy 720p clip: Fastest 7.8 s 11.3 MB; Fast 12.8 s 16.9 MB (a higher picture quality); Balanced 9.7 s 3.3 MB; Smallest 32.9 s 3.9 MB (HandBrake&apos;s defaults 13.0 s 4.8 MB)</translation>
+        <source>编码器每帧花的时间。H.264、H.265 和 AV1 各档按实测调整了质量数值，使画质（SSIM）与“平衡”相近，越慢文件越小；VP9 各档只改变速度。实测 H.264 质量“中”，3 秒 720p 画面，相对“平衡”：极快 大小 1.9–2.7 倍、CPU 时间 0.35–0.5 倍；快 大小 1.3–2.6 倍、CPU 时间 0.8–0.9 倍；高压缩 大小 0.75–0.8 倍、CPU 时间 2–3.8 倍；轻噪点的 SD 画面上“快”可能比“极快”大</source>
+        <translation>The time the encoder spends per frame. For H.264, H.265 and AV1 each level&apos;s quality number is set from measurements so that the picture (SSIM) stays close to Balanced&apos;s: the slower the level, the smaller the file; for VP9 the levels change only the speed. Measured with H.264 at quality Medium on 3 s 720p clips, against Balanced: Fastest 1.9–2.7× the size in 0.35–0.5× the CPU time; Fast 1.3–2.6× the size in 0.8–0.9× the CPU time; Smallest 0.75–0.8× the size in 2–3.8× the CPU time; on a lightly grainy SD clip Fast can be larger than Fastest</translation>
     </message>
     <message>
         <source>输出文件的大小（MB）：按时长算出平均码率，两遍编码；太小而画面无法看清时会拒绝并给出最小可行大小</source>

@@ -193,9 +193,11 @@ QList<Row> make_rows() {
         row.label = QT_TRANSLATE_NOOP("SettingsPanel", "编码速度:");
         row.tooltip = QT_TRANSLATE_NOOP(
             "SettingsPanel",
-            "H.264、H.265、VP9 和 AV1 编码器每帧花的时间，质量设置不变。实测 H.264 质量“中”，"
-            "8 秒 720p 带噪点画面：极快 7.8 秒 11.3 MB；快 12.8 秒 16.9 MB（画质更高）；"
-            "平衡 9.7 秒 3.3 MB；高压缩 32.9 秒 3.9 MB（HandBrake 默认 13.0 秒 4.8 MB）");
+            "编码器每帧花的时间。H.264、H.265 和 AV1 各档按实测调整了质量数值，使画质（SSIM）"
+            "与“平衡”相近，越慢文件越小；VP9 各档只改变速度。实测 H.264 质量“中”，3 秒 720p "
+            "画面，相对“平衡”：极快 大小 1.9–2.7 倍、CPU 时间 0.35–0.5 倍；快 大小 1.3–2.6 倍、"
+            "CPU 时间 0.8–0.9 倍；高压缩 大小 0.75–0.8 倍、CPU 时间 2–3.8 倍；"
+            "轻噪点的 SD 画面上“快”可能比“极快”大");
         row.cli.name = QStringLiteral("effort");
         row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "速度");
         row.cli.help = list_help(QT_TRANSLATE_NOOP("Cli", "编码速度（H.264/H.265/VP9/AV1）: "),
