@@ -85,21 +85,6 @@ MediaFacts reversed_facts(const MediaFacts& facts, ReverseStreams streams) {
     return reversed;
 }
 
-// The output takes the input's modification time, once it has its final name. A failure
-// leaves today's date, which is no reason to fail the file: one line says so.
-void keep_file_date(const QString& input_path, const QString& output_path) {
-    std::error_code error;
-    const auto from = std::filesystem::path(input_path.toStdU16String());
-    const auto to = std::filesystem::path(output_path.toStdU16String());
-    const auto when = std::filesystem::last_write_time(from, error);
-    if (!error)
-        std::filesystem::last_write_time(to, when, error);
-    if (error)
-        qCWarning(lcEngine).noquote()
-            << QStringLiteral("[WARNING] 无法设置输出文件的日期: %1 (%2)")
-                   .arg(output_path, system_reason(error.value()));
-}
-
 // Builds a route's command and logs the builder's lines, also those up to a failure.
 VideoCommand logged_build(const Conversion::RouteBuilder& build, const ConvertTask& task,
                           const QString& input_path, const QString& output_path,
@@ -142,6 +127,11 @@ void Conversion::progress(int percent, const QString& message) {
     highest_percent_ = std::max(highest_percent_, percent);
     if (events_.on_progress)
         events_.on_progress(task_id_, percent, message);
+}
+
+void Conversion::add_note(const QString& note) {
+    qCWarning(lcEngine).noquote() << QStringLiteral("[注意] ") + note;
+    notes_ << note;
 }
 
 void Conversion::stage(TaskStage::Kind kind, int percent) {
@@ -298,8 +288,11 @@ Conversion::Failure Conversion::place(const ConvertTask& job, const QString& par
         QFile::remove(partial);
         return why;
     }
+    // A date that cannot be kept is no reason to fail the file: the log and the task's
+    // closing message say so.
     if (job.keep_dates)
-        keep_file_date(job.file_path, output_path);
+        if (const QString why = keep_modification_time(job.file_path, output_path); !why.isEmpty())
+            add_note(why);
     return std::nullopt;
 }
 
@@ -308,10 +301,12 @@ void Conversion::announce(const ConvertResult& result) {
     // escape to the caller.
     try {
         if (result.success) {
+            QString message = user_text("Conversion", "转换成功 (%1)")
+                                  .arg(settings_text::size_text(result.output_size));
+            for (const QString& note : notes_)
+                message = user_text("Conversion", "%1；%2").arg(message, note);
             if (events_.on_complete)
-                events_.on_complete(task_id_, true, result.output_path,
-                                    user_text("Conversion", "转换成功 (%1)")
-                                        .arg(settings_text::size_text(result.output_size)));
+                events_.on_complete(task_id_, true, result.output_path, message);
         } else if (events_.on_error) {
             events_.on_error(task_id_, result.message);
         }
