@@ -8,6 +8,8 @@
 #include "core/checks/failure_text.h"
 #include "core/engine/converter_engine.h"
 #include "core/files/final_rename.h"
+#include "core/files/leftovers.h"
+#include "core/files/work_folder.h"
 #include "event_recorder.h"
 #include "test_support.h"
 
@@ -148,6 +150,7 @@ private slots:
     void header_claims_an_absurd_length();
     void leftovers_of_a_killed_program_data();
     void leftovers_of_a_killed_program();
+    void leftovers_in_the_temporary_folder();
     void longest_name_that_fits_converts();
 
 private:
@@ -937,6 +940,11 @@ void TestFaults::leftovers_of_a_killed_program() {
         QFile partial(dir.filePath(QStringLiteral(".c_converted.partial.mkv")));
         QVERIFY(partial.open(QIODevice::WriteOnly));
         partial.write("half a file");
+        // A two-pass encode's folder goes the same way.
+        QVERIFY(dir.mkpath(QStringLiteral(".marlinto-passlog-Ij56Kl")));
+        QFile log(dir.filePath(QStringLiteral(".marlinto-passlog-Ij56Kl/pass-0.log")));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write("pass 1");
     }
     const QStringList left_behind =
         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -987,6 +995,90 @@ void TestFaults::leftovers_of_a_killed_program() {
                                 "other_converted.mkv"}));
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral(".marlinto-reverse-Linked"))).isSymLink());
     QCOMPARE(QDir(elsewhere).entryList(QDir::Files), QStringList{"theirs.nut"});
+}
+
+// A work folder lands in the system's temporary folder when the output's folder refuses one;
+// it is named for what it holds, locked like the others, and what a killed program left there
+// goes at the next conversion, as in output folders: only unlocked ones of ours, a minute old.
+void TestFaults::leftovers_in_the_temporary_folder() {
+    const QString temp = folder(QStringLiteral("tmp"));
+    const QByteArray old_temp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    const auto restore = qScopeGuard([&old_temp] {
+        if (old_temp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", old_temp);
+    });
+    const QDir dir(temp);
+    {
+        // An output folder that cannot hold it: the work folder goes to the system's.
+        const auto logs = WorkFolder::beside(dir_->filePath(QStringLiteral("gone/out.mkv")),
+                                             WorkFolder::Kind::PassLog);
+        const auto stretches = WorkFolder::beside(dir_->filePath(QStringLiteral("gone/out.mkv")),
+                                                  WorkFolder::Kind::Reverse);
+        QVERIFY(logs && stretches);
+        QCOMPARE(QFileInfo(logs->path()).absolutePath(), dir.absolutePath());
+        QVERIFY2(QFileInfo(logs->path()).fileName().startsWith(QStringLiteral("marlinto-passlog-")),
+                 qPrintable(logs->path()));
+        QVERIFY2(QFileInfo(stretches->path()).fileName().startsWith(QStringLiteral("marlinto-reverse-")),
+                 qPrintable(stretches->path()));
+        // Its lock keeps it however old it looks.
+        const timespec old{::time(nullptr) - 60, 0};
+        const timespec times[2] = {old, old};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(logs->path()).constData(), times, 0), 0);
+        QCOMPARE(leftovers::sweep_temp(), 0);
+        QVERIFY(QFileInfo(logs->path()).isDir());
+    }
+    QVERIFY(dir.isEmpty());
+
+    // What a killed program left: folders of both kinds nobody locks (the reverse name is also
+    // what older versions gave their pass logs), each with a file in it.
+    for (const QString& name : {QStringLiteral("marlinto-passlog-Ab12Cd"),
+                                QStringLiteral("marlinto-reverse-Ef34Gh")}) {
+        QVERIFY(dir.mkpath(name));
+        QFile inside(dir.filePath(name + QStringLiteral("/pass-0.log")));
+        QVERIFY(inside.open(QIODevice::WriteOnly));
+        inside.write("pass 1");
+    }
+    // What must stay: a folder a living process holds, look-alike names, a link with our
+    // name pointing at someone's folder, other programs' entries.
+    QVERIFY(dir.mkpath(QStringLiteral("marlinto-passlog-Locked")));
+    const int held = ::open(QFile::encodeName(dir.filePath(QStringLiteral("marlinto-passlog-Locked"))).constData(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    const auto release = qScopeGuard([held] { ::close(held); });
+    QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const QString elsewhere = folder(QStringLiteral("elsewhere"));
+    QVERIFY(QFile::link(elsewhere, dir.filePath(QStringLiteral("marlinto-reverse-Linked"))));
+    for (const QString& name : {QStringLiteral("marlinto-passlog-notes"), QStringLiteral("other-program-Ab12Cd"),
+                                QStringLiteral(".marlinto-passlog-Hidden")})
+        QVERIFY(dir.mkpath(name));
+    const timespec minute_ago{::time(nullptr) - 60, 0};
+    const timespec times[2] = {minute_ago, minute_ago};
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath(name)).constData(), times,
+                             AT_SYMLINK_NOFOLLOW),
+                 0);
+    // Just made: its owner may be about to lock it.
+    QVERIFY(dir.mkpath(QStringLiteral("marlinto-passlog-Young1")));
+
+    ConverterEngine engine(ffmpeg(), ffprobe());
+    const ConvertResult result = engine.convert_single(
+        1, test_support::window_task(QStringLiteral("mkv"), [&](ConvertTask& t) {
+            t.file_path = clip(QStringLiteral("other.mp4"), 1);
+            t.output_dir = folder(QStringLiteral("out"));
+        }));
+    QVERIFY2(result.success, qPrintable(result.message));
+
+    QCOMPARE(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDir::Name),
+             (QStringList{".marlinto-passlog-Hidden", "marlinto-passlog-Locked",
+                          "marlinto-passlog-Young1", "marlinto-passlog-notes",
+                          "marlinto-reverse-Linked", "other-program-Ab12Cd"}));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("marlinto-reverse-Linked"))).isSymLink());
+    QVERIFY(QDir(elsewhere).exists());
 }
 
 // The longest input name whose output name still fits (255 bytes) converts: the hidden

@@ -429,8 +429,8 @@ std::pair<bool, QString> Conversion::run_passes(const ConvertTask& task, Route r
         span.opens = false;
     }
 
-    std::unique_ptr<ReverseWorkFolder> logs;
-    if (plan.video_kbps > 0 && !(logs = ReverseWorkFolder::beside(output_path)))
+    std::unique_ptr<WorkFolder> logs;
+    if (plan.video_kbps > 0 && !(logs = WorkFolder::beside(output_path, WorkFolder::Kind::PassLog)))
         return {false, user_text("Conversion",
                                  "无法创建两遍编码所需的临时文件夹，请检查输出目录是否可写: %1")
                            .arg(QDir::toNativeSeparators(QFileInfo(output_path).absolutePath()))};
@@ -493,7 +493,8 @@ Conversion::reverse_in_segments(const ConvertTask& task, const QString& input_pa
     if (segments.size() < 2)
         return std::nullopt;
 
-    const std::unique_ptr<ReverseWorkFolder> folder = ReverseWorkFolder::beside(output_path);
+    const std::unique_ptr<WorkFolder> folder =
+        WorkFolder::beside(output_path, WorkFolder::Kind::Reverse);
     if (!folder)
         return std::pair<bool, QString>{
             false,
