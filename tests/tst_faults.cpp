@@ -6,6 +6,7 @@
 // The encoders are the real ffmpeg, paced at playback speed by a one-line wrapper (-re) so a
 // tiny clip takes seconds and the fault can strike mid-run.
 #include "core/checks/failure_text.h"
+#include "core/commands/effort.h"
 #include "core/engine/converter_engine.h"
 #include "core/files/final_rename.h"
 #include "core/files/leftovers.h"
@@ -138,6 +139,8 @@ private slots:
     void output_folder_changes_during_a_batch();
     void full_disk_data();
     void full_disk();
+    void full_disk_in_the_first_pass_data();
+    void full_disk_in_the_first_pass();
     void probe_fails_on_one_file_data();
     void probe_fails_on_one_file();
     void program_killed_during_a_batch();
@@ -535,6 +538,76 @@ void TestFaults::full_disk() {
     QVERIFY2(next.success, qPrintable(next.message));
     QVERIFY(is_complete_output(next.output_path, 1));
     QVERIFY(is_complete_output(big, 2)); // the input is untouched
+}
+
+void TestFaults::full_disk_in_the_first_pass_data() {
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<QString>("fault"); // "full file system", "x264 says", "no log"
+    QTest::addColumn<QString>("expected");
+    const QString full = failure_text::advice(failure_text::Cause::DiskFull);
+    // On a full disk the first pass fails with x264's own lines; VP9's ends with status 0 and
+    // an empty log, and its second pass then blamed the settings.
+    QTest::newRow("H.264 on a full small file system") << "H.264" << "full file system" << full;
+    QTest::newRow("VP9 on a full small file system") << "VP9" << "full file system" << full;
+    // The same without mounting: the lines x264 printed there, from an encoder that stops.
+    QTest::newRow("H.264: x264's lines for a log it could not write")
+        << "H.264" << "x264 says" << full;
+    // A first pass that leaves an empty log on a disk with room: the folder is named.
+    QTest::newRow("VP9: a first pass that leaves no log")
+        << "VP9" << "no log"
+        << QStringLiteral("两遍编码的第一遍没有写出记录文件，无法进行第二遍。请检查这个文件夹所在"
+                          "的磁盘是否已满、能否写入后重试: %1");
+}
+
+// A target size's first pass writes its log into a work folder beside the output: a full disk
+// there is told as such, as it is when the second pass or a one-pass encode meets it, and
+// nothing is left behind.
+void TestFaults::full_disk_in_the_first_pass() {
+    QFETCH(QString, codec);
+    QFETCH(QString, fault);
+    QFETCH(QString, expected);
+    const QString input = clip(QStringLiteral("two-pass.mp4"), 2);
+    const QString out = folder(QStringLiteral("out"));
+    QString encoder = ffmpeg();
+    if (fault == QLatin1String("full file system")) {
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {"-t", "tmpfs", "-o", "size=512k", "tmpfs", out}) != 0)
+            QSKIP("mounting a small file system needs root: run this test as root (CI does); "
+                  "the row with x264's lines shows the same failure");
+        undo_ << QStringLiteral("umount '%1'").arg(out);
+        // Filled to the last byte: new names and folders still fit, their contents do not.
+        QFile filler(QDir(out).filePath(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(64 * 1024, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+    } else {
+        const QString first_pass =
+            fault == QLatin1String("x264 says")
+                ? QStringLiteral("printf '[libx264 @ 0x562ccd094700] ratecontrol_end: stats file "
+                                 "could not be written to\\nError submitting video frame to the "
+                                 "encoder\\nConversion failed!\\n' >&2; exit 1")
+                : QStringLiteral("exit 0");
+        encoder = dir_->filePath(QStringLiteral("first-pass-ffmpeg"));
+        QVERIFY(test_support::write_script(
+            encoder, QStringLiteral("case \" $* \" in *' -pass 1 '*) %1 ;; esac\nexec '%2' \"$@\"")
+                         .arg(first_pass, ffmpeg())));
+    }
+    const QStringList before = QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    ConverterEngine engine(encoder, ffprobe());
+    const ConvertResult result = engine.convert_single(
+        1, test_support::window_task(QStringLiteral("mkv"), [&](ConvertTask& t) {
+            t.file_path = input;
+            t.output_dir = out;
+            t.video_codec = codec;
+            t.effort = effort::FAST;
+            t.target_size_mb = 0.1;
+        }));
+    QVERIFY(!result.success);
+    QCOMPARE(result.message, expected.contains(QStringLiteral("%1")) ? expected.arg(out) : expected);
+    QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
 }
 
 void TestFaults::probe_fails_on_one_file_data() {

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -83,6 +84,22 @@ MediaFacts reversed_facts(const MediaFacts& facts, ReverseStreams streams) {
         reversed.sample_rate = reversed.channels = 0;
     }
     return reversed;
+}
+
+// A file system with less than this free cannot take the next write of an encoder's log.
+constexpr qint64 FULL_DISK_BYTES = 4 * 1024 * 1024;
+
+bool disk_full(const QString& folder) {
+    const QStorageInfo storage(folder);
+    return storage.isValid() && storage.bytesAvailable() >= 0 &&
+           storage.bytesAvailable() < FULL_DISK_BYTES;
+}
+
+// Whether the first pass left a log with something in it.
+bool holds_a_log(const QString& folder) {
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
+    return std::any_of(files.cbegin(), files.cend(),
+                       [](const QFileInfo& file) { return file.size() > 0; });
 }
 
 // Builds a route's command and logs the builder's lines, also those up to a failure.
@@ -451,8 +468,9 @@ std::pair<bool, QString> Conversion::run_passes(const ConvertTask& task, Route r
     const std::pair<bool, QString> first =
         execute(runs.first(), NO_OUTPUT_FILE, built.duration_scale, input_duration,
                 {span.from, middle, span.opens, false}, keep_tail);
-    if (!first.first)
-        return first;
+    if (!first.first || (plan.rate_log && !stopped()))
+        if (Failure lost = first_pass_log_failure(first, logs->path()))
+            return {false, *lost};
     if (!plan.rate_log) {
         plan.video_kbps =
             target_size::corrected_kbps(plan.video_kbps, plan.seconds,
@@ -465,6 +483,27 @@ std::pair<bool, QString> Conversion::run_passes(const ConvertTask& task, Route r
     stage(run_kind_);
     return execute(runs.last(), output_path, built.duration_scale, input_duration,
                    {middle, span.to, false, span.closes});
+}
+
+// The first pass writes its log into the work folder, and a full disk there shows in ways
+// that name no disk: x264 fails with "stats file could not be written", VP9 and x265 end with
+// status 0 and an empty log, and the second pass then fails as if the encoder refused its
+// settings. The folder's disk tells.
+Conversion::Failure Conversion::first_pass_log_failure(const std::pair<bool, QString>& first,
+                                                       const QString& folder) const {
+    if (first.first && holds_a_log(folder))
+        return std::nullopt;
+    if (first.second == failure_text::cancelled())
+        return first.second;
+    if (disk_full(folder))
+        return failure_text::advice(failure_text::Cause::DiskFull);
+    if (!first.first)
+        return first.second;
+    qCWarning(lcEngine).noquote()
+        << QStringLiteral("[两遍编码] 第一遍结束后记录文件是空的: ") + folder;
+    return user_text("Conversion", "两遍编码的第一遍没有写出记录文件，无法进行第二遍。请检查这个"
+                                   "文件夹所在的磁盘是否已满、能否写入后重试: %1")
+        .arg(QDir::toNativeSeparators(QFileInfo(folder).absolutePath()));
 }
 
 std::optional<std::pair<bool, QString>>

@@ -104,6 +104,10 @@ private:
     // The one closing event, "complete" or "error", for result.
     void announce(const ConvertResult& result);
 
+    // What a two-pass encode's first run (first) means once its log in folder is looked at:
+    // a full disk, an empty log; nullopt when the second pass can go on.
+    Failure first_pass_log_failure(const std::pair<bool, QString>& first,
+                                   const QString& folder) const;
     // Raises a progress event; once a GPU-failed file converts again on the CPU, values below
     // the highest one reported are held back so its progress never goes backwards.
     void progress(int percent, const QString& message);
