@@ -81,7 +81,8 @@ std::optional<PlainGain> plain_gain(int target_lufs, const Measure& measure) {
                            measure.input_tp >= -99.0 && measure.input_tp <= 99.0 &&
                            measure.input_thresh >= -99.0 && measure.input_thresh <= 0.0 &&
                            measure.target_offset >= -99.0 && measure.target_offset <= 99.0;
-    if (in_ranges)
+    // loudnorm's own test for its linear mode.
+    if (in_ranges && measure.input_lra <= RANGE && measure.input_tp + wanted <= TRUE_PEAK)
         return std::nullopt;
     // Lowering never raises a peak; raising stops where the peak meets the ceiling.
     const double most = std::max(0.0, TRUE_PEAK - measure.input_tp);

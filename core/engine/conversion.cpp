@@ -436,11 +436,18 @@ std::pair<bool, QString> Conversion::run_passes(const ConvertTask& task, Route r
             plan.measure_command.clear();
         } else if (const auto gain = loudness::plain_gain(task.loudness_lufs, *measure);
                    gain && gain->limited()) {
-            // The user hears a quieter result than asked for: the log of the task says why.
-            progress(span.from + 10,
-                     user_text("Conversion", "峰值已接近上限，音量只提高了 %1 dB（目标需要 %2 dB）")
-                         .arg(QString::number(gain->gain_db, 'f', 1),
-                              QString::number(gain->wanted_db, 'f', 1)));
+            // The user hears a quieter result than asked for: the file's log line and the
+            // task's closing message say why.
+            const QString note =
+                gain->gain_db < 0.05
+                    ? user_text("Conversion", "峰值已到上限，音量没有提高（目标需要提高 %1 dB），"
+                                              "保持原来的响度")
+                          .arg(QString::number(gain->wanted_db, 'f', 1))
+                    : user_text("Conversion", "峰值已接近上限，音量只提高了 %1 dB（目标需要 %2 dB）")
+                          .arg(QString::number(gain->gain_db, 'f', 1),
+                               QString::number(gain->wanted_db, 'f', 1));
+            progress(span.from + 10, note);
+            add_note(note);
         }
         span.from = part.to;
         span.opens = false;
