@@ -31,9 +31,10 @@ std::optional<Measure> parse_measure(const QString& error_text);
 // The filter that measures the sound: what the task applies before it (the volume), then
 // loudnorm printing its JSON.
 QString measure_filter(const ConvertTask& task);
-// The first run: decodes the sound only (of the task's range) and writes nothing.
+// The first run: decodes the sound only (of the task's range) and writes nothing. facts are
+// the input's: a range on an input of unknown length is cut while decoding (range_cut.h).
 QStringList measure_command(const ConvertTask& task, const QString& ffmpeg,
-                            const QString& input_path);
+                            const QString& input_path, const MediaFacts& facts);
 // The second run's filter: loudnorm with the measured values, linear, then back to the
 // sample rate (loudnorm works at 192 kHz). aformat, as an aresample there fails on a stream
 // whose channel layout is only known from its second frame. Without a measure, loudnorm's

@@ -4,6 +4,7 @@
 #include "core/checks/result_check.h"
 #include "core/checks/task_check.h"
 #include "core/commands/pass_plan.h"
+#include "core/commands/range_cut.h"
 #include "core/commands/reverse_bounds.h"
 #include "core/commands/settings_text.h"
 #include "core/commands/target_size.h"
@@ -194,8 +195,15 @@ ConvertResult Conversion::steps(const ConvertTask& task, const QString& input_pa
     const Plan planned = plan(job, input_path, probed.facts);
     const std::pair<bool, QString> outcome =
         encode(job, input_path, planned, probed.facts, partial);
-    if (const Failure fault = check_result(input_path, probed, planned.route, outcome, partial))
+    if (const Failure fault = check_result(input_path, probed, planned.route, outcome, partial)) {
+        if (planned.start_unchecked &&
+            *fault == failure_text::advice(failure_text::Cause::ResultUnreadable))
+            return failed(user_text("Conversion", "结果里没有内容，已删除：剪辑的开始时间 %1 可能在"
+                                                  "文件结尾之后（这个文件的长度无法事先读出）。"
+                                                  "请把开始时间改早后重试。")
+                              .arg(trim::time_text(job.trim.start)));
         return failed(*fault);
+    }
     if (const Failure misplaced = place(job, partial, output_path))
         return failed(*misplaced);
     return {true, input_path, output_path, user_text("Conversion", "转换成功"),
@@ -259,8 +267,16 @@ Conversion::Plan Conversion::plan(const ConvertTask& job, const QString& input_p
         planned.refusal = copy_refusal(planned.route, job, facts);
     if (planned.refusal.isEmpty())
         planned.refusal = short_sound_refusal(planned.route, job, facts);
-    if (planned.refusal.isEmpty() && facts.probed)
-        planned.refusal = trim::outside_refusal(job.trim, facts.duration, false);
+    if (planned.refusal.isEmpty() && facts.probed) {
+        double length = facts.duration;
+        // Without a length from the container, the packets tell it: a start past the end is
+        // refused here rather than making an empty file.
+        if (job.trim.start > 0.0 && range_cut::while_decoding(job.trim, facts)) {
+            length = parts_.prober.packet_length(input_path, facts, stop_);
+            planned.start_unchecked = !(length > 0.0) && !stopped();
+        }
+        planned.refusal = trim::outside_refusal(job.trim, length, false);
+    }
     return planned;
 }
 

@@ -77,6 +77,9 @@ private:
     struct Plan {
         Route route = Route::Video;
         QString refusal;
+        // A start the input's length could not be checked against, even from its packets: an
+        // empty result then most likely means the start lies past the end.
+        bool start_unchecked = false;
     };
 
     // The steps inside run()'s guard; reserved holds the output's name until run() returns.
