@@ -197,16 +197,6 @@ bool cap_memory(unsigned long long cap_mib) {
 #endif
 }
 
-// probe(), with an allocation that fails past the cap answered as an unreadable file: the
-// helper stays for the next one.
-QByteArray answer(const QString& path) {
-    try {
-        return probe(path);
-    } catch (const std::bad_alloc&) {
-        return probe_protocol::encode_error(QStringLiteral("out of memory"));
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -224,10 +214,12 @@ int main(int argc, char** argv) {
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        // An allocation past the cap in this program's own code (FFmpeg's return an error)
+        // answers the file as unreadable: the helper stays for the next one.
         QByteArray reply;
         try {
-            reply = answer(QString::fromUtf8(line.data(), int(line.size())));
-        } catch (const std::bad_alloc&) { // not even the path fitted
+            reply = probe(QString::fromUtf8(line.data(), int(line.size())));
+        } catch (const std::bad_alloc&) {
             reply = QByteArrayLiteral("{\"error\":\"out of memory\"}");
         }
         std::fwrite(reply.constData(), 1, size_t(reply.size()), stdout);
