@@ -79,7 +79,7 @@ QStringList cut(QStringList command, const TrimRange& range) {
     // The seek options before the input go.
     for (qsizetype i = 1; i + 1 < command.size() && command.at(i) != QLatin1String("-i");) {
         if (command.at(i) == QLatin1String("-ss") || command.at(i) == QLatin1String("-t"))
-            command.remove(i, 2);
+            command.erase(command.begin() + i, command.begin() + i + 2);
         else
             ++i;
     }
