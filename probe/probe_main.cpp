@@ -1,13 +1,24 @@
 // marlinto-probe: reads input paths from standard input, one per line (UTF-8), and answers
 // each with one line of facts (see core/probing/probe_protocol.h). It runs as a child of the engine
-// so that a file that crashes or hangs the demuxer takes down only this process.
+// so that a file that crashes or hangs the demuxer takes down only this process, and under a
+// cap on its memory, so that a header claiming huge tables cannot take the machine's: an
+// allocation past the cap fails, and that file is answered as unreadable.
+//
+// Usage: marlinto-probe [--memory-limit-mib N]   (N lowers the cap; it never raises it)
 #include "core/probing/probe_protocol.h"
 
 #include <QFileInfo>
 #include <QString>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -132,17 +143,86 @@ QByteArray probe(const QString& path) {
     return probe_protocol::encode_facts(read_facts(input.context));
 }
 
+// The address space the helper may use. It starts at about 200 MiB with FFmpeg's libraries
+// mapped; the largest single block a demuxer allocates is below 2 GiB (av_malloc's limit), and
+// a header's tables of a long film take tens of MiB. find_stream_info decodes one frame at a
+// time on one thread: a 16384x16384 picture still fits, a claimed 65535x65535 one does not.
+constexpr unsigned long long MEMORY_CAP_MIB = 4096;
+
+// Sanitizers reserve terabytes of address space for their shadow memory: a cap would stop the
+// helper from starting at all under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MARLINTO_NO_MEMORY_CAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                     \
+    __has_feature(memory_sanitizer)
+#define MARLINTO_NO_MEMORY_CAP 1
+#endif
+#endif
+
+// The cap in MiB: the default, or a lower one given with --memory-limit-mib. 0 on a value that
+// is no number.
+unsigned long long memory_cap_mib(int argc, char** argv) {
+    unsigned long long cap = MEMORY_CAP_MIB;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--memory-limit-mib") == 0) {
+            bool ok = false;
+            const unsigned long long asked = QByteArray(argv[i + 1]).toULongLong(&ok);
+            if (!ok || asked == 0)
+                return 0;
+            cap = std::min(cap, asked);
+        }
+    return cap;
+}
+
+// Lowers RLIMIT_AS to cap_mib, never above a limit already set. False when it cannot be set.
+// A limit on the address space rather than on resident memory: Linux enforces no other, and an
+// allocation past it fails at once (malloc gives null, new throws) instead of the kernel
+// killing whichever process holds the most.
+bool cap_memory(unsigned long long cap_mib) {
+#if defined(Q_OS_UNIX) && !defined(MARLINTO_NO_MEMORY_CAP)
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0)
+        return false;
+    rlim_t cap = rlim_t(cap_mib) * 1024 * 1024;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < cap)
+        cap = limit.rlim_cur;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < cap)
+        cap = limit.rlim_max;
+    limit.rlim_cur = cap;
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
+#else
+    Q_UNUSED(cap_mib);
+    return true;
+#endif
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const unsigned long long cap_mib = memory_cap_mib(argc, argv);
+    if (cap_mib == 0) {
+        std::fputs("marlinto-probe: usage: marlinto-probe [--memory-limit-mib N]\n", stderr);
+        return 2;
+    }
+    // Lowering a limit never fails in practice; should it, probing uncapped beats not at all.
+    if (!cap_memory(cap_mib))
+        std::fputs("marlinto-probe: the memory cap could not be set\n", stderr);
     av_log_set_level(AV_LOG_QUIET);
     std::ios::sync_with_stdio(false);
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        const QByteArray answer = probe(QString::fromUtf8(line.data(), int(line.size())));
-        std::fwrite(answer.constData(), 1, size_t(answer.size()), stdout);
+        // An allocation past the cap in this program's own code (FFmpeg's return an error)
+        // answers the file as unreadable: the helper stays for the next one.
+        QByteArray reply;
+        try {
+            reply = probe(QString::fromUtf8(line.data(), int(line.size())));
+        } catch (const std::bad_alloc&) {
+            reply = QByteArrayLiteral("{\"error\":\"out of memory\"}");
+        }
+        std::fwrite(reply.constData(), 1, size_t(reply.size()), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
     }

@@ -159,7 +159,7 @@ void TestCommandBuilder::video_command_data() {
     QTest::newRow("swf with 2x: simple mode, no -vf")
         << window_task("swf", [](T& t) { t.speed_change = "2x"; }) << AAC_AUDIO
         << full(QStringList{"-af", "atempo=2.0", "-f", "swf", "-c:v", "flashsv", "-b:v", "256k",
-                            "-r", "25", "-s", "640x480", "-c:a", "pcm_s16le"} + AAC_192);
+                            "-r", "25", "-s", "640x480"} + AAC_192);
     QTest::newRow("swf with speed and volume: one -af value")
         << window_task("swf", [](T& t) { t.speed_change = "2x"; t.volume = 0.5;
                                          t.video_codec = "H.264"; })
@@ -208,7 +208,7 @@ void TestCommandBuilder::video_command_data() {
         << window_task("mpg", [](T& t) { t.frame_rate = "60"; }) << AAC_AUDIO
         << full(QStringList{"-vf", "scale=640:-2:force_original_aspect_ratio=decrease,setsar=1,fps=25",
                             "-f", "mpeg", "-c:v", "mpeg1video", "-b:v", "1500k", "-c:a", "mp2",
-                            "-b:a", "192k", "-c:a", "mp2", "-b:a", "192k"});
+                            "-b:a", "192k"});
     QTest::newRow("rm with H.265")
         << window_task("rm", [](T& t) { t.video_codec = "H.265"; t.resolution = "720p"; })
         << AAC_AUDIO
@@ -293,17 +293,15 @@ void TestCommandBuilder::video_command_data() {
     QTest::newRow("ogv with H.264")
         << window_task("ogv", [](T& t) { t.video_codec = "H.264"; }) << AAC_AUDIO
         << full(DEFAULT_VF + QStringList{"-f", "ogg", "-c:v", "libtheora", "-q:v", "6", "-c:a",
-                                         "libvorbis", "-q:a", "6", "-c:a", "libvorbis", "-q:a", "6"});
+                                         "libvorbis", "-q:a", "6"});
     QTest::newRow("ogv with VP8 and Opus audio")
         << window_task("ogv", [](T& t) { t.video_codec = "VP8"; t.audio_codec = "Opus"; })
         << AAC_AUDIO
         << full(DEFAULT_VF + QStringList{"-f", "ogg", "-c:v", "libtheora", "-q:v", "0", "-b:v", "2M",
-                                         "-c:a", "libvorbis", "-q:a", "10", "-b:a", "192k", "-c:a",
-                                         "libvorbis", "-q:a", "4"});
+                                         "-c:a", "libvorbis", "-q:a", "4"});
     QTest::newRow("webm with keep codec")
         << window_task("webm") << AAC_AUDIO
-        << full(DEFAULT_VF + QStringList{"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-c:a",
-                                         "libopus", "-vbr", "on"} +
+        << full(DEFAULT_VF + QStringList{"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0"} +
                 QStringList{"-c:a", "libopus", "-b:a", "128k"}); // WebM holds no AAC
     QTest::newRow("mkv with VP9 and Vorbis audio")
         << window_task("mkv", [](T& t) { t.video_codec = "VP9"; t.quality = "低";
@@ -412,7 +410,12 @@ void TestCommandBuilder::video_command() {
     QFETCH(ConvertTask, task);
     QFETCH(MediaFacts, audio);
     QFETCH(QStringList, expected);
-    QCOMPARE(build_video_command(task, FFMPEG, IN, OUT, audio).command, expected);
+    const QStringList command = build_video_command(task, FFMPEG, IN, OUT, audio).command;
+    QCOMPARE(command, expected);
+    // One encoder per kind of stream: a second -c:a silently overrides the first, and the
+    // options given for the first (-vbr, -q:a) then reach the wrong encoder or none.
+    for (const QString& option : {QStringLiteral("-c:v"), QStringLiteral("-c:a")})
+        QVERIFY2(command.count(option) <= 1, qPrintable(option + QLatin1Char(' ') + command.join(' ')));
 }
 
 void TestCommandBuilder::video_log_lines_data() {

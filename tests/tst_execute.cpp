@@ -61,6 +61,7 @@ private slots:
     void success_with_the_real_encoder();
     void failures_data();
     void failures();
+    void encoder_that_cannot_start_data();
     void encoder_that_cannot_start();
     void failure_never_removes_the_input();
     void progress_from_time_stamps_data();
@@ -163,21 +164,57 @@ void TestExecute::failures() {
     QVERIFY(!events.percents(1).contains(100));
 }
 
+void TestExecute::encoder_that_cannot_start_data() {
+    QTest::addColumn<QString>("program"); // relative names are made inside the test's folder
+    QTest::addColumn<QString>("kind");    // "missing", "plain file", "folder", "not a program"
+    QTest::addColumn<QString>("expected"); // %1: the program as shown
+
+    const QString missing = QStringLiteral("找不到 FFmpeg 程序（%1）。请安装 FFmpeg，或把 ffmpeg "
+                                           "放到本程序所在的文件夹后重试。");
+    const QString unrunnable = QStringLiteral("FFmpeg 程序（%1）不是可以运行的文件（没有执行权限，"
+                                              "或是一个文件夹）。请给它加上执行权限，或重新安装 "
+                                              "FFmpeg 后重试。");
+    QTest::newRow("no file at the path") << "no/such/ffmpeg" << "missing" << missing;
+    QTest::newRow("a bare name not on PATH") << "marlinto-no-such-ffmpeg" << "missing" << missing;
+    QTest::newRow("a file without execute permission") << "ffmpeg-plain" << "plain file"
+                                                       << unrunnable;
+    QTest::newRow("a folder") << "ffmpeg-folder" << "folder" << unrunnable;
+    QTest::newRow("an executable that is no program")
+        << "ffmpeg-junk" << "not a program"
+        << QStringLiteral("FFmpeg 程序（%1）无法启动，它可能已损坏或不适用于这台电脑。"
+                          "请重新安装 FFmpeg 后重试。");
+}
+
+// Qt's reason ("execve: No such file or directory") is English and says nothing of what to do:
+// the user reads which program could not run and what fixes it.
 void TestExecute::encoder_that_cannot_start() {
-    const QString missing = dir_->filePath("no/such/ffmpeg");
-    ConverterEngine engine(missing, test_support::ffprobe());
+    QFETCH(QString, program);
+    QFETCH(QString, kind);
+    QFETCH(QString, expected);
+    const bool bare = !program.contains(QLatin1Char('/')) && kind == QLatin1String("missing");
+    const QString path = bare ? program : dir_->filePath(program);
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind != QLatin1String("missing")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("\x7f" "ELF not really a program\n") > 0);
+        file.close();
+        QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if (kind == QLatin1String("not a program"))
+            permissions |= QFileDevice::ExeOwner | QFileDevice::ExeUser;
+        QVERIFY(file.setPermissions(permissions));
+    }
+    ConverterEngine engine(path, test_support::ffprobe());
     EventRecorder events(engine);
     const QString output = dir_->filePath("out.mp4");
 
-    const auto [ok, message] = engine._execute({missing, "-y", "-i", clip(1), output}, output, 1);
+    const auto [ok, message] = engine._execute({path, "-y", "-i", clip(1), output}, output, 1);
 
-    QProcess reference;
-    reference.start(missing, QStringList());
-    reference.waitForStarted();
     QVERIFY(!ok);
-    QVERIFY(!message.isEmpty());
-    QCOMPARE(message, reference.errorString());
+    QCOMPARE(message, expected.arg(path));
     QCOMPARE(events.percents(1), QList<int>{5});
+    QVERIFY(!QFile::exists(output));
 }
 
 // The engine never picks an existing name, but a caller of _execute may: what was there

@@ -128,6 +128,13 @@ private slots:
             << QByteArray("av_interleaved_write_frame(): No space left on device\n"
                           "Error writing trailer of /out/a.mp4: No space left on device\n")
             << Cause::DiskFull << "";
+        // x264's own line when the first pass's log cannot be written (a full disk), as it
+        // printed it on a full 512 KiB tmpfs.
+        QTest::newRow("x264's first-pass log on a full disk")
+            << QByteArray("[libx264 @ 0x562ccd094700] ratecontrol_end: stats file could not be "
+                          "written to\nError submitting video frame to the encoder\n"
+                          "Conversion failed!\n")
+            << Cause::DiskFull << "";
         QTest::newRow("disk full wins over permissions")
             << QByteArray("/out/a.log: Permission denied\nav_interleaved_write_frame(): No "
                           "space left on device\n")

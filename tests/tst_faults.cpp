@@ -6,8 +6,11 @@
 // The encoders are the real ffmpeg, paced at playback speed by a one-line wrapper (-re) so a
 // tiny clip takes seconds and the fault can strike mid-run.
 #include "core/checks/failure_text.h"
+#include "core/commands/effort.h"
 #include "core/engine/converter_engine.h"
 #include "core/files/final_rename.h"
+#include "core/files/leftovers.h"
+#include "core/files/work_folder.h"
 #include "event_recorder.h"
 #include "test_support.h"
 
@@ -136,6 +139,8 @@ private slots:
     void output_folder_changes_during_a_batch();
     void full_disk_data();
     void full_disk();
+    void full_disk_in_the_first_pass_data();
+    void full_disk_in_the_first_pass();
     void probe_fails_on_one_file_data();
     void probe_fails_on_one_file();
     void program_killed_during_a_batch();
@@ -148,6 +153,7 @@ private slots:
     void header_claims_an_absurd_length();
     void leftovers_of_a_killed_program_data();
     void leftovers_of_a_killed_program();
+    void leftovers_in_the_temporary_folder();
     void longest_name_that_fits_converts();
 
 private:
@@ -532,6 +538,76 @@ void TestFaults::full_disk() {
     QVERIFY2(next.success, qPrintable(next.message));
     QVERIFY(is_complete_output(next.output_path, 1));
     QVERIFY(is_complete_output(big, 2)); // the input is untouched
+}
+
+void TestFaults::full_disk_in_the_first_pass_data() {
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<QString>("fault"); // "full file system", "x264 says", "no log"
+    QTest::addColumn<QString>("expected");
+    const QString full = failure_text::advice(failure_text::Cause::DiskFull);
+    // On a full disk the first pass fails with x264's own lines; VP9's ends with status 0 and
+    // an empty log, and its second pass then blamed the settings.
+    QTest::newRow("H.264 on a full small file system") << "H.264" << "full file system" << full;
+    QTest::newRow("VP9 on a full small file system") << "VP9" << "full file system" << full;
+    // The same without mounting: the lines x264 printed there, from an encoder that stops.
+    QTest::newRow("H.264: x264's lines for a log it could not write")
+        << "H.264" << "x264 says" << full;
+    // A first pass that leaves an empty log on a disk with room: the folder is named.
+    QTest::newRow("VP9: a first pass that leaves no log")
+        << "VP9" << "no log"
+        << QStringLiteral("两遍编码的第一遍没有写出记录文件，无法进行第二遍。请检查这个文件夹所在"
+                          "的磁盘是否已满、能否写入后重试: %1");
+}
+
+// A target size's first pass writes its log into a work folder beside the output: a full disk
+// there is told as such, as it is when the second pass or a one-pass encode meets it, and
+// nothing is left behind.
+void TestFaults::full_disk_in_the_first_pass() {
+    QFETCH(QString, codec);
+    QFETCH(QString, fault);
+    QFETCH(QString, expected);
+    const QString input = clip(QStringLiteral("two-pass.mp4"), 2);
+    const QString out = folder(QStringLiteral("out"));
+    QString encoder = ffmpeg();
+    if (fault == QLatin1String("full file system")) {
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {"-t", "tmpfs", "-o", "size=512k", "tmpfs", out}) != 0)
+            QSKIP("mounting a small file system needs root: run this test as root (CI does); "
+                  "the row with x264's lines shows the same failure");
+        undo_ << QStringLiteral("umount '%1'").arg(out);
+        // Filled to the last byte: new names and folders still fit, their contents do not.
+        QFile filler(QDir(out).filePath(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(64 * 1024, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+    } else {
+        const QString first_pass =
+            fault == QLatin1String("x264 says")
+                ? QStringLiteral("printf '[libx264 @ 0x562ccd094700] ratecontrol_end: stats file "
+                                 "could not be written to\\nError submitting video frame to the "
+                                 "encoder\\nConversion failed!\\n' >&2; exit 1")
+                : QStringLiteral("exit 0");
+        encoder = dir_->filePath(QStringLiteral("first-pass-ffmpeg"));
+        QVERIFY(test_support::write_script(
+            encoder, QStringLiteral("case \" $* \" in *' -pass 1 '*) %1 ;; esac\nexec '%2' \"$@\"")
+                         .arg(first_pass, ffmpeg())));
+    }
+    const QStringList before = QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    ConverterEngine engine(encoder, ffprobe());
+    const ConvertResult result = engine.convert_single(
+        1, test_support::window_task(QStringLiteral("mkv"), [&](ConvertTask& t) {
+            t.file_path = input;
+            t.output_dir = out;
+            t.video_codec = codec;
+            t.effort = effort::FAST;
+            t.target_size_mb = 0.1;
+        }));
+    QVERIFY(!result.success);
+    QCOMPARE(result.message, expected.contains(QStringLiteral("%1")) ? expected.arg(out) : expected);
+    QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
 }
 
 void TestFaults::probe_fails_on_one_file_data() {
@@ -937,6 +1013,11 @@ void TestFaults::leftovers_of_a_killed_program() {
         QFile partial(dir.filePath(QStringLiteral(".c_converted.partial.mkv")));
         QVERIFY(partial.open(QIODevice::WriteOnly));
         partial.write("half a file");
+        // A two-pass encode's folder goes the same way.
+        QVERIFY(dir.mkpath(QStringLiteral(".marlinto-passlog-Ij56Kl")));
+        QFile log(dir.filePath(QStringLiteral(".marlinto-passlog-Ij56Kl/pass-0.log")));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write("pass 1");
     }
     const QStringList left_behind =
         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -987,6 +1068,90 @@ void TestFaults::leftovers_of_a_killed_program() {
                                 "other_converted.mkv"}));
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral(".marlinto-reverse-Linked"))).isSymLink());
     QCOMPARE(QDir(elsewhere).entryList(QDir::Files), QStringList{"theirs.nut"});
+}
+
+// A work folder lands in the system's temporary folder when the output's folder refuses one;
+// it is named for what it holds, locked like the others, and what a killed program left there
+// goes at the next conversion, as in output folders: only unlocked ones of ours, a minute old.
+void TestFaults::leftovers_in_the_temporary_folder() {
+    const QString temp = folder(QStringLiteral("tmp"));
+    const QByteArray old_temp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    const auto restore = qScopeGuard([&old_temp] {
+        if (old_temp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", old_temp);
+    });
+    const QDir dir(temp);
+    {
+        // An output folder that cannot hold it: the work folder goes to the system's.
+        const auto logs = WorkFolder::beside(dir_->filePath(QStringLiteral("gone/out.mkv")),
+                                             WorkFolder::Kind::PassLog);
+        const auto stretches = WorkFolder::beside(dir_->filePath(QStringLiteral("gone/out.mkv")),
+                                                  WorkFolder::Kind::Reverse);
+        QVERIFY(logs && stretches);
+        QCOMPARE(QFileInfo(logs->path()).absolutePath(), dir.absolutePath());
+        QVERIFY2(QFileInfo(logs->path()).fileName().startsWith(QStringLiteral("marlinto-passlog-")),
+                 qPrintable(logs->path()));
+        QVERIFY2(QFileInfo(stretches->path()).fileName().startsWith(QStringLiteral("marlinto-reverse-")),
+                 qPrintable(stretches->path()));
+        // Its lock keeps it however old it looks.
+        const timespec old{::time(nullptr) - 60, 0};
+        const timespec times[2] = {old, old};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(logs->path()).constData(), times, 0), 0);
+        QCOMPARE(leftovers::sweep_temp(), 0);
+        QVERIFY(QFileInfo(logs->path()).isDir());
+    }
+    QVERIFY(dir.isEmpty());
+
+    // What a killed program left: folders of both kinds nobody locks (the reverse name is also
+    // what older versions gave their pass logs), each with a file in it.
+    for (const QString& name : {QStringLiteral("marlinto-passlog-Ab12Cd"),
+                                QStringLiteral("marlinto-reverse-Ef34Gh")}) {
+        QVERIFY(dir.mkpath(name));
+        QFile inside(dir.filePath(name + QStringLiteral("/pass-0.log")));
+        QVERIFY(inside.open(QIODevice::WriteOnly));
+        inside.write("pass 1");
+    }
+    // What must stay: a folder a living process holds, look-alike names, a link with our
+    // name pointing at someone's folder, other programs' entries.
+    QVERIFY(dir.mkpath(QStringLiteral("marlinto-passlog-Locked")));
+    const int held = ::open(QFile::encodeName(dir.filePath(QStringLiteral("marlinto-passlog-Locked"))).constData(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    const auto release = qScopeGuard([held] { ::close(held); });
+    QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const QString elsewhere = folder(QStringLiteral("elsewhere"));
+    QVERIFY(QFile::link(elsewhere, dir.filePath(QStringLiteral("marlinto-reverse-Linked"))));
+    for (const QString& name : {QStringLiteral("marlinto-passlog-notes"), QStringLiteral("other-program-Ab12Cd"),
+                                QStringLiteral(".marlinto-passlog-Hidden")})
+        QVERIFY(dir.mkpath(name));
+    const timespec minute_ago{::time(nullptr) - 60, 0};
+    const timespec times[2] = {minute_ago, minute_ago};
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath(name)).constData(), times,
+                             AT_SYMLINK_NOFOLLOW),
+                 0);
+    // Just made: its owner may be about to lock it.
+    QVERIFY(dir.mkpath(QStringLiteral("marlinto-passlog-Young1")));
+
+    ConverterEngine engine(ffmpeg(), ffprobe());
+    const ConvertResult result = engine.convert_single(
+        1, test_support::window_task(QStringLiteral("mkv"), [&](ConvertTask& t) {
+            t.file_path = clip(QStringLiteral("other.mp4"), 1);
+            t.output_dir = folder(QStringLiteral("out"));
+        }));
+    QVERIFY2(result.success, qPrintable(result.message));
+
+    QCOMPARE(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDir::Name),
+             (QStringList{".marlinto-passlog-Hidden", "marlinto-passlog-Locked",
+                          "marlinto-passlog-Young1", "marlinto-passlog-notes",
+                          "marlinto-reverse-Linked", "other-program-Ab12Cd"}));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("marlinto-reverse-Linked"))).isSymLink());
+    QVERIFY(QDir(elsewhere).exists());
 }
 
 // The longest input name whose output name still fits (255 bytes) converts: the hidden

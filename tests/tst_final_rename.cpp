@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -143,6 +144,52 @@ private slots:
         QVERIFY(QFile::remove(output));
         QCOMPARE(place_finished_output(partial, output), QString());
         QCOMPARE(contents(output), QByteArray("result"));
+    }
+
+    void dates_kept_data() {
+        QTest::addColumn<qint64>("seconds"); // since 1970, UTC
+        QTest::addColumn<long>("nanoseconds");
+        QTest::newRow("2019") << qint64(1557126489) << 123456789L;
+        // Past the end of std::filesystem's clock (2262-04-11), which made this a warning.
+        QTest::newRow("2300") << qint64(10413792000) << 5L;
+        QTest::newRow("1960") << qint64(-315619200) << 0L;
+    }
+
+    // The output takes the input's modification time to the nanosecond, whatever the year.
+    void dates_kept() {
+        QFETCH(qint64, seconds);
+        QFETCH(long, nanoseconds);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString input = dir.filePath(QStringLiteral("in.mkv"));
+        const QString output = dir.filePath(QStringLiteral("out.mkv"));
+        QVERIFY(write_file(input, "input"));
+        QVERIFY(write_file(output, "output"));
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), nanoseconds}};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(input).constData(), times, 0) == 0);
+        struct stat in {};
+        QVERIFY(::stat(QFile::encodeName(input).constData(), &in) == 0);
+        if (in.st_mtim.tv_sec != seconds)
+            QSKIP("the test folder's file system cannot hold this date");
+
+        QCOMPARE(keep_modification_time(input, output), QString());
+        struct stat out {};
+        QVERIFY(::stat(QFile::encodeName(output).constData(), &out) == 0);
+        QCOMPARE(qint64(out.st_mtim.tv_sec), qint64(in.st_mtim.tv_sec));
+        QCOMPARE(long(out.st_mtim.tv_nsec), long(in.st_mtim.tv_nsec));
+    }
+
+    // A date that cannot be set is told in a sentence with the system's reason in Chinese.
+    void date_not_kept() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString input = dir.filePath(QStringLiteral("in.mkv"));
+        QVERIFY(write_file(input, "input"));
+        const QString gone = dir.filePath(QStringLiteral("gone.mkv"));
+        QCOMPARE(keep_modification_time(input, gone),
+                 QStringLiteral("无法让输出文件保留输入文件的修改日期（文件不存在），它的日期是转换"
+                                "完成的时间: %1")
+                     .arg(gone));
     }
 };
 

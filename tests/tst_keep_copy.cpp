@@ -112,6 +112,7 @@ private slots:
     void one_track_without_the_choice();
     void subtitles_per_container_data();
     void subtitles_per_container();
+    void dates_and_metadata_kept_data();
     void dates_and_metadata_kept();
     void audio_copy_to_an_audio_output();
     void probe_reports_every_track();
@@ -404,18 +405,27 @@ void TestKeepCopy::subtitles_per_container() {
         QVERIFY(log[0].startsWith("[INFO]"));
 }
 
+void TestKeepCopy::dates_and_metadata_kept_data() {
+    QTest::addColumn<QDateTime>("then");
+    QTest::newRow("2019") << QDateTime(QDate(2019, 5, 6), QTime(7, 8, 9), Qt::UTC);
+    // Past 2262, where std::filesystem's clock ends: the date was left as today's.
+    QTest::newRow("2300") << QDateTime(QDate(2300, 1, 2), QTime(3, 4, 5), Qt::UTC);
+}
+
 // Global metadata and the creation time stay; the output's file date is the input's.
 void TestKeepCopy::dates_and_metadata_kept() {
+    QFETCH(QDateTime, then);
     const QString source = path("dated.mp4");
     QVERIFY(make({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "1", "-c:v",
                   "libx264", "-metadata", "title=Holiday", "-metadata",
                   "creation_time=2020-01-02T03:04:05Z", source}));
-    const QDateTime then = QDateTime(QDate(2019, 5, 6), QTime(7, 8, 9), Qt::UTC);
     {
         QFile file(source);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(then, QFileDevice::FileModificationTime));
     }
+    if (QFileInfo(source).lastModified().toUTC() != then)
+        QSKIP("the test folder's file system cannot hold this date");
     for (const QString& codec : {choice::STREAM_COPY, QString("H.264")}) {
         for (const bool keep : {true, false}) {
             QTemporaryDir out;
@@ -436,7 +446,7 @@ void TestKeepCopy::dates_and_metadata_kept() {
                 QCOMPARE(modified, then);
             } else {
                 QVERIFY(!tags.contains("creation_time"));
-                QVERIFY(modified > then.addYears(1));
+                QVERIFY(modified != then);
             }
         }
     }

@@ -311,25 +311,38 @@ void TestPasses::loudness_filter_placement() {
 }
 
 // loudnorm refuses measured values outside its ranges and the run would fail with its raw
-// English: such a measure gets a plain gain, lowering as far as wanted and raising no further
-// than the peak allows; a measure in range keeps loudnorm's linear mode.
+// English, and it leaves its linear mode when the gain would push the peak over the ceiling or
+// the loudness range is wide (its dynamic mode then made a short file quieter): such a measure
+// gets a plain gain, lowering as far as wanted and raising no further than the peak allows;
+// a measure loudnorm takes linearly keeps loudnorm.
 void TestPasses::loudness_outside_loudnorm_ranges_data() {
     QTest::addColumn<double>("input_i");
     QTest::addColumn<double>("input_tp");
+    QTest::addColumn<double>("input_lra");
     QTest::addColumn<QString>("filter"); // the second run's filter before aformat
-    QTest::newRow("float file over 0 dBFS") << 18.95 << 20.4 << "volume=-34.95dB";
+    QTest::newRow("float file over 0 dBFS") << 18.95 << 20.4 << 5.0 << "volume=-34.95dB";
     QTest::newRow("below loudnorm's floor, peak allows all")
-        << -105.0 << -100.0 << "volume=89.00dB";
+        << -105.0 << -100.0 << 5.0 << "volume=89.00dB";
     QTest::newRow("below loudnorm's floor, peak allows part")
-        << -105.0 << -60.0 << "volume=58.50dB";
-    QTest::newRow("in range: loudnorm, linear") << -27.0 << -10.0 << "loudnorm=";
+        << -105.0 << -60.0 << 5.0 << "volume=58.50dB";
+    QTest::newRow("full-scale clicks in a quiet tone: no headroom, no gain")
+        << -27.0 << 0.95 << 0.0 << "volume=0.00dB";
+    QTest::newRow("a peak that allows part of the gain") << -27.0 << -10.0 << 5.0
+                                                         << "volume=8.50dB";
+    QTest::newRow("lowering a file whose peak is over the ceiling")
+        << -10.0 << 5.0 << 5.0 << "volume=-6.00dB";
+    QTest::newRow("a loudness range wider than loudnorm's") << -27.0 << -20.0 << 15.0
+                                                            << "volume=11.00dB";
+    QTest::newRow("in range with headroom: loudnorm, linear") << -27.0 << -15.0 << 5.0
+                                                              << "loudnorm=";
 }
 
 void TestPasses::loudness_outside_loudnorm_ranges() {
     QFETCH(double, input_i);
     QFETCH(double, input_tp);
+    QFETCH(double, input_lra);
     QFETCH(QString, filter);
-    const loudness::Measure measure{input_i, input_tp, 5.0, -37.0, 0.3};
+    const loudness::Measure measure{input_i, input_tp, input_lra, -37.0, 0.3};
     const QString applied = loudness::apply_filter(-16, measure, 48000);
     QVERIFY2(applied.startsWith(filter) && applied.endsWith(",aformat=sample_rates=48000"),
              qPrintable(applied));

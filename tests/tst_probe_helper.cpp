@@ -51,6 +51,60 @@ int run_killed_child() {
     return 0;
 }
 
+// A Matroska file whose one track carries codec_private_bytes of private data, written sparse
+// (a hole, read as zeros), so the test costs no disk: the demuxer allocates and reads all of
+// it, and copies it once more for the decoder, while the file holds next to nothing.
+bool write_big_header(const QString& path, quint64 codec_private_bytes) {
+    const auto sized = [](quint64 size) { // an 8-byte EBML size
+        QByteArray bytes(1, '\x01');
+        for (int shift = 48; shift >= 0; shift -= 8)
+            bytes += char((size >> shift) & 0xff);
+        return bytes;
+    };
+    const auto element = [&sized](const QByteArray& id, const QByteArray& data) {
+        return id + sized(quint64(data.size())) + data;
+    };
+    const auto tiny = [](const QByteArray& id, const QByteArray& data) { // data below 127 bytes
+        return id + char(0x80 | data.size()) + data;
+    };
+    const QByteArray header = element(QByteArray::fromHex("1a45dfa3"),
+                                      tiny(QByteArray::fromHex("4286"), "\x01") +
+                                          tiny(QByteArray::fromHex("42f7"), "\x01") +
+                                          tiny(QByteArray::fromHex("42f2"), "\x04") +
+                                          tiny(QByteArray::fromHex("42f3"), "\x08") +
+                                          tiny(QByteArray::fromHex("4282"), "matroska") +
+                                          tiny(QByteArray::fromHex("4287"), "\x04") +
+                                          tiny(QByteArray::fromHex("4285"), "\x02"));
+    const QByteArray segment = QByteArray::fromHex("18538067 01ffffffffffffff"); // size unknown
+    const QByteArray info = element(QByteArray::fromHex("1549a966"),
+                                    tiny(QByteArray::fromHex("2ad7b1"), QByteArray::fromHex("0f4240")));
+    // 48 kHz mono 16-bit PCM: the sampling frequency is a big-endian double.
+    const QByteArray audio = tiny(QByteArray::fromHex("e1"),
+                                  tiny(QByteArray::fromHex("b5"), QByteArray::fromHex("40e7700000000000")) +
+                                      tiny(QByteArray::fromHex("9f"), "\x01") +
+                                      tiny(QByteArray::fromHex("6264"), "\x10"));
+    const QByteArray track = tiny(QByteArray::fromHex("d7"), "\x01") +
+                             tiny(QByteArray::fromHex("73c5"), "\x01") +
+                             tiny(QByteArray::fromHex("83"), "\x02") +
+                             tiny(QByteArray::fromHex("86"), "A_PCM/INT/LIT") + audio +
+                             QByteArray::fromHex("63a2") + sized(codec_private_bytes);
+    const quint64 entry_size = quint64(track.size()) + codec_private_bytes;
+    const QByteArray entry = QByteArray::fromHex("ae") + sized(entry_size);
+    const QByteArray tracks =
+        QByteArray::fromHex("1654ae6b") + sized(quint64(entry.size()) + entry_size);
+    const QByteArray block = QByteArray::fromHex("81000080") + QByteArray(96, '\0');
+    const QByteArray cluster =
+        element(QByteArray::fromHex("1f43b675"),
+                tiny(QByteArray::fromHex("e7"), QByteArray(1, '\0')) + QByteArray::fromHex("a3") +
+                    sized(quint64(block.size())) + block);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray start = header + segment + info + tracks + entry + track;
+    return file.write(start) == start.size() && file.seek(start.size() + qint64(codec_private_bytes)) &&
+           file.write(cluster) == cluster.size();
+}
+
 QMutex warnings_mutex;
 QStringList warnings; // warning lines of the engine's channel
 
@@ -379,6 +433,73 @@ private slots:
         // fresh helper (the old one might have died before it was asked), then one for the
         // next file.
         QCOMPARE(pids_in(pid_file).size(), 4);
+    }
+
+    void memory_cap_data() {
+        QTest::addColumn<int>("cap_mib"); // given to the helper; 0: its own
+        QTest::addColumn<bool>("readable");
+        // The largest element a Matroska header may hold (256 MiB), read and copied: about
+        // 1.3 GB while the header is read.
+        QTest::newRow("its own cap reads the largest header element") << 0 << true;
+        // Enough to start and to read the element once, not for the copy.
+        QTest::newRow("a lower cap: the header does not fit") << 600 << false;
+    }
+
+    // The helper runs under a cap on its memory: a header whose tables pass it makes an
+    // allocation fail, and the file is answered as unreadable by the same helper, which goes
+    // on with the next file; it neither takes the machine's memory nor hangs or dies.
+    void memory_cap() {
+        QFETCH(int, cap_mib);
+        QFETCH(bool, readable);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        if (!readable)
+            QSKIP("a sanitizer build's helper runs without the cap (its shadow memory needs more)");
+#endif
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString big = dir.filePath("big header.mkv");
+        QVERIFY(write_big_header(big, 268000000));
+        QVERIFY(QFileInfo(big).size() > 268000000);
+        const QString helper = dir.filePath("capped-probe");
+        QVERIFY(test_support::write_script(
+            helper, QStringLiteral("exec '%1'%2")
+                        .arg(test_support::probe_helper(),
+                             cap_mib > 0 ? QStringLiteral(" --memory-limit-mib %1").arg(cap_mib)
+                                         : QString())));
+        ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
+        engine.set_probe_helper(helper);
+        // A helper past this limit would be killed and replaced: the pid would change.
+        engine.set_probe_time_limits(5000, 120000);
+        QVERIFY(engine._probe_media(file("wav only audio")).probed);
+        const qint64 pid = engine.probe_helper_pid();
+        QVERIFY(pid > 0);
+
+        const MediaFacts facts = engine._probe_media(big);
+        QCOMPARE(facts.probed, readable);
+        if (readable) {
+            QCOMPARE(facts.audio_codec, QStringLiteral("pcm_s16le"));
+            QCOMPARE(facts.sample_rate, 48000);
+        }
+        QCOMPARE(engine.probe_helper_pid(), pid);
+        QCOMPARE(engine._probe_media(file("mp4 h264 aac")).audio_codec, QStringLiteral("aac"));
+        QCOMPARE(engine.probe_helper_pid(), pid);
+    }
+
+    // An option the helper cannot read stops it before any probe: the engine falls back to
+    // ffprobe rather than probing without the cap.
+    void helper_with_an_unreadable_cap() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString helper = dir.filePath("odd-probe");
+        QVERIFY(test_support::write_script(
+            helper, QStringLiteral("exec '%1' --memory-limit-mib lots").arg(test_support::probe_helper())));
+        QProcess run;
+        run.start(helper, QStringList());
+        QVERIFY(run.waitForFinished(30000));
+        QCOMPARE(run.exitCode(), 2);
+        ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
+        engine.set_probe_helper(helper);
+        QCOMPARE(engine._probe_media(file("mp4 h264 aac")).audio_codec, QStringLiteral("aac"));
     }
 
     // A helper killed from outside between two files is replaced without failing the next.

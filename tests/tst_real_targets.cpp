@@ -62,6 +62,8 @@ private slots:
     void loudness_data();
     void loudness();
     void loudness_of_a_float_file_over_full_scale();
+    void loudness_never_lowered_by_a_peak_data();
+    void loudness_never_lowered_by_a_peak();
 
 private:
     QTemporaryDir dir_;
@@ -204,6 +206,57 @@ void TestRealTargets::loudness_of_a_float_file_over_full_scale() {
     QVERIFY2(result.success, qPrintable(result.message));
     const double after = integrated_loudness(result.output_path);
     QVERIFY2(std::abs(after + 16) <= 1.0, qPrintable(QStringLiteral("%1 LUFS").arg(after)));
+}
+
+void TestRealTargets::loudness_never_lowered_by_a_peak_data() {
+    QTest::addColumn<QString>("sound"); // aevalsrc's expression
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("format");
+    // A quiet tone with full-scale clicks: -27 LUFS with its peak at +1 dBTP. loudnorm's
+    // dynamic mode took these to -38 and -25.2 LUFS for -16.
+    QTest::newRow("clicks every 0.5 s, 2 s, to wav")
+        << "0.035*sin(2*PI*440*t)+if(lt(mod(t,0.5),0.001),0.97,0)" << 2.0 << "wav";
+    // Lossless both: a lossy encoder's low-pass takes some of the clicks' energy of its own.
+    QTest::newRow("clicks every 0.1 s, 3 s, to flac")
+        << "0.035*sin(2*PI*440*t)+if(lt(mod(t,0.1),0.0002),1,0)" << 3.0 << "flac";
+}
+
+// A target louder than the input whose peak leaves no room for the gain: the result is never
+// quieter than the input, and the task's closing message says the peak held the gain back.
+void TestRealTargets::loudness_never_lowered_by_a_peak() {
+    QFETCH(QString, sound);
+    QFETCH(double, seconds);
+    QFETCH(QString, format);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString input = out.filePath("clicks.wav");
+    QProcess make;
+    make.start(test_support::ffmpeg(),
+               {"-y", "-v", "error", "-f", "lavfi", "-i",
+                QStringLiteral("aevalsrc='%1':s=48000:d=%2").arg(sound).arg(seconds), "-c:a",
+                "pcm_s16le", input});
+    QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
+    const double before = integrated_loudness(input);
+    QVERIFY2(before < -20.0, qPrintable(QString::number(before)));
+    ConvertTask task = test_support::window_task(format, [&](ConvertTask& t) {
+        t.file_path = input;
+        t.loudness_lufs = -16;
+    });
+    ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
+    QString closing;
+    engine.set_callback(QStringLiteral("complete"),
+                        ConverterEngine::CompleteCallback(
+                            [&closing](int, bool, const QString&, const QString& message) {
+                                closing = message;
+                            }));
+    const ConvertResult result = engine.convert_single(1, task);
+    QVERIFY2(result.success, qPrintable(result.message));
+    const double after = integrated_loudness(result.output_path);
+    qInfo("%s LUFS in, %s LUFS out", qPrintable(QString::number(before)),
+          qPrintable(QString::number(after)));
+    QVERIFY2(after >= before - 0.5,
+             qPrintable(QStringLiteral("%1 LUFS in, %2 LUFS out").arg(before).arg(after)));
+    QVERIFY2(closing.contains(QStringLiteral("峰值")), qPrintable(closing));
 }
 
 QTEST_GUILESS_MAIN(TestRealTargets)

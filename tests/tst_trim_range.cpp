@@ -1,6 +1,7 @@
 // Times as typed, ranges, their refusals and encoder options, and the reverse plan over a
 // range: all pure.
 
+#include "core/commands/range_cut.h"
 #include "core/commands/segmented_reverse.h"
 #include "core/task/trim_range.h"
 #include "test_support.h"
@@ -24,6 +25,8 @@ private slots:
     void input_options_data();
     void input_options();
     void reverse_plan_covers_the_range_alone();
+    void cut_while_decoding_data();
+    void cut_while_decoding();
 };
 
 void TestTrimRange::parse_time_data() {
@@ -244,6 +247,64 @@ void TestTrimRange::reverse_plan_covers_the_range_alone() {
     // No range: the plain plan.
     QCOMPARE(plan_reverse_segments_in(facts, {}, video, buffer),
              plan_reverse_segments(facts, video, buffer));
+    // An input of unknown length may not seek: its range is reversed in one run.
+    MediaFacts unknown = facts;
+    unknown.duration = 0.0;
+    QVERIFY(plan_reverse_segments_in(unknown, range, video, buffer).isEmpty());
+}
+
+void TestTrimRange::cut_while_decoding_data() {
+    QTest::addColumn<QStringList>("command"); // with the range's seek options before -i
+    QTest::addColumn<QStringList>("expected");
+    const QStringList seek = {"ffmpeg", "-y", "-ss", "1", "-t", "1.5", "-i", "/in.h264"};
+    const QString video = QStringLiteral("trim=start=1:end=2.5,setpts=PTS-STARTPTS");
+    const QString audio = QStringLiteral("atrim=start=1:end=2.5,asetpts=PTS-STARTPTS");
+    QTest::newRow("no filter: output options")
+        << seek + QStringList{"-c:v", "libx264", "-c:a", "aac", "/out.mp4"}
+        << QStringList{"ffmpeg", "-y", "-i", "/in.h264", "-c:v", "libx264", "-c:a", "aac",
+                       "-ss", "1", "-t", "1.5", "/out.mp4"};
+    QTest::newRow("a picture filter: trims on both streams")
+        << seek + QStringList{"-vf", "scale=640:-2", "-c:v", "libx264", "-c:a", "aac", "/out.mp4"}
+        << QStringList{"ffmpeg", "-y", "-i", "/in.h264", "-vf", video + ",scale=640:-2", "-c:v",
+                       "libx264", "-c:a", "aac", "-af", audio, "/out.mp4"};
+    QTest::newRow("a graph: each chain from the input starts with the range")
+        << seek + QStringList{"-filter_complex",
+                              "[0:v]setpts=0.5*PTS,reverse[vout];[0:a]areverse,atempo=2.0[aout];"
+                              "[0:a:1]anull[aout1]",
+                              "-map", "[vout]", "-map", "[aout]", "/out.mp4"}
+        << QStringList{"ffmpeg", "-y", "-i", "/in.h264", "-filter_complex",
+                       "[0:v]" + video + ",setpts=0.5*PTS,reverse[vout];[0:a]" + audio +
+                           ",areverse,atempo=2.0[aout];[0:a:1]" + audio + ",anull[aout1]",
+                       "-map", "[vout]", "-map", "[aout]", "/out.mp4"};
+    QTest::newRow("a copied stream: output options")
+        << seek + QStringList{"-vf", "scale=640:-2", "-c:v", "libx264", "-c:a", "copy", "/out.mkv"}
+        << QStringList{"ffmpeg", "-y", "-i", "/in.h264", "-vf", "scale=640:-2", "-c:v",
+                       "libx264", "-c:a", "copy", "-ss", "1", "-t", "1.5", "/out.mkv"};
+    QTest::newRow("kept subtitles: output options")
+        << seek + QStringList{"-vf", "scale=640:-2", "-map", "0:V:0?", "-map", "0:a?", "-map",
+                              "0:s:0", "-c:v", "libx264", "-c:s:0", "srt", "/out.mkv"}
+        << QStringList{"ffmpeg", "-y", "-i", "/in.h264", "-vf", "scale=640:-2", "-map", "0:V:0?",
+                       "-map", "0:a?", "-map", "0:s:0", "-c:v", "libx264", "-c:s:0", "srt",
+                       "-ss", "1", "-t", "1.5", "/out.mkv"};
+    QTest::newRow("the loudness measurement hears the range alone")
+        << QStringList{"ffmpeg", "-hide_banner", "-nostdin", "-ss", "1", "-t", "1.5", "-i",
+                       "/in.mkv", "-vn", "-sn", "-af", "loudnorm=I=-16:print_format=json", "-f",
+                       "null", "-"}
+        << QStringList{"ffmpeg", "-hide_banner", "-nostdin", "-i", "/in.mkv", "-vn", "-sn",
+                       "-af", audio + ",loudnorm=I=-16:print_format=json", "-f", "null", "-"};
+}
+
+// A range on an input of unknown length is cut while decoding, never by a seek before it.
+void TestTrimRange::cut_while_decoding() {
+    QFETCH(QStringList, command);
+    QFETCH(QStringList, expected);
+    const TrimRange range{1.0, 2.5};
+    QCOMPARE(range_cut::cut(command, range), expected);
+    MediaFacts facts = test_support::facts_for(0.0, 640, 360, 25.0, 0, 0);
+    QVERIFY(range_cut::while_decoding(range, facts));
+    QVERIFY(!range_cut::while_decoding({}, facts));
+    facts.duration = 3.0;
+    QVERIFY(!range_cut::while_decoding(range, facts));
 }
 
 QTEST_GUILESS_MAIN(TestTrimRange)

@@ -67,14 +67,20 @@ private slots:
     void initTestCase();
     void cut_data();
     void cut();
+    void start_past_the_end_is_refused_data();
     void start_past_the_end_is_refused();
     void progress_follows_the_range_data();
     void progress_follows_the_range();
 
 private:
+    // The source by its row name: "mp4", "gif", and two of unknown length, "raw h264" (no
+    // time stamps, no seeking) and "live mkv" (written as a live stream: no length).
+    QString source(const QString& name) const { return sources_.value(name); }
+
     QTemporaryDir dir_;
     QString video_;
     QString gif_;
+    QMap<QString, QString> sources_;
     int run_ = 0;
 };
 
@@ -100,12 +106,26 @@ void TestTrimRuns::initTestCase() {
                 gif_},
                &ok);
     QVERIFY(ok);
-    QCOMPARE(frame_levels(video_).size(), int(RATE * SECONDS));
-    QCOMPARE(frame_levels(gif_).size(), int(RATE * SECONDS));
+    const QString raw = dir_.filePath("greys.h264");
+    run_ffmpeg({"-v", "error", "-y", "-i", video_, "-c:v", "copy", "-bsf:v", "h264_mp4toannexb",
+                "-f", "h264", raw},
+               &ok);
+    QVERIFY(ok);
+    const QString live = dir_.filePath("greys-live.mkv");
+    run_ffmpeg({"-v", "error", "-y", "-i", video_, "-c", "copy", "-f", "matroska", "-live", "1",
+                live},
+               &ok);
+    QVERIFY(ok);
+    sources_ = {{"mp4", video_}, {"gif", gif_}, {"raw h264", raw}, {"live mkv", live}};
+    for (const QString& name : sources_.keys())
+        QCOMPARE(frame_levels(source(name)).size(), int(RATE * SECONDS));
+    // Neither says its length: the ranges on them cannot lean on it.
+    for (const QString& unknown : {raw, live})
+        QVERIFY2(test_support::probe_duration(unknown) <= 0.0, qPrintable(unknown));
 }
 
 void TestTrimRuns::cut_data() {
-    QTest::addColumn<bool>("from_gif");
+    QTest::addColumn<QString>("from"); // the source's name
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("speed");
     QTest::addColumn<bool>("reverse");
@@ -113,35 +133,56 @@ void TestTrimRuns::cut_data() {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
 
-    QTest::newRow("video to video") << false << "mp4" << "1.0x" << false << qint64(0) << "1" << "2";
+    QTest::newRow("video to video") << "mp4" << "mp4" << "1.0x" << false << qint64(0) << "1" << "2";
     QTest::newRow("video to video, clock times")
-        << false << "mkv" << "1.0x" << false << qint64(0) << "00:00.5" << "0:00:02.5";
-    QTest::newRow("video to video 2x") << false << "mp4" << "2x" << false << qint64(0) << "1" << "2";
+        << "mp4" << "mkv" << "1.0x" << false << qint64(0) << "00:00.5" << "0:00:02.5";
+    QTest::newRow("video to video 2x") << "mp4" << "mp4" << "2x" << false << qint64(0) << "1" << "2";
     QTest::newRow("video to video reversed")
-        << false << "mp4" << "1.0x" << true << qint64(0) << "1" << "2";
+        << "mp4" << "mp4" << "1.0x" << true << qint64(0) << "1" << "2";
     // Stretches of about 0.3 s: the plan covers the range alone.
     QTest::newRow("video to video reversed in stretches")
-        << false << "mp4" << "1.0x" << true << qint64(70000) << "1" << "2.5";
+        << "mp4" << "mp4" << "1.0x" << true << qint64(70000) << "1" << "2.5";
     QTest::newRow("video to video, start only")
-        << false << "mp4" << "1.0x" << false << qint64(0) << "2" << "";
+        << "mp4" << "mp4" << "1.0x" << false << qint64(0) << "2" << "";
     QTest::newRow("video to video, end only")
-        << false << "mp4" << "1.0x" << false << qint64(0) << "" << "1.5";
-    QTest::newRow("video to GIF") << false << "gif" << "1.0x" << false << qint64(0) << "1" << "2";
-    QTest::newRow("video to GIF 0.5x") << false << "gif" << "0.5x" << false << qint64(0) << "1" << "2";
+        << "mp4" << "mp4" << "1.0x" << false << qint64(0) << "" << "1.5";
+    QTest::newRow("video to GIF") << "mp4" << "gif" << "1.0x" << false << qint64(0) << "1" << "2";
+    QTest::newRow("video to GIF 0.5x") << "mp4" << "gif" << "0.5x" << false << qint64(0) << "1" << "2";
     QTest::newRow("video to GIF reversed")
-        << false << "gif" << "1.0x" << true << qint64(0) << "1" << "2";
+        << "mp4" << "gif" << "1.0x" << true << qint64(0) << "1" << "2";
     QTest::newRow("video to GIF reversed in stretches")
-        << false << "gif" << "1.0x" << true << qint64(20000) << "0.5" << "2";
-    QTest::newRow("GIF to video") << true << "mp4" << "1.0x" << false << qint64(0) << "1" << "2";
+        << "mp4" << "gif" << "1.0x" << true << qint64(20000) << "0.5" << "2";
+    QTest::newRow("GIF to video") << "gif" << "mp4" << "1.0x" << false << qint64(0) << "1" << "2";
     QTest::newRow("GIF to video 2x reversed")
-        << true << "mp4" << "2x" << true << qint64(0) << "1" << "2";
-    QTest::newRow("video to audio") << false << "mp3" << "1.0x" << false << qint64(0) << "1" << "2";
+        << "gif" << "mp4" << "2x" << true << qint64(0) << "1" << "2";
+    QTest::newRow("video to audio") << "mp4" << "mp3" << "1.0x" << false << qint64(0) << "1" << "2";
     QTest::newRow("video to audio 2x reversed")
-        << false << "wav" << "2x" << true << qint64(0) << "0.5" << "2.5";
+        << "mp4" << "wav" << "2x" << true << qint64(0) << "0.5" << "2.5";
+    // Inputs of unknown length: a seek before the input found no frame in a raw stream, so
+    // the range is cut while decoding, in the same places.
+    QTest::newRow("raw H.264 to video")
+        << "raw h264" << "mp4" << "1.0x" << false << qint64(0) << "1" << "2";
+    QTest::newRow("raw H.264 to video, start only")
+        << "raw h264" << "mkv" << "1.0x" << false << qint64(0) << "2" << "";
+    QTest::newRow("raw H.264 to video 2x")
+        << "raw h264" << "mp4" << "2x" << false << qint64(0) << "1" << "2";
+    // A small buffer would ask for stretches, which seek: one run reverses the range.
+    QTest::newRow("raw H.264 to video reversed, small buffer")
+        << "raw h264" << "mp4" << "1.0x" << true << qint64(70000) << "1" << "2.5";
+    QTest::newRow("raw H.264 to GIF") << "raw h264" << "gif" << "1.0x" << false << qint64(0)
+                                      << "0.5" << "2";
+    QTest::newRow("live mkv to video")
+        << "live mkv" << "mkv" << "1.0x" << false << qint64(0) << "1" << "2";
+    QTest::newRow("live mkv to video, end only")
+        << "live mkv" << "mp4" << "1.0x" << false << qint64(0) << "" << "1.5";
+    QTest::newRow("live mkv to GIF 0.5x reversed")
+        << "live mkv" << "gif" << "0.5x" << true << qint64(0) << "1" << "2";
+    QTest::newRow("live mkv to audio 2x reversed")
+        << "live mkv" << "wav" << "2x" << true << qint64(0) << "0.5" << "2.5";
 }
 
 void TestTrimRuns::cut() {
-    QFETCH(bool, from_gif);
+    QFETCH(QString, from);
     QFETCH(QString, format);
     QFETCH(QString, speed);
     QFETCH(bool, reverse);
@@ -154,7 +195,7 @@ void TestTrimRuns::cut() {
     QVERIFY2(why.isEmpty(), qPrintable(why));
     const QString out_dir = dir_.filePath(QStringLiteral("out%1").arg(++run_));
     const ConvertTask task = test_support::window_task(format, [&](ConvertTask& t) {
-        t.file_path = from_gif ? gif_ : video_;
+        t.file_path = source(from);
         t.output_dir = out_dir;
         t.speed_change = speed;
         t.reverse = reverse;
@@ -178,7 +219,7 @@ void TestTrimRuns::cut() {
         return;
     }
 
-    const QList<double> source = frame_levels(from_gif ? gif_ : video_);
+    const QList<double> source = frame_levels(this->source(from));
     const QList<double> output = frame_levels(result.output_path);
     QVERIFY(!output.isEmpty());
     const int first_cut = int(std::lround(range.start * RATE));
@@ -208,19 +249,44 @@ void TestTrimRuns::cut() {
              qPrintable(QStringLiteral("%1 s, expected %2 s").arg(seconds).arg(expected_seconds)));
 }
 
+void TestTrimRuns::start_past_the_end_is_refused_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("packets_readable"); // the packets ffprobe lists, for a length
+    QTest::addColumn<QString>("expected");      // how the message starts
+    const QString refused = QStringLiteral("剪辑的开始时间 00:04 不在文件内：文件只有 00:03");
+    QTest::newRow("mp4") << "mp4" << true << refused;
+    // Without a length in the container, the packets give it, before any encoder runs.
+    QTest::newRow("raw H.264") << "raw h264" << true << refused;
+    QTest::newRow("live mkv") << "live mkv" << true << refused;
+    // When not even they can be read, the empty result says what most likely happened.
+    QTest::newRow("live mkv, packets unreadable")
+        << "live mkv" << false
+        << QStringLiteral("结果里没有内容，已删除：剪辑的开始时间 00:04 可能在文件结尾之后");
+}
+
 void TestTrimRuns::start_past_the_end_is_refused() {
-    ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
+    QFETCH(QString, from);
+    QFETCH(bool, packets_readable);
+    QFETCH(QString, expected);
+    QString ffprobe = test_support::ffprobe();
+    if (!packets_readable) {
+        ffprobe = dir_.filePath(QStringLiteral("ffprobe%1").arg(++run_));
+        QVERIFY(test_support::write_script(
+            ffprobe, QStringLiteral("case \"$*\" in *packet=*) exit 1 ;; esac\nexec '%1' \"$@\"")
+                         .arg(test_support::ffprobe())));
+    }
+    ConverterEngine engine(test_support::ffmpeg(), ffprobe);
+    const QString out = dir_.filePath(QStringLiteral("refused%1").arg(++run_));
     const ConvertTask task = test_support::window_task("mp4", [&](ConvertTask& t) {
-        t.file_path = video_;
-        t.output_dir = dir_.filePath("refused");
+        t.file_path = source(from);
+        t.output_dir = out;
         t.trim.start = 4.0;
     });
     const ConvertResult result = engine.convert_single(1, task);
     QVERIFY(!result.success);
-    QVERIFY2(result.message.startsWith(QStringLiteral("剪辑的开始时间 00:04 不在文件内")),
-             qPrintable(result.message));
+    QVERIFY2(result.message.startsWith(expected), qPrintable(result.message));
     // Nothing was written.
-    QVERIFY(QDir(dir_.filePath("refused")).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(out).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 void TestTrimRuns::progress_follows_the_range_data() {

@@ -628,6 +628,22 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>峰值已接近上限，音量只提高了 %1 dB（目标需要 %2 dB）</source>
         <translation>The peak is near the ceiling: the volume was raised by only %1 dB (the target needs %2 dB)</translation>
     </message>
+    <message>
+        <source>结果里没有内容，已删除：剪辑的开始时间 %1 可能在文件结尾之后（这个文件的长度无法事先读出）。请把开始时间改早后重试。</source>
+        <translation>The result held nothing and was deleted: the range start %1 is probably past the end of the file (its length could not be read beforehand). Choose an earlier start, then try again.</translation>
+    </message>
+    <message>
+        <source>%1；%2</source>
+        <translation>%1; %2</translation>
+    </message>
+    <message>
+        <source>峰值已到上限，音量没有提高（目标需要提高 %1 dB），保持原来的响度</source>
+        <translation>The peak is already at the ceiling, so the volume was not raised (the target needed %1 dB more); the loudness stays as it was</translation>
+    </message>
+    <message>
+        <source>两遍编码的第一遍没有写出记录文件，无法进行第二遍。请检查这个文件夹所在的磁盘是否已满、能否写入后重试: %1</source>
+        <translation>The first pass of the two-pass encode wrote no log, so the second pass cannot run. Check that the disk of this folder is not full and can be written to, then try again: %1</translation>
+    </message>
 </context>
 <context>
     <name>EncoderRun</name>
@@ -672,6 +688,18 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>未知错误</source>
         <translation>Unknown error</translation>
+    </message>
+    <message>
+        <source>找不到 FFmpeg 程序（%1）。请安装 FFmpeg，或把 ffmpeg 放到本程序所在的文件夹后重试。</source>
+        <translation>The FFmpeg program (%1) was not found. Install FFmpeg, or put ffmpeg in the folder of this program, then try again.</translation>
+    </message>
+    <message>
+        <source>FFmpeg 程序（%1）不是可以运行的文件（没有执行权限，或是一个文件夹）。请给它加上执行权限，或重新安装 FFmpeg 后重试。</source>
+        <translation>The FFmpeg program (%1) is not a file that can run (it lacks execute permission, or it is a folder). Give it execute permission, or reinstall FFmpeg, then try again.</translation>
+    </message>
+    <message>
+        <source>FFmpeg 程序（%1）无法启动，它可能已损坏或不适用于这台电脑。请重新安装 FFmpeg 后重试。</source>
+        <translation>The FFmpeg program (%1) could not start; it may be damaged or not made for this computer. Reinstall FFmpeg, then try again.</translation>
     </message>
 </context>
 <context>
@@ -867,6 +895,14 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>无法保存输出文件: %1</source>
         <translation>Cannot save the output file: %1</translation>
+    </message>
+    <message>
+        <source>无法让输出文件保留输入文件的修改日期（%1），它的日期是转换完成的时间: %2</source>
+        <translation>The output file could not keep the input file&apos;s modification date (%1); it is dated when the conversion finished: %2</translation>
+    </message>
+    <message>
+        <source>文件系统记录不了输入文件的修改日期 %1，输出文件的日期成了 %2: %3</source>
+        <translation>The file system cannot hold the input file&apos;s modification date %1; the output file is dated %2: %3</translation>
     </message>
 </context>
 <context>

@@ -37,6 +37,8 @@ constexpr Phrase PHRASES[] = {
     {Cause::GpuUnavailable, "required nvenc API version"},
     {Cause::EncoderMissing, "Unknown encoder"},
     {Cause::DiskFull, "No space left on device"},
+    // x264's first pass when its log cannot be written: the work folder's disk is full.
+    {Cause::DiskFull, "stats file could not be written"},
     {Cause::OutOfMemory, "Cannot allocate memory"},
     {Cause::NameTooLong, "File name too long"},
     {Cause::InputUnreadable, "Permission denied", Scope::InputFirst},

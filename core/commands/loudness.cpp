@@ -1,5 +1,6 @@
 #include "core/commands/loudness.h"
 
+#include "core/commands/range_cut.h"
 #include "core/common/media_path.h"
 #include "core/common/number_text.h"
 #include "core/task/trim_range.h"
@@ -67,11 +68,14 @@ QString measure_filter(const ConvertTask& task) {
 }
 
 QStringList measure_command(const ConvertTask& task, const QString& ffmpeg,
-                            const QString& input_path) {
+                            const QString& input_path, const MediaFacts& facts) {
     // The range's sound only: the part the output keeps is what gets its loudness.
-    return QStringList{ffmpeg, "-hide_banner", "-nostdin"} + trim::input_options(task.trim) +
-           QStringList{"-i", encoder_file_path(input_path), "-vn", "-sn", "-af",
-                       measure_filter(task), "-f", "null", "-"};
+    const QStringList command =
+        QStringList{ffmpeg, "-hide_banner", "-nostdin"} + trim::input_options(task.trim) +
+        QStringList{"-i", encoder_file_path(input_path), "-vn", "-sn", "-af", measure_filter(task),
+                    "-f", "null", "-"};
+    return range_cut::while_decoding(task.trim, facts) ? range_cut::cut(command, task.trim)
+                                                       : command;
 }
 
 std::optional<PlainGain> plain_gain(int target_lufs, const Measure& measure) {
@@ -81,7 +85,8 @@ std::optional<PlainGain> plain_gain(int target_lufs, const Measure& measure) {
                            measure.input_tp >= -99.0 && measure.input_tp <= 99.0 &&
                            measure.input_thresh >= -99.0 && measure.input_thresh <= 0.0 &&
                            measure.target_offset >= -99.0 && measure.target_offset <= 99.0;
-    if (in_ranges)
+    // loudnorm's own test for its linear mode.
+    if (in_ranges && measure.input_lra <= RANGE && measure.input_tp + wanted <= TRUE_PEAK)
         return std::nullopt;
     // Lowering never raises a peak; raising stops where the peak meets the ceiling.
     const double most = std::max(0.0, TRUE_PEAK - measure.input_tp);

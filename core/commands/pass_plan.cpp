@@ -57,7 +57,7 @@ PassPlan plan_passes(const ConvertTask& task, Route route, const QStringList& co
         plan.refusal = loudness_effect(route, command);
         if (!plan.refusal.isEmpty())
             return plan;
-        plan.measure_command = loudness::measure_command(task, ffmpeg, input_path);
+        plan.measure_command = loudness::measure_command(task, ffmpeg, input_path, facts);
     }
     if (task.target_size_mb > 0.0) {
         plan.refusal = target_size_effect(route, command);

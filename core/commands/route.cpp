@@ -1,6 +1,7 @@
 #include "core/commands/route.h"
 
 #include "core/commands/effort.h"
+#include "core/commands/range_cut.h"
 #include "core/task/formats.h"
 
 Route route_for(const ConvertTask& task, const QString& input_path) {
@@ -50,6 +51,8 @@ VideoCommand route_command(Route route, const ConvertTask& task, const QString& 
                            const QString& input_path, const QString& output_path,
                            const MediaFacts& facts) {
     VideoCommand built = routed_command(route, task, ffmpeg, input_path, output_path, facts);
+    if (range_cut::while_decoding(task.trim, facts))
+        built.command = range_cut::cut(built.command, task.trim);
     // ffmpeg copies the global metadata by itself but drops the creation time; the explicit
     // map keeps it. The output path stays last.
     if (task.keep_dates && !built.command.isEmpty()) {

@@ -1,4 +1,6 @@
 #include "core/commands/segmented_reverse.h"
+
+#include "core/commands/range_cut.h"
 #include "core/common/media_path.h"
 
 #include <QRegularExpression>
@@ -102,6 +104,10 @@ QList<ReverseSegment> plan_reverse_segments_in(const MediaFacts& facts, const Tr
                                                qsizetype max_stretches) {
     if (range.whole())
         return plan_reverse_segments(facts, streams, buffer_bytes, max_stretches);
+    // Stretches seek, and an input of unknown length may not (range_cut.h): one run cuts
+    // its range while decoding.
+    if (range_cut::while_decoding(range, facts))
+        return {};
     MediaFacts kept = facts;
     kept.duration = trim::kept_seconds(range, facts.duration);
     QList<ReverseSegment> segments =

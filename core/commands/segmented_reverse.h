@@ -47,7 +47,7 @@ QList<ReverseSegment> plan_reverse_segments(const MediaFacts& facts, ReverseStre
 // The stretches of a trimmed input: plan_reverse_segments over the range's length (facts'
 // duration the whole input's), moved to start at the range's start; the first stretch starts
 // at the range's start and the last ends at its end (open when the range is). Empty when the
-// range fits in one stretch.
+// range fits in one stretch, or the input's length is unknown.
 QList<ReverseSegment> plan_reverse_segments_in(const MediaFacts& facts, const TrimRange& range,
                                                ReverseStreams streams,
                                                qint64 buffer_bytes = DEFAULT_REVERSE_BUFFER_BYTES,

@@ -174,16 +174,14 @@ QStringList sped_rate_filters(const MediaFacts& facts, double pts_factor,
 const QStringList G3GP = {"-f", "3gp", "-c:v", "mpeg4", "-vf", "scale=176:144",
                           "-r", "25",  "-b:v", "256k"};
 const QStringList GMXF = {"-f", "mxf", "-c:v", "mpeg2video", "-b:v", "10M"};
-const QStringList GOGV6 = {"-f", "ogg", "-c:v", "libtheora", "-q:v", "6",
-                           "-c:a", "libvorbis", "-q:a", "6"};
-const QStringList GOGV2M = {"-f", "ogg", "-c:v", "libtheora", "-q:v", "0", "-b:v", "2M",
-                            "-c:a", "libvorbis", "-q:a", "10", "-b:a", "192k"};
+// Video options only: audio_options gives each container its audio encoder, once.
+const QStringList GOGV6 = {"-f", "ogg", "-c:v", "libtheora", "-q:v", "6"};
+const QStringList GOGV2M = {"-f", "ogg", "-c:v", "libtheora", "-q:v", "0", "-b:v", "2M"};
 const QStringList GRM = {"-f", "rm", "-c:v", "mpeg4", "-b:v", "512k", "-q:v", "4"};
 const QStringList GSWF = {"-f", "swf", "-c:v", "flashsv", "-b:v", "256k",
                           "-r", "25",  "-s", "640x480"};
 const QStringList GVOB = {"-f", "vob", "-c:v", "mpeg2video", "-b:v", "8M"};
-const QStringList GMPEG = {"-f", "mpeg", "-c:v", "mpeg1video", "-b:v", "1500k",
-                           "-c:a", "mp2", "-b:a", "192k"};
+const QStringList GMPEG = {"-f", "mpeg", "-c:v", "mpeg1video", "-b:v", "1500k"};
 
 QStringList av1_options(const QString& crf, const MediaFacts& facts) {
     // AV1's quality scale runs higher than x264's for the same look.
@@ -233,9 +231,9 @@ QStringList video_options(const ConvertTask& task, const Families& fam, bool fil
     if (task.video_codec == choice::KEEP_CODEC) {
         if (fam.mpeg) return GMPEG;
         if (fam.webm)
-            return {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-c:a", "libopus", "-vbr", "on"};
+            return {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0"};
         if (fam.ogv) return {"-f", "ogg", "-c:v", "libtheora", "-q:v", "6"};
-        if (fam.swf) return GSWF + QStringList{"-c:a", "pcm_s16le"};
+        if (fam.swf) return GSWF;
         // "Keep" re-encodes: near-lossless when filters changed the picture, lossless otherwise.
         return {"-c:v", "libx264", "-preset", "ultrafast", "-crf", filters_present ? "18" : "0",
                 "-pix_fmt", "yuv420p", "-threads", "8"};

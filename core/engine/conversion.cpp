@@ -4,6 +4,7 @@
 #include "core/checks/result_check.h"
 #include "core/checks/task_check.h"
 #include "core/commands/pass_plan.h"
+#include "core/commands/range_cut.h"
 #include "core/commands/reverse_bounds.h"
 #include "core/commands/settings_text.h"
 #include "core/commands/target_size.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -85,19 +87,20 @@ MediaFacts reversed_facts(const MediaFacts& facts, ReverseStreams streams) {
     return reversed;
 }
 
-// The output takes the input's modification time, once it has its final name. A failure
-// leaves today's date, which is no reason to fail the file: one line says so.
-void keep_file_date(const QString& input_path, const QString& output_path) {
-    std::error_code error;
-    const auto from = std::filesystem::path(input_path.toStdU16String());
-    const auto to = std::filesystem::path(output_path.toStdU16String());
-    const auto when = std::filesystem::last_write_time(from, error);
-    if (!error)
-        std::filesystem::last_write_time(to, when, error);
-    if (error)
-        qCWarning(lcEngine).noquote()
-            << QStringLiteral("[WARNING] 无法设置输出文件的日期: %1 (%2)")
-                   .arg(output_path, system_reason(error.value()));
+// A file system with less than this free cannot take the next write of an encoder's log.
+constexpr qint64 FULL_DISK_BYTES = 4 * 1024 * 1024;
+
+bool disk_full(const QString& folder) {
+    const QStorageInfo storage(folder);
+    return storage.isValid() && storage.bytesAvailable() >= 0 &&
+           storage.bytesAvailable() < FULL_DISK_BYTES;
+}
+
+// Whether the first pass left a log with something in it.
+bool holds_a_log(const QString& folder) {
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
+    return std::any_of(files.cbegin(), files.cend(),
+                       [](const QFileInfo& file) { return file.size() > 0; });
 }
 
 // Builds a route's command and logs the builder's lines, also those up to a failure.
@@ -144,6 +147,11 @@ void Conversion::progress(int percent, const QString& message) {
         events_.on_progress(task_id_, percent, message);
 }
 
+void Conversion::add_note(const QString& note) {
+    qCWarning(lcEngine).noquote() << QStringLiteral("[注意] ") + note;
+    notes_ << note;
+}
+
 void Conversion::stage(TaskStage::Kind kind, int percent) {
     if (percent >= 0 && hold_lower_ && percent < highest_percent_)
         return;
@@ -187,8 +195,15 @@ ConvertResult Conversion::steps(const ConvertTask& task, const QString& input_pa
     const Plan planned = plan(job, input_path, probed.facts);
     const std::pair<bool, QString> outcome =
         encode(job, input_path, planned, probed.facts, partial);
-    if (const Failure fault = check_result(input_path, probed, planned.route, outcome, partial))
+    if (const Failure fault = check_result(input_path, probed, planned.route, outcome, partial)) {
+        if (planned.start_unchecked &&
+            *fault == failure_text::advice(failure_text::Cause::ResultUnreadable))
+            return failed(user_text("Conversion", "结果里没有内容，已删除：剪辑的开始时间 %1 可能在"
+                                                  "文件结尾之后（这个文件的长度无法事先读出）。"
+                                                  "请把开始时间改早后重试。")
+                              .arg(trim::time_text(job.trim.start)));
         return failed(*fault);
+    }
     if (const Failure misplaced = place(job, partial, output_path))
         return failed(*misplaced);
     return {true, input_path, output_path, user_text("Conversion", "转换成功"),
@@ -252,8 +267,16 @@ Conversion::Plan Conversion::plan(const ConvertTask& job, const QString& input_p
         planned.refusal = copy_refusal(planned.route, job, facts);
     if (planned.refusal.isEmpty())
         planned.refusal = short_sound_refusal(planned.route, job, facts);
-    if (planned.refusal.isEmpty() && facts.probed)
-        planned.refusal = trim::outside_refusal(job.trim, facts.duration, false);
+    if (planned.refusal.isEmpty() && facts.probed) {
+        double length = facts.duration;
+        // Without a length from the container, the packets tell it: a start past the end is
+        // refused here rather than making an empty file.
+        if (job.trim.start > 0.0 && range_cut::while_decoding(job.trim, facts)) {
+            length = parts_.prober.packet_length(input_path, facts, stop_);
+            planned.start_unchecked = !(length > 0.0) && !stopped();
+        }
+        planned.refusal = trim::outside_refusal(job.trim, length, false);
+    }
     return planned;
 }
 
@@ -298,8 +321,11 @@ Conversion::Failure Conversion::place(const ConvertTask& job, const QString& par
         QFile::remove(partial);
         return why;
     }
+    // A date that cannot be kept is no reason to fail the file: the log and the task's
+    // closing message say so.
     if (job.keep_dates)
-        keep_file_date(job.file_path, output_path);
+        if (const QString why = keep_modification_time(job.file_path, output_path); !why.isEmpty())
+            add_note(why);
     return std::nullopt;
 }
 
@@ -308,10 +334,12 @@ void Conversion::announce(const ConvertResult& result) {
     // escape to the caller.
     try {
         if (result.success) {
+            QString message = user_text("Conversion", "转换成功 (%1)")
+                                  .arg(settings_text::size_text(result.output_size));
+            for (const QString& note : notes_)
+                message = user_text("Conversion", "%1；%2").arg(message, note);
             if (events_.on_complete)
-                events_.on_complete(task_id_, true, result.output_path,
-                                    user_text("Conversion", "转换成功 (%1)")
-                                        .arg(settings_text::size_text(result.output_size)));
+                events_.on_complete(task_id_, true, result.output_path, message);
         } else if (events_.on_error) {
             events_.on_error(task_id_, result.message);
         }
@@ -424,18 +452,25 @@ std::pair<bool, QString> Conversion::run_passes(const ConvertTask& task, Route r
             plan.measure_command.clear();
         } else if (const auto gain = loudness::plain_gain(task.loudness_lufs, *measure);
                    gain && gain->limited()) {
-            // The user hears a quieter result than asked for: the log of the task says why.
-            progress(span.from + 10,
-                     user_text("Conversion", "峰值已接近上限，音量只提高了 %1 dB（目标需要 %2 dB）")
-                         .arg(QString::number(gain->gain_db, 'f', 1),
-                              QString::number(gain->wanted_db, 'f', 1)));
+            // The user hears a quieter result than asked for: the file's log line and the
+            // task's closing message say why.
+            const QString note =
+                gain->gain_db < 0.05
+                    ? user_text("Conversion", "峰值已到上限，音量没有提高（目标需要提高 %1 dB），"
+                                              "保持原来的响度")
+                          .arg(QString::number(gain->wanted_db, 'f', 1))
+                    : user_text("Conversion", "峰值已接近上限，音量只提高了 %1 dB（目标需要 %2 dB）")
+                          .arg(QString::number(gain->gain_db, 'f', 1),
+                               QString::number(gain->wanted_db, 'f', 1));
+            progress(span.from + 10, note);
+            add_note(note);
         }
         span.from = part.to;
         span.opens = false;
     }
 
-    std::unique_ptr<ReverseWorkFolder> logs;
-    if (plan.video_kbps > 0 && !(logs = ReverseWorkFolder::beside(output_path)))
+    std::unique_ptr<WorkFolder> logs;
+    if (plan.video_kbps > 0 && !(logs = WorkFolder::beside(output_path, WorkFolder::Kind::PassLog)))
         return {false, user_text("Conversion",
                                  "无法创建两遍编码所需的临时文件夹，请检查输出目录是否可写: %1")
                            .arg(QDir::toNativeSeparators(QFileInfo(output_path).absolutePath()))};
@@ -456,8 +491,9 @@ std::pair<bool, QString> Conversion::run_passes(const ConvertTask& task, Route r
     const std::pair<bool, QString> first =
         execute(runs.first(), NO_OUTPUT_FILE, built.duration_scale, input_duration,
                 {span.from, middle, span.opens, false}, keep_tail);
-    if (!first.first)
-        return first;
+    if (!first.first || (plan.rate_log && !stopped()))
+        if (Failure lost = first_pass_log_failure(first, logs->path()))
+            return {false, *lost};
     if (!plan.rate_log) {
         plan.video_kbps =
             target_size::corrected_kbps(plan.video_kbps, plan.seconds,
@@ -470,6 +506,27 @@ std::pair<bool, QString> Conversion::run_passes(const ConvertTask& task, Route r
     stage(run_kind_);
     return execute(runs.last(), output_path, built.duration_scale, input_duration,
                    {middle, span.to, false, span.closes});
+}
+
+// The first pass writes its log into the work folder, and a full disk there shows in ways
+// that name no disk: x264 fails with "stats file could not be written", VP9 and x265 end with
+// status 0 and an empty log, and the second pass then fails as if the encoder refused its
+// settings. The folder's disk tells.
+Conversion::Failure Conversion::first_pass_log_failure(const std::pair<bool, QString>& first,
+                                                       const QString& folder) const {
+    if (first.first && holds_a_log(folder))
+        return std::nullopt;
+    if (first.second == failure_text::cancelled())
+        return first.second;
+    if (disk_full(folder))
+        return failure_text::advice(failure_text::Cause::DiskFull);
+    if (!first.first)
+        return first.second;
+    qCWarning(lcEngine).noquote()
+        << QStringLiteral("[两遍编码] 第一遍结束后记录文件是空的: ") + folder;
+    return user_text("Conversion", "两遍编码的第一遍没有写出记录文件，无法进行第二遍。请检查这个"
+                                   "文件夹所在的磁盘是否已满、能否写入后重试: %1")
+        .arg(QDir::toNativeSeparators(QFileInfo(folder).absolutePath()));
 }
 
 std::optional<std::pair<bool, QString>>
@@ -498,7 +555,8 @@ Conversion::reverse_in_segments(const ConvertTask& task, const QString& input_pa
     if (segments.size() < 2)
         return std::nullopt;
 
-    const std::unique_ptr<ReverseWorkFolder> folder = ReverseWorkFolder::beside(output_path);
+    const std::unique_ptr<WorkFolder> folder =
+        WorkFolder::beside(output_path, WorkFolder::Kind::Reverse);
     if (!folder)
         return std::pair<bool, QString>{
             false,

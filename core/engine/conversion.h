@@ -77,6 +77,9 @@ private:
     struct Plan {
         Route route = Route::Video;
         QString refusal;
+        // A start the input's length could not be checked against, even from its packets: an
+        // empty result then most likely means the start lies past the end.
+        bool start_unchecked = false;
     };
 
     // The steps inside run()'s guard; reserved holds the output's name until run() returns.
@@ -104,9 +107,16 @@ private:
     // The one closing event, "complete" or "error", for result.
     void announce(const ConvertResult& result);
 
+    // What a two-pass encode's first run (first) means once its log in folder is looked at:
+    // a full disk, an empty log; nullopt when the second pass can go on.
+    Failure first_pass_log_failure(const std::pair<bool, QString>& first,
+                                   const QString& folder) const;
     // Raises a progress event; once a GPU-failed file converts again on the CPU, values below
     // the highest one reported are held back so its progress never goes backwards.
     void progress(int percent, const QString& message);
+    // Something the user should know of a file that still converts (a loudness the peak held
+    // back, a date not kept): logged now, and told with the task's closing message.
+    void add_note(const QString& note);
     // Raises a stage event; percentages are held back like progress's.
     void stage(TaskStage::Kind kind, int percent = -1);
     bool stopped() const { return stop_.stop_requested(); }
@@ -118,6 +128,7 @@ private:
     const ConversionEvents& events_; // outlives the conversion: the engine's or its batch's
     const int task_id_;
     const std::stop_token stop_;
+    QStringList notes_; // add_note's, for the closing message
     int highest_percent_ = -1;
     bool hold_lower_ = false;
     // The run in progress, for stage events: its kind and, reversing in stretches, which.

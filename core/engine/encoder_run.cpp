@@ -7,10 +7,12 @@
 #include "core/engine/encoder_output.h"
 #include "core/engine/pause_board.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -151,6 +153,28 @@ QString unfinished_text(const EncoderOutput& output, const QString& input) {
            plain;
 }
 
+// Why the encoder program did not start, in a sentence saying what to do: Qt's own reason
+// ("execve: No such file or directory") is English and names no remedy. What stands at the
+// program's path tells the cases apart.
+QString start_failure_text(const QString& program) {
+    const QString path = program.contains(QLatin1Char('/')) || program.contains(QLatin1Char('\\'))
+                             ? program
+                             : QStandardPaths::findExecutable(program);
+    const QFileInfo file(path);
+    const QString shown = QDir::toNativeSeparators(path.isEmpty() ? program : path);
+    if (path.isEmpty() || !file.exists())
+        return user_text("EncoderRun", "找不到 FFmpeg 程序（%1）。请安装 FFmpeg，或把 ffmpeg 放到"
+                                       "本程序所在的文件夹后重试。")
+            .arg(shown);
+    if (!file.isFile() || !file.isExecutable())
+        return user_text("EncoderRun", "FFmpeg 程序（%1）不是可以运行的文件（没有执行权限，或是一个"
+                                       "文件夹）。请给它加上执行权限，或重新安装 FFmpeg 后重试。")
+            .arg(shown);
+    return user_text("EncoderRun", "FFmpeg 程序（%1）无法启动，它可能已损坏或不适用于这台电脑。"
+                                   "请重新安装 FFmpeg 后重试。")
+        .arg(shown);
+}
+
 void read_errors(QProcess& process, EncoderOutput& output, const EncoderRunHooks& hooks) {
     const QByteArray bytes = process.readAllStandardError();
     output.append(bytes);
@@ -206,9 +230,9 @@ std::pair<bool, QString> EncoderRun::run(const EncoderRunHooks& hooks, double du
 #endif
         process.start();
         if (!process.waitForStarted(-1)) {
-            const QString text = process.errorString();
-            qCInfo(lcEngine).noquote() << QStringLiteral("[FFmpeg] 返回码: ") + text;
-            result = {false, text};
+            // Qt's English reason stays in the log; the user gets what to do.
+            qCInfo(lcEngine).noquote() << QStringLiteral("[FFmpeg] 无法启动: ") + process.errorString();
+            result = {false, start_failure_text(command.value(0))};
         } else {
             pid_ = process.processId();
             std::optional<PauseBoard::Entry> pausable;

@@ -5,6 +5,7 @@
 #include "core/commands/route.h"
 #include "core/common/shell_quote.h"
 #include "core/engine/converter_engine.h"
+#include "core/files/work_folder.h"
 
 #include <QFileInfo>
 
@@ -41,8 +42,9 @@ PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task) {
     if (!plan.refusal.isEmpty())
         throw SettingError(plan.refusal);
     // The first pass's log goes to a work folder made when the task runs.
-    const QString log_prefix = QFileInfo(planned.output_path).absolutePath() +
-                               QStringLiteral("/.marlinto-reverse-XXXXXX/pass");
+    const QString log_prefix = QFileInfo(planned.output_path).absolutePath() + QLatin1Char('/') +
+                               WorkFolder::hidden_pattern(WorkFolder::Kind::PassLog) +
+                               QStringLiteral("/pass");
     QList<QStringList> runs =
         encoder_runs(plan, task, built.built.command, std::nullopt, facts, log_prefix);
     planned.command = runs.takeLast();

@@ -1,8 +1,10 @@
 #include "core/files/final_rename.h"
 
 #include "core/checks/failure_text.h"
+#include "core/common/system_text.h"
 #include "core/common/user_text.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -12,7 +14,11 @@
 #ifdef Q_OS_UNIX
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <filesystem>
+#include <system_error>
 #endif
 #ifdef Q_OS_LINUX
 #include <linux/fs.h>
@@ -104,6 +110,50 @@ QString place_finished_output(const QString& partial, const QString& output_path
     // The folder went away or stopped taking files while the encoder wrote.
     const QString why = failure_text::output_folder_problem(output_path);
     return why.isEmpty() ? user_text("FinalRename", "无法保存输出文件: %1").arg(output_path) : why;
+}
+
+namespace {
+
+QString date_text(qint64 seconds) {
+    return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString date_not_kept(const QString& output_path, const QString& why) {
+    return user_text("FinalRename", "无法让输出文件保留输入文件的修改日期（%1），它的日期是转换完成"
+                                    "的时间: %2")
+        .arg(why, QDir::toNativeSeparators(output_path));
+}
+
+} // namespace
+
+QString keep_modification_time(const QString& input_path, const QString& output_path) {
+#ifdef Q_OS_UNIX
+    const QByteArray input = QFile::encodeName(input_path);
+    const QByteArray output = QFile::encodeName(output_path);
+    struct stat from {};
+    if (::stat(input.constData(), &from) != 0)
+        return date_not_kept(output_path, system_reason(errno));
+    const struct timespec times[2] = {{0, UTIME_OMIT}, from.st_mtim};
+    if (::utimensat(AT_FDCWD, output.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        return date_not_kept(output_path, system_reason(errno));
+    struct stat to {};
+    if (::lstat(output.constData(), &to) != 0)
+        return date_not_kept(output_path, system_reason(errno));
+    if (to.st_mtim.tv_sec != from.st_mtim.tv_sec)
+        return user_text("FinalRename", "文件系统记录不了输入文件的修改日期 %1，输出文件的日期"
+                                        "成了 %2: %3")
+            .arg(date_text(from.st_mtim.tv_sec), date_text(to.st_mtim.tv_sec),
+                 QDir::toNativeSeparators(output_path));
+    return {};
+#else
+    std::error_code error;
+    const auto when = std::filesystem::last_write_time(
+        std::filesystem::path(input_path.toStdU16String()), error);
+    if (!error)
+        std::filesystem::last_write_time(std::filesystem::path(output_path.toStdU16String()), when,
+                                         error);
+    return error ? date_not_kept(output_path, system_reason(error.value())) : QString();
+#endif
 }
 
 void set_before_placing_hook(std::function<void(const QString& final_path)> hook) {

@@ -22,6 +22,12 @@ Placement place_without_replacing(const QString& from, const QString& to);
 // remove.
 QString place_finished_output(const QString& partial, const QString& output_path);
 
+// Gives output_path the modification time of input_path, to the nanosecond, whatever year it
+// holds (std::filesystem's clock ends in 2262). "" when the output has it; else the sentence
+// saying why not: the system's reason, or the date the file system kept instead when it
+// cannot hold that one (the kernel clamps such a time without an error).
+QString keep_modification_time(const QString& input_path, const QString& output_path);
+
 // Test seam: called with the final name just before each rename, so a test can put something
 // there between the free-name check and the rename. An empty function removes it.
 void set_before_placing_hook(std::function<void(const QString& final_path)> hook);

@@ -1,5 +1,6 @@
 #include "core/files/leftovers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -117,12 +118,22 @@ bool is_partial_name(const QString& name) {
     return pattern.match(name).hasMatch();
 }
 
-bool is_work_folder_name(const QString& name) {
-    static const QRegularExpression pattern(QStringLiteral("^\\.marlinto-reverse-[A-Za-z0-9]{6}$"));
+bool is_temp_work_folder_name(const QString& name) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^marlinto-(reverse|passlog)-[A-Za-z0-9]{6}$"));
     return pattern.match(name).hasMatch();
 }
 
-int sweep(const QString& folder) {
+bool is_work_folder_name(const QString& name) {
+    return name.startsWith(QLatin1Char('.')) && is_temp_work_folder_name(name.mid(1));
+}
+
+namespace {
+
+// Removes the stale entries of folder whose names first (a cheap test on the raw name) and
+// then ours pass, each by what it is.
+template <typename RawTest, typename Remove>
+int sweep_entries(const QString& folder, RawTest first, Remove remove) {
 #ifdef Q_OS_UNIX
     const Fd fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valid())
@@ -131,20 +142,52 @@ int sweep(const QString& folder) {
     if (!listing)
         return 0;
     int removed = 0;
-    while (const dirent* entry = ::readdir(listing)) {
-        if (entry->d_name[0] != '.')
-            continue; // ours are all hidden
-        const QString name = QFile::decodeName(entry->d_name);
-        if ((is_work_folder_name(name) && remove_work_folder(fd.get(), entry->d_name)) ||
-            (is_partial_name(name) && remove_partial(fd.get(), entry->d_name)))
+    while (const dirent* entry = ::readdir(listing))
+        if (first(entry->d_name) && remove(fd.get(), entry->d_name))
             ++removed;
-    }
     ::closedir(listing);
     return removed;
 #else
     Q_UNUSED(folder);
+    Q_UNUSED(first);
+    Q_UNUSED(remove);
     return 0;
 #endif
+}
+
+} // namespace
+
+int sweep(const QString& folder) {
+    return sweep_entries(
+        folder, [](const char* name) { return name[0] == '.'; }, // ours are all hidden
+        [](int fd, const char* raw) {
+#ifdef Q_OS_UNIX
+            const QString name = QFile::decodeName(raw);
+            return (is_work_folder_name(name) && remove_work_folder(fd, raw)) ||
+                   (is_partial_name(name) && remove_partial(fd, raw));
+#else
+            Q_UNUSED(fd);
+            Q_UNUSED(raw);
+            return false;
+#endif
+        });
+}
+
+int sweep_temp(const QString& folder) {
+    // The system's folder holds everybody's files: only names of ours are looked at closely.
+    return sweep_entries(
+        folder.isEmpty() ? QDir::tempPath() : folder,
+        [](const char* name) { return qstrncmp(name, "marlinto-", 9) == 0; },
+        [](int fd, const char* raw) {
+#ifdef Q_OS_UNIX
+            return is_temp_work_folder_name(QFile::decodeName(raw)) &&
+                   remove_work_folder(fd, raw);
+#else
+            Q_UNUSED(fd);
+            Q_UNUSED(raw);
+            return false;
+#endif
+        });
 }
 
 } // namespace leftovers

@@ -95,6 +95,9 @@ std::unique_ptr<OutputReservation> OutputNames::reserve(const ConvertTask& task,
     // What killed programs left in the folder (their partial files, reverse work folders)
     // goes before a name is picked, so their names are free again.
     leftovers::sweep(QFileInfo(candidate(task, 0)).path());
+    // So do the work folders made in the system's temporary folder when an output's folder
+    // refused them: nothing else ever looks there.
+    leftovers::sweep_temp();
     // The partial file is created exclusively on disk: of two programs that pick the same
     // free name at once, only one creates it, and the other moves on to the next number.
     for (int attempt = 0; attempt < 1000; ++attempt) {

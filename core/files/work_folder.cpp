@@ -10,18 +10,27 @@
 #include <unistd.h>
 #endif
 
-std::unique_ptr<ReverseWorkFolder> ReverseWorkFolder::beside(const QString& output_path) {
-    auto folder = std::make_unique<QTemporaryDir>(QFileInfo(output_path).absolutePath() +
-                                                  QStringLiteral("/.marlinto-reverse-XXXXXX"));
-    if (!folder->isValid())
-        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                                 QStringLiteral("/marlinto-reverse-XXXXXX"));
-    if (!folder->isValid())
-        return nullptr;
-    return std::unique_ptr<ReverseWorkFolder>(new ReverseWorkFolder(std::move(folder)));
+QString WorkFolder::temp_pattern(Kind kind) {
+    return kind == Kind::Reverse ? QStringLiteral("marlinto-reverse-XXXXXX")
+                                 : QStringLiteral("marlinto-passlog-XXXXXX");
 }
 
-ReverseWorkFolder::ReverseWorkFolder(std::unique_ptr<QTemporaryDir> folder)
+QString WorkFolder::hidden_pattern(Kind kind) {
+    return QLatin1Char('.') + temp_pattern(kind);
+}
+
+std::unique_ptr<WorkFolder> WorkFolder::beside(const QString& output_path, Kind kind) {
+    auto folder = std::make_unique<QTemporaryDir>(QFileInfo(output_path).absolutePath() +
+                                                  QLatin1Char('/') + hidden_pattern(kind));
+    if (!folder->isValid())
+        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') +
+                                                 temp_pattern(kind));
+    if (!folder->isValid())
+        return nullptr;
+    return std::unique_ptr<WorkFolder>(new WorkFolder(std::move(folder)));
+}
+
+WorkFolder::WorkFolder(std::unique_ptr<QTemporaryDir> folder)
     : folder_(std::move(folder)) {
 #ifdef Q_OS_UNIX
     // Just made, so it is too young for anyone's sweep until the lock is on.
@@ -32,7 +41,7 @@ ReverseWorkFolder::ReverseWorkFolder(std::unique_ptr<QTemporaryDir> folder)
 #endif
 }
 
-ReverseWorkFolder::~ReverseWorkFolder() {
+WorkFolder::~WorkFolder() {
     folder_.reset(); // removed while still locked, so no sweep ever races its owner
 #ifdef Q_OS_UNIX
     if (lock_fd_ >= 0)

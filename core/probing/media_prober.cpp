@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -223,4 +224,37 @@ double MediaProber::content_end(const QString& path, ReverseStreams streams,
             return end;
     }
     return read ? 0.0 : -1.0;
+}
+
+double MediaProber::packet_length(const QString& path, const MediaFacts& facts,
+                                  std::stop_token stop) const {
+    if (!facts.has_video && !facts.has_audio)
+        return 0.0;
+    const ToolRun run = run_tool({ffprobe_cmd_, "-v", "error", "-select_streams",
+                                  facts.has_video ? QStringLiteral("v:0") : QStringLiteral("a:0"),
+                                  "-show_entries", "packet=pts_time,duration_time", "-of",
+                                  "csv=p=0", encoder_file_path(path)},
+                                 limit_ms_.load(), stop_check(stop));
+    if (!run.finished || run.exit_code != 0)
+        return 0.0;
+    double first = INFINITY;
+    double end = -INFINITY;
+    double summed = 0.0;
+    for (const QString& line :
+         decode_tool_text(run.standard_output).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.trimmed().split(QLatin1Char(','));
+        bool timed = false;
+        bool lasts = false;
+        const double pts = fields.value(0).toDouble(&timed);
+        double duration = fields.value(1).toDouble(&lasts);
+        if (!lasts || !std::isfinite(duration) || duration < 0.0)
+            duration = 0.0;
+        summed += duration;
+        if (timed && std::isfinite(pts)) {
+            first = std::min(first, pts);
+            end = std::max(end, pts + duration);
+        }
+    }
+    const double length = end > first ? end - first : summed;
+    return std::isfinite(length) && length > 0.0 ? length : 0.0;
 }

@@ -47,6 +47,13 @@ public:
     double content_end(const QString& path, ReverseStreams streams,
                        std::stop_token stop = {}) const;
 
+    // The length of an input whose container does not say it (a raw stream, a recording
+    // written live), read from its packets: from the first time stamp to the last packet's
+    // end, or the sum of the packets' durations where they carry no time. Reads the whole
+    // file, without decoding; 0 when unknown (unreadable, past the limit, stopped).
+    double packet_length(const QString& path, const MediaFacts& facts,
+                         std::stop_token stop = {}) const;
+
 private:
     // The helper's client, made on first use; nullptr when probes run ffprobe, including
     // after the configured helper turned out unable to start.
