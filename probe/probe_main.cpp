@@ -90,6 +90,14 @@ MediaFacts read_facts(const AVFormatContext* context) {
             facts.rotation = quarter_turn(rotation_of(stream));
             if (const char* name = av_get_pix_fmt_name(AVPixelFormat(par->format)))
                 facts.pixel_format = QString::fromUtf8(name);
+            if (const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(par->format)))
+                facts.bit_depth = desc->comp[0].depth;
+            if (const char* name = av_color_transfer_name(par->color_trc))
+                facts.color_transfer = colour_tag(QString::fromUtf8(name));
+            if (const char* name = av_color_primaries_name(par->color_primaries))
+                facts.color_primaries = colour_tag(QString::fromUtf8(name));
+            if (const char* name = av_color_space_name(par->color_space))
+                facts.color_space = colour_tag(QString::fromUtf8(name));
         } else if (par->codec_type == AVMEDIA_TYPE_AUDIO && !facts.has_audio) {
             facts.has_audio = true;
             facts.audio_codec = QString::fromUtf8(avcodec_get_name(par->codec_id));

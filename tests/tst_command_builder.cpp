@@ -1,6 +1,7 @@
 // Exact argument vectors and diagnostic lines of the four command builders.
 
 #include "core/commands/command_builder.h"
+#include "core/task/choice_texts.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -88,6 +89,8 @@ private slots:
     void gif_to_video_command_data();
     void gif_to_video_command();
     void relative_paths_become_absolute();
+    void hdr_command_data();
+    void hdr_command();
 };
 
 void TestCommandBuilder::video_command_data() {
@@ -776,6 +779,137 @@ void TestCommandBuilder::relative_paths_become_absolute() {
         QVERIFY(!command.contains(input));
         QVERIFY(!command.contains(output));
     }
+}
+
+
+namespace {
+
+// A 10-bit input with the given colour tags, as the probe reports it.
+MediaFacts tagged(const char* transfer, const char* primaries = "bt2020",
+                  const char* matrix = "bt2020nc") {
+    MediaFacts facts = AAC_AUDIO;
+    facts.pixel_format = QStringLiteral("yuv420p10le");
+    facts.bit_depth = 10;
+    facts.color_transfer = QString::fromUtf8(transfer);
+    facts.color_primaries = QString::fromUtf8(primaries);
+    facts.color_space = QString::fromUtf8(matrix);
+    return facts;
+}
+
+QString tone_map(const QString& input) {
+    return "zscale=" + input +
+           ":t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,tonemap=hable:desat=0,"
+           "zscale=t=bt709:m=bt709:r=tv,format=yuv420p";
+}
+const QString PQ_IN = QStringLiteral("tin=smpte2084:pin=bt2020:min=bt2020nc");
+const QStringList SDR_TAGS = {"-color_primaries", "bt709", "-color_trc", "bt709",
+                              "-colorspace", "bt709"};
+const QStringList TO_8_BITS = {"-pix_fmt", "yuv420p"};
+
+} // namespace
+
+// HDR inputs (PQ, HLG) are tone-mapped to 8-bit BT.709 SDR unless "保持 HDR" is chosen and the
+// encoder and container carry a 10-bit HDR picture; SDR inputs get the command they always had.
+void TestCommandBuilder::hdr_command_data() {
+    QTest::addColumn<ConvertTask>("task");
+    QTest::addColumn<MediaFacts>("facts");
+    QTest::addColumn<QStringList>("expected");
+
+    using T = ConvertTask;
+    const MediaFacts pq = tagged("smpte2084");
+    const MediaFacts hlg = tagged("arib-std-b67");
+    const auto h264 = [](T& t) { t.video_codec = "H.264"; };
+    const auto keep_as = [](const char* codec) {
+        return [codec](T& t) {
+            t.video_codec = QString::fromUtf8(codec);
+            t.hdr = choice::HDR_KEEP;
+        };
+    };
+    const QStringList vf_pq = {"-vf", tone_map(PQ_IN)};
+
+    QTest::newRow("PQ to H.264 mp4") << window_task("mp4", h264) << pq
+        << full(vf_pq + X264_18 + TO_8_BITS + SDR_TAGS + COPY_AUDIO);
+    QTest::newRow("HLG to H.264 mp4") << window_task("mp4", h264) << hlg
+        << full(QStringList{"-vf", tone_map("tin=arib-std-b67:pin=bt2020:min=bt2020nc")} +
+                X264_18 + TO_8_BITS + SDR_TAGS + COPY_AUDIO);
+    QTest::newRow("PQ, window defaults: the filter makes keep near-lossless")
+        << window_task() << pq << full(vf_pq + KEEP_X264_18 + SDR_TAGS + AAC_192);
+    QTest::newRow("PQ tone-mapped before scaling")
+        << window_task("mp4", [](T& t) { t.video_codec = "H.264"; t.resolution = "720p"; }) << pq
+        << full(QStringList{"-vf", tone_map(PQ_IN) + ",scale=1280:-2"} + X264_18 + TO_8_BITS +
+                SDR_TAGS + COPY_AUDIO);
+    QTest::newRow("PQ at 2x: the chain leads the filter graph")
+        << window_task("mp4", [](T& t) { t.video_codec = "H.264"; t.speed_change = "2x"; })
+        << pq
+        << full(graph("[0:v]" + tone_map(PQ_IN) + ",setpts=0.5*PTS[vout];[0:a]atempo=2.0[aout]") +
+                X264_18 + TO_8_BITS + SDR_TAGS + AAC_192);
+    QTest::newRow("PQ without primaries and matrix: BT.2020 assumed")
+        << window_task("mp4", h264) << tagged("smpte2084", "", "")
+        << full(vf_pq + X264_18 + TO_8_BITS + SDR_TAGS + COPY_AUDIO);
+    QTest::newRow("PQ with other primaries: the frame's own tags")
+        << window_task("mp4", h264) << tagged("smpte2084", "smpte432", "bt709")
+        << full(QStringList{"-vf", tone_map("tin=smpte2084")} + X264_18 + TO_8_BITS + SDR_TAGS +
+                COPY_AUDIO);
+
+    // 保持 HDR where the output carries it.
+    const QStringList x265 = {"-c:v", "libx265", "-preset", "ultrafast", "-crf", "18",
+                              "-threads", "8"};
+    const QStringList kept_pq = {"-pix_fmt", "yuv420p10le", "-color_primaries", "bt2020",
+                                 "-color_trc", "smpte2084", "-colorspace", "bt2020nc"};
+    QTest::newRow("keep: PQ to H.265 mkv") << window_task("mkv", keep_as("H.265")) << pq
+        << full(x265 + kept_pq + COPY_AUDIO);
+    QTest::newRow("keep: HLG to H.265 mp4") << window_task("mp4", keep_as("H.265")) << hlg
+        << full(x265 + QStringList{"-pix_fmt", "yuv420p10le", "-color_primaries", "bt2020",
+                                   "-color_trc", "arib-std-b67", "-colorspace", "bt2020nc"} +
+                COPY_AUDIO);
+    QTest::newRow("keep: PQ to VP9 webm") << window_task("webm", keep_as("VP9")) << pq
+        << full(QStringList{"-c:v", "libvpx-vp9", "-crf", "18", "-b:v", "0"} + kept_pq +
+                QStringList{"-c:a", "libopus", "-b:a", "128k"});
+    // Where the output cannot carry HDR the choice is ignored and the picture tone-mapped.
+    QTest::newRow("keep on H.264: tone-mapped") << window_task("mp4", keep_as("H.264")) << pq
+        << full(vf_pq + X264_18 + TO_8_BITS + SDR_TAGS + COPY_AUDIO);
+    QTest::newRow("keep on H.265 in avi: tone-mapped") << window_task("avi", keep_as("H.265"))
+        << pq << full(vf_pq + x265 + TO_8_BITS + SDR_TAGS + COPY_AUDIO);
+    QTest::newRow("keep on H.265 with the GPU: tone-mapped")
+        << window_task("mkv", [](T& t) { t.video_codec = "H.265"; t.gpu_accel = true;
+                                         t.hdr = choice::HDR_KEEP; })
+        << pq
+        << full(vf_pq + QStringList{"-c:v", "hevc_nvenc", "-preset", "p4", "-rc", "vbr", "-cq",
+                                    "18", "-pix_fmt", "yuv420p", "-threads", "8"} +
+                SDR_TAGS + COPY_AUDIO);
+
+    // Nothing changes for SDR, untagged or copied pictures.
+    QTest::newRow("SDR 10-bit BT.709: unchanged") << window_task("mp4", h264)
+        << tagged("bt709", "bt709", "bt709") << full(X264_18 + TO_8_BITS + COPY_AUDIO);
+    QTest::newRow("SDR BT.2020: unchanged") << window_task("mp4", h264)
+        << tagged("bt2020-10") << full(X264_18 + TO_8_BITS + COPY_AUDIO);
+    QTest::newRow("untagged: unchanged") << window_task("mp4", h264) << tagged("", "", "")
+        << full(X264_18 + TO_8_BITS + COPY_AUDIO);
+    QTest::newRow("keep on SDR H.265 mkv: unchanged") << window_task("mkv", keep_as("H.265"))
+        << tagged("bt709", "bt709", "bt709") << full(x265 + TO_8_BITS + COPY_AUDIO);
+    QTest::newRow("PQ copied: untouched")
+        << window_task("mkv", [](T& t) { t.video_codec = "直接复制（不重新编码）"; }) << pq
+        << full(QStringList{"-c:v", "copy"} + COPY_AUDIO);
+
+    // A GIF is 8-bit SDR: tone-mapped after the rate step, whatever was chosen.
+    const QString palette = ",split[frames][stats];[stats]palettegen=stats_mode=full[palette];"
+                            "[frames][palette]paletteuse=dither=none";
+    const QString keep_size = "scale='min(480,trunc(iw/2)*2)':-2:flags=lanczos";
+    QTest::newRow("gif: PQ tone-mapped")
+        << window_task("gif", [](T& t) { t.hdr = choice::HDR_KEEP; }) << pq
+        << full({"-vf", "fps=10," + tone_map(PQ_IN) + "," + keep_size + palette, "-loop", "0"});
+    QTest::newRow("gif: SDR unchanged") << window_task("gif") << tagged("bt709", "bt709", "bt709")
+        << full({"-vf", "fps=10," + keep_size + palette, "-loop", "0"});
+}
+
+void TestCommandBuilder::hdr_command() {
+    QFETCH(ConvertTask, task);
+    QFETCH(MediaFacts, facts);
+    QFETCH(QStringList, expected);
+    const QStringList command = task.output_format == QLatin1String("gif")
+                                    ? build_gif_command(task, FFMPEG, IN, OUT, facts)
+                                    : build_video_command(task, FFMPEG, IN, OUT, facts).command;
+    QCOMPARE(command, expected);
 }
 
 QTEST_GUILESS_MAIN(TestCommandBuilder)

@@ -30,7 +30,10 @@ QString describe(const MediaFacts& f) {
         .arg(f.has_audio)
         .arg(f.audio_codec)
         .arg(f.sample_rate)
-        .arg(f.channels);
+        .arg(f.channels) +
+           QStringLiteral(" colour=%1/%2/%3 %4-bit")
+               .arg(f.color_transfer, f.color_primaries, f.color_space)
+               .arg(f.bit_depth);
 }
 
 // Both probes give the same facts; durations may differ in the printed digits only.
@@ -39,7 +42,9 @@ bool same_facts(const MediaFacts& a, const MediaFacts& b) {
            a.has_video == b.has_video && a.has_audio == b.has_audio &&
            a.video_codec == b.video_codec && a.audio_codec == b.audio_codec &&
            qAbs(a.frame_rate - b.frame_rate) < 1e-6 && a.width == b.width && a.height == b.height &&
-           a.sample_rate == b.sample_rate && a.channels == b.channels;
+           a.sample_rate == b.sample_rate && a.channels == b.channels &&
+           a.color_transfer == b.color_transfer && a.color_primaries == b.color_primaries &&
+           a.color_space == b.color_space && a.bit_depth == b.bit_depth;
 }
 
 // Run by the test's own executable in a child process: probes through a helper that hangs, so
@@ -206,6 +211,18 @@ private slots:
              "ntsc.mkv",
              {.extra_output_args = {"-c:v", "mpeg4", "-r", "30000/1001"}}},
             {"leading dash", "-lead.mp4", {.extra_output_args = {"-c:v", "mpeg4"}}},
+            // HDR as cameras and phones record it: 10-bit H.265 tagged PQ or HLG.
+            {"mkv hevc 10-bit PQ",
+             "pq.mkv",
+             {.extra_output_args = {"-c:v", "libx265", "-x265-params", "log-level=none",
+                                    "-pix_fmt", "yuv420p10le", "-color_primaries", "bt2020",
+                                    "-color_trc", "smpte2084", "-colorspace", "bt2020nc"}}},
+            {"mp4 hevc 10-bit HLG",
+             "hlg.mp4",
+             {.extra_output_args = {"-c:v", "libx265", "-x265-params", "log-level=none",
+                                    "-pix_fmt", "yuv420p10le", "-color_primaries", "bt2020",
+                                    "-color_trc", "arib-std-b67", "-colorspace", "bt2020nc",
+                                    "-c:a", "aac"}}},
             {"spaces and CJK",
              "带 空格 的 文件夹/视频 片段 #1.mkv",
              {.extra_output_args = {"-c:v", "mpeg4"}}},
@@ -301,6 +318,12 @@ private slots:
         QTest::newRow("spaces and CJK") << "spaces and CJK"
                                         << "mpeg4"
                                         << "vorbis";
+        QTest::newRow("mkv hevc 10-bit PQ") << "mkv hevc 10-bit PQ"
+                                            << "hevc"
+                                            << "vorbis";
+        QTest::newRow("mp4 hevc 10-bit HLG") << "mp4 hevc 10-bit HLG"
+                                             << "hevc"
+                                             << "aac";
         QTest::newRow("text named .mp4") << "text named .mp4"
                                          << ""
                                          << "";
@@ -336,6 +359,36 @@ private slots:
                      .audio(file(row))
                      .probed,
                  MediaProber(test_support::ffprobe()).audio(file(row)).probed);
+    }
+
+    // The picture's colour tags and depth, read alike by the helper and by ffprobe.
+    void colour_facts_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("transfer");
+        QTest::addColumn<QString>("primaries");
+        QTest::addColumn<QString>("matrix");
+        QTest::addColumn<int>("depth");
+        QTest::newRow("PQ") << "mkv hevc 10-bit PQ" << "smpte2084" << "bt2020" << "bt2020nc" << 10;
+        QTest::newRow("HLG") << "mp4 hevc 10-bit HLG" << "arib-std-b67" << "bt2020" << "bt2020nc"
+                             << 10;
+        QTest::newRow("untagged 8-bit") << "mp4 h264 aac" << "" << "" << "" << 8;
+    }
+
+    void colour_facts() {
+        QFETCH(QString, row);
+        QFETCH(QString, transfer);
+        QFETCH(QString, primaries);
+        QFETCH(QString, matrix);
+        QFETCH(int, depth);
+        const auto helper = helper_engine();
+        const ConverterEngine ffprobe(test_support::ffmpeg(), test_support::ffprobe());
+        for (const MediaFacts& facts :
+             {helper->_probe_media(file(row)), ffprobe._probe_media(file(row))}) {
+            QCOMPARE(facts.color_transfer, transfer);
+            QCOMPARE(facts.color_primaries, primaries);
+            QCOMPARE(facts.color_space, matrix);
+            QCOMPARE(facts.bit_depth, depth);
+        }
     }
 
     // What the helper makes of lines that are not plain absolute file names.

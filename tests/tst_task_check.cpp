@@ -57,6 +57,7 @@ MediaFacts clip_facts() {
     facts.frame_rate = 25.0;
     facts.width = 320;
     facts.height = 240;
+    facts.color_transfer = QStringLiteral("smpte2084"); // HDR, so that its setting can matter
     return facts;
 }
 
@@ -130,6 +131,8 @@ const QList<Setting>& settings() {
          each<bool>(&ConvertTask::reverse, {false, true})},
         {"gif_fps", [](const E& e) { return e.of("gif_fps"); },
          each<QString>(&ConvertTask::gif_fps, {"5", "10", "15", "20"})},
+        {"hdr", [](const E& e) { return e.of("hdr"); },
+         each<QString>(&ConvertTask::hdr, {"转为 SDR", "保持 HDR"})},
     };
     return all;
 }

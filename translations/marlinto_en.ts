@@ -200,6 +200,14 @@
         <source>广播 −23 LUFS</source>
         <translation>Broadcast −23 LUFS</translation>
     </message>
+    <message>
+        <source>转为 SDR</source>
+        <translation>Convert to SDR</translation>
+    </message>
+    <message>
+        <source>保持 HDR</source>
+        <translation>Keep HDR</translation>
+    </message>
 </context>
 <context>
     <name>Cli</name>
@@ -568,6 +576,14 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>选项 --preset: 找不到预设“%1”（运行 marlinto-cli --list-presets 查看可用的预设）</source>
         <translation>Option --preset: no preset &quot;%1&quot; (run marlinto-cli --list-presets to see the available presets)</translation>
+    </message>
+    <message>
+        <source>方式</source>
+        <translation>mode</translation>
+    </message>
+    <message>
+        <source>HDR 画面（PQ/HLG 输入）: </source>
+        <translation>HDR picture (PQ/HLG input): </translation>
     </message>
 </context>
 <context>
@@ -1805,6 +1821,14 @@ Choose a folder you can write to and try again.</translation>
         <source>音量标准化:</source>
         <translation>Loudness:</translation>
     </message>
+    <message>
+        <source>HDR 画面:</source>
+        <translation>HDR picture:</translation>
+    </message>
+    <message>
+        <source>HDR 视频（PQ 或 HLG，HDR 相机和许多手机拍摄）在不做色调映射的播放器上发灰：“转为 SDR”将其映射为 8 位 BT.709 画面；“保持 HDR”保留 10 位画面和 HDR 标记，仅用于 H.265、AV1、VP9 编码输出 MKV、MP4、WebM 或 MOV。SDR 视频不受影响</source>
+        <translation>HDR video (PQ or HLG, as recorded by HDR cameras and many phones) looks washed out in players that do not tone-map it: "Convert to SDR" maps it to an 8-bit BT.709 picture; "Keep HDR" keeps the 10-bit picture and its HDR tags, only with H.265, AV1 or VP9 into MKV, MP4, WebM or MOV. SDR video is not affected</translation>
+    </message>
 </context>
 <context>
     <name>SettingsSummary</name>
@@ -1895,6 +1919,10 @@ Choose a folder you can write to and try again.</translation>
     <message>
         <source>音量标准化 %1 LUFS</source>
         <translation>loudness %1 LUFS</translation>
+    </message>
+    <message>
+        <source>HDR 画面</source>
+        <translation>HDR picture</translation>
     </message>
 </context>
 <context>
@@ -2087,6 +2115,18 @@ Choose a folder you can write to and try again.</translation>
     <message>
         <source>声音只有 %1 毫秒，太短，无法改变速度（至少需要 %2 毫秒）；请把速度设为 1.0x，或选择更长的文件</source>
         <translation>The sound is only %1 ms long, too short to change its speed (it takes at least %2 ms); set the speed to 1.0x or choose a longer file</translation>
+    </message>
+    <message>
+        <source>GIF 只有 8 位 SDR 画面，HDR 输入总是转为 SDR</source>
+        <translation>A GIF holds 8-bit SDR pictures only; an HDR input is always converted to SDR</translation>
+    </message>
+    <message>
+        <source>GIF 输入没有 HDR 画面</source>
+        <translation>A GIF input has no HDR picture</translation>
+    </message>
+    <message>
+        <source>%1 格式下当前视频编码不能保存 HDR，HDR 输入会转为 SDR（保持 HDR 需 H.265、AV1 或 VP9 编码，输出 MKV、MP4、WebM 或 MOV）</source>
+        <translation>The current video codec cannot keep HDR in %1; an HDR input is converted to SDR (keeping HDR needs H.265, AV1 or VP9 into MKV, MP4, WebM or MOV)</translation>
     </message>
 </context>
 <context>

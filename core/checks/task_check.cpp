@@ -2,6 +2,7 @@
 
 #include "core/commands/command_builder.h"
 #include "core/commands/containers.h"
+#include "core/commands/hdr_rules.h"
 #include "core/commands/pass_plan.h"
 #include "core/commands/route.h"
 #include "core/commands/settings_text.h"
@@ -285,8 +286,12 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
                                    : user_text("TaskCheck", "GIF 输出由“GIF帧率”和分辨率决定");
         e.set({"video_codec", "frame_rate", "quality", "gpu_accel"}, reason);
         if (route == Route::ToAudio)
-            e.set({"resolution", "custom_width"}, reason);
+            e.set({"resolution", "custom_width", "hdr"}, reason);
     }
+    if (route == Route::ToGif)
+        e.set({"hdr"}, user_text("TaskCheck", "GIF 只有 8 位 SDR 画面，HDR 输入总是转为 SDR"));
+    if (route == Route::GifToVideo)
+        e.set({"hdr"}, user_text("TaskCheck", "GIF 输入没有 HDR 画面"));
     if (route == Route::ToGif || route == Route::GifToVideo) {
         const QString silent = user_text("TaskCheck", "GIF 没有声音");
         e.set({"audio_codec", "audio_channels", "sample_rate", "audio_bitrate", "volume"}, silent);
@@ -325,6 +330,12 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
                 e.set({"video_codec"},
                       user_text("TaskCheck", "%1 格式固定使用 %2 编码").arg(upper, encoder));
         }
+        if (route == Route::Video && !hdr::carries_hdr(encoder, format))
+            e.set({"hdr"}, user_text("TaskCheck",
+                                     "%1 格式下当前视频编码不能保存 HDR，HDR 输入会转为 SDR"
+                                     "（保持 HDR 需 H.265、AV1 或 VP9 编码，输出 MKV、MP4、"
+                                     "WebM 或 MOV）")
+                               .arg(upper));
         if (route == Route::Video) {
             ConvertTask gpu = task;
             gpu.gpu_accel = true;
@@ -383,7 +394,7 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
     if (copies_video(route, task)) {
         const QString copied = user_text("TaskCheck", "直接复制视频时不解码画面，此项不起作用");
         e.set({"frame_rate", "quality", "resolution", "custom_width", "gpu_accel", "speed_change",
-               "reverse", "effort", "target_size_mb"},
+               "reverse", "effort", "target_size_mb", "hdr"},
               copied);
     }
     if (copies_audio(route, task)) {

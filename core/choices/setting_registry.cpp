@@ -321,6 +321,27 @@ QList<Row> make_rows() {
         all << row;
     }
     {
+        Row row = list_row(QStringLiteral("hdr"),
+                           {{choice::HDR_TO_SDR, {"to-sdr"}}, {choice::HDR_KEEP, {"keep"}}});
+        text_field<&ConvertTask::hdr>(row);
+        row.group = Group::Video;
+        row.object_name = QStringLiteral("cmb_hdr");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "HDR 画面:");
+        row.tooltip = QT_TRANSLATE_NOOP(
+            "SettingsPanel",
+            "HDR 视频（PQ 或 HLG，HDR 相机和许多手机拍摄）在不做色调映射的播放器上发灰："
+            "“转为 SDR”将其映射为 8 位 BT.709 画面；“保持 HDR”保留 10 位画面和 HDR 标记，"
+            "仅用于 H.265、AV1、VP9 编码输出 MKV、MP4、WebM 或 MOV。SDR 视频不受影响");
+        row.cli.name = QStringLiteral("hdr");
+        row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "方式");
+        row.cli.help = list_help(QT_TRANSLATE_NOOP("Cli", "HDR 画面（PQ/HLG 输入）: "),
+                                 row.cli.values, opening.hdr);
+        row.cli.rank = 195;
+        row.summary = labelled<&ConvertTask::hdr>(QT_TRANSLATE_NOOP("SettingsSummary", "HDR 画面"));
+        row.summary_rank = 175;
+        all << row;
+    }
+    {
         Row row = list_row(QStringLiteral("audio_codec"), {{choice::KEEP_CODEC, {"keep"}},
                                                            {"AAC", {"aac"}},
                                                            {"MP3", {"mp3"}},

@@ -1,6 +1,7 @@
 #include "core/commands/builder_rules.h"
 #include "core/commands/command_builder.h"
 #include "core/commands/containers.h"
+#include "core/commands/hdr_rules.h"
 #include "core/commands/settings_text.h"
 #include "core/common/media_path.h"
 #include "core/common/number_text.h"
@@ -115,6 +116,9 @@ QStringList build_gif_command(const ConvertTask& task, const QString& ffmpeg,
         filters << QStringLiteral("setpts=%1*PTS").arg(factor);
     // The rate first: every later filter then works on the frames the GIF keeps.
     filters << QStringLiteral("fps=") + or_default(task.gif_fps, "10");
+    // A GIF is 8-bit SDR: an HDR picture is tone-mapped whatever was chosen for video.
+    if (hdr::is_hdr(facts))
+        filters << hdr::tone_map_chain(facts);
     if (task.resolution == choice::KEEP_RESOLUTION) {
         filters << GIF_KEEP_SCALE;
     } else if (const QString scale = chosen_scale(task, facts); !scale.isEmpty()) {

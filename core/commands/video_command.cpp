@@ -1,6 +1,7 @@
 #include "core/commands/builder_rules.h"
 #include "core/commands/command_builder.h"
 #include "core/commands/containers.h"
+#include "core/commands/hdr_rules.h"
 #include "core/commands/settings_text.h"
 #include "core/commands/track_options.h"
 #include "core/common/media_path.h"
@@ -435,9 +436,24 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
     const bool sped = speed_condition && !factor.isEmpty() && factor.toDouble() != 1.0;
     QStringList filters;
     QStringList rate_filters;
+    // An HDR picture keeps its 10 bits and tags where chosen and the encoder and container
+    // carry them; otherwise it is tone-mapped to SDR, before the scaling.
+    const bool hdr_input = !copy_video && !fam.swf && hdr::is_hdr(facts);
+    bool keep_hdr = false;
+    if (hdr_input && task.hdr == choice::HDR_KEEP) {
+        const QStringList chosen = video_options(task, fam, false, facts);
+        const qsizetype at = chosen.indexOf(QStringLiteral("-c:v"));
+        keep_hdr = at >= 0 && at + 1 < chosen.size() &&
+                   hdr::carries_hdr(chosen.at(at + 1), task.output_format);
+    }
+    const bool tone_map = hdr_input && !keep_hdr;
+    if (tone_map) {
+        filters << hdr::tone_map_chain(facts);
+        log << QStringLiteral("[DEBUG] HDR 画面（%1）转为 SDR").arg(facts.color_transfer);
+    }
     try {
         if (!copy_video) {
-            filters = size_filters(task, fam, facts);
+            filters << size_filters(task, fam, facts);
             rate_filters = frame_rate_filters(task, fam, facts, log);
         }
     } catch (SettingError& error) {
@@ -562,9 +578,13 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
         command << video_options(task, fam, !filters.isEmpty() || identity_speed, facts);
     // RGB, 4:4:4, 10-bit or palette pictures are written as 4:2:0, which every player shows;
     // SWF's Flash Screen Video stores RGB as it is.
+    if (keep_hdr)
+        command << hdr::kept_options(facts);
     if (!copy_video && !fam.swf && !command.contains(QStringLiteral("-pix_fmt")) &&
         !plays_everywhere(facts.pixel_format))
         command << "-pix_fmt" << "yuv420p";
+    if (tone_map)
+        command << hdr::sdr_tags(); // else the encoder copies the input's HDR tags
     QStringList audio_args = audio_options(task, fam, audio, facts, log);
     if (audio.key == choice::COPY || audio.amr)
         audio_args = held_audio(task, audio_args, log);

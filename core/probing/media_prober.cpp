@@ -145,7 +145,7 @@ MediaFacts MediaProber::ffprobe_facts(const QString& path, std::stop_token stop,
     const ToolRun run = run_tool(
         {ffprobe_cmd_, "-v", "error", "-show_entries",
          "format=duration:stream=codec_type,codec_name,width,height,avg_frame_rate,r_frame_rate,"
-         "pix_fmt,sample_rate,channels,bits_per_raw_sample,bits_per_sample:"
+         "pix_fmt,color_transfer,color_primaries,color_space,sample_rate,channels,bits_per_raw_sample,bits_per_sample:"
          "stream_disposition=attached_pic:stream_side_data=rotation",
          "-of", "json", path},
         limit_ms_.load(), stop_check(stop));
@@ -186,6 +186,14 @@ MediaFacts MediaProber::ffprobe_facts(const QString& path, std::stop_token stop,
             if (facts.frame_rate <= 0.0)
                 facts.frame_rate = facts.base_frame_rate;
             facts.pixel_format = stream.value(QStringLiteral("pix_fmt")).toString();
+            facts.bit_depth = fact_of(stream.value(QStringLiteral("bits_per_raw_sample")), 32);
+            if (facts.bit_depth == 0)
+                facts.bit_depth = depth_of_pixel_format(facts.pixel_format);
+            facts.color_transfer =
+                colour_tag(stream.value(QStringLiteral("color_transfer")).toString());
+            facts.color_primaries =
+                colour_tag(stream.value(QStringLiteral("color_primaries")).toString());
+            facts.color_space = colour_tag(stream.value(QStringLiteral("color_space")).toString());
             for (const QJsonValue& side : stream.value(QStringLiteral("side_data_list")).toArray())
                 if (const QJsonValue turn = side.toObject().value(QStringLiteral("rotation"));
                     !turn.isUndefined())

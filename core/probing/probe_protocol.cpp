@@ -36,6 +36,10 @@ QByteArray encode_facts(const MediaFacts& facts) {
                        {"height", facts.height},
                        {"rotation", facts.rotation},
                        {"pixel_format", facts.pixel_format},
+                       {"bit_depth", facts.bit_depth},
+                       {"color_transfer", facts.color_transfer},
+                       {"color_primaries", facts.color_primaries},
+                       {"color_space", facts.color_space},
                        {"sample_rate", facts.sample_rate},
                        {"channels", facts.channels},
                        {"sample_bits", facts.sample_bits},
@@ -69,6 +73,10 @@ MediaFacts decode_answer(const QByteArray& line) {
         finite_or_zero(object.value(QLatin1String("base_frame_rate")).toDouble());
     facts.rotation = quarter_turn(object.value(QLatin1String("rotation")).toDouble());
     facts.pixel_format = object.value(QLatin1String("pixel_format")).toString();
+    facts.bit_depth = plausible_fact(object.value(QLatin1String("bit_depth")).toInt(), 32);
+    facts.color_transfer = colour_tag(object.value(QLatin1String("color_transfer")).toString());
+    facts.color_primaries = colour_tag(object.value(QLatin1String("color_primaries")).toString());
+    facts.color_space = colour_tag(object.value(QLatin1String("color_space")).toString());
     facts.sample_bits = plausible_fact(object.value(QLatin1String("sample_bits")).toInt(), 64);
     facts.sample_rate = object.value(QLatin1String("sample_rate")).toInt();
     facts.channels = object.value(QLatin1String("channels")).toInt();

@@ -23,6 +23,9 @@ inline const QString QUALITY_HIGHEST = QStringLiteral("最高");
 inline const QString COPY = QStringLiteral("copy");
 // The stream goes into the output as it is (a remux): no decoding, no encoder.
 inline const QString STREAM_COPY = QStringLiteral("直接复制（不重新编码）");
+// HDR 画面: tone-mapped to 8-bit SDR, or kept 10-bit with its tags where the output can.
+inline const QString HDR_TO_SDR = QStringLiteral("转为 SDR");
+inline const QString HDR_KEEP = QStringLiteral("保持 HDR");
 } // namespace choice
 
 // A choice text in the user's language ("保持原编码" -> "Keep original codec"); texts that need

@@ -21,6 +21,12 @@ struct MediaFacts {
     int height = 0;
     int rotation = 0;        // degrees a player turns the picture: 0, 90, 180 or 270
     QString pixel_format;    // "yuv420p", "rgb24"; "" when the probe did not decode a frame
+    int bit_depth = 0;       // bits per picture sample (10 for yuv420p10le); 0 unknown
+    // The picture's colour tags as ffprobe names them ("smpte2084", "bt2020", "bt2020nc");
+    // "" when the file leaves them unspecified. An HDR picture is told by its transfer.
+    QString color_transfer;
+    QString color_primaries;
+    QString color_space;     // the matrix
     int sample_rate = 0;     // first audio stream, Hz
     int channels = 0;
     int sample_bits = 0;     // bits per sample the audio carries (24 for 24-bit PCM or FLAC)
@@ -28,6 +34,35 @@ struct MediaFacts {
     QStringList audio_codecs;
     QStringList subtitle_codecs;
 };
+
+// A colour tag as the facts keep it: a plain name ("smpte2084"), or "" for an unspecified tag
+// or anything a damaged answer might carry, since the builders put known names in filters.
+inline QString colour_tag(const QString& name) {
+    if (name.isEmpty() || name.size() > 32 || name == QLatin1String("unknown") ||
+        name == QLatin1String("unspecified") || name == QLatin1String("reserved"))
+        return {};
+    for (const QChar c : name)
+        if (!(c.isDigit() || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+              c == QLatin1Char('-') || c == QLatin1Char('_')))
+            return {};
+    return name;
+}
+
+// Bits per sample of a planar format named "...p10le" / "...p12be"; 8 for one without a depth
+// ("yuv420p", "nv12"); 0 for one this cannot tell ("rgb24", "").
+inline int depth_of_pixel_format(QString name) {
+    if (name.endsWith(QLatin1String("le")) || name.endsWith(QLatin1String("be")))
+        name.chop(2);
+    qsizetype digits = name.size();
+    while (digits > 0 && name.at(digits - 1).isDigit())
+        --digits;
+    if (digits == name.size())
+        return name.isEmpty() ? 0 : 8;
+    if (digits == 0 || name.at(digits - 1) != QLatin1Char('p'))
+        return name.startsWith(QLatin1String("yuv")) || name.startsWith(QLatin1String("nv")) ? 8 : 0;
+    const int depth = name.mid(digits).toInt();
+    return depth > 0 && depth <= 16 ? depth : 0;
+}
 
 // The picture's sides as a player shows them: turned by a quarter rotation.
 inline bool turned_sideways(const MediaFacts& facts) {
