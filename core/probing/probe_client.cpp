@@ -1,4 +1,5 @@
 #include "core/probing/probe_client.h"
+#include "core/common/child_process.h"
 #include "core/probing/probe_protocol.h"
 
 #include <QElapsedTimer>
@@ -6,13 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
-
-#if defined(Q_OS_LINUX) && QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-#define MARLINTO_CHILD_DIES_WITH_PARENT 1
-#include <csignal>
-#include <sys/prctl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -27,20 +21,12 @@ void end_helper(std::unique_ptr<QProcess>& helper) {
 }
 
 std::unique_ptr<QProcess> start_helper(const QString& program, int limit_ms) {
-    auto helper = std::make_unique<QProcess>();
+    // The signal follows the forking thread, the worker, which outlives every helper it starts;
+    // if the program itself is killed, the helper goes with it.
+    auto helper = std::make_unique<ChildProcess>(ChildProcess::Ending::WithProgram);
     helper->setProgram(program);
     helper->setReadChannel(QProcess::StandardOutput);
     helper->setStandardErrorFile(QProcess::nullDevice());
-#ifdef MARLINTO_CHILD_DIES_WITH_PARENT
-    // The signal follows the forking thread, the worker, which outlives every helper it starts;
-    // if the program itself is killed, the helper goes with it.
-    const pid_t parent = getpid();
-    helper->setChildProcessModifier([parent] {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(127);
-    });
-#endif
     helper->start(QIODevice::ReadWrite);
     if (!helper->waitForStarted(std::max(limit_ms, 1)))
         return {};
