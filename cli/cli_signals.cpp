@@ -6,6 +6,7 @@
 
 #ifdef MARLINTO_CLI_SIGNALS
 #include <csignal>
+#include <initializer_list>
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -57,9 +58,9 @@ void drain(int fd) {
 // Unblocking SIGTSTP lets the kernel deliver the pending one on the way back from the call,
 // on this thread, where its default action stops every thread; execution goes on here after
 // fg. An fg sent since the Ctrl+Z was seen has dropped it: then nothing stops, and the fg
-// waits in the signalfd. No check can do that without a gap: a stop raised here after an fg
-// came would drop that fg and leave the program stopped. In a process group that no shell
-// can continue (orphaned) the kernel discards SIGTSTP: the batch then stays paused, the
+// waits in the signalfd. A check followed by raise(SIGSTOP) would leave a gap: an fg between
+// the two would be dropped by the stop, and the program left stopped. In a process group no
+// shell can continue (orphaned) the kernel discards SIGTSTP: the batch then stays paused, the
 // program running, until SIGCONT.
 void stop_as_sigtstp() {
     if (any_of(pending_signals(), ending_signals()))
@@ -115,8 +116,12 @@ SignalReader::SignalReader(Actions actions) : actions_(std::move(actions)) {
     const sigset_t resume = set_of({SIGCONT});
     all_fd_ = ::signalfd(-1, &all, SFD_NONBLOCK | SFD_CLOEXEC);
     continue_fd_ = ::signalfd(-1, &resume, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (!reading())
+    if (!reading()) {
+        // Unread, they would stay blocked for good: this thread takes them at their default
+        // actions instead, so Ctrl+C still ends the program and Ctrl+Z still stops it.
+        ::pthread_sigmask(SIG_UNBLOCK, &all, nullptr);
         return;
+    }
     // A signal that came before the event loop runs is read as soon as it does.
     notifier_ = std::make_unique<QSocketNotifier>(all_fd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),

@@ -49,7 +49,8 @@ public:
     SignalReader(const SignalReader&) = delete;
     SignalReader& operator=(const SignalReader&) = delete;
 
-    // False when the signalfd could not be made: the signals then stay blocked and unread.
+    // False when the signalfd could not be made: the signals then take their default actions
+    // on this thread (Ctrl+C ends the program with its partial files left behind).
     bool reading() const;
 
 private:
