@@ -1,7 +1,7 @@
 // Stream copy ("直接复制"): a 720p clip (60 s unless told) with sound, H.264 + AAC in Matroska,
 // to mp4. First the engine's whole task (probe, copy, result check, rename) against the very
 // command it runs started directly, and against ffmpeg's plainest copy ("-c copy"), the three
-// interleaved round by round, medians counted. Then the copy against re-encoding.
+// interleaved round by round in turning order, medians counted. Then the copy against re-encoding.
 //   stream_copy [seconds=60] [rounds=7]
 #include "bench_support.h"
 #include "core/commands/command_builder.h"
@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using bench::mean_ms;
@@ -79,14 +80,20 @@ int main(int argc, char** argv) {
         return ok;
     };
 
+    // The three take turns at going first, so that none always follows another's 20 MB write.
     std::vector<double> by_engine, by_command, by_plain;
-    for (int round = 0; round < rounds; ++round) {
-        by_command.push_back(timed_ms([&] { return directly(same_command); }));
-        by_engine.push_back(timed_ms([&] { return engine_task(copy); }));
-        by_plain.push_back(timed_ms([&] { return directly(plain_copy); }));
-        if (by_command.back() < 0 || by_engine.back() < 0 || by_plain.back() < 0)
-            return 1;
-    }
+    const std::function<bool()> ways[] = {[&] { return directly(same_command); },
+                                          [&] { return engine_task(copy); },
+                                          [&] { return directly(plain_copy); }};
+    std::vector<double>* times[] = {&by_command, &by_engine, &by_plain};
+    for (int round = 0; round < rounds; ++round)
+        for (int turn = 0; turn < 3; ++turn) {
+            const int way = (round + turn) % 3;
+            const double ms = timed_ms(ways[way]);
+            if (ms < 0)
+                return 1;
+            times[way]->push_back(ms);
+        }
     const double engine_ms = median(by_engine);
     const double command_ms = median(by_command);
     const double plain_ms = median(by_plain);
