@@ -48,7 +48,7 @@ ProbeClient::~ProbeClient() {
 }
 
 MediaFacts ProbeClient::probe(const QString& path, int time_limit_ms,
-                              const std::function<bool()>& stop_early) {
+                              const std::function<bool()>& stop_early, bool packets_only) {
     std::unique_lock lock(mutex_);
     while (busy_) {
         if (stopping_ || (stop_early && stop_early()))
@@ -58,7 +58,7 @@ MediaFacts ProbeClient::probe(const QString& path, int time_limit_ms,
     if (stopping_)
         return {};
     busy_ = true;
-    request_ = Request{path, time_limit_ms, stop_early};
+    request_ = Request{path, time_limit_ms, stop_early, packets_only};
     has_request_.notify_one();
     has_answer_.wait(lock, [this] { return answer_.has_value(); });
     const MediaFacts facts = *answer_;
@@ -108,7 +108,9 @@ void ProbeClient::work() {
                     break;
                 }
             }
-            helper->write(request.path.toUtf8() + '\n');
+            helper->write((request.packets_only ? QByteArray(probe_protocol::PACKETS_ONLY)
+                                                : QByteArray()) +
+                          request.path.toUtf8() + '\n');
             bool answered = false;
             while (!must_stop()) {
                 if (helper->canReadLine()) {
