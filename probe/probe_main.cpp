@@ -1,5 +1,6 @@
 // marlinto-probe: reads input paths from standard input, one per line (UTF-8), and answers
-// each with one line of facts (see core/probing/probe_protocol.h). It runs as a child of the engine
+// each with one line of facts (see core/probing/probe_protocol.h); a path after "packets:" is a
+// finished stream copy, whose header and first packets are read. It runs as a child of the engine
 // so that a file that crashes or hangs the demuxer takes down only this process, and under a
 // cap on its memory, so that a header claiming huge tables cannot take the machine's: an
 // allocation past the cap fails, and that file is answered as unreadable.
@@ -127,10 +128,35 @@ bool header_suffices(const AVFormatContext* context, const MediaFacts& facts) {
     return true;
 }
 
+// Whether the header names what a finished result must hold (a picture or a sound, and a
+// length) without the stream analysis.
+bool header_names_streams(const AVFormatContext* context, const MediaFacts& facts) {
+    return !(context->ctx_flags & AVFMTCTX_NOHEADER) && facts.duration > 0.0 &&
+           (facts.has_video || facts.has_audio);
+}
+
+// Whether the first packets can be read: the data the header points to is there. At most a
+// few are read, none decoded.
+bool first_packets_read(AVFormatContext* context) {
+    constexpr int FEW = 8;
+    AVPacket* packet = av_packet_alloc();
+    if (!packet)
+        return false;
+    int read = 0;
+    while (read < FEW && av_read_frame(context, packet) >= 0) {
+        ++read;
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    return read > 0;
+}
+
 // The answer line for one path. Facts are read as ffprobe reads them (open, then the stream
 // analysis), so that both name and measure the same things; the analysis is skipped where
-// the header already says everything.
-QByteArray probe(const QString& path) {
+// the header already says everything. packets_only: a finished stream copy, whose pictures
+// and sound are its input's, decoded when the input was probed; the header's facts once its
+// first packets are read (a tenth of the analysis's time on a 720p H.264 result).
+QByteArray probe(const QString& path, bool packets_only) {
     // Only an absolute path, opened through the file protocol alone: "-x", "pipe:0" or
     // "http://..." is never read as anything but a file name.
     if (path.isEmpty() || !QFileInfo(path).isAbsolute())
@@ -144,6 +170,10 @@ QByteArray probe(const QString& path) {
     if (opened < 0)
         return probe_protocol::encode_error(QStringLiteral("cannot open"));
     const MediaFacts from_header = read_facts(input.context);
+    if (packets_only && header_names_streams(input.context, from_header))
+        return first_packets_read(input.context)
+                   ? probe_protocol::encode_facts(from_header)
+                   : probe_protocol::encode_error(QStringLiteral("no packet can be read"));
     if (header_suffices(input.context, from_header))
         return probe_protocol::encode_facts(from_header);
     if (avformat_find_stream_info(input.context, nullptr) < 0)
@@ -222,11 +252,15 @@ int main(int argc, char** argv) {
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        QString request = QString::fromUtf8(line.data(), int(line.size()));
+        const bool packets_only = request.startsWith(QLatin1String(probe_protocol::PACKETS_ONLY));
+        if (packets_only)
+            request.remove(0, int(qstrlen(probe_protocol::PACKETS_ONLY)));
         // An allocation past the cap in this program's own code (FFmpeg's return an error)
         // answers the file as unreadable: the helper stays for the next one.
         QByteArray reply;
         try {
-            reply = probe(QString::fromUtf8(line.data(), int(line.size())));
+            reply = probe(request, packets_only);
         } catch (const std::bad_alloc&) {
             reply = QByteArrayLiteral("{\"error\":\"out of memory\"}");
         }

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QThread>
 #include <csignal>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +128,67 @@ qint64 encoder_writing(qint64 pid, const QByteArray& output_name) {
     return 0;
 }
 
+// marlinto-cli in a process group of its own, as a shell starts a job: its Ctrl+Z stop then has
+// a parent in another group of the session to continue it. The kernel discards SIGTSTP in a
+// group without one (orphaned), and the group the tests run in may be one.
+class JobProcess : public QProcess {
+public:
+    JobProcess() {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
+    }
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+protected:
+    void setupChildProcess() override {
+        ::setpgid(0, 0);
+    }
+#endif
+};
+
+// The real ffmpeg reading its input at the input's own pace (-re), in root/tools beside the
+// real ffprobe: an encode that lasts the clip's length on any machine, so signals sent during
+// it find it running. Then an 8 s clip, root/long.mp4.
+bool make_paced_run(const QDir& root) {
+    test_support::ClipOptions options;
+    options.seconds = 8;
+    options.size = "320x240";
+    options.rate = 25;
+    options.extra_output_args = QStringList{"-c:v", "mpeg4"};
+    return root.mkpath("tools") &&
+           QFile::link(test_support::ffprobe(), root.filePath("tools/ffprobe")) &&
+           test_support::write_script(
+               root.filePath("tools/ffmpeg"),
+               QStringLiteral("exec '%1' -re \"$@\"").arg(test_support::ffmpeg())) &&
+           test_support::make_clip(root.filePath("long.mp4"), options);
+}
+
+QProcessEnvironment paced_environment(const QDir& root) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PATH", root.filePath("tools") + ':' + env.value("PATH"));
+    return env;
+}
+
+// A signal set of /proc/PID/status ("SigBlk", "SigIgn", "ShdPnd"): bit n - 1 is signal n.
+// Nothing read gives all bits set, which no check below takes for a good answer.
+quint64 status_signals(qint64 pid, const QByteArray& field) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith(field + ':')) {
+                bool ok = false;
+                const quint64 bits = line.mid(field.size() + 1).trimmed().toULongLong(&ok, 16);
+                if (ok)
+                    return bits;
+            }
+    return ~quint64(0);
+}
+
+quint64 signal_bit(int signal_number) {
+    return quint64(1) << (signal_number - 1);
+}
+
 } // namespace
 
 class TestCli : public QObject {
@@ -152,6 +214,9 @@ private slots:
     void stop_signal_cancels_the_batch();
     void reader_gone_stops_the_batch();
     void ctrl_z_pauses_the_encoders_and_fg_resumes_them();
+    void the_last_job_signal_wins_data();
+    void the_last_job_signal_wins();
+    void children_get_the_signals_back();
     void signal_during_start_up_data();
     void signal_during_start_up();
     void folder_with_a_named_pipe();
@@ -795,6 +860,126 @@ void TestCli::ctrl_z_pauses_the_encoders_and_fg_resumes_them() {
     QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{"long_converted.mp4"});
     const double seconds = test_support::probe_duration(QDir(out).filePath("long_converted.mp4"));
     QVERIFY2(qAbs(seconds - 12.0) < 0.5, qPrintable(QString::number(seconds)));
+}
+
+void TestCli::the_last_job_signal_wins_data() {
+    QTest::addColumn<bool>("ends_with_ctrl_c");
+    QTest::addColumn<bool>("to_the_group"); // as a terminal sends them, encoders included
+    QTest::newRow("then fg, to the job's group") << false << true;
+    QTest::newRow("then fg, to the program") << false << false;
+    QTest::newRow("then Ctrl+Z and Ctrl+C, to the program") << true << false;
+    QTest::newRow("then Ctrl+Z and Ctrl+C, to the group") << true << true;
+}
+
+// A burst of 300 Ctrl+Z and fg pairs while an encoder runs: the last signal wins. Ending with
+// fg, the program and its encoder run on and the batch finishes. Ending with Ctrl+Z and then
+// Ctrl+C, the program ends at once with status 130 and leaves no encoder, stopped or running.
+// Should the Ctrl+Z have stopped the program before the Ctrl+C came, the Ctrl+C waits in the
+// stopped program, as any signal does; the fg a shell then sends ends it.
+void TestCli::the_last_job_signal_wins() {
+    QFETCH(bool, ends_with_ctrl_c);
+    QFETCH(bool, to_the_group);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QDir root(folder.path());
+    QVERIFY(make_paced_run(root));
+    const QString out = root.filePath("out");
+
+    JobProcess cli;
+    cli.setProcessEnvironment(paced_environment(root));
+    cli.start(CLI, {"--quiet", "--output-dir", out, root.filePath("long.mp4")});
+    QVERIFY(cli.waitForStarted());
+    const qint64 pid = cli.processId();
+    const auto cleanup = qScopeGuard([&] {
+        ::kill(-pid_t(pid), SIGCONT);
+        cli.kill();
+        cli.waitForFinished(10000);
+    });
+    const pid_t target = to_the_group ? -pid_t(pid) : pid_t(pid);
+    qint64 encoder = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((encoder = encoder_writing(pid, "long_converted")) > 0 &&
+                                 test_support::proc_stat(encoder).cpu_ticks > 0,
+                             30000);
+    for (int i = 0; i < 300; ++i) {
+        QCOMPARE(::kill(target, SIGTSTP), 0);
+        QCOMPARE(::kill(target, SIGCONT), 0);
+    }
+
+    if (ends_with_ctrl_c) {
+        QCOMPARE(::kill(target, SIGTSTP), 0);
+        QCOMPARE(::kill(target, SIGINT), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(cli.state() == QProcess::NotRunning ||
+                                     test_support::proc_stat(pid).state == 'T',
+                                 15000);
+        if (cli.state() != QProcess::NotRunning) {
+            // Stopped before the Ctrl+C came: it waits there, not taken and not lost.
+            QVERIFY(status_signals(pid, "ShdPnd") & signal_bit(SIGINT));
+            qInfo("the program had stopped before the Ctrl+C; fg ends it");
+            QCOMPARE(::kill(target, SIGCONT), 0);
+        }
+        QVERIFY(cli.state() == QProcess::NotRunning || cli.waitForFinished(15000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 130);
+        QVERIFY(test_support::process_gone(encoder));
+        QCOMPARE(test_support::children_named(pid, "ffmpeg"), QList<qint64>{});
+        QCOMPARE(converted(out), QStringList{}); // the partial file removed
+        return;
+    }
+
+    QCOMPARE(::kill(target, SIGCONT), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(test_support::proc_stat(pid).state != 'T' &&
+                                 test_support::proc_stat(encoder).state != 'T',
+                             10000);
+    // Still running a second later: no Ctrl+Z of the burst stopped it again.
+    QThread::msleep(1000);
+    QVERIFY(test_support::proc_stat(pid).state != 'T');
+    const qint64 ticks = test_support::proc_stat(encoder).cpu_ticks;
+    QVERIFY(test_support::proc_stat(encoder).state != 'T');
+    QTRY_VERIFY_WITH_TIMEOUT(test_support::proc_stat(encoder).cpu_ticks > ticks, 10000);
+    QVERIFY(cli.state() == QProcess::NotRunning || cli.waitForFinished(120000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{"long_converted.mp4"});
+    const double seconds = test_support::probe_duration(QDir(out).filePath("long_converted.mp4"));
+    QVERIFY2(qAbs(seconds - 8.0) < 0.5, qPrintable(QString::number(seconds)));
+}
+
+// marlinto-cli blocks Ctrl+C, Ctrl+Z, fg and the other ends for itself alone: the encoder and
+// the probe helper it starts get the mask it was started with and those signals at their
+// default action, so a Ctrl+Z or a kill reaches them as it reaches any program.
+void TestCli::children_get_the_signals_back() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QDir root(folder.path());
+    QVERIFY(make_paced_run(root));
+    QProcess cli;
+    cli.setProcessEnvironment(paced_environment(root));
+    cli.start(CLI, {"--quiet", "--output-dir", root.filePath("out"), root.filePath("long.mp4")});
+    QVERIFY(cli.waitForStarted());
+    const qint64 pid = cli.processId();
+    const auto cleanup = qScopeGuard([&] {
+        cli.kill();
+        cli.waitForFinished(10000);
+    });
+    qint64 encoder = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((encoder = encoder_writing(pid, "long_converted")) > 0, 30000);
+    const QList<qint64> helpers = test_support::children_named(pid, "marlinto-probe");
+    QCOMPARE(helpers.size(), 1);
+
+    quint64 started_with = 0; // this thread's mask, which the program inherited
+    sigset_t mine;
+    QCOMPARE(::pthread_sigmask(SIG_BLOCK, nullptr, &mine), 0);
+    for (int signal_number = 1; signal_number < 65; ++signal_number)
+        if (sigismember(&mine, signal_number) == 1)
+            started_with |= signal_bit(signal_number);
+    quint64 taken = 0;
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGCONT})
+        taken |= signal_bit(signal_number);
+    QVERIFY((status_signals(pid, "SigBlk") & taken) == taken); // the program's own
+    for (qint64 child : {encoder, helpers.first()}) {
+        QCOMPARE(status_signals(child, "SigBlk"), started_with);
+        QCOMPARE(status_signals(child, "SigIgn") & taken, quint64(0));
+    }
 }
 
 // "marlinto-cli --json ... | grep -m 1 转换中": the reader leaves while encoders run. The next

@@ -296,12 +296,12 @@ void TestCommandBuilder::video_command_data() {
     QTest::newRow("ogv with H.264")
         << window_task("ogv", [](T& t) { t.video_codec = "H.264"; }) << AAC_AUDIO
         << full(DEFAULT_VF + QStringList{"-f", "ogg", "-c:v", "libtheora", "-q:v", "6", "-c:a",
-                                         "libvorbis", "-q:a", "6"});
+                                         "libvorbis", "-q:a", "6", "-page_duration", "1"});
     QTest::newRow("ogv with VP8 and Opus audio")
         << window_task("ogv", [](T& t) { t.video_codec = "VP8"; t.audio_codec = "Opus"; })
         << AAC_AUDIO
         << full(DEFAULT_VF + QStringList{"-f", "ogg", "-c:v", "libtheora", "-q:v", "0", "-b:v", "2M",
-                                         "-c:a", "libvorbis", "-q:a", "4"});
+                                         "-c:a", "libvorbis", "-q:a", "4", "-page_duration", "1"});
     QTest::newRow("webm with keep codec")
         << window_task("webm") << AAC_AUDIO
         << full(DEFAULT_VF + QStringList{"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0"} +
@@ -734,10 +734,12 @@ void TestCommandBuilder::gif_to_video_command_data() {
                                    "yuv420p"});
     QTest::newRow("keep codec in ogv is Theora")
         << window_task("ogv") << full(even + QStringList{"-c:v", "libtheora", "-q:v", "6",
-                                                        "-pix_fmt", "yuv420p"});
+                                                        "-pix_fmt", "yuv420p", "-page_duration",
+                                                        "1"});
     QTest::newRow("H.264 in ogv is Theora, as from video")
         << window_task("ogv", [](T& t) { t.video_codec = "H.264"; })
-        << full(even + QStringList{"-c:v", "libtheora", "-q:v", "6", "-pix_fmt", "yuv420p"});
+        << full(even + QStringList{"-c:v", "libtheora", "-q:v", "6", "-pix_fmt", "yuv420p",
+                                   "-page_duration", "1"});
     QTest::newRow("mxf: MPEG-2 at a broadcast rate")
         << window_task("mxf")
         << full(even + QStringList{"-c:v", "mpeg2video", "-b:v", "8M", "-pix_fmt", "yuv420p",

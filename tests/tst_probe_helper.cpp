@@ -3,6 +3,7 @@
 // probes from three threads at once, and no helper left after the engine.
 #include "core/engine/converter_engine.h"
 #include "core/probing/media_prober.h"
+#include "core/probing/probe_client.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
@@ -389,6 +390,68 @@ private slots:
             QCOMPARE(facts.color_space, matrix);
             QCOMPARE(facts.bit_depth, depth);
         }
+    }
+
+    // A finished stream copy is read as far as its header and first packets, not decoded:
+    // whatever the file, the result check sees what it needs (media or not, a picture, a
+    // sound, a length) as the full probe shows it.
+    void stream_copy_results_read_to_their_packets_data() { same_facts_as_ffprobe_data(); }
+
+    void stream_copy_results_read_to_their_packets() {
+        QFETCH(QString, row);
+        QFETCH(QString, expected_video);
+        QFETCH(QString, expected_audio);
+        const MediaProber prober(test_support::ffprobe(), test_support::probe_helper());
+        const MediaProber::Verdict packets = prober.result_facts(file(row), {}, true);
+        const MediaProber::Verdict decoded = prober.result_facts(file(row), {}, false);
+        const MediaFacts& mine = packets.facts;
+        const MediaFacts& full = decoded.facts;
+        const QString seen = describe(mine) + QStringLiteral("\ndecoded: ") + describe(full);
+        QCOMPARE(packets.known, decoded.known);
+        QVERIFY2(mine.probed == full.probed && mine.has_video == full.has_video &&
+                     mine.has_audio == full.has_audio && qAbs(mine.duration - full.duration) < 1e-5,
+                 qPrintable(seen));
+        QCOMPARE(mine.video_codec, expected_video);
+        QCOMPARE(mine.audio_codec, expected_audio);
+    }
+
+    // An mp4 with its index first, cut where its data begins: the header names a picture, a
+    // sound and a length, but no packet follows. The stream analysis takes the header's word
+    // for it; read to its packets, by the helper or by ffprobe, it is no media.
+    void packets_only_needs_packets_data() {
+        QTest::addColumn<bool>("helper");
+        QTest::newRow("probe helper") << true;
+        QTest::newRow("ffprobe") << false;
+    }
+
+    void packets_only_needs_packets() {
+        QFETCH(bool, helper);
+        const QString whole = QDir(media_.path()).filePath("index first.mp4");
+        QVERIFY(test_support::make_clip(
+            whole, {.seconds = 1.0, .extra_output_args = {"-c:v", "mpeg4", "-movflags", "+faststart"}}));
+        QFile source(whole);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray bytes = source.readAll();
+        const qsizetype data = bytes.indexOf("mdat");
+        QVERIFY(data > bytes.indexOf("moov"));
+        const QString cut = QDir(media_.path()).filePath("index only.mp4");
+        QFile index_only(cut);
+        QVERIFY(index_only.open(QIODevice::WriteOnly));
+        QCOMPARE(index_only.write(bytes.left(data + 4)), data + 4);
+        index_only.close();
+
+        const MediaProber prober(test_support::ffprobe(),
+                                 helper ? test_support::probe_helper() : QString());
+        const MediaFacts analysed = prober.probe(cut);
+        QVERIFY2(analysed.probed && analysed.has_video && analysed.duration > 0.0,
+                 qPrintable(describe(analysed)));
+        const MediaProber::Verdict read = prober.result_facts(cut, {}, true);
+        QVERIFY(read.known);
+        QVERIFY2(!read.facts.probed, qPrintable(describe(read.facts)));
+        const MediaProber::Verdict good = prober.result_facts(whole, {}, true);
+        QVERIFY(good.known && good.facts.probed && good.facts.has_video && good.facts.has_audio);
+        if (helper) // the helper's own answer, before any second opinion
+            QVERIFY(!ProbeClient(test_support::probe_helper()).probe(cut, 10000, {}, true).probed);
     }
 
     // What the helper makes of lines that are not plain absolute file names.

@@ -33,6 +33,7 @@ struct Expect {
     int min_frames = -1;
     int sample_rate = 0;
     int sample_bits = 0;      // bits per stored sample of the first audio stream
+    int theora_packets = -1;  // pictures in an Ogg file's Theora stream, empty ones too
 };
 
 QString run(const QStringList& args, QByteArray* output = nullptr) {
@@ -103,6 +104,45 @@ bool strip_timestamps(const QString& from, const QString& to) {
     }
     QFile out(to);
     return stripped > 0 && out.open(QIODevice::WriteOnly) && out.write(data) == data.size();
+}
+
+// The Theora packets of an Ogg file, its three headers left out, -1 when it has none. ffmpeg's
+// reader drops the empty ones (a picture that repeats the one before), which a count of decoded
+// frames then misses.
+int theora_packets(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray data = file.readAll();
+    const auto le32 = [&data](qsizetype at) {
+        quint32 value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = (value << 8) | quint8(data.at(at + i));
+        return value;
+    };
+    qint64 theora = -1;
+    int packets = 0;
+    for (qsizetype at = 0; at + 27 <= data.size();) {
+        if (!data.mid(at, 4).startsWith("OggS"))
+            return -1;
+        const int segments = quint8(data.at(at + 26));
+        const qsizetype table = at + 27;
+        const qsizetype body = table + segments;
+        if (body > data.size())
+            return -1;
+        const qint64 serial = le32(at + 14);
+        if ((data.at(at + 5) & 0x02) && data.mid(body, 7) == QByteArray("\x80theora"))
+            theora = serial;
+        qsizetype size = 0;
+        for (int i = 0; i < segments; ++i) {
+            const int lacing = quint8(data.at(table + i));
+            size += lacing;
+            if (lacing < 255 && serial == theora) // a packet ends here
+                ++packets;
+        }
+        at = body + size;
+    }
+    return theora < 0 ? -1 : packets - 3;
 }
 
 struct Probed {
@@ -275,6 +315,14 @@ void TestRealMedia::initTestCase() {
              QString());
     inputs_["no_timestamps"] = dir_.filePath("no_timestamps.mpg");
     QVERIFY(strip_timestamps(program, inputs_["no_timestamps"]));
+    // A still picture, every frame coded on its own picture (no B-frames), with timestamps and
+    // without.
+    inputs_["still"] = dir_.filePath("still.mpg");
+    QCOMPARE(make({"-f", "lavfi", "-i", "color=c=blue:s=320x240:r=30", "-t", "0.8", "-c:v",
+                   "mpeg1video", "-bf", "0", "-f", "mpeg", inputs_["still"]}),
+             QString());
+    inputs_["still_no_timestamps"] = dir_.filePath("still_no_timestamps.mpg");
+    QVERIFY(strip_timestamps(inputs_["still"], inputs_["still_no_timestamps"]));
 }
 
 void TestRealMedia::conversion_data() {
@@ -330,6 +378,8 @@ void TestRealMedia::conversion_data() {
         << task_for("mkv", speed("0.5x")) << Expect{{}, {"video:h264"}, 160, 120, "yuv420p", 4.0, 0.6, -1, 2};
     QTest::newRow("held last GIF frame stays held in mp4") << "gif_hold" << task_for("mp4")
         << Expect{{}, {"video:h264"}, 160, 120, "yuv420p", 1.96, 0.1, -1, 4};
+    QTest::newRow("held last GIF frame stays held in ogv") << "gif_hold" << task_for("ogv")
+        << Expect{{}, {"video:theora"}, 160, 120, "yuv420p", 1.96, 0.1};
     QTest::newRow("held last GIF frame stays held in webm") << "gif_hold" << task_for("webm")
         << Expect{{}, {"video:vp9"}, 160, 120, "yuv420p", 1.96, 0.1, -1, 4};
     QTest::newRow("held GIF at 2x to avi") << "gif_hold" << task_for("avi", speed("2x"))
@@ -407,6 +457,13 @@ void TestRealMedia::conversion_data() {
     // 6. Missing timestamps: no frame dropped.
     QTest::newRow("program stream without timestamps to ogv") << "no_timestamps" << task_for("ogv")
         << Expect{{}, {"video:theora"}, 160, 120, "yuv420p", 0.8, 0.1, 24};
+
+    // Theora writes a repeated picture as an empty packet: a still keeps its whole length.
+    Expect whole_still{{}, {"video:theora"}, 320, 240, "yuv420p", 0.8, 0.04};
+    whole_still.theora_packets = 24;
+    QTest::newRow("still program stream without timestamps to ogv") << "still_no_timestamps"
+        << task_for("ogv") << whole_still;
+    QTest::newRow("still program stream to ogv") << "still" << task_for("ogv") << whole_still;
 
     // 7. Kept sample sizes.
     QTest::newRow("24-bit WAV to WAV stays 24-bit") << "wav24" << task_for("wav")
@@ -508,6 +565,8 @@ void TestRealMedia::convert_and_check(const QString& input, const ConvertTask& g
         QVERIFY2(out.sample_rate == expect.sample_rate, qPrintable(seen));
     if (expect.sample_bits > 0)
         QVERIFY2(out.sample_bits == expect.sample_bits, qPrintable(seen));
+    if (expect.theora_packets >= 0)
+        QCOMPARE(theora_packets(result.output_path), expect.theora_packets);
 }
 
 void TestRealMedia::ten_bit_to_every_container_data() {

@@ -6,6 +6,7 @@
 #include "core/task/media_facts.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdlib>
 
 // Rules the video command and the short commands (GIF, audio, GIF to video) share.
@@ -66,6 +67,18 @@ inline int mp2_sample_rate(int rate) {
         if (std::abs(accepted - rate) < std::abs(best - rate))
             best = accepted;
     return best;
+}
+
+// libtheora writes a picture that repeats the one before as an empty packet, and ffmpeg's Ogg
+// muxer never writes a last page that holds only empty packets: a clip that ends on a still
+// picture (a still, a GIF's held frame, a fade held on black) lost its end back to its last
+// keyframe, up to 11 frames (a 0.80 s still kept 0.43 s). A page per packet (a page duration
+// of 1 µs) writes every one, for 28 bytes a packet: +0.4 % on a 10 s 640x360 Theora clip, +1.2 %
+// with its Vorbis sound. Added before the output when the command's video encoder is libtheora.
+inline void keep_every_theora_packet(QStringList& command) {
+    const qsizetype at = command.lastIndexOf(QStringLiteral("-c:v"));
+    if (at >= 0 && command.value(at + 1) == QLatin1String("libtheora"))
+        command << QStringLiteral("-page_duration") << QStringLiteral("1");
 }
 
 // SVT-AV1 refuses pictures under 64 pixels a side; libaom takes any size, more slowly.

@@ -257,6 +257,7 @@ QStringList build_gif_to_video_command(const ConvertTask& task, const QString& f
 
     if (!rate.isEmpty())
         command << "-r" << rate;
+    keep_every_theora_packet(command);
     command << encoder_file_path(output_path);
     return command;
 }

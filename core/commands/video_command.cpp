@@ -597,6 +597,7 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
         command << subtitle_options(task.output_format, facts, log);
     else if (every_track && !facts.subtitle_codecs.isEmpty())
         log << QStringLiteral("[INFO] 变速时字幕无法对齐，未保留字幕");
+    keep_every_theora_packet(command);
     command << encoder_file_path(output_path);
     return result;
 }

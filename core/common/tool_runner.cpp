@@ -1,4 +1,5 @@
 #include "core/common/tool_runner.h"
+#include "core/common/child_process.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -18,7 +19,7 @@ ToolRun run_tool(const QStringList& command, int time_limit_ms,
         return run;
     QElapsedTimer clock;
     clock.start();
-    QProcess process;
+    ChildProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(command.first(), command.mid(1));
     if (!process.waitForStarted(time_limit_ms))

@@ -195,7 +195,7 @@ ConvertResult Conversion::steps(const ConvertTask& task, const QString& input_pa
     const Plan planned = plan(job, input_path, probed.facts);
     const std::pair<bool, QString> outcome =
         encode(job, input_path, planned, probed.facts, partial);
-    if (const Failure fault = check_result(input_path, probed, planned.route, outcome, partial)) {
+    if (const Failure fault = check_result(input_path, probed, planned, outcome, partial)) {
         if (planned.start_unchecked &&
             *fault == failure_text::advice(failure_text::Cause::ResultUnreadable))
             return failed(user_text("Conversion", "结果里没有内容，已删除：剪辑的开始时间 %1 可能在"
@@ -262,6 +262,8 @@ Conversion::Plan Conversion::plan(const ConvertTask& job, const QString& input_p
                                   const MediaFacts& facts) const {
     Plan planned;
     planned.route = route_for(job, input_path);
+    planned.copies_all = copies_audio(planned.route, job) &&
+                         (planned.route == Route::ToAudio || copies_video(planned.route, job));
     planned.refusal = stream_refusal(planned.route, facts);
     if (planned.refusal.isEmpty()) // a stream copy the container cannot take
         planned.refusal = copy_refusal(planned.route, job, facts);
@@ -300,7 +302,8 @@ std::pair<bool, QString> Conversion::encode(const ConvertTask& job, const QStrin
 }
 
 Conversion::Failure Conversion::check_result(const QString& input_path, const Probed& probed,
-                                             Route route, const std::pair<bool, QString>& outcome,
+                                             const Plan& plan,
+                                             const std::pair<bool, QString>& outcome,
                                              const QString& partial) {
     if (!stopped() && changed_in_place(probed.before, input_path))
         return input_changed_text();
@@ -309,7 +312,7 @@ Conversion::Failure Conversion::check_result(const QString& input_path, const Pr
     if (!QFileInfo(partial).exists())
         return user_text("Conversion", "未生成输出文件");
     // An unusable result's partial file goes with the reservation.
-    if (QString unplayable = unplayable_result(route, probed.facts, partial); !unplayable.isEmpty())
+    if (QString unplayable = unplayable_result(plan, probed.facts, partial); !unplayable.isEmpty())
         return unplayable;
     return std::nullopt;
 }
@@ -347,9 +350,10 @@ void Conversion::announce(const ConvertResult& result) {
     }
 }
 
-QString Conversion::unplayable_result(Route route, const MediaFacts& input,
+QString Conversion::unplayable_result(const Plan& plan, const MediaFacts& input,
                                       const QString& partial) {
-    const MediaProber::Verdict verdict = parts_.prober.result_facts(partial, stop_);
+    const MediaProber::Verdict verdict =
+        parts_.prober.result_facts(partial, stop_, plan.copies_all);
     if (!verdict.known) {
         if (stopped())
             return failure_text::cancelled();
@@ -359,7 +363,7 @@ QString Conversion::unplayable_result(Route route, const MediaFacts& input,
         return {};
     }
     const MediaFacts& written = verdict.facts;
-    const QString fault = result_fault(route, input, written);
+    const QString fault = result_fault(plan.route, input, written);
     if (fault.isEmpty())
         return {};
     qCWarning(lcEngine).noquote() << QStringLiteral(

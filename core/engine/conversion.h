@@ -80,6 +80,7 @@ private:
         // A start the input's length could not be checked against, even from its packets: an
         // empty result then most likely means the start lies past the end.
         bool start_unchecked = false;
+        bool copies_all = false; // every stream copied as it is, nothing encoded
     };
 
     // The steps inside run()'s guard; reserved holds the output's name until run() returns.
@@ -100,7 +101,7 @@ private:
                                     const Plan& plan, const MediaFacts& facts,
                                     const QString& partial);
     // Whether the runs left a usable result with the input unchanged meanwhile.
-    Failure check_result(const QString& input_path, const Probed& probed, Route route,
+    Failure check_result(const QString& input_path, const Probed& probed, const Plan& plan,
                          const std::pair<bool, QString>& outcome, const QString& partial);
     // The finished file takes the output's name and, when asked, the input's date.
     Failure place(const ConvertTask& job, const QString& partial, const QString& output_path);
@@ -121,8 +122,9 @@ private:
     void stage(TaskStage::Kind kind, int percent = -1);
     bool stopped() const { return stop_.stop_requested(); }
     // Probes the encoder's finished file: "" when it holds what the route makes (see
-    // result_check.h), else the task's failure.
-    QString unplayable_result(Route route, const MediaFacts& input, const QString& partial);
+    // result_check.h), else the task's failure. A stream copy's file is read as far as its
+    // header and first packets: its pictures and sound are the input's, decoded by its probe.
+    QString unplayable_result(const Plan& plan, const MediaFacts& input, const QString& partial);
 
     EngineParts& parts_;
     const ConversionEvents& events_; // outlives the conversion: the engine's or its batch's

@@ -2,6 +2,7 @@
 
 #include "core/checks/failure_text.h"
 #include "core/commands/command_builder.h"
+#include "core/common/child_process.h"
 #include "core/common/engine_log.h"
 #include "core/common/user_text.h"
 #include "core/engine/encoder_output.h"
@@ -19,12 +20,6 @@
 #include <exception>
 #include <new>
 #include <optional>
-
-#ifdef Q_OS_LINUX
-#define MARLINTO_CHILD_DIES_WITH_PARENT 1
-#include <sys/prctl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -49,28 +44,6 @@ void stop_encoder(QProcess& process) {
     process.kill();
     process.waitForFinished(-1);
 }
-
-#ifdef MARLINTO_CHILD_DIES_WITH_PARENT
-// In the child between fork and exec: if the program itself is killed, its encoders go with it.
-void die_with(pid_t parent) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) // the parent died before prctl took effect
-        _exit(127);
-}
-#endif
-
-#if defined(MARLINTO_CHILD_DIES_WITH_PARENT) && QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-// Qt 5 has no child process modifier; its hook is this virtual function.
-class ChildProcess : public QProcess {
-protected:
-    void setupChildProcess() override { die_with(parent_); }
-
-private:
-    const pid_t parent_ = getpid();
-};
-#else
-using ChildProcess = QProcess;
-#endif
 
 // Waits up to limit_ms for output or the encoder's end. Should waitForReadyRead give up early
 // (an encoder that closed its error stream but runs on), the rest of the wait goes to
@@ -186,7 +159,7 @@ void read_errors(QProcess& process, EncoderOutput& output, const EncoderRunHooks
 
 EncoderRun::EncoderRun(QStringList command, QString output_path)
     : command_(std::move(command)), output_path_(std::move(output_path)),
-      process_(std::make_unique<ChildProcess>()) {}
+      process_(std::make_unique<ChildProcess>(ChildProcess::Ending::WithProgram)) {}
 
 EncoderRun::~EncoderRun() { stop_encoder(*process_); }
 
@@ -224,10 +197,6 @@ std::pair<bool, QString> EncoderRun::run(const EncoderRunHooks& hooks, double du
         process.setArguments(command.mid(1));
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setReadChannel(QProcess::StandardError);
-#if defined(MARLINTO_CHILD_DIES_WITH_PARENT) && QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-        const pid_t parent = getpid();
-        process.setChildProcessModifier([parent] { die_with(parent); });
-#endif
         process.start();
         if (!process.waitForStarted(-1)) {
             // Qt's English reason stays in the log; the user gets what to do.

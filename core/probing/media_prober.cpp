@@ -95,14 +95,22 @@ void MediaProber::drop_helper(const QString& why) const {
 }
 
 MediaFacts MediaProber::probe(const QString& path, std::stop_token stop) const {
-    if (ProbeClient* helper = client(); helper && helper_can_take(path)) {
-        const QString file = QFileInfo(encoder_file_path(path)).absoluteFilePath();
-        const MediaFacts facts = helper->probe(file, limit_ms_.load(), stop_check(stop));
-        if (!helper->cannot_start())
-            return facts;
-        drop_helper(QStringLiteral("启动后立即退出"));
-    }
+    if (const std::optional<MediaFacts> facts = helper_facts(path, stop, false))
+        return *facts;
     return ffprobe_facts(path, stop);
+}
+
+std::optional<MediaFacts> MediaProber::helper_facts(const QString& path, std::stop_token stop,
+                                                    bool packets_only) const {
+    ProbeClient* helper = client();
+    if (!helper || !helper_can_take(path))
+        return std::nullopt;
+    const QString file = QFileInfo(encoder_file_path(path)).absoluteFilePath();
+    const MediaFacts facts = helper->probe(file, limit_ms_.load(), stop_check(stop), packets_only);
+    if (!helper->cannot_start())
+        return facts;
+    drop_helper(QStringLiteral("启动后立即退出"));
+    return std::nullopt;
 }
 
 double MediaProber::duration(const QString& path, std::stop_token stop) const {
@@ -132,12 +140,28 @@ AudioFacts MediaProber::audio(const QString& path, std::stop_token stop) const {
     return {true, decode_tool_text(run.standard_output).trimmed()};
 }
 
-MediaProber::Verdict MediaProber::result_facts(const QString& path, std::stop_token stop) const {
-    if (const MediaFacts facts = probe(path, stop); facts.probed)
-        return {facts, true};
+MediaProber::Verdict MediaProber::result_facts(const QString& path, std::stop_token stop,
+                                               bool packets_only) const {
+    if (const std::optional<MediaFacts> facts = helper_facts(path, stop, packets_only);
+        facts && facts->probed)
+        return {*facts, true};
+    // ffprobe: without a helper, and asked again when the helper said no. The facts of a
+    // stream copy hold once a packet is read, as they do from the helper.
     bool ran_to_end = false;
-    const MediaFacts facts = ffprobe_facts(path, stop, &ran_to_end);
+    MediaFacts facts = ffprobe_facts(path, stop, &ran_to_end);
+    if (facts.probed && packets_only && !ffprobe_reads_a_packet(path, stop, &ran_to_end))
+        facts = MediaFacts{};
     return {facts, facts.probed || (ran_to_end && !stop.stop_requested())};
+}
+
+bool MediaProber::ffprobe_reads_a_packet(const QString& path, std::stop_token stop,
+                                         bool* ran_to_end) const {
+    const ToolRun run = run_tool({ffprobe_cmd_, "-v", "error", "-read_intervals", "%+#1",
+                                  "-show_entries", "packet=stream_index", "-of", "csv=p=0", path},
+                                 limit_ms_.load(), stop_check(stop));
+    *ran_to_end = run.finished;
+    return run.finished && run.exit_code == 0 &&
+           !decode_tool_text(run.standard_output).trimmed().isEmpty();
 }
 
 MediaFacts MediaProber::ffprobe_facts(const QString& path, std::stop_token stop,

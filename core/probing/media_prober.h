@@ -9,6 +9,7 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <stop_token>
 
 // Asks what a media file holds: through the probe helper when one is configured and can run,
@@ -34,14 +35,18 @@ public:
     // The same route as probe(): only the length, 0 when unknown.
     double duration(const QString& path, std::stop_token stop = {}) const;
     AudioFacts audio(const QString& path, std::stop_token stop = {}) const;
-    // What a finished result holds, and whether that is known: a failed probe is asked again
-    // of ffprobe, whose refusal (it ran to its end and said no) is known; a probe that crashes,
-    // passes its limit or is stopped tells nothing of the file.
+    // What a finished result holds, and whether that is known: the helper's failed probe is
+    // asked again of ffprobe, whose refusal (it ran to its end and said no) is known; a probe
+    // that crashes, passes its limit or is stopped tells nothing of the file.
     struct Verdict {
         MediaFacts facts;
         bool known = false;
     };
-    Verdict result_facts(const QString& path, std::stop_token stop = {}) const;
+    // packets_only: a finished stream copy, whose pictures and sound are its input's: its
+    // header and first packets are read, none decoded, and a file whose header promises what
+    // no packet follows is no media.
+    Verdict result_facts(const QString& path, std::stop_token stop = {},
+                         bool packets_only = false) const;
     // The end of the first stream's content in an intermediate file: 0 when it holds no
     // packet, below 0 when it cannot be read.
     double content_end(const QString& path, ReverseStreams streams,
@@ -58,6 +63,13 @@ private:
     // The helper's client, made on first use; nullptr when probes run ffprobe, including
     // after the configured helper turned out unable to start.
     ProbeClient* client() const;
+    // The helper's facts (for a stream copy, read to its first packets); none when no helper
+    // takes the path or the helper cannot start.
+    std::optional<MediaFacts> helper_facts(const QString& path, std::stop_token stop,
+                                           bool packets_only) const;
+    // Whether ffprobe reads a first packet of the file, nothing decoded; ran_to_end as below.
+    bool ffprobe_reads_a_packet(const QString& path, std::stop_token stop,
+                                bool* ran_to_end) const;
     // Gives up the helper that cannot start, with one diagnostic line.
     void drop_helper(const QString& why) const;
     // ran_to_end: ffprobe ended by itself, whatever its status.

@@ -1,4 +1,5 @@
 #include "core/probing/probe_client.h"
+#include "core/common/child_process.h"
 #include "core/probing/probe_protocol.h"
 
 #include <QElapsedTimer>
@@ -6,13 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
-
-#if defined(Q_OS_LINUX) && QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-#define MARLINTO_CHILD_DIES_WITH_PARENT 1
-#include <csignal>
-#include <sys/prctl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -27,20 +21,12 @@ void end_helper(std::unique_ptr<QProcess>& helper) {
 }
 
 std::unique_ptr<QProcess> start_helper(const QString& program, int limit_ms) {
-    auto helper = std::make_unique<QProcess>();
+    // The signal follows the forking thread, the worker, which outlives every helper it starts;
+    // if the program itself is killed, the helper goes with it.
+    auto helper = std::make_unique<ChildProcess>(ChildProcess::Ending::WithProgram);
     helper->setProgram(program);
     helper->setReadChannel(QProcess::StandardOutput);
     helper->setStandardErrorFile(QProcess::nullDevice());
-#ifdef MARLINTO_CHILD_DIES_WITH_PARENT
-    // The signal follows the forking thread, the worker, which outlives every helper it starts;
-    // if the program itself is killed, the helper goes with it.
-    const pid_t parent = getpid();
-    helper->setChildProcessModifier([parent] {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(127);
-    });
-#endif
     helper->start(QIODevice::ReadWrite);
     if (!helper->waitForStarted(std::max(limit_ms, 1)))
         return {};
@@ -62,7 +48,7 @@ ProbeClient::~ProbeClient() {
 }
 
 MediaFacts ProbeClient::probe(const QString& path, int time_limit_ms,
-                              const std::function<bool()>& stop_early) {
+                              const std::function<bool()>& stop_early, bool packets_only) {
     std::unique_lock lock(mutex_);
     while (busy_) {
         if (stopping_ || (stop_early && stop_early()))
@@ -72,7 +58,7 @@ MediaFacts ProbeClient::probe(const QString& path, int time_limit_ms,
     if (stopping_)
         return {};
     busy_ = true;
-    request_ = Request{path, time_limit_ms, stop_early};
+    request_ = Request{path, time_limit_ms, stop_early, packets_only};
     has_request_.notify_one();
     has_answer_.wait(lock, [this] { return answer_.has_value(); });
     const MediaFacts facts = *answer_;
@@ -122,7 +108,9 @@ void ProbeClient::work() {
                     break;
                 }
             }
-            helper->write(request.path.toUtf8() + '\n');
+            helper->write((request.packets_only ? QByteArray(probe_protocol::PACKETS_ONLY)
+                                                : QByteArray()) +
+                          request.path.toUtf8() + '\n');
             bool answered = false;
             while (!must_stop()) {
                 if (helper->canReadLine()) {

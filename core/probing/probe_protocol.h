@@ -10,6 +10,11 @@
 // the MediaFacts fields, or {"error": "..."} when the file cannot be read as media.
 namespace probe_protocol {
 
+// A line that begins with this before the path asks what a finished stream copy must show:
+// the facts its header gives once its first packets have been read, nothing decoded (see
+// marlinto-probe); the facts as for a path alone where the header tells too little.
+inline constexpr char PACKETS_ONLY[] = "packets:";
+
 // One answer line, without the line feed.
 QByteArray encode_facts(const MediaFacts& facts);
 QByteArray encode_error(const QString& reason);
