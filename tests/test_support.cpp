@@ -166,6 +166,35 @@ QList<qint64> children_named(qint64 parent, const QString& name) {
     return found;
 }
 
+void start_program(QProcess& process, const QString& program, const QStringList& args,
+                   const ProgramSetup& setup) {
+    QProcessEnvironment environment = setup.environment;
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!setup.home.isEmpty()) {
+        environment.insert(QStringLiteral("HOME"), setup.home);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           QDir(setup.home).filePath(QStringLiteral("config")));
+    }
+    process.setProcessEnvironment(environment);
+    if (!setup.working_dir.isEmpty())
+        process.setWorkingDirectory(setup.working_dir);
+    process.start(program, args);
+}
+
+ProgramRun run_program(const QString& program, const QStringList& args,
+                       const ProgramSetup& setup, int limit_ms) {
+    QProcess process;
+    start_program(process, program, args, setup);
+    if (!process.waitForFinished(limit_ms)) {
+        qWarning().noquote() << program << "did not end within" << limit_ms << "ms";
+        process.kill();
+        process.waitForFinished();
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
 MediaFacts facts_for(double seconds, int width, int height, double rate, int sample_rate,
                      int channels) {
     MediaFacts facts;

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -309,11 +308,10 @@ void TestUiPause::copied_command_is_the_dry_runs() {
     copy->trigger();
     const QString copied = QApplication::clipboard()->text();
 
-    QProcess cli;
-    cli.start(CLI, QStringList{"--dry-run", "--output-dir", out} + cli_options + QStringList{input});
-    QVERIFY(cli.waitForFinished(60000));
-    QCOMPARE(cli.exitCode(), 0);
-    const QString printed = QString::fromUtf8(cli.readAllStandardOutput()).trimmed();
+    const test_support::ProgramRun cli = test_support::run_program(
+        CLI, QStringList{"--dry-run", "--output-dir", out} + cli_options + QStringList{input});
+    QVERIFY2(cli.exit_code == 0, qPrintable(cli.err));
+    const QString printed = cli.out.trimmed();
     QVERIFY(!printed.isEmpty());
     QCOMPARE(copied, printed);
     // The chosen size reaches the command as a scale filter (its form follows the clip's shape).
