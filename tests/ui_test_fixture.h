@@ -35,6 +35,7 @@ struct DialogScript {
         QString file_name;
         double length_seconds = 0.0;
         std::optional<TrimRange> current;
+        std::optional<TrimRange> batch_range;
     };
     QList<TrimAsked> trim_asked;
     QList<std::optional<QString>> texts; // next answers of a text question; none: cancel
@@ -99,8 +100,9 @@ public:
         script_->shown.append({"about", title, text});
     }
     TrimChoice trim_range(QWidget*, const QString& file_name, double length_seconds,
-                          const std::optional<TrimRange>& current) override {
-        script_->trim_asked.append({file_name, length_seconds, current});
+                          const std::optional<TrimRange>& current,
+                          const std::optional<TrimRange>& batch_range) override {
+        script_->trim_asked.append({file_name, length_seconds, current, batch_range});
         return script_->trim_answers.isEmpty() ? TrimChoice{} : script_->trim_answers.takeFirst();
     }
     std::optional<QString> get_text(QWidget*, const QString& title, const QString& label,
