@@ -106,7 +106,7 @@ build() {
 
 # The tests that run the engine on several threads: batch pool, cancellation (whole batch and
 # per file), the fault table, and the probe client shared by the pool threads.
-tsan_tests=(tst_batch tst_execute tst_faults tst_probe_helper)
+tsan_tests=(tst_batch tst_execute tst_faults tst_probe_helper tst_pause)
 sanitizer_env() {
     local supp=$source_dir/.ci/sanitizer-suppressions
     # Leak checks stay on; the suppressions cover only libraries outside this project.

@@ -266,6 +266,7 @@ void TestStyles::disabled_check_boxes_look_disabled_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("checked");
     QTest::newRow("保留所有音轨和字幕") << "all_tracks" << false;
+    // Ticked, it is a changed setting, marked in the primary colour while it can act.
     QTest::newRow("a ticked one") << "reverse" << true;
 }
 
@@ -289,13 +290,14 @@ void TestStyles::disabled_check_boxes_look_disabled() {
 
     box->setEnabled(true);
     const QImage enabled = box->grab().toImage();
-    QVERIFY(pixels_near(enabled.copy(text_area), color(COLORS.text_primary), 12) > 10);
+    const QColor text = color(checked ? COLORS.primary : COLORS.text_primary);
+    QVERIFY(pixels_near(enabled.copy(text_area), text, 12) > 10);
     QVERIFY(distance(enabled.pixelColor(fill), color(checked ? COLORS.primary : COLORS.bg_card)) <=
             2);
 
     box->setEnabled(false);
     const QImage disabled = box->grab().toImage();
-    QCOMPARE(pixels_near(disabled.copy(text_area), color(COLORS.text_primary), 12), 0);
+    QCOMPARE(pixels_near(disabled.copy(text_area), text, 12), 0);
     QVERIFY(pixels_near(disabled.copy(text_area), color(COLORS.text_disabled), 12) > 10);
     QVERIFY(distance(disabled.pixelColor(fill),
                      color(checked ? COLORS.border_hover : COLORS.bg_hover)) <= 2);

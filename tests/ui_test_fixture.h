@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 namespace ui_test {
@@ -48,6 +49,8 @@ struct DialogScript {
         QString text; // the filter for "open_files"
     };
     QList<Shown> shown;
+    // Run while a message box is up, as the user would look at the window behind it.
+    std::function<void()> while_shown;
 
     QList<Shown> of_kind(const QString& kind) const {
         QList<Shown> matching;
@@ -81,17 +84,21 @@ public:
     }
     void warning(QWidget*, const QString& title, const QString& text) override {
         script_->shown.append({"warning", title, text});
+        look_behind();
     }
     void critical(QWidget*, const QString& title, const QString& text) override {
         script_->shown.append({"critical", title, text});
+        look_behind();
     }
     void information(QWidget*, const QString& title, const QString& text) override {
         script_->shown.append({"information", title, text});
+        look_behind();
     }
     QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton default_button) override {
         script_->shown.append({"question", title, text});
+        look_behind();
         last_buttons = buttons;
         last_default = default_button;
         return script_->question_answer;
@@ -120,6 +127,11 @@ public:
     QMessageBox::StandardButton last_default = QMessageBox::NoButton;
 
 private:
+    void look_behind() const {
+        if (script_->while_shown)
+            script_->while_shown();
+    }
+
     std::shared_ptr<DialogScript> script_;
 };
 

@@ -70,8 +70,7 @@ std::unique_ptr<QMenu> RowActions::menu_for(const QList<int>& rows) {
     connect(cancel_action, &QAction::triggered, this, [this, rows] { emit cancel(rows); });
     // The command the file would get now, as the command line's dry run prints it.
     QAction* copy_action = menu->addAction(shown_item(COPY_COMMAND));
-    // The command names the engine's tools: without them there is none to copy.
-    copy_action->setEnabled(one && batch_->engine_ready());
+    copy_action->setEnabled(one && batch_->engine() != nullptr);
     connect(copy_action, &QAction::triggered, this, [this, first] { emit copy_command(first); });
     // A file in the running batch keeps the range it started with.
     QAction* range_action = menu->addAction(shown_item(SET_RANGE));

@@ -173,8 +173,14 @@ void MainWindow::_set_row_range(int row) {
 }
 
 void MainWindow::_copy_row_command(int row) {
-    if (!files_->has_row(row) || !command_copy_)
+    if (!files_->has_row(row))
         return;
+    // The command names the engine's tools: without them there is none to copy.
+    if (!command_copy_) {
+        log_file(QStringLiteral("ERROR"), user_text("MainWindow", "未检测到 FFmpeg！"),
+                 files_->path(row), files_->name(row), false);
+        return;
+    }
     ConvertTask task = _batch_settings();
     task.file_path = QFileInfo(files_->path(row)).absoluteFilePath();
     if (const std::optional<TrimRange> own = files_->trim(row))

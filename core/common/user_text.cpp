@@ -38,8 +38,11 @@ void note(const QString& logged, const QString& translated, const QJsonValue& ca
         b.translations.clear();
         b.causes.clear();
     }
+    // Identical: a translation noted under other translators no longer holds.
     if (logged != translated)
         b.translations.insert(logged, translated);
+    else
+        b.translations.remove(logged);
     if (made)
         b.causes.insert(logged, cause);
 }
@@ -189,12 +192,16 @@ UserText replay(const QJsonValue& cause, int depth) {
             text += replay(part, depth + 1);
         return text;
     }
+    if (!cause.isObject())
+        throw std::invalid_argument("no text");
     const QJsonObject node = cause.toObject();
     if (node.contains(QStringLiteral("s"))) {
         const QByteArray context = node.value(QStringLiteral("c")).toString().toUtf8();
         const QByteArray source = node.value(QStringLiteral("s")).toString().toUtf8();
         return user_text(context.constData(), source.constData());
     }
+    if (!node.contains(QStringLiteral("on")))
+        throw std::invalid_argument("no text");
     const UserText on = replay(node.value(QStringLiteral("on")), depth + 1);
     QList<UserText> args;
     for (const QJsonValue& arg : node.value(QStringLiteral("args")).toArray())
