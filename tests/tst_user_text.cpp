@@ -39,11 +39,10 @@ private slots:
 void TestUserText::made_again_in_a_later_language_data() {
     QTest::addColumn<Make>("make");
     QTest::newRow("a source") << Make([] { return user_text("MainWindow", "列表已清空"); });
-    QTest::newRow("a number")
-        << Make([] { return user_text("MainWindow", "已添加 %1 个文件").arg(3); });
-    QTest::newRow("a fraction") << Make([] {
-        return user_text("SettingsSummary", "音量标准化 %1 LUFS").arg(-16.5, 'f', 1);
-    });
+    QTest::newRow("a number") << Make(
+        [] { return user_text("MainWindow", "已添加 %1 个文件").arg(3); });
+    QTest::newRow("a fraction") << Make(
+        [] { return user_text("SettingsSummary", "音量标准化 %1 LUFS").arg(-16.5, 'f', 1); });
     QTest::newRow("a path with a %") << Make([] {
         return user_text("MainWindow", "无法读取文件大小，已跳过: %1")
             .arg(QStringLiteral("/tmp/100% a%1.mp4"));
@@ -62,9 +61,8 @@ void TestUserText::made_again_in_a_later_language_data() {
         return user_text("MainWindow", "已恢复 %1 个未完成的文件").arg(2) +
                user_text("MainWindow", "（%1 个已不存在，已跳过）").arg(1);
     });
-    QTest::newRow("a name before it") << Make([] {
-        return QStringLiteral("clip.mp4: ") + user_text("MainWindow", "列表已清空");
-    });
+    QTest::newRow("a name before it") << Make(
+        [] { return QStringLiteral("clip.mp4: ") + user_text("MainWindow", "列表已清空"); });
     QTest::newRow("a UserText argument") << Make([] {
         return user_text("BatchController", "转换引擎初始化失败: %1")
             .arg(user_text("FolderScan", "视频和音频文件"));

@@ -1,6 +1,7 @@
 #include "ui/command_copy.h"
 
 #include "core/commands/command_builder.h"
+#include "core/common/user_text.h"
 #include "core/engine/planned_command.h"
 #include "ui/input_facts.h"
 
@@ -44,7 +45,8 @@ void CommandCopy::on_known(const QString& path) {
             return;
         }
         QGuiApplication::clipboard()->setText(planned.shell_line());
-        emit ended(QStringLiteral("INFO"), tr("已复制 FFmpeg 命令"), request.path, request.name);
+        emit ended(QStringLiteral("INFO"), user_text("CommandCopy", "已复制 FFmpeg 命令"),
+                   request.path, request.name);
     } catch (const SettingError& error) {
         emit ended(QStringLiteral("ERROR"), error.text, request.path, request.name);
     }

@@ -31,8 +31,7 @@ signals:
     // The input takes long to read; text says the copy follows.
     void slow(const QString& text);
     // The request ended: the command copied, or why not; a line about the file.
-    void ended(const QString& level, const QString& text, const QString& path,
-               const QString& name);
+    void ended(const QString& level, const QString& text, const QString& path, const QString& name);
 
 private:
     void on_known(const QString& path);

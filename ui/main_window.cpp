@@ -327,16 +327,15 @@ void MainWindow::update_stats() {
 }
 
 void MainWindow::show_about() {
-    QString text =
-        tr("<h2>Marlinto</h2>"
-           "<p>版本 1.0</p>"
-           "<p style=\"color: #666;\">Pellwick出品</p>") +
-        ABOUT_RULE +
-        tr("<p><b>软件介绍</b></p>"
-           "<p style=\"color: #555;\">一款功能强大的视频格式转换软件，支持批量转换、"
-           "GPU加速、多种参数自定义。</p>"
-           "<p style=\"color: #555;\">支持视频格式互转、视频转音频、GIF转换等多种功能。"
-           "</p>");
+    QString text = tr("<h2>Marlinto</h2>"
+                      "<p>版本 1.0</p>"
+                      "<p style=\"color: #666;\">Pellwick出品</p>") +
+                   ABOUT_RULE +
+                   tr("<p><b>软件介绍</b></p>"
+                      "<p style=\"color: #555;\">一款功能强大的视频格式转换软件，支持批量转换、"
+                      "GPU加速、多种参数自定义。</p>"
+                      "<p style=\"color: #555;\">支持视频格式互转、视频转音频、GIF转换等多种功能。"
+                      "</p>");
     // The link opens the guide that came with the program; without one there is no link.
     if (const QString guide = user_guide_in(program_data_folder()); !guide.isEmpty())
         text += ABOUT_RULE +

@@ -18,8 +18,8 @@ public:
     // batch_range: the settings' range, which the file follows without its own (nullopt
     // while the settings' fields cannot be read).
     TrimDialog(const QString& file_name, double length_seconds,
-               const std::optional<TrimRange>& current,
-               const std::optional<TrimRange>& batch_range, QWidget* parent = nullptr);
+               const std::optional<TrimRange>& current, const std::optional<TrimRange>& batch_range,
+               QWidget* parent = nullptr);
 
     // The row's own range; nullopt when both fields are empty.
     std::optional<TrimRange> range() const;

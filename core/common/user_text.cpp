@@ -78,8 +78,8 @@ UserText::UserText(QString logged, QString translated, QJsonValue cause)
     : logged_(std::move(logged)), translated_(std::move(translated)), cause_(std::move(cause)) {}
 
 UserText UserText::with_args(UserText made, std::initializer_list<QJsonValue> args) const {
-    made.cause_ = QJsonObject{{QStringLiteral("on"), cause_},
-                              {QStringLiteral("args"), QJsonArray(args)}};
+    made.cause_ =
+        QJsonObject{{QStringLiteral("on"), cause_}, {QStringLiteral("args"), QJsonArray(args)}};
     return made;
 }
 
@@ -113,9 +113,9 @@ UserText UserText::arg(const QString& a, const QString& b, const QString& c) con
     const Noted x = noted(a);
     const Noted y = noted(b);
     const Noted z = noted(c);
-    return with_args(UserText(logged_.arg(a, b, c),
-                              translated_.arg(x.translated, y.translated, z.translated)),
-                     {x.cause, y.cause, z.cause});
+    return with_args(
+        UserText(logged_.arg(a, b, c), translated_.arg(x.translated, y.translated, z.translated)),
+        {x.cause, y.cause, z.cause});
 }
 
 UserText UserText::arg(double value, char format, int precision) const {
@@ -209,20 +209,19 @@ UserText replay(const QJsonValue& cause, int depth) {
     // One call with every argument, as the text was made: their %n are not read again.
     switch (args.size()) {
     case 1:
-        return on.with_args(UserText(on.logged_.arg(args[0].logged_),
-                                     on.translated_.arg(args[0].translated_)),
-                            {args[0].cause_});
-    case 2:
         return on.with_args(
-            UserText(on.logged_.arg(args[0].logged_, args[1].logged_),
-                     on.translated_.arg(args[0].translated_, args[1].translated_)),
-            {args[0].cause_, args[1].cause_});
+            UserText(on.logged_.arg(args[0].logged_), on.translated_.arg(args[0].translated_)),
+            {args[0].cause_});
+    case 2:
+        return on.with_args(UserText(on.logged_.arg(args[0].logged_, args[1].logged_),
+                                     on.translated_.arg(args[0].translated_, args[1].translated_)),
+                            {args[0].cause_, args[1].cause_});
     case 3:
-        return on.with_args(UserText(on.logged_.arg(args[0].logged_, args[1].logged_,
-                                                    args[2].logged_),
-                                     on.translated_.arg(args[0].translated_, args[1].translated_,
-                                                        args[2].translated_)),
-                            {args[0].cause_, args[1].cause_, args[2].cause_});
+        return on.with_args(
+            UserText(
+                on.logged_.arg(args[0].logged_, args[1].logged_, args[2].logged_),
+                on.translated_.arg(args[0].translated_, args[1].translated_, args[2].translated_)),
+            {args[0].cause_, args[1].cause_, args[2].cause_});
     default:
         throw std::invalid_argument("no arguments");
     }
@@ -234,9 +233,8 @@ UserText from_cause(const QString& logged, const QString& cause) {
     if (cause.isEmpty() || error.error != QJsonParseError::NoError)
         return UserText::plain(logged);
     try {
-        const UserText made = replay(document.isArray() ? QJsonValue(document.array())
-                                                        : QJsonValue(document.object()),
-                                     0);
+        const UserText made = replay(
+            document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()), 0);
         if (made.logged() == logged)
             return made;
     } catch (const std::invalid_argument&) {
