@@ -37,7 +37,8 @@ QStringList expected_files() {
                       "share/icons/hicolor/scalable/apps/marlinto.svg",
                       "share/man/man1/marlinto-cli.1",
                       "share/marlinto/icon.ico",
-                      "share/marlinto/README.md",
+                      "share/marlinto/docs/guide.md",
+                      "share/marlinto/docs/reference.md",
                       "libexec/marlinto/marlinto-probe"};
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         files << QStringLiteral("share/icons/hicolor/%1x%1/apps/marlinto.png").arg(size);

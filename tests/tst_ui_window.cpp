@@ -639,9 +639,10 @@ void TestWindow::data_folder_of_installed_and_development_runs() {
     QCOMPARE(installed, QDir(prefix.filePath("share/marlinto")).absolutePath());
     // The guide the About box links to, where there is one; none, no link.
     QCOMPARE(user_guide_in(installed), QString());
-    QVERIFY(write_file(QDir(installed).filePath("README.md")));
-    QCOMPARE(user_guide_in(installed), QDir(installed).filePath("README.md"));
-    QCOMPARE(user_guide_in(development), QDir(development).filePath("README.md"));
+    QVERIFY(QDir(installed).mkpath("docs"));
+    QVERIFY(write_file(QDir(installed).filePath("docs/guide.md")));
+    QCOMPARE(user_guide_in(installed), QDir(installed).filePath("docs/guide.md"));
+    QCOMPARE(user_guide_in(development), QDir(development).filePath("docs/guide.md"));
 }
 
 void TestWindow::about_box() {

@@ -26,6 +26,6 @@ QString program_data_folder() {
 }
 
 QString user_guide_in(const QString& data_folder) {
-    const QString guide = QDir(data_folder).filePath(QStringLiteral("README.md"));
+    const QString guide = QDir(data_folder).filePath(QStringLiteral("docs/guide.md"));
     return QFileInfo(guide).isFile() ? guide : QString();
 }
