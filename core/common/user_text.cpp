@@ -180,7 +180,7 @@ QString text_cause(const QString& logged) {
 // Deep enough for any text the program makes; a deeper one is no cause of ours.
 constexpr int REPLAY_DEPTH = 32;
 
-UserText replay(const QJsonValue& cause, int depth) {
+UserText UserText::replay(const QJsonValue& cause, int depth) {
     if (depth > REPLAY_DEPTH)
         throw std::invalid_argument("cause too deep");
     if (cause.isString())
@@ -233,7 +233,7 @@ UserText from_cause(const QString& logged, const QString& cause) {
     if (cause.isEmpty() || error.error != QJsonParseError::NoError)
         return UserText::plain(logged);
     try {
-        const UserText made = replay(
+        const UserText made = UserText::replay(
             document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()), 0);
         if (made.logged() == logged)
             return made;

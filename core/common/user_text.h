@@ -47,17 +47,17 @@ public:
     // The defined wording; the translation is noted for shown().
     operator QString() const;
 
-    // How the text was made, as from_cause reads it.
-    const QJsonValue& cause() const { return cause_; }
-
 private:
     friend UserText user_text(const char* context, const char* source);
     friend UserText operator+(const QString& a, const UserText& b);
-    friend UserText replay(const QJsonValue& cause, int depth);
+    friend UserText from_cause(const QString& logged, const QString& cause);
     UserText(QString logged, QString translated);
     UserText(QString logged, QString translated, QJsonValue cause);
     // made: this text with arguments applied; its cause is this one's with those arguments.
     UserText with_args(UserText made, std::initializer_list<QJsonValue> args) const;
+    // The text a cause makes under the installed translators; throws std::invalid_argument
+    // for one that is no cause of ours.
+    static UserText replay(const QJsonValue& cause, int depth);
 
     QString logged_;
     QString translated_;
