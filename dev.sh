@@ -105,8 +105,9 @@ build() {
 }
 
 # The tests that run the engine on several threads: batch pool, cancellation (whole batch and
-# per file), the fault table, and the probe client shared by the pool threads.
-tsan_tests=(tst_batch tst_execute tst_faults tst_probe_helper)
+# per file), the fault table, the probe client shared by the pool threads, and pausing (the
+# pause board between the window's thread, the pool and the encoders).
+tsan_tests=(tst_batch tst_execute tst_faults tst_probe_helper tst_pause)
 sanitizer_env() {
     local supp=$source_dir/.ci/sanitizer-suppressions
     # Leak checks stay on; the suppressions cover only libraries outside this project.

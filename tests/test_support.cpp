@@ -12,6 +12,35 @@
 #include <cerrno>
 #include <csignal>
 
+#if defined(__SANITIZE_THREAD__) && defined(__linux__)
+#include <dlfcn.h>
+#include <sched.h>
+#include <stdarg.h>
+#include <sys/types.h>
+
+// Qt 6 starts a process with clone(CLONE_VM | CLONE_VFORK). ThreadSanitizer intercepts clone as
+// a fork and runs its after-fork bookkeeping in that child, which shares the parent's memory: the
+// starting thread is left marked as one whose accesses and synchronisation are ignored. What it
+// did before starting an encoder then looks unordered with everything after (a false race), and
+// what it does after is never checked. Such a clone goes straight to the C library; a clone that
+// copies the memory (a real fork) still goes through the sanitizer. The tests' executables define
+// it, so Qt's call binds here.
+extern "C" int clone(int (*child)(void*), void* stack, int flags, void* argument, ...) {
+    va_list more;
+    va_start(more, argument);
+    pid_t* parent_tid = va_arg(more, pid_t*);
+    void* tls = va_arg(more, void*);
+    pid_t* child_tid = va_arg(more, pid_t*);
+    va_end(more);
+    using Clone = int (*)(int (*)(void*), void*, int, void*, ...);
+    static const Clone sanitizer = reinterpret_cast<Clone>(dlsym(RTLD_NEXT, "clone"));
+    static const Clone library = reinterpret_cast<Clone>(
+        dlsym(dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD), "clone"));
+    const Clone real = (flags & CLONE_VM) && library ? library : sanitizer;
+    return real(child, stack, flags, argument, parent_tid, tls, child_tid);
+}
+#endif
+
 namespace test_support {
 
 QString ffmpeg() { return QStandardPaths::findExecutable(QStringLiteral("ffmpeg")); }
@@ -164,6 +193,35 @@ QList<qint64> children_named(qint64 parent, const QString& name) {
             found << pid;
     }
     return found;
+}
+
+void start_program(QProcess& process, const QString& program, const QStringList& args,
+                   const ProgramSetup& setup) {
+    QProcessEnvironment environment = setup.environment;
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!setup.home.isEmpty()) {
+        environment.insert(QStringLiteral("HOME"), setup.home);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           QDir(setup.home).filePath(QStringLiteral("config")));
+    }
+    process.setProcessEnvironment(environment);
+    if (!setup.working_dir.isEmpty())
+        process.setWorkingDirectory(setup.working_dir);
+    process.start(program, args);
+}
+
+ProgramRun run_program(const QString& program, const QStringList& args,
+                       const ProgramSetup& setup, int limit_ms) {
+    QProcess process;
+    start_program(process, program, args, setup);
+    if (!process.waitForFinished(limit_ms)) {
+        qWarning().noquote() << program << "did not end within" << limit_ms << "ms";
+        process.kill();
+        process.waitForFinished();
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
 }
 
 MediaFacts facts_for(double seconds, int width, int height, double rate, int sample_rate,

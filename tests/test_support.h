@@ -3,10 +3,13 @@
 #include "core/task/convert_task.h"
 #include "core/task/media_facts.h"
 
-#include <QString>
 #include <QList>
+#include <QProcessEnvironment>
+#include <QString>
 #include <QStringList>
 #include <functional>
+
+class QProcess;
 
 namespace test_support {
 
@@ -60,6 +63,28 @@ struct ProcStat {
 ProcStat proc_stat(qint64 pid);
 // The living children of parent whose program name is name.
 QList<qint64> children_named(qint64 parent, const QString& name);
+
+// How a built program (marlinto, marlinto-cli) is started, as a user starts it.
+struct ProgramSetup {
+    QString working_dir; // "": this process's
+    // "": the tester's own. Else HOME, with XDG_CONFIG_HOME under it, so that the settings,
+    // presets and unfinished list the program keeps never touch the tester's.
+    QString home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+};
+// Starts program in process, offscreen (a window must not open on the tester's display);
+// the caller waits for it.
+void start_program(QProcess& process, const QString& program, const QStringList& args,
+                   const ProgramSetup& setup = {});
+
+struct ProgramRun {
+    int exit_code = -1; // -1 after a crash, or when it was killed at the limit
+    QString out;
+    QString err;
+};
+// Runs program to its end, killing it after limit_ms.
+ProgramRun run_program(const QString& program, const QStringList& args,
+                       const ProgramSetup& setup = {}, int limit_ms = 120000);
 
 // What a probe would say of a file with these streams (width 0: no video, sample_rate 0: no
 // audio), for the planners' tables.

@@ -34,25 +34,11 @@ namespace {
 
 const QString CLI = QStringLiteral(MARLINTO_CLI);
 
-struct Run {
-    int exit_code = -1;
-    QString out;
-    QString err;
-};
+using Run = test_support::ProgramRun;
 
 Run run_cli(const QStringList& args, const QString& folder,
             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessEnvironment(env);
-    process.start(CLI, args);
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return test_support::run_program(CLI, args, {folder, {}, env});
 }
 
 // Every entry of the folder, hidden ones included, recursively, relative to it.

@@ -1,5 +1,6 @@
 // What an installation holds: `cmake --install` into a temporary prefix, the desktop entry and
 // AppStream metadata as their validators judge them, and the Debian package's contents.
+#include "test_support.h"
 #include "ui/data_folder.h"
 
 #include <QDir>
@@ -23,15 +24,8 @@ struct Run {
 };
 
 Run run(const QString& program, const QStringList& args, int limit_ms = 120000) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, args);
-    if (!process.waitForFinished(limit_ms)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAll())};
+    const test_support::ProgramRun ran = test_support::run_program(program, args, {}, limit_ms);
+    return {ran.exit_code, ran.out + ran.err};
 }
 
 // The files an installation under prefix must hold, relative to it.
@@ -43,6 +37,8 @@ QStringList expected_files() {
                       "share/icons/hicolor/scalable/apps/marlinto.svg",
                       "share/man/man1/marlinto-cli.1",
                       "share/marlinto/icon.ico",
+                      "share/marlinto/docs/guide.md",
+                      "share/marlinto/docs/reference.md",
                       "libexec/marlinto/marlinto-probe"};
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         files << QStringLiteral("share/icons/hicolor/%1x%1/apps/marlinto.png").arg(size);

@@ -33,13 +33,9 @@ private slots:
         QVERIFY(test_support::make_clip(clip, {}));
 
         QProcess window;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        window.setProcessEnvironment(environment);
         // The file named on the command line is the change: a row of the unfinished list.
-        window.start(QStringLiteral(MARLINTO_WINDOW), {clip});
+        test_support::start_program(window, QStringLiteral(MARLINTO_WINDOW), {clip},
+                                    {{}, home.path()});
         QVERIFY(window.waitForStarted());
         // Its first line comes once the handlers are in and the row is listed.
         QByteArray said;

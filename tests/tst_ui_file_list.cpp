@@ -6,6 +6,8 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QLabel>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -20,6 +22,8 @@ class TestFileList : public QObject {
 private slots:
     void adding_the_same_file_twice_lists_it_once();
     void cancelled_dialogs_change_nothing();
+    void open_dialog_follows_the_mode_data();
+    void open_dialog_follows_the_mode();
     void added_row_shows_name_format_size_and_waiting_data();
     void added_row_shows_name_format_size_and_waiting();
     void size_text_data();
@@ -45,19 +49,79 @@ void TestFileList::adding_the_same_file_twice_lists_it_once() {
     h.add({clip});
     QCOMPARE(h->file_model()->paths(), QStringList{clip});
     QCOMPARE(h->file_table->model()->rowCount(), 1);
-    // The count is what was chosen, the already listed file included.
+    // The count is what was added; one chosen again is counted apart.
     QCOMPARE(h.console->messages("INFO").mid(2),
-             (QStringList{"已添加 1 个文件", "已添加 1 个文件"}));
+             (QStringList{"已添加 1 个文件", "已添加 0 个文件（1 个已在列表中）"}));
     QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 1 | 待转换: 1 | 转换中: 0 | 成功: 0 | 失败: 0"));
 
     const auto dialogs = h.dialogs->of_kind("open_files");
     QCOMPARE(dialogs.size(), 2);
     QCOMPARE(dialogs[0].title, QStringLiteral("选择视频文件"));
-    QCOMPARE(
-        dialogs[0].text,
-        QStringLiteral("视频文件 (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm *.f4v *.ogv *.mpg "
-                       "*.mpeg *.ts *.mts *.m2ts *.vob *.rmvb *.rm *.asf *.m4v *.m2v *.dv "
-                       "*.mxf *.h264 *.h265 *.gif);;所有文件 (*.*)"));
+}
+
+void TestFileList::open_dialog_follows_the_mode_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("kinds"); // the filters after "所有支持的文件", by name
+    QTest::addColumn<QStringList>("taken");  // patterns "所有支持的文件" holds
+    QTest::addColumn<QStringList>("left");   // and leaves out
+    QTest::addColumn<QString>("file");       // a file of the mode's own, which it lists
+    QTest::newRow("视频转视频") << 0 << "选择视频文件" << QStringList{"所有文件"}
+                               << QStringList{"*.mp4", "*.mkv", "*.mts"}
+                               << QStringList{"*.gif", "*.wav"} << "clip.mkv";
+    QTest::newRow("视频转GIF") << 1 << "选择视频或GIF文件"
+                              << QStringList{"视频文件", "GIF文件", "所有文件"}
+                              << QStringList{"*.mp4", "*.gif"} << QStringList{"*.wav"}
+                              << "clip.mov";
+    QTest::newRow("视频转音频") << 2 << "选择视频或音频文件"
+                               << QStringList{"视频文件", "GIF文件", "音频文件", "所有文件"}
+                               << QStringList{"*.mp4", "*.wav", "*.flac", "*.m4a"}
+                               << QStringList{} << "sound.wav";
+    QTest::newRow("GIF转视频") << 3 << "选择GIF文件" << QStringList{"所有文件"}
+                              << QStringList{"*.gif"} << QStringList{"*.mp4", "*.wav"}
+                              << "loop.gif";
+}
+
+// The add-files dialog offers what the mode converts, every kind together first; a file of
+// the mode's own is listed as one it can take.
+void TestFileList::open_dialog_follows_the_mode() {
+    QFETCH(int, mode);
+    QFETCH(QString, title);
+    QFETCH(QStringList, kinds);
+    QFETCH(QStringList, taken);
+    QFETCH(QStringList, left);
+    QFETCH(QString, file);
+    Harness h;
+    h->settings_panel->mode_group()->button(mode)->click();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(file);
+    QVERIFY(write_file(path));
+    h.add({path});
+
+    const auto shown = h.dialogs->of_kind("open_files");
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, title);
+    const QStringList filters = shown[0].text.split(QStringLiteral(";;"));
+    QStringList names;
+    for (const QString& filter : filters)
+        names << filter.left(filter.indexOf(QStringLiteral(" (")));
+    QCOMPARE(names, QStringList{"所有支持的文件"} + kinds);
+    QCOMPARE(filters.last(), QStringLiteral("所有文件 (*)"));
+    const QString all = filters.first();
+    const QStringList patterns =
+        all.mid(all.indexOf('(') + 1).chopped(1).split(' ', Qt::SkipEmptyParts);
+    for (const QString& pattern : taken)
+        QVERIFY2(patterns.contains(pattern), qPrintable(pattern + " in " + all));
+    for (const QString& pattern : left)
+        QVERIFY2(!patterns.contains(pattern), qPrintable(pattern + " in " + all));
+    // Each kind's patterns are among those of "所有支持的文件".
+    for (const QString& filter : filters.mid(1, filters.size() - 2))
+        for (const QString& pattern :
+             filter.mid(filter.indexOf('(') + 1).chopped(1).split(' ', Qt::SkipEmptyParts))
+            QVERIFY2(patterns.contains(pattern), qPrintable(pattern));
+
+    QCOMPARE(h->file_model()->paths(), QStringList{path});
+    QCOMPARE(h->file_model()->unfit(0), QString());
 }
 
 void TestFileList::cancelled_dialogs_change_nothing() {
@@ -148,7 +212,7 @@ void TestFileList::unreadable_file_is_skipped_with_one_error() {
     const QStringList errors = h.console->messages("ERROR");
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].contains(gone), qPrintable(errors[0]));
-    QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("已添加 3 个文件"));
+    QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("已添加 2 个文件"));
     QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 2 | 待转换: 2 | 转换中: 0 | 成功: 0 | 失败: 0"));
 }
 
@@ -179,11 +243,12 @@ void TestFileList::folder_adds_matching_files_directly_inside() {
     QCOMPARE(h->file_model()->paths(), expected);
     QCOMPARE(h->file_table->model()->rowCount(), expected.size());
     QCOMPARE(h.console->messages("INFO").last(),
-             QStringLiteral("已添加 %1 个文件").arg(expected.size() - 1));
+             QStringLiteral("已添加 %1 个文件（1 个已在列表中）").arg(expected.size() - 1));
 
     h.dialogs->directories << dir.path();
     h->add_folder();
-    QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("已添加 0 个文件"));
+    QCOMPARE(h.console->messages("INFO").last(),
+             QStringLiteral("已添加 0 个文件（%1 个已在列表中）").arg(expected.size()));
     QCOMPARE(h->file_model()->paths(), expected);
     QCOMPARE(h->lbl_stats->text(),
              QStringLiteral("总计: %1 | 待转换: %1 | 转换中: 0 | 成功: 0 | 失败: 0").arg(expected.size()));
@@ -207,7 +272,7 @@ void TestFileList::folder_of_ten_thousand_files_is_added_quickly() {
     const qint64 elapsed = timer.elapsed();
     QCOMPARE(h->file_model()->paths().size(), 8000);
     QCOMPARE(h.console->messages("INFO").mid(2),
-             (QStringList{"已添加 8000 个文件", "已添加 0 个文件"}));
+             (QStringList{"已添加 8000 个文件", "已添加 0 个文件（8000 个已在列表中）"}));
     // Generous for a loaded debug build; one scan per extension or a list search per file
     // takes several times longer.
     QVERIFY2(elapsed < 3000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
@@ -308,11 +373,12 @@ void TestFileList::dropped_files_and_folders_are_added() {
     QCoreApplication::sendEvent(target, &drop);
     QVERIFY(drop.isAccepted());
 
-    // As add_files for the files (duplicate counted) and add_folder for the folder.
+    // As add_files for the files (the one listed already counted apart) and add_folder for
+    // the folder.
     QCOMPARE(h->file_model()->paths(), (QStringList{dir.filePath("one.mp4"), dir.filePath("two.avi"),
                                         dir.filePath("folder/three.mkv")}));
     QCOMPARE(h.console->messages("INFO").mid(3),
-             (QStringList{"已添加 2 个文件", "已添加 1 个文件"}));
+             (QStringList{"已添加 1 个文件（1 个已在列表中）", "已添加 1 个文件"}));
     QCOMPARE(h->lbl_stats->text(), QStringLiteral("总计: 3 | 待转换: 3 | 转换中: 0 | 成功: 0 | 失败: 0"));
 }
 
@@ -348,7 +414,7 @@ void TestFileList::command_line_paths_are_added() {
                                         QDir(dir.path()).absoluteFilePath("more/there.flv")}));
     QCOMPARE(h.console->messages("ERROR").size(), 1);
     QCOMPARE(h.console->messages("INFO").mid(2),
-             (QStringList{"已添加 2 个文件", "已添加 1 个文件"}));
+             (QStringList{"已添加 1 个文件", "已添加 1 个文件"}));
 }
 
 QTEST_MAIN(TestFileList)

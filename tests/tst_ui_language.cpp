@@ -195,10 +195,10 @@ void TestLanguage::row_menu() {
     const QStringList items =
         english_expected()
             ? QStringList{"Open file",        "Open containing folder", "Convert again",
-                          "Cancel this file", "Copy FFmpeg command",    "Set range…",
-                          "Remove from list"}
-            : QStringList{"打开文件",   "打开所在文件夹",   "重新转换",         "取消此文件",
-                          "复制 FFmpeg 命令", "设置剪辑范围…", "从列表移除"};
+                          "Convert all again", "Cancel this file", "Copy FFmpeg command",
+                          "Set range…",       "Remove from list"}
+            : QStringList{"打开文件",   "打开所在文件夹",   "重新转换", "全部重新转换",
+                          "取消此文件", "复制 FFmpeg 命令", "设置剪辑范围…", "从列表移除"};
     QCOMPARE(action_texts(*menu), items);
     QCOMPARE(h.data(0, FileListModel::STATUS).toString(), expected("待转换", "Waiting"));
     QCOMPARE(h->file_table->model()->headerData(0, Qt::Horizontal).toString(),

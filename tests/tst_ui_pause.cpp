@@ -12,10 +12,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <unistd.h>
@@ -82,6 +82,7 @@ private slots:
     void paused_batch_ends();
     void copied_command_is_the_dry_runs_data();
     void copied_command_is_the_dry_runs();
+    void copying_never_waits_for_a_slow_probe();
     void output_folder_button_after_a_batch();
 
 private:
@@ -307,18 +308,62 @@ void TestUiPause::copied_command_is_the_dry_runs() {
     QVERIFY(copy);
     QVERIFY(copy->isEnabled());
     copy->trigger();
+    // The input is read off the window's thread; the command follows.
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::clipboard()->text().isEmpty(), 20000);
     const QString copied = QApplication::clipboard()->text();
 
-    QProcess cli;
-    cli.start(CLI, QStringList{"--dry-run", "--output-dir", out} + cli_options + QStringList{input});
-    QVERIFY(cli.waitForFinished(60000));
-    QCOMPARE(cli.exitCode(), 0);
-    const QString printed = QString::fromUtf8(cli.readAllStandardOutput()).trimmed();
+    const test_support::ProgramRun cli = test_support::run_program(
+        CLI, QStringList{"--dry-run", "--output-dir", out} + cli_options + QStringList{input});
+    QVERIFY2(cli.exit_code == 0, qPrintable(cli.err));
+    const QString printed = cli.out.trimmed();
     QVERIFY(!printed.isEmpty());
     QCOMPARE(copied, printed);
     // The chosen size reaches the command as a scale filter (its form follows the clip's shape).
     QCOMPARE(copied.contains(QStringLiteral("scale=")), !resolution.isEmpty());
     QVERIFY(!QFileInfo::exists(out) || QDir(out).isEmpty()); // nothing was converted
+}
+
+// A file that reads slowly (here: a stand-in ffprobe that waits until the test lets it go)
+// does not hold the window: its loop runs on, the status bar says the copy follows, and the
+// clipboard gets the command once the probe answers.
+void TestUiPause::copying_never_waits_for_a_slow_probe() {
+    const QString input = clip(QStringLiteral("slow probe.mp4"));
+    QVERIFY(!input.isEmpty());
+    QTemporaryDir tools;
+    QVERIFY(tools.isValid());
+    const QString release = tools.filePath(QStringLiteral("release"));
+    const QString probe = tools.filePath(QStringLiteral("ffprobe"));
+    QVERIFY(test_support::write_script(probe, QStringLiteral(R"(case "$*" in *-version*) exec '%1' "$@";; esac
+while [ ! -e '%2' ]; do sleep 0.05; done
+exec '%1' "$@")")
+                                                  .arg(test_support::ffprobe(), release)));
+    Harness h([probe] { return std::make_unique<ConverterEngine>(test_support::ffmpeg(), probe); });
+    h.add({input});
+    QApplication::clipboard()->clear();
+
+    {
+        const std::unique_ptr<QMenu> menu = h->row_actions->menu_for({0});
+        QAction* copy = action_of(menu.get(), RowActions::COPY_COMMAND);
+        QVERIFY(copy && copy->isEnabled());
+        copy->trigger();
+    }
+    // Said by a timer of the window's loop, which runs while the probe waits.
+    QTRY_VERIFY2(h->statusBar()->currentMessage().contains(QStringLiteral("slow probe.mp4")),
+                 qPrintable(h->statusBar()->currentMessage()));
+    // The probe is still waiting: nothing was copied yet.
+    QVERIFY(QApplication::clipboard()->text().isEmpty());
+    QVERIFY(!h.console->messages("INFO").contains(QStringLiteral("已复制 FFmpeg 命令")));
+
+    {
+        QFile let_go(release);
+        QVERIFY(let_go.open(QIODevice::WriteOnly));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::clipboard()->text().isEmpty(), 20000);
+    const QString copied = QApplication::clipboard()->text();
+    QVERIFY2(copied.contains(QStringLiteral("'") + input + QStringLiteral("'")), qPrintable(copied));
+    QVERIFY2(copied.contains(QStringLiteral("slow probe_converted.mp4")), qPrintable(copied));
+    QVERIFY(h->statusBar()->currentMessage().isEmpty());
+    QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("已复制 FFmpeg 命令"));
 }
 
 void TestUiPause::output_folder_button_after_a_batch() {

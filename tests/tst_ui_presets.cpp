@@ -319,6 +319,10 @@ void TestUiPresets::import_and_export() {
     const QString warning = h.dialogs->of_kind("warning").first().text;
     QVERIFY2(warning.contains("video_codec") && warning.contains("请选择由 Marlinto 导出的预设文件"),
              qPrintable(warning));
+    // What is wrong is in the message itself: the value and what may stand there, not a
+    // document the user does not have.
+    QVERIFY2(warning.contains("H.266") && warning.contains("H.264"), qPrintable(warning));
+    QVERIFY2(!warning.contains("docs/"), qPrintable(warning));
 }
 
 void TestUiPresets::remembered_across_a_restart_data() {

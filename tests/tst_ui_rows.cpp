@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -94,6 +95,7 @@ private slots:
     void clearing_during_a_batch_returns_to_idle_at_once();
     void done_and_failed_rows_show_why();
     void menu_entries_follow_the_row();
+    void converting_again_after_a_change_of_settings();
     void time_left_and_overall_progress();
     void stopped_batch_ends_with_one_line();
     void log_pane_keeps_the_newest_lines();
@@ -326,7 +328,7 @@ void TestRows::menu_entries_follow_the_row() {
         QCOMPARE(accessible->child(i)->text(QAccessible::Name), action->text());
         QCOMPARE(bool(accessible->child(i)->state().disabled), !action->isEnabled());
     }
-    QCOMPARE(items, 7);
+    QCOMPARE(items, 8);
     action_of(menu.get(), RowActions::OPEN_FILE)->trigger();
     action_of(menu.get(), RowActions::OPEN_FOLDER)->trigger();
     QCOMPARE(*h.opened, (QList<QUrl>{QUrl::fromLocalFile(setup.dir.filePath("good.mp4")),
@@ -351,6 +353,54 @@ void TestRows::menu_entries_follow_the_row() {
     action_of(menu.get(), RowActions::RECONVERT)->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->is_running(), 30000);
     QCOMPARE(setup.outputs(), (QStringList{"good_converted.mp4", "good_converted_1.mp4"}));
+}
+
+// After a change of settings, done and failed rows convert again at once: the chosen ones
+// (重新转换) or every row (全部重新转换). Earlier results stay; new ones take new names.
+void TestRows::converting_again_after_a_change_of_settings() {
+    Setup setup;
+    QVERIFY(setup.make({"one.mp4", "two.mp4"}));
+    const QString broken = setup.dir.filePath("broken.mp4");
+    QVERIFY(write_file(broken, 2000));
+    Harness h;
+    h.add(setup.paths({"one.mp4", "two.mp4", "broken.mp4"}));
+    h->settings_panel->control<QLineEdit>("output_dir")->setText(setup.out);
+    h->start_convert();
+    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->is_running(), 60000);
+    QCOMPARE(h.statuses(), (QStringList{"完成", "完成", "失败"}));
+    QCOMPARE(h.console->messages("ERROR").size(), 1);
+
+    // A start the window refuses leaves the rows as they were.
+    auto* speed = h->settings_panel->control<QComboBox>("speed_change");
+    speed->setCurrentText(QStringLiteral("fast"));
+    action_of(h->row_actions->menu_for({0}).get(), RowActions::RECONVERT_ALL)->trigger();
+    QCOMPARE(h.dialogs->of_kind("warning").size(), 1);
+    QVERIFY(!h->batch()->is_running());
+    QCOMPARE(h.statuses(), (QStringList{"完成", "完成", "失败"}));
+    speed->setCurrentText(QStringLiteral("2x"));
+
+    std::unique_ptr<QMenu> menu = h->row_actions->menu_for({1});
+    QAction* all = action_of(menu.get(), RowActions::RECONVERT_ALL);
+    QVERIFY(all && all->isEnabled());
+    all->trigger();
+    QVERIFY(h->batch()->is_running());
+    QVERIFY(!action_of(h->row_actions->menu_for({0}).get(), RowActions::RECONVERT_ALL)->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->is_running(), 60000);
+    QCOMPARE(h.statuses(), (QStringList{"完成", "完成", "失败"}));
+    QCOMPARE(h.console->messages("ERROR").size(), 2); // the broken file was tried again
+    QCOMPARE(setup.outputs(), (QStringList{"one_converted.mp4", "one_converted_1.mp4",
+                                           "two_converted.mp4", "two_converted_1.mp4"}));
+
+    // 重新转换 takes every chosen row, and only those.
+    menu = h->row_actions->menu_for({0, 1});
+    QAction* chosen = action_of(menu.get(), RowActions::RECONVERT);
+    QVERIFY(chosen && chosen->isEnabled());
+    chosen->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->is_running(), 60000);
+    QCOMPARE(h.console->messages("ERROR").size(), 2);
+    QCOMPARE(setup.outputs(),
+             (QStringList{"one_converted.mp4", "one_converted_1.mp4", "one_converted_2.mp4",
+                          "two_converted.mp4", "two_converted_1.mp4", "two_converted_2.mp4"}));
 }
 
 // The window's clock is the test's: progress events at known times give known estimates.

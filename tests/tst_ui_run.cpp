@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <chrono>
 #include <thread>
@@ -156,7 +157,17 @@ void TestRun::start_with_every_row_done_has_nothing_to_do() {
     h->batch()->show_complete(0, true, dir.filePath("a_converted.mp4"), "");
     h->batch()->show_complete(1, true, dir.filePath("b_converted.mp4"), "");
 
+    // Behind the box the controls stay idle: nothing started, so nothing flips.
+    QStringList behind_the_box;
+    h.dialogs->while_shown = [&] {
+        behind_the_box << h->settings_panel->btn_start()->text()
+                       << QString::number(h->settings_panel->btn_start()->isEnabled())
+                       << QString::number(h->settings_panel->btn_stop()->isEnabled());
+    };
+    QSignalSpy running(h->batch(), &BatchController::running_changed);
     h->start_convert();
+    QCOMPARE(behind_the_box, (QStringList{"开始转换", "1", "0"}));
+    QCOMPARE(running.count(), 0);
     QCOMPARE(h.dialogs->message_boxes(), 1);
     const auto shown = h.dialogs->of_kind("information");
     QCOMPARE(shown.size(), 1);

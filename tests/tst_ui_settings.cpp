@@ -58,6 +58,8 @@ private slots:
     void window_opens_with_the_shared_opening_task();
     void changed_settings_are_marked_and_summed_up_data();
     void changed_settings_are_marked_and_summed_up();
+    void reset_restores_the_modes_format_data();
+    void reset_restores_the_modes_format();
     void effort_size_and_loudness_data();
     void effort_size_and_loudness();
     void files_the_mode_cannot_take_are_marked_and_skipped();
@@ -315,6 +317,40 @@ void TestSettings::changed_settings_are_marked_and_summed_up() {
     for (QWidget* widget : panel->findChildren<QWidget*>())
         QVERIFY2(!widget->property("changed").toBool(), qPrintable(widget->objectName()));
     QCOMPARE(h.console->messages("INFO").last(), QStringLiteral("已恢复默认设置"));
+}
+
+void TestSettings::reset_restores_the_modes_format_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("own"); // the mode's own format, which 恢复默认 brings back
+    QTest::newRow("视频转视频") << 0 << "webm" << "mp4";
+    QTest::newRow("视频转音频") << 2 << "flac" << "mp3";
+    QTest::newRow("GIF转视频") << 3 << "mkv" << "mp4";
+}
+
+// The format is one of the settings 恢复默认 takes back, on its own too.
+void TestSettings::reset_restores_the_modes_format() {
+    QFETCH(int, mode);
+    QFETCH(QString, chosen);
+    QFETCH(QString, own);
+    Harness h;
+    SettingsPanel* panel = h->settings_panel;
+    auto* format = panel->control<QComboBox>("output_format");
+    panel->mode_group()->button(mode)->click();
+    QCOMPARE(format->currentText(), own);
+    QVERIFY(!panel->btn_reset_defaults()->isEnabled());
+    format->setCurrentIndex(format->findText(chosen));
+    QCOMPARE(format->currentText(), chosen);
+    QVERIFY(panel->btn_reset_defaults()->isEnabled());
+    panel->control<QComboBox>("quality")->setCurrentText(QStringLiteral("中"));
+
+    panel->btn_reset_defaults()->click();
+    QCOMPARE(format->currentText(), own);
+    QCOMPARE(panel->mode_group()->checkedId(), mode);
+    QVERIFY(!panel->btn_reset_defaults()->isEnabled());
+    ConvertTask expected = window_opening_task();
+    expected.output_format = own;
+    QVERIFY(panel->settings_task() == expected);
 }
 
 void TestSettings::effort_size_and_loudness_data() {

@@ -1,6 +1,7 @@
 // The window remembers itself between runs: mode, format, every setting, the output folder,
 // the window's size and splitter, and the files not converted yet. Every window here keeps
 // its settings in a temporary file, never in the user's own settings.
+#include "core/common/language.h"
 #include "ui/settings_store.h"
 #include "ui_test_fixture.h"
 #include "utils/logger.h"
@@ -16,6 +17,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QScopeGuard>
 #include <QTest>
 #include <algorithm>
@@ -102,6 +104,8 @@ private slots:
     void stored_values_the_panel_does_not_offer_are_ignored();
     void unfinished_files_come_back();
     void settings_without_failures_bring_files_back_waiting();
+    void failure_reason_comes_back_in_this_runs_language_data();
+    void failure_reason_comes_back_in_this_runs_language();
     void clearing_the_list_forgets_them_for_good();
     void nothing_is_remembered_without_a_settings_file();
     void settings_file_that_is_not_a_file_data();
@@ -363,6 +367,59 @@ void TestSettingsStore::settings_without_failures_bring_files_back_waiting() {
     QCOMPARE(h->file_model()->paths(), QStringList({clip, other}));
     QCOMPARE(h.statuses(), QStringList({STATUS_WAITING, STATUS_WAITING}));
     QCOMPARE(h->file_model()->reason(0), QString());
+}
+
+void TestSettingsStore::failure_reason_comes_back_in_this_runs_language_data() {
+    QTest::addColumn<bool>("with_cause");
+    QTest::newRow("kept with how it was made") << true;
+    // An older version kept the Chinese sentence alone: it comes back as it was kept.
+    QTest::newRow("kept by an older version") << false;
+}
+
+// A file failed in a Chinese run; the next run is English. The row's reason is the English
+// one, made again from what was kept, not the Chinese sentence.
+void TestSettingsStore::failure_reason_comes_back_in_this_runs_language() {
+    QFETCH(bool, with_cause);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("marlinto.conf");
+    const QString broken = dir.filePath("broken.mp4");
+    QVERIFY(write_file(broken, 2000)); // not media: its conversion fails
+    const QString reason_zh = QStringLiteral("输入文件已损坏或不是可识别的音视频文件");
+    const QString reason_en = QStringLiteral("The input file is damaged or not a recognised");
+    QString reason;
+    {
+        Harness first(real_engine(), settings_at(file));
+        first.add({broken});
+        first->start_convert();
+        QTRY_VERIFY_WITH_TIMEOUT(!first->batch()->is_running(), BATCH_TIMEOUT_MS);
+        QCOMPARE(first.statuses(), QStringList({STATUS_FAILED}));
+        reason = first->file_model()->reason(0);
+        QVERIFY2(reason.contains(reason_zh), qPrintable(reason));
+        QVERIFY(first->close());
+    }
+    if (!with_cause) {
+        QSettings older(file, QSettings::IniFormat);
+        older.remove(QStringLiteral("files/failed_causes"));
+    }
+
+    QVERIFY(install_program_translation(*qApp, Language::English));
+    const auto chinese_again = qScopeGuard([] {
+        qDeleteAll(qApp->findChildren<QTranslator*>());
+        QLocale::setDefault(QLocale::system());
+    });
+    Harness second(real_engine(), settings_at(file));
+    QCOMPARE(second->file_model()->paths(), QStringList({broken}));
+    QCOMPARE(second->file_model()->status(0), FileListModel::Status::Failed);
+    // The defined wording stays what the log and the console carry.
+    QCOMPARE(second->file_model()->reason(0), reason);
+    const QString tip = second.data(0, FileListModel::NAME, Qt::ToolTipRole).toString();
+    QVERIFY2(tip.contains(QStringLiteral("Reason: ")), qPrintable(tip));
+    if (with_cause) {
+        QVERIFY2(tip.contains(reason_en), qPrintable(tip));
+        QVERIFY2(!tip.contains(reason_zh), qPrintable(tip));
+    } else {
+        QVERIFY2(tip.contains(reason), qPrintable(tip));
+    }
 }
 
 void TestSettingsStore::clearing_the_list_forgets_them_for_good() {

@@ -4,7 +4,6 @@
 #include "test_support.h"
 
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,18 +29,13 @@ void TestSnapshot::program_saves_its_window_after_a_real_batch() {
     }
     const QString picture = dir.filePath(QStringLiteral("window.png"));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("HOME"), dir.path());
-    env.insert(QStringLiteral("MARLINTO_SNAPSHOT"), picture);
-    env.insert(QStringLiteral("MARLINTO_SNAPSHOT_SECONDS"), QStringLiteral("100"));
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(MARLINTO_PROGRAM), {clip, broken});
-    QVERIFY(program.waitForFinished(150000));
-    const QString output = QString::fromUtf8(program.readAllStandardOutput());
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(program.exitCode() == 0, qPrintable(program.readAllStandardError()));
+    test_support::ProgramSetup setup{{}, dir.path()};
+    setup.environment.insert(QStringLiteral("MARLINTO_SNAPSHOT"), picture);
+    setup.environment.insert(QStringLiteral("MARLINTO_SNAPSHOT_SECONDS"), QStringLiteral("100"));
+    const test_support::ProgramRun run =
+        test_support::run_program(QStringLiteral(MARLINTO_PROGRAM), {clip, broken}, setup, 150000);
+    const QString& output = run.out;
+    QVERIFY2(run.exit_code == 0, qPrintable(run.err));
 
     const QImage image(picture);
     QCOMPARE(image.size(), QSize(1100, 700));

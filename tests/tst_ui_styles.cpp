@@ -1,4 +1,5 @@
 // The look users see: the style sheet's rules on real widgets, and the running rows' bars.
+#include "ui/row_actions.h"
 #include "ui/status_delegate.h"
 #include "ui/styles.h"
 #include "ui_test_fixture.h"
@@ -6,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyleOptionButton>
@@ -73,6 +75,9 @@ private slots:
     void combo_boxes_show_a_down_arrow();
     void checked_boxes_show_a_tick_data();
     void checked_boxes_show_a_tick();
+    void disabled_check_boxes_look_disabled_data();
+    void disabled_check_boxes_look_disabled();
+    void disabled_menu_items_look_disabled();
 };
 
 void TestStyles::scales() {
@@ -89,13 +94,13 @@ void TestStyles::scales() {
 void TestStyles::sheet_has_every_rule_once() {
     const QString sheet = get_stylesheet();
     // Braces balance and every rule has a selector: a typo here silently drops rules.
-    QCOMPARE(sheet.count('{'), 67);
-    QCOMPARE(sheet.count('}'), 67);
+    QCOMPARE(sheet.count('{'), 75);
+    QCOMPARE(sheet.count('}'), 75);
     const QRegularExpression rule(QStringLiteral(R"(([^{}]+)\{[^{}]*\})"));
     QStringList selectors;
     for (auto it = rule.globalMatch(sheet); it.hasNext();)
         selectors << it.next().captured(1).trimmed();
-    QCOMPARE(selectors.size(), 67);
+    QCOMPARE(selectors.size(), 75);
     QCOMPARE(selectors.first(), QStringLiteral("QWidget"));
     QCOMPARE(selectors.last(), QStringLiteral("#outputPathInput:focus"));
     QCOMPARE(selectors.removeDuplicates(), 0);
@@ -255,6 +260,78 @@ void TestStyles::checked_boxes_show_a_tick() {
     // A tick spans several rows, and is drawn in white.
     QVERIFY2(rows.size() >= 5, qPrintable(QString::number(rows.size())));
     QVERIFY(pixels_near(image.copy(inside), color(COLORS.text_white), 8) >= 6);
+}
+
+void TestStyles::disabled_check_boxes_look_disabled_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("保留所有音轨和字幕") << "all_tracks" << false;
+    // Ticked, it is a changed setting, marked in the primary colour while it can act.
+    QTest::newRow("a ticked one") << "reverse" << true;
+}
+
+// A box that cannot be changed now must not look like one that can: its text and its
+// indicator are greyed.
+void TestStyles::disabled_check_boxes_look_disabled() {
+    QFETCH(QString, key);
+    QFETCH(bool, checked);
+    Harness h;
+    show_window(h);
+    QCheckBox* box = h->settings_panel->control<QCheckBox>(key);
+    QVERIFY(box->isVisible());
+    box->setChecked(checked);
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator =
+        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    const QRect text_area(indicator.right() + 4, 0, box->width() - indicator.right() - 4,
+                          box->height());
+    const QPoint fill = indicator.topLeft() + QPoint(4, 4);
+
+    box->setEnabled(true);
+    const QImage enabled = box->grab().toImage();
+    const QColor text = color(checked ? COLORS.primary : COLORS.text_primary);
+    QVERIFY(pixels_near(enabled.copy(text_area), text, 12) > 10);
+    QVERIFY(distance(enabled.pixelColor(fill), color(checked ? COLORS.primary : COLORS.bg_card)) <=
+            2);
+
+    box->setEnabled(false);
+    const QImage disabled = box->grab().toImage();
+    QCOMPARE(pixels_near(disabled.copy(text_area), text, 12), 0);
+    QVERIFY(pixels_near(disabled.copy(text_area), color(COLORS.text_disabled), 12) > 10);
+    QVERIFY(distance(disabled.pixelColor(fill),
+                     color(checked ? COLORS.border_hover : COLORS.bg_hover)) <= 2);
+}
+
+// The row menu's items that cannot act on the row (取消此文件 before a batch) are greyed.
+void TestStyles::disabled_menu_items_look_disabled() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
+    QVERIFY(write_file(clip));
+    Harness h;
+    show_window(h);
+    h.add({clip});
+    const std::unique_ptr<QMenu> menu = h->row_actions->menu_for({0});
+    QAction* cancel = nullptr;
+    QAction* open = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == RowActions::CANCEL)
+            cancel = action;
+        if (action->text() == RowActions::OPEN_FILE)
+            open = action;
+    }
+    QVERIFY(cancel && open);
+    QVERIFY(!cancel->isEnabled());
+    QVERIFY(open->isEnabled());
+    menu->ensurePolished();
+    menu->resize(menu->sizeHint());
+    const QImage image = menu->grab().toImage();
+    const QImage greyed = image.copy(menu->actionGeometry(cancel));
+    const QImage usable = image.copy(menu->actionGeometry(open));
+    QVERIFY(pixels_near(usable, color(COLORS.text_primary), 12) > 10);
+    QCOMPARE(pixels_near(greyed, color(COLORS.text_primary), 12), 0);
+    QVERIFY(pixels_near(greyed, color(COLORS.text_disabled), 12) > 10);
 }
 
 QTEST_MAIN(TestStyles)

@@ -17,6 +17,8 @@
 
 using namespace ui_test;
 
+Q_DECLARE_METATYPE(std::optional<TrimRange>)
+
 namespace {
 
 QAction* action_named(QMenu* menu, const QString& text) {
@@ -35,6 +37,8 @@ private slots:
     void initTestCase();
     void dialog_checks_the_range_data();
     void dialog_checks_the_range();
+    void dialog_shows_the_batch_range_data();
+    void dialog_shows_the_batch_range();
     void batch_fields_are_summed_up_and_reset();
     void a_file_range_beats_the_batch_fields();
     void ranges_are_remembered();
@@ -68,7 +72,7 @@ void TestTrimWindow::dialog_checks_the_range() {
     QFETCH(QString, start);
     QFETCH(QString, end);
     QFETCH(QString, problem);
-    TrimDialog dialog("clip.mp4", length, std::nullopt);
+    TrimDialog dialog("clip.mp4", length, std::nullopt, TrimRange{});
     QCOMPARE(dialog.lbl_length->text(),
              length > 0 ? QStringLiteral("文件长度: 01:00") : QStringLiteral("文件长度: 未知"));
     dialog.show();
@@ -92,6 +96,27 @@ void TestTrimWindow::dialog_checks_the_range() {
     // Typing again takes the reason away.
     dialog.edit_start->setText(QStringLiteral("1"));
     QVERIFY(dialog.lbl_problem->isHidden());
+}
+
+void TestTrimWindow::dialog_shows_the_batch_range_data() {
+    QTest::addColumn<std::optional<TrimRange>>("batch");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the whole file") << std::optional<TrimRange>(TrimRange{})
+                                    << "设置中的剪辑范围: 整个文件";
+    QTest::newRow("a part") << std::optional<TrimRange>(TrimRange{10.0, 20.0})
+                            << "设置中的剪辑范围: 00:10 – 00:20";
+    QTest::newRow("to the end") << std::optional<TrimRange>(TrimRange{10.0, std::nullopt})
+                                << "设置中的剪辑范围: 00:10 – 结尾";
+    QTest::newRow("fields not readable") << std::optional<TrimRange>()
+                                         << "设置中的剪辑范围: 无法识别，请先改正设置中的时间";
+}
+
+// Empty fields mean the settings' range for this file: the dialog says which one that is.
+void TestTrimWindow::dialog_shows_the_batch_range() {
+    QFETCH(std::optional<TrimRange>, batch);
+    QFETCH(QString, shown);
+    TrimDialog dialog("clip.mp4", 60.0, std::nullopt, batch);
+    QCOMPARE(dialog.lbl_batch_range->text(), shown);
 }
 
 void TestTrimWindow::batch_fields_are_summed_up_and_reset() {
@@ -153,6 +178,8 @@ void TestTrimWindow::a_file_range_beats_the_batch_fields() {
     QCOMPARE(h.dialogs->trim_asked.first().file_name, QStringLiteral("second.mp4"));
     QVERIFY(std::abs(h.dialogs->trim_asked.first().length_seconds - 2.0) < 0.1);
     QVERIFY(!h.dialogs->trim_asked.first().current);
+    // It is told the fields' range, which the file follows without its own.
+    QVERIFY(h.dialogs->trim_asked.first().batch_range == (TrimRange{0.5, 1.5}));
     QCOMPARE(h.cell(1, 0), QStringLiteral("second.mp4  [00:01 – 结尾]"));
     QVERIFY(h.data(1, 0, Qt::ToolTipRole).toString().contains(QStringLiteral("剪辑范围（只用于此文件）: 00:01 – 结尾")));
     QCOMPARE(h.cell(0, 0), QStringLiteral("first.mp4"));

@@ -38,6 +38,11 @@ using namespace ui_test;
 
 namespace {
 
+// The guide the About box of this run links to.
+QString user_guide() {
+    return user_guide_in(program_data_folder());
+}
+
 QAction* menu_action(MainWindow* window, const QString& menu_title, const QString& text) {
     for (QAction* menu_action : window->menuBar()->actions()) {
         if (menu_action->text() != menu_title || !menu_action->menu())
@@ -630,7 +635,14 @@ void TestWindow::data_folder_of_installed_and_development_runs() {
     QVERIFY(QFileInfo::exists(QDir(development).filePath("ui/main_window.h")));
     // Installed: share/marlinto beside bin.
     QVERIFY(QDir(prefix.path()).mkpath("share/marlinto"));
-    QCOMPARE(data_folder_for(bin), QDir(prefix.filePath("share/marlinto")).absolutePath());
+    const QString installed = data_folder_for(bin);
+    QCOMPARE(installed, QDir(prefix.filePath("share/marlinto")).absolutePath());
+    // The guide the About box links to, where there is one; none, no link.
+    QCOMPARE(user_guide_in(installed), QString());
+    QVERIFY(QDir(installed).mkpath("docs"));
+    QVERIFY(write_file(QDir(installed).filePath("docs/guide.md")));
+    QCOMPARE(user_guide_in(installed), QDir(installed).filePath("docs/guide.md"));
+    QCOMPARE(user_guide_in(development), QDir(development).filePath("docs/guide.md"));
 }
 
 void TestWindow::about_box() {
@@ -646,10 +658,13 @@ void TestWindow::about_box() {
     QCOMPARE(blocks,
              (QStringList{"Marlinto", "版本 1.0", "Pellwick出品", "软件介绍",
                           "一款功能强大的视频格式转换软件，支持批量转换、GPU加速、多种参数自定义。",
-                          "支持视频格式互转、视频转音频、GIF转换等多种功能。", "联系我们",
-                          "Pellwick官网：" + ABOUT_WEBSITE}));
+                          "支持视频格式互转、视频转音频、GIF转换等多种功能。", "使用说明",
+                          QDir::toNativeSeparators(user_guide())}));
     QVERIFY(shown[0].text.contains("<h2>Marlinto</h2>"));
-    QVERIFY(shown[0].text.contains("<a href=\"" + ABOUT_WEBSITE + "\""));
+    // The link leads to the guide that came with the program: a file that is there.
+    QVERIFY(QFileInfo(user_guide()).isFile());
+    QVERIFY(shown[0].text.contains("<a href=\"" + QUrl::fromLocalFile(user_guide()).toString() +
+                                   "\""));
     QCOMPARE(shown[0].text.count("<hr"), 2);
     QVERIFY(shown[0].text.contains("#1a73e8"));
 }
@@ -672,9 +687,9 @@ void TestWindow::about_box_look_data() {
     QTest::newRow("features") << 6 << "支持视频格式互转、视频转音频、GIF转换等多种功能。" << 0
                               << "#555555" << false << false;
     QTest::newRow("second rule") << 7 << "" << 0 << "" << false << true;
-    QTest::newRow("contact heading") << 8 << "联系我们" << 0 << "" << true << false;
-    QTest::newRow("link") << 9 << "Pellwick官网：" + ABOUT_WEBSITE << 0 << "#1a73e8" << false
-                          << false;
+    QTest::newRow("guide heading") << 8 << "使用说明" << 0 << "" << true << false;
+    QTest::newRow("link") << 9 << QDir::toNativeSeparators(user_guide()) << 0 << "#1a73e8"
+                          << false << false;
 }
 
 void TestWindow::about_box_look() {
@@ -707,7 +722,8 @@ void TestWindow::about_box_look() {
              colour);
     QCOMPARE(format.fontWeight() >= QFont::Bold, bold);
     // Only the last line links, to the address it shows.
-    QCOMPARE(format.anchorHref(), block == 9 ? ABOUT_WEBSITE : QString());
+    QCOMPARE(format.anchorHref(),
+             block == 9 ? QUrl::fromLocalFile(user_guide()).toString() : QString());
 }
 
 void TestWindow::closing_while_idle_asks_nothing() {

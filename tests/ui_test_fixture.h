@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 namespace ui_test {
@@ -35,6 +36,7 @@ struct DialogScript {
         QString file_name;
         double length_seconds = 0.0;
         std::optional<TrimRange> current;
+        std::optional<TrimRange> batch_range;
     };
     QList<TrimAsked> trim_asked;
     QList<std::optional<QString>> texts; // next answers of a text question; none: cancel
@@ -47,6 +49,8 @@ struct DialogScript {
         QString text; // the filter for "open_files"
     };
     QList<Shown> shown;
+    // Run while a message box is up, as the user would look at the window behind it.
+    std::function<void()> while_shown;
 
     QList<Shown> of_kind(const QString& kind) const {
         QList<Shown> matching;
@@ -80,17 +84,21 @@ public:
     }
     void warning(QWidget*, const QString& title, const QString& text) override {
         script_->shown.append({"warning", title, text});
+        look_behind();
     }
     void critical(QWidget*, const QString& title, const QString& text) override {
         script_->shown.append({"critical", title, text});
+        look_behind();
     }
     void information(QWidget*, const QString& title, const QString& text) override {
         script_->shown.append({"information", title, text});
+        look_behind();
     }
     QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton default_button) override {
         script_->shown.append({"question", title, text});
+        look_behind();
         last_buttons = buttons;
         last_default = default_button;
         return script_->question_answer;
@@ -99,8 +107,9 @@ public:
         script_->shown.append({"about", title, text});
     }
     TrimChoice trim_range(QWidget*, const QString& file_name, double length_seconds,
-                          const std::optional<TrimRange>& current) override {
-        script_->trim_asked.append({file_name, length_seconds, current});
+                          const std::optional<TrimRange>& current,
+                          const std::optional<TrimRange>& batch_range) override {
+        script_->trim_asked.append({file_name, length_seconds, current, batch_range});
         return script_->trim_answers.isEmpty() ? TrimChoice{} : script_->trim_answers.takeFirst();
     }
     std::optional<QString> get_text(QWidget*, const QString& title, const QString& label,
@@ -118,6 +127,11 @@ public:
     QMessageBox::StandardButton last_default = QMessageBox::NoButton;
 
 private:
+    void look_behind() const {
+        if (script_->while_shown)
+            script_->while_shown();
+    }
+
     std::shared_ptr<DialogScript> script_;
 };
 

@@ -587,6 +587,17 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     </message>
 </context>
 <context>
+    <name>CommandCopy</name>
+    <message>
+        <source>正在读取 %1，读取完成后复制 FFmpeg 命令…</source>
+        <translation>Reading %1; the FFmpeg command is copied once it has been read…</translation>
+    </message>
+    <message>
+        <source>已复制 FFmpeg 命令</source>
+        <translation>FFmpeg command copied</translation>
+    </message>
+</context>
+<context>
     <name>Conversion</name>
     <message>
         <source>输入文件在转换期间被改动（大小或修改时间变了），结果不完整，已删除。请等文件写完、不再变化后重新转换。</source>
@@ -970,10 +981,6 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
 <context>
     <name>MainWindow</name>
     <message>
-        <source>视频文件 (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm *.f4v *.ogv *.mpg *.mpeg *.ts *.mts *.m2ts *.vob *.rmvb *.rm *.asf *.m4v *.m2v *.dv *.mxf *.h264 *.h265 *.gif);;所有文件 (*.*)</source>
-        <translation>Video files (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm *.f4v *.ogv *.mpg *.mpeg *.ts *.mts *.m2ts *.vob *.rmvb *.rm *.asf *.m4v *.m2v *.dv *.mxf *.h264 *.h265 *.gif);;All files (*.*)</translation>
-    </message>
-    <message>
         <source>选择视频文件</source>
         <translation>Choose video files</translation>
     </message>
@@ -1040,10 +1047,6 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>&lt;p&gt;&lt;b&gt;软件介绍&lt;/b&gt;&lt;/p&gt;&lt;p style=&quot;color: #555;&quot;&gt;一款功能强大的视频格式转换软件，支持批量转换、GPU加速、多种参数自定义。&lt;/p&gt;&lt;p style=&quot;color: #555;&quot;&gt;支持视频格式互转、视频转音频、GIF转换等多种功能。&lt;/p&gt;</source>
         <translation>&lt;p&gt;&lt;b&gt;About the program&lt;/b&gt;&lt;/p&gt;&lt;p style=&quot;color: #555;&quot;&gt;A capable video converter with batch conversion, GPU acceleration and many adjustable settings.&lt;/p&gt;&lt;p style=&quot;color: #555;&quot;&gt;Converts between video formats, from video to audio, to and from GIF, and more.&lt;/p&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;p&gt;&lt;b&gt;联系我们&lt;/b&gt;&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%1&quot; style=&quot;color: #1a73e8;&quot;&gt;Pellwick官网：%1&lt;/a&gt;&lt;/p&gt;</source>
-        <translation>&lt;p&gt;&lt;b&gt;Contact&lt;/b&gt;&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%1&quot; style=&quot;color: #1a73e8;&quot;&gt;Pellwick website: %1&lt;/a&gt;&lt;/p&gt;</translation>
     </message>
     <message>
         <source>确认</source>
@@ -1138,10 +1141,6 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <translation>The input file does not exist</translation>
     </message>
     <message>
-        <source>已复制 FFmpeg 命令</source>
-        <translation>FFmpeg command copied</translation>
-    </message>
-    <message>
         <source>（已暂停）</source>
         <translation>(paused)</translation>
     </message>
@@ -1152,6 +1151,46 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>剪辑范围: 使用设置中的范围</source>
         <translation>Range: the one in the settings</translation>
+    </message>
+    <message>
+        <source>所有支持的文件 (%1)</source>
+        <translation>All supported files (%1)</translation>
+    </message>
+    <message>
+        <source>视频文件 (%1)</source>
+        <translation>Video files (%1)</translation>
+    </message>
+    <message>
+        <source>GIF文件 (%1)</source>
+        <translation>GIF files (%1)</translation>
+    </message>
+    <message>
+        <source>音频文件 (%1)</source>
+        <translation>Audio files (%1)</translation>
+    </message>
+    <message>
+        <source>所有文件 (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+    <message>
+        <source>选择GIF文件</source>
+        <translation>Choose GIF files</translation>
+    </message>
+    <message>
+        <source>选择视频或音频文件</source>
+        <translation>Choose video or audio files</translation>
+    </message>
+    <message>
+        <source>选择视频或GIF文件</source>
+        <translation>Choose video or GIF files</translation>
+    </message>
+    <message>
+        <source>（%1 个已在列表中）</source>
+        <translation> (%1 already in the list)</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;使用说明&lt;/b&gt;&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%1&quot; style=&quot;color: #1a73e8;&quot;&gt;%2&lt;/a&gt;&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;User guide&lt;/b&gt;&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%1&quot; style=&quot;color: #1a73e8;&quot;&gt;%2&lt;/a&gt;&lt;/p&gt;</translation>
     </message>
 </context>
 <context>
@@ -1479,14 +1518,6 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <translation>Preset imported: %1 (%2)</translation>
     </message>
     <message>
-        <source>
-
-请选择由 Marlinto 导出的预设文件（.json），或按 docs/presets.md 改正文件后再导入。</source>
-        <translation>
-
-Choose a preset file (.json) exported by Marlinto, or correct the file as docs/presets.md describes and import it again.</translation>
-    </message>
-    <message>
         <source>导出预设</source>
         <translation>Export preset</translation>
     </message>
@@ -1499,6 +1530,14 @@ Choose a folder you can write to and try again.</translation>
     <message>
         <source>已导出预设: %1 → %2</source>
         <translation>Preset exported: %1 → %2</translation>
+    </message>
+    <message>
+        <source>
+
+请选择由 Marlinto 导出的预设文件（.json），或按上面所说改正文件后再导入。</source>
+        <translation>
+
+Choose a preset file (.json) exported by Marlinto, or correct the file as said above and import it again.</translation>
     </message>
 </context>
 <context>
@@ -1581,6 +1620,10 @@ Choose a folder you can write to and try again.</translation>
     <message>
         <source>设置剪辑范围…</source>
         <translation>Set range…</translation>
+    </message>
+    <message>
+        <source>全部重新转换</source>
+        <translation>Convert all again</translation>
     </message>
 </context>
 <context>
@@ -2192,6 +2235,18 @@ Choose a folder you can write to and try again.</translation>
     <message>
         <source>秒数（12.5）或 [时:]分:秒[.毫秒]（01:02.5）。两项都留空时，此文件使用设置中的剪辑范围。</source>
         <translation>Seconds (12.5) or [HH:]MM:SS[.mmm] (01:02.5). With both empty, this file takes the range in the settings.</translation>
+    </message>
+    <message>
+        <source>设置中的剪辑范围: 无法识别，请先改正设置中的时间</source>
+        <translation>Range in the settings: cannot be read; correct the times in the settings first</translation>
+    </message>
+    <message>
+        <source>设置中的剪辑范围: 整个文件</source>
+        <translation>Range in the settings: the whole file</translation>
+    </message>
+    <message>
+        <source>设置中的剪辑范围: %1</source>
+        <translation>Range in the settings: %1</translation>
     </message>
 </context>
 <context>

@@ -112,15 +112,14 @@ void BatchController::start(const ConvertTask& settings, const QList<int>& only_
     // the rows are read for the new one.
     wait_for_previous_batch();
 
-    batch_ended_early_ = false;
-    set_running(true);
-
     ConverterEngine::TaskList tasks = collect_tasks(settings, only_rows);
+    // The controls stay idle behind the message: nothing runs.
     if (tasks.isEmpty()) {
         emit nothing_to_convert();
-        set_running(false);
         return;
     }
+    batch_ended_early_ = false;
+    set_running(true);
 
     emit message(INFO, user_text("BatchController", "开始转换 %1 个文件...").arg(tasks.size()));
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 QString data_folder_for(const QString& program_dir) {
     // Installed: <prefix>/bin/marlinto reads <prefix>/share/marlinto (see the install rules).
@@ -22,4 +23,9 @@ QString data_folder_for(const QString& program_dir) {
 QString program_data_folder() {
     return data_folder_for(QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
                                                         : QString());
+}
+
+QString user_guide_in(const QString& data_folder) {
+    const QString guide = QDir(data_folder).filePath(QStringLiteral("docs/guide.md"));
+    return QFileInfo(guide).isFile() ? guide : QString();
 }

@@ -40,8 +40,9 @@ void SystemDialogs::about(QWidget* parent, const QString& title, const QString& 
 
 Dialogs::TrimChoice Dialogs::trim_range(QWidget* parent, const QString& file_name,
                                         double length_seconds,
-                                        const std::optional<TrimRange>& current) {
-    TrimDialog dialog(file_name, length_seconds, current, parent);
+                                        const std::optional<TrimRange>& current,
+                                        const std::optional<TrimRange>& batch_range) {
+    TrimDialog dialog(file_name, length_seconds, current, batch_range, parent);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return {true, dialog.range()};

@@ -31,13 +31,15 @@ public:
     virtual void about(QWidget* parent, const QString& title, const QString& text) = 0;
 
     // "设置剪辑范围…" of one file (TrimDialog). accepted false when cancelled; range nullopt
-    // when the file follows the batch's range again.
+    // when the file follows the batch's range again. batch_range: the settings' range the
+    // file follows without its own; nullopt while the settings' fields cannot be read.
     struct TrimChoice {
         bool accepted = false;
         std::optional<TrimRange> range;
     };
     virtual TrimChoice trim_range(QWidget* parent, const QString& file_name, double length_seconds,
-                                  const std::optional<TrimRange>& current);
+                                  const std::optional<TrimRange>& current,
+                                  const std::optional<TrimRange>& batch_range);
     // One line of text (a preset's name): nullopt when cancelled.
     virtual std::optional<QString> get_text(QWidget* parent, const QString& title,
                                             const QString& label, const QString& text);

@@ -1,7 +1,7 @@
 #include "ui/input_facts.h"
 
-InputFacts::InputFacts(const QString& ffprobe, QObject* parent)
-    : QObject(parent), prober_(ffprobe),
+InputFacts::InputFacts(const QString& ffprobe, const QString& helper, QObject* parent)
+    : QObject(parent), prober_(ffprobe, helper),
       worker_([this](std::stop_token stop) { run(stop); }) {}
 
 InputFacts::~InputFacts() {
@@ -14,11 +14,20 @@ std::optional<MediaFacts> InputFacts::facts(const QString& path) {
     std::lock_guard lock(mutex_);
     if (const auto it = known_.constFind(path); it != known_.constEnd())
         return *it;
-    if (!queue_.contains(path)) {
+    if (!queue_.contains(path) && probing_ != path) {
         queue_ << path;
         wake_.notify_one();
     }
     return std::nullopt;
+}
+
+void InputFacts::refresh(const QString& path) {
+    std::lock_guard lock(mutex_);
+    known_.remove(path);
+    if (!queue_.contains(path)) {
+        queue_ << path;
+        wake_.notify_one();
+    }
 }
 
 void InputFacts::run(std::stop_token stop) {
@@ -28,15 +37,19 @@ void InputFacts::run(std::stop_token stop) {
             std::unique_lock lock(mutex_);
             if (!wake_.wait(lock, stop, [this] { return !queue_.isEmpty(); }))
                 return; // stopped
-            path = queue_.first();
+            path = queue_.takeFirst();
+            probing_ = path;
         }
         const MediaFacts facts = prober_.probe(path, stop);
         if (stop.stop_requested())
             return;
         {
             std::lock_guard lock(mutex_);
+            probing_.clear();
+            // Refreshed while this probe ran: the probe queued since tells what it holds now.
+            if (queue_.contains(path))
+                continue;
             known_.insert(path, facts);
-            queue_.removeAll(path);
         }
         emit known(path);
     }

@@ -19,11 +19,15 @@
 class InputFacts : public QObject {
     Q_OBJECT
 public:
-    explicit InputFacts(const QString& ffprobe, QObject* parent = nullptr);
+    // helper: the probe helper the engine uses ("" : ffprobe), so both read files alike.
+    explicit InputFacts(const QString& ffprobe, const QString& helper = {},
+                        QObject* parent = nullptr);
     ~InputFacts() override;
 
     // The facts of path once probed; before that nullopt, and path is queued for a probe.
     std::optional<MediaFacts> facts(const QString& path);
+    // Forgets what is known of path and queues a new probe: the file may have changed since.
+    void refresh(const QString& path);
 
 signals:
     // A probe of path ended (its facts may say it could not be read).
@@ -33,9 +37,10 @@ private:
     void run(std::stop_token stop);
 
     const MediaProber prober_;
-    std::mutex mutex_; // guards queue_ and known_
+    std::mutex mutex_; // guards queue_, probing_ and known_
     std::condition_variable_any wake_;
     QStringList queue_;
+    QString probing_; // the path being probed now, out of queue_
     QHash<QString, MediaFacts> known_;
     std::jthread worker_; // last: it starts once the rest exists
 };

@@ -2,6 +2,7 @@
 
 #include "core/common/user_text.h"
 #include "ui/batch_controller.h"
+#include "ui/command_copy.h"
 #include "ui/data_folder.h"
 #include "ui/file_table.h"
 #include "ui/input_facts.h"
@@ -88,8 +89,18 @@ MainWindow::MainWindow(Services services, QWidget* parent)
     _connect_batch();
     batch_->init_engine(services_.make_engine, services_.detect_gpu);
     if (batch_->engine_ready()) {
-        input_facts_ = new InputFacts(batch_->engine()->ffprobe_cmd(), this);
+        const ConverterEngine& engine = *batch_->engine();
+        input_facts_ = new InputFacts(engine.ffprobe_cmd(), engine.probe_helper(), this);
         connect(input_facts_, &InputFacts::known, this, &MainWindow::_mark_unfit_rows);
+        command_copy_ = new CommandCopy(engine, *input_facts_, this);
+        connect(command_copy_, &CommandCopy::slow, this,
+                [this](const QString& text) { statusBar()->showMessage(text); });
+        connect(command_copy_, &CommandCopy::ended, this,
+                [this](const QString& level, const QString& text, const QString& path,
+                       const QString& name) {
+                    statusBar()->clearMessage();
+                    log_file(level, text, path, name, false);
+                });
     }
     connect(file_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &MainWindow::_mark_unfit_rows);
@@ -218,7 +229,8 @@ QWidget* MainWindow::_build_file_panel() {
     row_actions = new RowActions(file_table, batch_.get(), this);
     connect(row_actions, &RowActions::open_file, this, &MainWindow::_open_row_file);
     connect(row_actions, &RowActions::open_folder, this, &MainWindow::_open_row_folder);
-    connect(row_actions, &RowActions::reconvert, this, &MainWindow::_reconvert_row);
+    connect(row_actions, &RowActions::reconvert, this, &MainWindow::_reconvert_rows);
+    connect(row_actions, &RowActions::reconvert_all, this, &MainWindow::_reconvert_all);
     connect(row_actions, &RowActions::copy_command, this, &MainWindow::_copy_row_command);
     connect(row_actions, &RowActions::set_range, this, &MainWindow::_set_row_range);
     connect(row_actions, &RowActions::cancel, batch_.get(), &BatchController::cancel_rows);
@@ -315,20 +327,22 @@ void MainWindow::update_stats() {
 }
 
 void MainWindow::show_about() {
-    const QString text =
-        tr("<h2>Marlinto</h2>"
-           "<p>版本 1.0</p>"
-           "<p style=\"color: #666;\">Pellwick出品</p>") +
-        ABOUT_RULE +
-        tr("<p><b>软件介绍</b></p>"
-           "<p style=\"color: #555;\">一款功能强大的视频格式转换软件，支持批量转换、"
-           "GPU加速、多种参数自定义。</p>"
-           "<p style=\"color: #555;\">支持视频格式互转、视频转音频、GIF转换等多种功能。"
-           "</p>") +
-        ABOUT_RULE +
-        tr("<p><b>联系我们</b></p>"
-           "<p><a href=\"%1\" style=\"color: #1a73e8;\">Pellwick官网：%1</a></p>")
-            .arg(ABOUT_WEBSITE);
+    QString text = tr("<h2>Marlinto</h2>"
+                      "<p>版本 1.0</p>"
+                      "<p style=\"color: #666;\">Pellwick出品</p>") +
+                   ABOUT_RULE +
+                   tr("<p><b>软件介绍</b></p>"
+                      "<p style=\"color: #555;\">一款功能强大的视频格式转换软件，支持批量转换、"
+                      "GPU加速、多种参数自定义。</p>"
+                      "<p style=\"color: #555;\">支持视频格式互转、视频转音频、GIF转换等多种功能。"
+                      "</p>");
+    // The link opens the guide that came with the program; without one there is no link.
+    if (const QString guide = user_guide_in(program_data_folder()); !guide.isEmpty())
+        text += ABOUT_RULE +
+                tr("<p><b>使用说明</b></p>"
+                   "<p><a href=\"%1\" style=\"color: #1a73e8;\">%2</a></p>")
+                    .arg(QUrl::fromLocalFile(guide).toString(QUrl::FullyEncoded).toHtmlEscaped(),
+                         QDir::toNativeSeparators(guide).toHtmlEscaped());
     services_.dialogs->about(this, tr("关于"), text);
 }
 

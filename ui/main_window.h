@@ -14,6 +14,7 @@
 #include <optional>
 
 class BatchController;
+class CommandCopy;
 class FileTable;
 class LogPane;
 class PresetBar;
@@ -30,9 +31,6 @@ class SettingsStore;
 namespace spdlog {
 class logger;
 }
-
-// Where the About box's link points.
-inline const QString ABOUT_WEBSITE = QStringLiteral("https://pellwick.example.com");
 
 // The one window: builds the views (file table, settings panel, log, status bar) and wires
 // them to the file list model and the batch controller, which runs the engine. Widgets are
@@ -143,20 +141,25 @@ private:
     SettingsPanel* _build_settings_panel();
     void _connect_batch();
 
-    // Adds chosen files the way add_files does, logging the chosen count.
+    // Adds chosen files the way add_files does, logging how many were added and how many
+    // were listed already.
     void _add_chosen_files(const QStringList& paths);
-    // Appends the folder's media files that are not listed yet; returns how many.
-    int _add_folder_contents(const QString& folder);
+    // Appends the folder's media files that are not listed yet, logging the same.
+    void _add_folder(const QString& folder);
     // Appends the files not listed yet whose size can be read (one ERROR line for each
-    // other); returns how many.
-    int _append_files(const QStringList& paths);
+    // other); returns how many. already, when given, counts those listed before.
+    int _append_files(const QStringList& paths, int* already = nullptr);
 
     void update_stats();
     // Marks the rows the current mode cannot take, with the reason; clears the others.
     void _mark_unfit_rows();
-    void _start_batch(const QList<int>& only_rows);
+    // Start's checks of the list, the settings and the engine, each refusal shown; true when
+    // a batch can start.
+    bool _ready_to_start();
     ConvertTask _batch_settings() const;
-    void _reconvert_row(int row);
+    // 重新转换 / 全部重新转换: the rows wait again, done ones too, and convert.
+    void _reconvert_rows(const QList<int>& rows);
+    void _reconvert_all();
     // Opens the row's output (or, before there is one, its input) / the folder holding it.
     void _open_row_file(int row);
     void _open_row_folder(int row);
@@ -186,4 +189,5 @@ private:
     BatchNotifier* batch_notifier_ = nullptr;
     QString last_output_; // the last output a batch finished
     InputFacts* input_facts_ = nullptr; // none without an engine
+    CommandCopy* command_copy_ = nullptr; // "复制 FFmpeg 命令"; none without an engine
 };

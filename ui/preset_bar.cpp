@@ -250,7 +250,7 @@ void PresetBar::import_presets() {
         dialogs_.warning(this, tr("导入预设"),
                          failures.join(QLatin1Char('\n')) +
                              tr("\n\n请选择由 Marlinto 导出的预设文件（.json），"
-                                "或按 docs/presets.md 改正文件后再导入。"));
+                                "或按上面所说改正文件后再导入。"));
 }
 
 void PresetBar::export_current() {

@@ -28,6 +28,7 @@ namespace {
 [[maybe_unused]] const char* const ITEMS[] = {QT_TRANSLATE_NOOP("RowActions", "打开文件"),
                                               QT_TRANSLATE_NOOP("RowActions", "打开所在文件夹"),
                                               QT_TRANSLATE_NOOP("RowActions", "重新转换"),
+                                              QT_TRANSLATE_NOOP("RowActions", "全部重新转换"),
                                               QT_TRANSLATE_NOOP("RowActions", "取消此文件"),
                                               QT_TRANSLATE_NOOP("RowActions", "复制 FFmpeg 命令"),
                                               QT_TRANSLATE_NOOP("RowActions", "设置剪辑范围…"),
@@ -58,8 +59,12 @@ std::unique_ptr<QMenu> RowActions::menu_for(const QList<int>& rows) {
     menu->addSeparator();
     // A second batch would share the engine with the running one: converting again waits.
     QAction* reconvert_action = menu->addAction(shown_item(RECONVERT));
-    reconvert_action->setEnabled(one && !batch_->is_running());
-    connect(reconvert_action, &QAction::triggered, this, [this, first] { emit reconvert(first); });
+    reconvert_action->setEnabled(!rows.isEmpty() && !batch_->is_running());
+    connect(reconvert_action, &QAction::triggered, this, [this, rows] { emit reconvert(rows); });
+    // After a change of settings, every row at once, whatever its state.
+    QAction* reconvert_all_action = menu->addAction(shown_item(RECONVERT_ALL));
+    reconvert_all_action->setEnabled(table_->model()->rowCount() > 0 && !batch_->is_running());
+    connect(reconvert_all_action, &QAction::triggered, this, &RowActions::reconvert_all);
     QAction* cancel_action = menu->addAction(shown_item(CANCEL));
     cancel_action->setEnabled(any_pending);
     connect(cancel_action, &QAction::triggered, this, [this, rows] { emit cancel(rows); });

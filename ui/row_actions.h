@@ -10,8 +10,8 @@ class FileTable;
 class QMenu;
 class QPoint;
 
-// The file table's context menu: 打开文件, 打开所在文件夹, 重新转换, 取消此文件, 复制 FFmpeg
-// 命令, 设置剪辑范围…, 从列表移除.
+// The file table's context menu: 打开文件, 打开所在文件夹, 重新转换 (the chosen rows),
+// 全部重新转换 (every row), 取消此文件, 复制 FFmpeg 命令, 设置剪辑范围…, 从列表移除.
 // It acts on the rows under the pointer's selection by emitting the chosen action; the batch
 // tells which entries can act now.
 class RowActions : public QObject {
@@ -20,6 +20,7 @@ public:
     static inline const QString OPEN_FILE = QStringLiteral("打开文件");
     static inline const QString OPEN_FOLDER = QStringLiteral("打开所在文件夹");
     static inline const QString RECONVERT = QStringLiteral("重新转换");
+    static inline const QString RECONVERT_ALL = QStringLiteral("全部重新转换");
     static inline const QString CANCEL = QStringLiteral("取消此文件");
     static inline const QString REMOVE = QStringLiteral("从列表移除");
     static inline const QString COPY_COMMAND = QStringLiteral("复制 FFmpeg 命令");
@@ -35,7 +36,9 @@ public:
 signals:
     void open_file(int row);
     void open_folder(int row);
-    void reconvert(int row);
+    // Converts these rows again, done ones too (their outputs stay: new ones get new names).
+    void reconvert(const QList<int>& rows);
+    void reconvert_all();
     void cancel(const QList<int>& rows);
     void remove(const QList<int>& rows);
     void copy_command(int row);

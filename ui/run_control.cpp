@@ -2,16 +2,14 @@
 #include "ui/main_window.h"
 
 #include "core/common/user_text.h"
-#include "core/engine/planned_command.h"
 #include "core/files/file_entry.h"
 #include "ui/batch_controller.h"
+#include "ui/command_copy.h"
 #include "ui/output_folder.h"
 #include "ui/settings_panel.h"
 
-#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,37 +33,38 @@ void MainWindow::_connect_batch() {
 }
 
 void MainWindow::start_convert() {
-    _start_batch({});
+    if (_ready_to_start())
+        batch_->start(_batch_settings());
 }
 
-void MainWindow::_start_batch(const QList<int>& only_rows) {
+bool MainWindow::_ready_to_start() {
     if (batch_->is_running())
-        return; // the button is disabled meanwhile; a second batch would share the engine
+        return false; // the button is disabled meanwhile; a second batch would share the engine
 
     if (files_->rowCount() == 0) {
         services_.dialogs->warning(this, tr("提示"), tr("请先添加要转换的文件"));
-        return;
+        return false;
     }
     // Choices that cannot be converted are refused before anything starts.
     if (const QString problem = settings_panel->speed_problem(); !problem.isEmpty()) {
         services_.dialogs->warning(this, tr("提示"), shown(problem));
-        return;
+        return false;
     }
     if (const QString problem = settings_panel->trim_problem(); !problem.isEmpty()) {
         services_.dialogs->warning(this, tr("提示"), shown(problem));
-        return;
+        return false;
     }
     if (const QString problem =
             output_folder_problem(settings_panel->control<QLineEdit>("output_dir")->text());
         !problem.isEmpty()) {
         services_.dialogs->warning(this, tr("提示"), shown(problem));
-        return;
+        return false;
     }
     if (!batch_->engine_ready()) {
         services_.dialogs->critical(this, tr("错误"), tr("未检测到 FFmpeg！"));
-        return;
+        return false;
     }
-    batch_->start(_batch_settings(), only_rows);
+    return true;
 }
 
 ConvertTask MainWindow::_batch_settings() const {
@@ -82,11 +81,25 @@ void MainWindow::stop_convert() {
     batch_->stop();
 }
 
-void MainWindow::_reconvert_row(int row) {
-    if (batch_->is_running() || !files_->has_row(row))
+void MainWindow::_reconvert_rows(const QList<int>& rows) {
+    QList<int> listed;
+    for (int row : rows)
+        if (files_->has_row(row))
+            listed << row;
+    // A refused start leaves the rows as they were.
+    if (listed.isEmpty() || !_ready_to_start())
         return;
-    files_->set_waiting(row);
-    _start_batch({row});
+    // Done rows count again; their results stay, the new ones take the next free names.
+    for (int row : std::as_const(listed))
+        files_->set_waiting(row);
+    batch_->start(_batch_settings(), listed);
+}
+
+void MainWindow::_reconvert_all() {
+    QList<int> rows;
+    for (int row = 0; row < files_->rowCount(); ++row)
+        rows << row;
+    _reconvert_rows(rows);
 }
 
 QString MainWindow::_row_target(int row) const {
@@ -143,8 +156,11 @@ void MainWindow::_set_row_range(int row) {
         return;
     const QString path = files_->path(row);
     const double length = QFileInfo(path).isFile() ? batch_->media_length(path) : 0.0;
-    const Dialogs::TrimChoice choice =
-        services_.dialogs->trim_range(this, files_->name(row), length, files_->trim(row));
+    std::optional<TrimRange> batch_range;
+    if (settings_panel->trim_problem().isEmpty())
+        batch_range = settings_panel->settings_task().trim;
+    const Dialogs::TrimChoice choice = services_.dialogs->trim_range(
+        this, files_->name(row), length, files_->trim(row), batch_range);
     if (!choice.accepted || !files_->has_row(row) || files_->path(row) != path)
         return;
     files_->set_trim(row, choice.range);
@@ -157,8 +173,14 @@ void MainWindow::_set_row_range(int row) {
 }
 
 void MainWindow::_copy_row_command(int row) {
-    if (!files_->has_row(row) || !batch_->engine())
+    if (!files_->has_row(row))
         return;
+    // The command names the engine's tools: without them there is none to copy.
+    if (!command_copy_) {
+        log_file(QStringLiteral("ERROR"), user_text("MainWindow", "未检测到 FFmpeg！"),
+                 files_->path(row), files_->name(row), false);
+        return;
+    }
     ConvertTask task = _batch_settings();
     task.file_path = QFileInfo(files_->path(row)).absoluteFilePath();
     if (const std::optional<TrimRange> own = files_->trim(row))
@@ -172,17 +194,8 @@ void MainWindow::_copy_row_command(int row) {
         log_file(QStringLiteral("ERROR"), odd, files_->path(row), name, false);
         return;
     }
-    try {
-        const PlannedCommand planned = plan_command(*batch_->engine(), task);
-        if (!planned.refusal.isEmpty()) {
-            log_file(QStringLiteral("ERROR"), planned.refusal, files_->path(row), name, false);
-            return;
-        }
-        QGuiApplication::clipboard()->setText(planned.shell_line());
-        log_file(QStringLiteral("INFO"), tr("已复制 FFmpeg 命令"), files_->path(row), name, false);
-    } catch (const SettingError& error) {
-        log_file(QStringLiteral("ERROR"), error.text, files_->path(row), name, false);
-    }
+    // The input is read on InputFacts' thread; the clipboard gets the command after.
+    command_copy_->request(task, files_->path(row), name);
 }
 
 void MainWindow::_show_overall(int percent, const QString& time_left) {

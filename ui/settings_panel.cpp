@@ -782,7 +782,9 @@ void SettingsPanel::show_changes() {
         widget->setAccessibleDescription(is_changed ? opening : QString());
     }
     lbl_applied_->setText(applied_summary(changed));
-    btn_reset_defaults_->setEnabled(!changed.isEmpty() || trim_typed);
+    // The mode's own format is the list's first; another one is 恢复默认's to take back too.
+    const bool format_changed = cmb_format_->currentIndex() > 0;
+    btn_reset_defaults_->setEnabled(!changed.isEmpty() || trim_typed || format_changed);
     emit settings_changed();
 }
 
@@ -810,6 +812,7 @@ void SettingsPanel::set_controls(const ConvertTask& task, bool clear_range) {
 }
 
 void SettingsPanel::reset_defaults() {
+    cmb_format_->setCurrentIndex(0); // the mode's own format (mp4 for video to video)
     set_controls(window_opening_task(), true);
     emit info(user_text("SettingsPanel", "已恢复默认设置"));
 }

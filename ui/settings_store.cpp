@@ -1,5 +1,6 @@
 #include "ui/settings_store.h"
 
+#include "core/common/user_text.h"
 #include "ui/choice_combo.h"
 #include "utils/logger.h"
 
@@ -29,6 +30,8 @@ const QString GEOMETRY_KEY = QStringLiteral("window/geometry");
 const QString SPLITTER_KEY = QStringLiteral("window/splitter");
 const QString UNFINISHED_KEY = QStringLiteral("files/unfinished");
 const QString FAILED_KEY = QStringLiteral("files/failed");
+// How each reason was made (text_cause), so that a later run shows it in its own language.
+const QString FAILED_CAUSES_KEY = QStringLiteral("files/failed_causes");
 const QString RANGES_KEY = QStringLiteral("files/ranges");
 
 // The list whose entries the mode decides: restored right after the mode.
@@ -198,18 +201,26 @@ QStringList SettingsStore::unfinished(int* missing) const {
 }
 
 void SettingsStore::save_failures(const QMap<QString, QString>& reasons) {
+    // The text as it is, which older versions read too, and beside it how it was made.
     QVariantMap stored;
-    for (auto it = reasons.cbegin(); it != reasons.cend(); ++it)
+    QVariantMap causes;
+    for (auto it = reasons.cbegin(); it != reasons.cend(); ++it) {
         stored.insert(it.key(), it.value());
+        if (const QString cause = text_cause(it.value()); !cause.isEmpty())
+            causes.insert(it.key(), cause);
+    }
     settings_->setValue(FAILED_KEY, stored);
+    settings_->setValue(FAILED_CAUSES_KEY, causes);
     settings_->sync();
 }
 
 QMap<QString, QString> SettingsStore::failures() const {
     QMap<QString, QString> reasons;
     const QVariantMap stored = settings_->value(FAILED_KEY).toMap();
+    const QVariantMap causes = settings_->value(FAILED_CAUSES_KEY).toMap();
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-        reasons.insert(it.key(), it.value().toString());
+        reasons.insert(it.key(),
+                       from_cause(it.value().toString(), causes.value(it.key()).toString()));
     return reasons;
 }
 

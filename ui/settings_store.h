@@ -46,7 +46,9 @@ public:
     // The remembered files that still exist; missing counts those that are gone.
     QStringList unfinished(int* missing = nullptr) const;
     // Why each failed one of the unfinished files failed, by path; settings written before
-    // this was kept have none, and their files come back waiting.
+    // this was kept have none, and their files come back waiting. A reason comes back in its
+    // defined wording with its translation in this run's language noted (see from_cause);
+    // one kept without its cause (an older version's) as it was kept.
     void save_failures(const QMap<QString, QString>& reasons);
     QMap<QString, QString> failures() const;
     // The own ranges of the unfinished files that have one, by path.

@@ -53,6 +53,9 @@ QString get_stylesheet() {
     s.rule("QWidget", {"font-family: " + QString::fromUtf8(FONT_FAMILIES), "font-size: " + px(f.md),
                        "color: " + c(k.text_primary), "background-color: " + c(k.bg_main)});
     s.rule("QMainWindow", {"background-color: " + c(k.bg_main)});
+    // The base colour above would draw a disabled control's text like an enabled one's; the
+    // controls' own :disabled rules below say more.
+    s.rule("QWidget:disabled", {"color: " + c(k.text_disabled)});
 
     // Labels
     s.rule("QLabel",
@@ -146,6 +149,10 @@ QString get_stylesheet() {
            {"background-color: " + c(k.primary), "border-color: " + c(k.primary),
             "image: url(:/marlinto/check.png)"});
     s.rule("QCheckBox::indicator:hover", {"border-color: " + c(k.primary)});
+    s.rule("QCheckBox::indicator:disabled",
+           {"background-color: " + c(k.bg_hover), "border-color: " + c(k.border)});
+    s.rule("QCheckBox::indicator:checked:disabled",
+           {"background-color: " + c(k.border_hover), "border-color: " + c(k.border_hover)});
 
     // Radio buttons
     s.rule("QRadioButton", {"spacing: 8px", "min-height: 32px"});
@@ -155,6 +162,10 @@ QString get_stylesheet() {
     s.rule("QRadioButton::indicator:checked",
            {"background-color: " + c(k.primary), "border-color: " + c(k.primary)});
     s.rule("QRadioButton::indicator:hover", {"border-color: " + c(k.primary)});
+    s.rule("QRadioButton::indicator:disabled",
+           {"background-color: " + c(k.bg_hover), "border-color: " + c(k.border)});
+    s.rule("QRadioButton::indicator:checked:disabled",
+           {"background-color: " + c(k.border_hover), "border-color: " + c(k.border_hover)});
 
     // Scroll bars
     s.rule("QScrollBar:vertical",
@@ -180,6 +191,10 @@ QString get_stylesheet() {
     s.rule("QMenu::item", {"padding: 8px 24px", "border-radius: 4px"});
     s.rule("QMenu::item:selected",
            {"background-color: " + c(k.primary_light), "color: " + c(k.text_white)});
+    // An item that cannot act now is greyed, and the pointer over it does not light it up.
+    s.rule("QMenu::item:disabled", {"color: " + c(k.text_disabled)});
+    s.rule("QMenu::item:disabled:selected",
+           {"background-color: transparent", "color: " + c(k.text_disabled)});
 
     // Dialogs
     s.rule("QDialog", {"background-color: " + c(k.bg_main)});
@@ -192,13 +207,16 @@ QString get_stylesheet() {
                         "border: none", "border-radius: 4px", "padding: 6px 10px"});
 
     // A disabled spin box is greyed like the lists beside it.
-    s.rule("QSpinBox:disabled",
+    s.rule("QSpinBox:disabled, QLineEdit:disabled",
            {"background-color: " + c(k.bg_hover), "color: " + c(k.text_disabled)});
 
     // A setting changed from the opening choice, and the line by Start that lists them.
     s.rule("QLabel[changed=\"true\"], QCheckBox[changed=\"true\"]",
            {"color: " + c(k.primary), "font-weight: bold"});
     s.rule("QLabel#lbl_applied", {"color: " + c(k.text_secondary), "font-size: 12px"});
+    // Greyed wins over the mark: a changed setting that does nothing now looks disabled.
+    s.rule("QLabel:disabled, QCheckBox:disabled, QRadioButton:disabled",
+           {"color: " + c(k.text_disabled), "font-weight: normal"});
 
     // Output folder box
     s.rule("#outputPathInput",

@@ -58,5 +58,5 @@ inline constexpr FontSizeScale FONT_SIZES{};
 inline constexpr const char* FONT_FAMILIES =
     R"("Microsoft YaHei UI", "Segoe UI", "Noto Sans CJK SC", sans-serif)";
 
-// The whole style sheet (63 rules), applied by the main window as the last step of its UI.
+// The whole style sheet, applied by the main window as the last step of its UI.
 QString get_stylesheet();

@@ -11,7 +11,8 @@
 #include <QVBoxLayout>
 
 TrimDialog::TrimDialog(const QString& file_name, double length_seconds,
-                       const std::optional<TrimRange>& current, QWidget* parent)
+                       const std::optional<TrimRange>& current,
+                       const std::optional<TrimRange>& batch_range, QWidget* parent)
     : QDialog(parent), length_(length_seconds) {
     setObjectName(QStringLiteral("trim_dialog"));
     setWindowTitle(tr("设置剪辑范围"));
@@ -24,6 +25,18 @@ TrimDialog::TrimDialog(const QString& file_name, double length_seconds,
                             this);
     lbl_length->setObjectName(QStringLiteral("lbl_length"));
     layout->addWidget(lbl_length);
+    // What empty fields mean for this file: the range the settings give every file.
+    QString batch_text;
+    if (!batch_range)
+        batch_text = tr("设置中的剪辑范围: 无法识别，请先改正设置中的时间");
+    else if (batch_range->whole())
+        batch_text = tr("设置中的剪辑范围: 整个文件");
+    else
+        batch_text = tr("设置中的剪辑范围: %1").arg(shown(trim::range_text(*batch_range)));
+    lbl_batch_range = new QLabel(batch_text, this);
+    lbl_batch_range->setObjectName(QStringLiteral("lbl_batch_range"));
+    lbl_batch_range->setWordWrap(true);
+    layout->addWidget(lbl_batch_range);
 
     auto* form = new QFormLayout();
     edit_start = new QLineEdit(this);

@@ -15,8 +15,11 @@ class TrimDialog : public QDialog {
     Q_OBJECT
 public:
     // length_seconds: the probed length, <= 0 when unknown (then only the order is checked).
+    // batch_range: the settings' range, which the file follows without its own (nullopt
+    // while the settings' fields cannot be read).
     TrimDialog(const QString& file_name, double length_seconds,
-               const std::optional<TrimRange>& current, QWidget* parent = nullptr);
+               const std::optional<TrimRange>& current, const std::optional<TrimRange>& batch_range,
+               QWidget* parent = nullptr);
 
     // The row's own range; nullopt when both fields are empty.
     std::optional<TrimRange> range() const;
@@ -28,6 +31,7 @@ public:
     QLineEdit* edit_start = nullptr;
     QLineEdit* edit_end = nullptr;
     QLabel* lbl_length = nullptr;
+    QLabel* lbl_batch_range = nullptr;
     QLabel* lbl_problem = nullptr;
 
 private:

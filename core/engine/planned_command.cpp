@@ -18,11 +18,16 @@ QString PlannedCommand::shell_line() const {
 }
 
 PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task) {
+    const MediaFacts facts = engine._probe_media(task.file_path);
+    return plan_command(engine, std::move(task), facts);
+}
+
+PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task,
+                            const MediaFacts& facts) {
     if (!task.output_dir.isEmpty())
         task.output_dir = QFileInfo(task.output_dir).absoluteFilePath();
     PlannedCommand planned;
     planned.output_path = engine._generate_output_path(task);
-    const MediaFacts facts = engine._probe_media(task.file_path);
     // The same refusal a conversion makes once it knows the input's length.
     if (facts.probed)
         if (const QString outside = trim::outside_refusal(task.trim, facts.duration, false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/task/convert_task.h"
+#include "core/task/media_facts.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,3 +28,7 @@ struct PlannedCommand {
 // the first run finds. The caller checks first that the input is a regular file: a pipe
 // would block the probe.
 PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task);
+// The same from facts already probed (MediaFacts{} when the probe could not read the input),
+// for a caller that probed off its own thread: probes nothing, returns at once.
+PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task,
+                            const MediaFacts& facts);
