@@ -6,9 +6,9 @@
 class FileListModel;
 class QMimeData;
 
-// The view of the file list: name, format, size, status, output. The name column takes the
-// width the others leave, long names are shortened in the middle, and the status column
-// draws a running row's bar. Files and folders dropped on it are reported as local paths.
+// The view of the file list: name, format, size, status, output. Format, size and status fit
+// their texts; the input's and the output's names share the rest and are shortened in the
+// middle; the status column draws a running row's bar. Files and folders dropped on it are reported as local paths.
 class FileTable : public QTableView {
     Q_OBJECT
 public:
@@ -16,6 +16,9 @@ public:
 
     // The local files and folders a drag carries, in order ("" entries dropped).
     static QStringList local_paths(const QMimeData* data);
+    // Every text the status column shows, in the user's language; the column fits the widest.
+    static QStringList status_samples();
+
 
 signals:
     void paths_dropped(const QStringList& paths);
@@ -24,4 +27,13 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Format, size and status fitted to their texts in the table's font, then share_names.
+    void fit_columns();
+    // The two names share what the other columns leave.
+    void share_names();
+
+    bool fitted_ = false;
 };

@@ -4,6 +4,7 @@
 #include "ui/styles.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -28,7 +29,7 @@ void StatusDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     }
     // The time left (when known) follows the percentage on the bar.
     const QString time_left = index.data(FileListModel::TIME_LEFT_ROLE).toString();
-    const QString text =
+    const QString full =
         time_left.isEmpty() ? cell.text : cell.text + QStringLiteral("  ") + time_left;
     cell.text.clear();
     // The cell's own background (alternating colour, selection) first.
@@ -39,6 +40,10 @@ void StatusDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     const int bar_height = qMin(17, cell.rect.height() - 6);
     const QRect bar(cell.rect.left() + 6, cell.rect.top() + (cell.rect.height() - bar_height) / 2,
                     qMax(0, cell.rect.width() - 12), bar_height);
+    // A column narrower than the text loses the stage's start, never the percentage or the
+    // time left at its end.
+    const QString text =
+        QFontMetrics(cell.font).elidedText(full, Qt::ElideLeft, qMax(0, bar.width() - 4));
     const double radius = bar_height / 4.0;
     const int filled = bar.width() * qBound(0, percent, 100) / 100;
     const QRect filled_part(bar.left(), bar.top(), filled, bar.height());
