@@ -170,7 +170,7 @@
     </message>
     <message>
         <source>直接复制（不重新编码）</source>
-        <translation>Copy streams (no re-encoding)</translation>
+        <translation>Copy (no re-encoding)</translation>
     </message>
     <message>
         <source>极快</source>
@@ -1147,7 +1147,7 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     </message>
     <message>
         <source>输入有 %1 条音轨，音量标准化只能用于一条音轨：请取消“保留所有音轨和字幕”，或关闭音量标准化</source>
-        <translation>The input has %1 audio tracks and loudness can be normalised on one track only: untick “Keep all audio tracks and subtitles”, or turn loudness normalisation off</translation>
+        <translation>The input has %1 audio tracks and loudness can be normalised on one track only: untick “Keep all tracks and subtitles”, or turn loudness normalisation off</translation>
     </message>
     <message>
         <source>目标大小需要已知码率的音频，请选择 AAC、MP3 或 Opus 音频编码</source>
@@ -1265,7 +1265,7 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     </message>
     <message>
         <source>输出音频时编码由输出格式决定，请用“保持原编码”或“直接复制（不重新编码）”</source>
-        <translation>For audio output the format decides the codec; use &quot;Original codec&quot; or &quot;Copy streams (no re-encoding)&quot;</translation>
+        <translation>For audio output the format decides the codec; use &quot;Original codec&quot; or &quot;Copy (no re-encoding)&quot;</translation>
     </message>
     <message>
         <source>GPU加速需要 H.264 或 H.265 视频编码</source>
@@ -1711,7 +1711,7 @@ Choose a folder you can write to and try again.</translation>
     </message>
     <message>
         <source>保留所有音轨和字幕</source>
-        <translation>Keep all audio tracks and subtitles</translation>
+        <translation>Keep all tracks and subtitles</translation>
     </message>
     <message>
         <source>保留元数据和文件日期</source>
@@ -1838,7 +1838,7 @@ Choose a folder you can write to and try again.</translation>
     </message>
     <message>
         <source>所有音轨和字幕</source>
-        <translation>all audio tracks and subtitles</translation>
+        <translation>all tracks and subtitles</translation>
     </message>
     <message>
         <source>保留元数据和日期</source>

@@ -46,20 +46,24 @@ FileTable::FileTable(FileListModel* model, QWidget* parent) : QTableView(parent)
 
 QStringList FileTable::status_samples() {
     // A running row: the stage, the percentage and the time left (delegate and model join
-    // them so); minutes left, the usual case; longer texts shorten from the front.
-    const QString running = QStringLiteral(" 100%  ") + TimeEstimate::format_remaining(59 * 60 * 1000);
+    // them so), with minutes left, the usual case.
     QStringList samples;
     for (const TaskStage& stage : {TaskStage{TaskStage::Kind::Pass, 100, 2, 2},
                                    TaskStage{TaskStage::Kind::Reversing, 100, 10, 10},
                                    TaskStage{TaskStage::Kind::Joining, 100, 0, 0},
                                    TaskStage{TaskStage::Kind::Measuring, 100, 0, 0}})
-        samples << stage_text(stage) + running;
+        samples << stage_text(stage) + QLatin1Char(' ') + progress_sample();
     samples << FileListModel::preparing_text();
     for (const FileListModel::Status status :
          {FileListModel::Status::Waiting, FileListModel::Status::Done,
           FileListModel::Status::Failed, FileListModel::Status::Cancelled})
         samples << FileListModel::status_text(status, 100);
     return samples;
+}
+
+QString FileTable::progress_sample() {
+    return FileListModel::status_text(FileListModel::Status::Running, 100) +
+           QStringLiteral("  ") + TimeEstimate::format_remaining(59 * 60 * 1000);
 }
 
 void FileTable::fit_columns() {
@@ -75,26 +79,53 @@ void FileTable::fit_columns() {
             width = std::max(width, metrics.horizontalAdvance(text));
         return width;
     };
+    QHeaderView* header = horizontalHeader();
     const QList<std::pair<int, int>> fitted = {
         {FileListModel::FORMAT, widest({QStringLiteral("WEBM")}) + CELL_MARGINS},
         {FileListModel::SIZE,
-         widest({FileListModel::size_text(qint64(1023.9 * 1024 * 1024))}) + CELL_MARGINS},
-        {FileListModel::STATUS, widest(status_samples()) + BAR_MARGINS + CELL_MARGINS}};
+         widest({FileListModel::size_text(qint64(1023.9 * 1024 * 1024))}) + CELL_MARGINS}};
     for (const auto& [column, width] : fitted)
-        setColumnWidth(column, std::max(width, horizontalHeader()->sectionSizeHint(column)));
+        setColumnWidth(column, std::max(width, header->sectionSizeHint(column)));
+    status_full_ = std::max(widest(status_samples()) + BAR_MARGINS + CELL_MARGINS,
+                            header->sectionSizeHint(FileListModel::STATUS));
+    status_core_ = std::max(widest({progress_sample()}) + BAR_MARGINS + CELL_MARGINS,
+                            header->sectionSizeHint(FileListModel::STATUS));
     fitted_ = true;
-    share_names();
+    share_width();
 }
 
-void FileTable::share_names() {
-    // The output's name gets two fifths of what the fixed columns leave and the input's name
-    // the rest, both shortened in the middle.
-    int fixed = 0;
-    for (const int column : {FileListModel::FORMAT, FileListModel::SIZE, FileListModel::STATUS})
-        fixed += columnWidth(column);
-    const int names = viewport()->width() - fixed;
+int FileTable::least_names() const {
+    return std::max(LEAST_NAME_WIDTH, horizontalHeader()->sectionSizeHint(FileListModel::NAME)) +
+           horizontalHeader()->sectionSizeHint(FileListModel::OUTPUT);
+}
+
+void FileTable::share_width() {
+    // What format and size leave goes half to the status, up to its longest text, and half
+    // to the names; a narrow table keeps the names readable first and shortens the status
+    // from its front, never below the percentage and the time left.
+    const int shared = viewport()->width() - columnWidth(FileListModel::FORMAT) -
+                       columnWidth(FileListModel::SIZE);
+    const int status = std::max(status_core_, std::min({status_full_, shared / 2,
+                                                        shared - least_names()}));
+    setColumnWidth(FileListModel::STATUS, status);
+    // The output's name a third of the names' part, the input's the rest (it stretches).
     setColumnWidth(FileListModel::OUTPUT,
-                   std::max(horizontalHeader()->sectionSizeHint(FileListModel::OUTPUT), names * 2 / 5));
+                   std::max(horizontalHeader()->sectionSizeHint(FileListModel::OUTPUT),
+                            (shared - status) / 3));
+}
+
+int FileTable::least_width() {
+    if (!fitted_)
+        fit_columns();
+    return 2 * frameWidth() + columnWidth(FileListModel::FORMAT) +
+           columnWidth(FileListModel::SIZE) + status_core_ + least_names();
+}
+
+void FileTable::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    // A new font or style sheet: the columns are fitted again at the next resize.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitted_ = false;
 }
 
 void FileTable::resizeEvent(QResizeEvent* event) {
@@ -102,7 +133,7 @@ void FileTable::resizeEvent(QResizeEvent* event) {
     if (!fitted_)
         fit_columns();
     else
-        share_names();
+        share_width();
 }
 
 QStringList FileTable::local_paths(const QMimeData* data) {
