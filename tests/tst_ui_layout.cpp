@@ -7,9 +7,20 @@
 #include "ui/file_table.h"
 #include "ui/language_menu.h"
 #include "ui/log_pane.h"
+#include "ui/preset_bar.h"
+#include "ui/status_delegate.h"
 #include "ui/translations.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QSettings>
+#include <QStyleOptionComboBox>
+#include <QTimer>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -51,6 +62,11 @@ private slots:
     void table_columns_fit_their_texts_data() { add_window_sizes(); }
     void table_columns_fit_their_texts();
     void log_wraps_long_lines();
+    void settings_texts_are_whole_data() { add_window_sizes(); }
+    void settings_texts_are_whole();
+    void preset_names_are_whole_data() { add_window_sizes(); }
+    void preset_names_are_whole();
+    void language_message_is_whole();
 
 private:
     QTemporaryDir dir_;
@@ -74,11 +90,17 @@ void TestLayout::table_columns_fit_their_texts() {
     h.add({name});
     show_at(h, size);
     FileTable* table = h->file_table;
-    const QFontMetrics metrics(table->font());
     const int status = table->columnWidth(FileListModel::STATUS);
-    for (const QString& text : FileTable::status_samples())
-        QVERIFY2(metrics.horizontalAdvance(text) + 12 <= status,
-                 qPrintable(QStringLiteral("%1 in %2 px").arg(text).arg(status)));
+    // At full HD every status is whole; a narrower table may shorten a stage from its front,
+    // but the percentage and the time left stay.
+    const bool whole = size.width() >= 1920;
+    const QString progress = FileTable::progress_sample();
+    for (const QString& text : FileTable::status_samples()) {
+        const QString shown = StatusDelegate::bar_text(text, table->font(), status);
+        QVERIFY2(shown == text || (!whole && text.endsWith(progress) &&
+                                   shown.endsWith(progress) && shown.size() > progress.size()),
+                 qPrintable(QStringLiteral("%1 shown as %2 in %3 px").arg(text, shown).arg(status)));
+    }
     // Each heading whole.
     for (int column = 0; column < FileListModel::COLUMNS; ++column)
         QVERIFY2(table->columnWidth(column) >= table->horizontalHeader()->sectionSizeHint(column),
@@ -109,6 +131,137 @@ void TestLayout::log_wraps_long_lines() {
     const QTextBlock last = pane->document()->lastBlock();
     QVERIFY(last.text().endsWith(long_line));
     QVERIFY(last.layout()->lineCount() > 1);
+}
+
+namespace {
+
+// What a widget needs to show its text whole: its own size hint for labels, buttons and
+// boxes; a list needs room for its current item (its hint holds the longest).
+QString cut_text(QWidget* widget) {
+    QString text;
+    int needed = 0;
+    if (auto* label = qobject_cast<QLabel*>(widget); label && !label->wordWrap()) {
+        text = label->text();
+        needed = label->sizeHint().width();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        text = button->text();
+        needed = button->sizeHint().width();
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        text = combo->currentText();
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.currentText = text;
+        option.editable = combo->isEditable();
+        const QFontMetrics metrics(combo->font());
+        needed = combo->style()
+                     ->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                        QSize(metrics.horizontalAdvance(text), metrics.height()),
+                                        combo)
+                     .width();
+    } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) {
+        text = spin->text();
+        needed = spin->minimumSizeHint().width();
+    }
+    if (text.isEmpty() || widget->width() >= needed)
+        return {};
+    return QStringLiteral("%1 (%2 px of %3)").arg(text).arg(widget->width()).arg(needed);
+}
+
+} // namespace
+
+// In every mode, each text of the settings (labels, boxes, the lists' chosen items, buttons)
+// is whole, and no control reaches under the scroll bar or past the panel's edge.
+void TestLayout::settings_texts_are_whole() {
+    QFETCH(QSize, size);
+    Harness h(missing_engine());
+    show_at(h, size);
+    SettingsPanel* panel = h->settings_panel;
+    QScrollArea* scroll = panel->scroll_area();
+    for (int mode = 0; mode < 4; ++mode) {
+        panel->mode_group()->button(mode)->click();
+        QCoreApplication::processEvents();
+        QWidget* inner = scroll->widget();
+        QVERIFY2(inner->width() <= scroll->viewport()->width(),
+                 qPrintable(QStringLiteral("mode %1: %2 px in %3").arg(mode).arg(inner->width())
+                                .arg(scroll->viewport()->width())));
+        QStringList cut;
+        for (QWidget* widget : panel->findChildren<QWidget*>()) {
+            if (!widget->isVisible() || widget->width() <= 0)
+                continue;
+            if (const QString problem = cut_text(widget); !problem.isEmpty())
+                cut << problem;
+            // Inside the scrolled part: within the viewport's width.
+            if (inner->isAncestorOf(widget)) {
+                const QRect place(widget->mapTo(scroll->viewport(), QPoint()), widget->size());
+                if (place.left() < 0 || place.right() >= scroll->viewport()->width())
+                    cut << widget->objectName() + QStringLiteral(" under the edge");
+            }
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("mode %1: ").arg(mode) + cut.join(", ")));
+    }
+    // The output folder's button is whole too.
+    QVERIFY(cut_text(panel->btn_browse()).isEmpty());
+}
+
+// The preset list is as wide as its longest name with the "modified" mark, shown in the
+// user's language; its popup too.
+void TestLayout::preset_names_are_whole() {
+    QFETCH(QSize, size);
+    Harness h(missing_engine());
+    show_at(h, size);
+    QComboBox* list = h->preset_bar->cmb_preset;
+    for (int i = 0; i < list->count(); ++i) {
+        for (const QString& text : {list->itemText(i), list->itemText(i) + PresetBar::modified_mark()}) {
+            QStyleOptionComboBox option;
+            option.initFrom(list);
+            option.currentText = text;
+            const QFontMetrics metrics(list->font());
+            const int needed =
+                list->style()
+                    ->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                       QSize(metrics.horizontalAdvance(text), metrics.height()),
+                                       list)
+                    .width();
+            QVERIFY2(list->width() >= needed,
+                     qPrintable(QStringLiteral("%1: %2 of %3 px").arg(text).arg(list->width())
+                                    .arg(needed)));
+        }
+    }
+}
+
+// Choosing the other language tells, in both, that it takes effect at the next start: the
+// message box shows both lines whole.
+void TestLayout::language_message_is_whole() {
+    Harness h(missing_engine());
+    show_at(h, QSize(1100, 700));
+    SystemDialogs dialogs;
+    auto settings = std::make_shared<QSettings>(dir_.filePath(QStringLiteral("language.conf")),
+                                                QSettings::IniFormat);
+    const Language other = english_expected() ? Language::Chinese : Language::English;
+    LanguageMenu menu(english_expected() ? Language::English : Language::Chinese, settings, dialogs,
+                      h.window.get());
+    QString problem = QStringLiteral("no message box");
+    QTimer::singleShot(0, [&problem] {
+        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            problem = QStringLiteral("not a message box");
+            return;
+        }
+        QLabel* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        problem.clear();
+        if (!text)
+            problem = QStringLiteral("no text");
+        else if (text->height() < text->heightForWidth(text->width()) ||
+                 text->width() < text->minimumSizeHint().width())
+            problem = QStringLiteral("%1x%2 for %3 px tall text")
+                          .arg(text->width())
+                          .arg(text->height())
+                          .arg(text->heightForWidth(text->width()));
+        box->accept();
+    });
+    menu.choose(other);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 QTEST_MAIN(TestLayout)
