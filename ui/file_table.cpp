@@ -71,8 +71,8 @@ void FileTable::fit_columns() {
     const QFontMetrics metrics(font());
     // The cell's padding (style sheet: 4 px a side) and the grid line, with a little air.
     constexpr int CELL_MARGINS = 16;
-    // The status bar is drawn 6 px in from each side of its cell.
-    constexpr int BAR_MARGINS = 12;
+    // The status bar's room on both sides, and the text's inside it.
+    constexpr int BAR_MARGINS = 2 * StatusDelegate::BAR_MARGIN + 4;
     const auto widest = [&metrics](const QStringList& texts) {
         int width = 0;
         for (const QString& text : texts)

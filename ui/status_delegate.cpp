@@ -17,6 +17,13 @@ int StatusDelegate::percent_of(const QString& status) {
     return ok ? value : -1;
 }
 
+QString StatusDelegate::bar_text(const QString& text, const QFont& font, int cell_width) {
+    // A column narrower than the text loses the stage's start, never the percentage or the
+    // time left at its end.
+    return QFontMetrics(font).elidedText(text, Qt::ElideLeft,
+                                         qMax(0, cell_width - 2 * BAR_MARGIN - 4));
+}
+
 void StatusDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const {
     QStyleOptionViewItem cell(option);
@@ -38,12 +45,10 @@ void StatusDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
 
     const int bar_height = qMin(17, cell.rect.height() - 6);
-    const QRect bar(cell.rect.left() + 6, cell.rect.top() + (cell.rect.height() - bar_height) / 2,
-                    qMax(0, cell.rect.width() - 12), bar_height);
-    // A column narrower than the text loses the stage's start, never the percentage or the
-    // time left at its end.
-    const QString text =
-        QFontMetrics(cell.font).elidedText(full, Qt::ElideLeft, qMax(0, bar.width() - 4));
+    const QRect bar(cell.rect.left() + BAR_MARGIN,
+                    cell.rect.top() + (cell.rect.height() - bar_height) / 2,
+                    qMax(0, cell.rect.width() - 2 * BAR_MARGIN), bar_height);
+    const QString text = bar_text(full, cell.font, cell.rect.width());
     const double radius = bar_height / 4.0;
     const int filled = bar.width() * qBound(0, percent, 100) / 100;
     const QRect filled_part(bar.left(), bar.top(), filled, bar.height());

@@ -14,4 +14,9 @@ public:
 
     // The percentage a status text shows, or -1 when it is not a percentage.
     static int percent_of(const QString& status);
+    // What the bar in a cell of that width shows of a running row's text: the whole text, or
+    // its end (the percentage and the time left) after "…" when the stage does not fit.
+    static QString bar_text(const QString& text, const QFont& font, int cell_width);
+    // The room the bar leaves on each side of its cell.
+    static constexpr int BAR_MARGIN = 6;
 };
