@@ -95,6 +95,45 @@
     </message>
 </context>
 <context>
+    <name>BuiltInPreset</name>
+    <message>
+        <source>网页分享 H.264 720p 平衡</source>
+        <translation>Web sharing H.264 720p balanced</translation>
+    </message>
+    <message>
+        <source>手机 H.264 1080p</source>
+        <translation>Phone H.264 1080p</translation>
+    </message>
+    <message>
+        <source>高质量存档 H.265 高压缩</source>
+        <translation>High-quality archive H.265 smallest</translation>
+    </message>
+    <message>
+        <source>WebM VP9</source>
+        <translation>WebM VP9</translation>
+    </message>
+    <message>
+        <source>聊天软件 25 MB 以内</source>
+        <translation>Chat apps, under 25 MB</translation>
+    </message>
+    <message>
+        <source>GIF 表情 480 px 10 fps</source>
+        <translation>GIF sticker 480 px 10 fps</translation>
+    </message>
+    <message>
+        <source>提取音频 MP3 192k</source>
+        <translation>Extract audio MP3 192k</translation>
+    </message>
+    <message>
+        <source>无损音频 FLAC</source>
+        <translation>Lossless audio FLAC</translation>
+    </message>
+    <message>
+        <source>直接复制为 MP4</source>
+        <translation>Copy into MP4</translation>
+    </message>
+</context>
+<context>
     <name>Choice</name>
     <message>
         <source>保持原速</source>
@@ -568,6 +607,22 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>选项 --preset: 找不到预设“%1”（运行 marlinto-cli --list-presets 查看可用的预设）</source>
         <translation>Option --preset: no preset &quot;%1&quot; (run marlinto-cli --list-presets to see the available presets)</translation>
+    </message>
+    <message>
+        <source>GIF 的最大宽度，16 到 7680 像素，高度按比例，不放大；0 保持原宽度（默认: 480）</source>
+        <translation>The GIF&apos;s width at most, 16 to 7680 pixels, the height following, never enlarged; 0 keeps the input&apos;s width (default: 480)</translation>
+    </message>
+    <message>
+        <source>0（原宽度）或 16 到 7680 的整数</source>
+        <translation>0 (the original width) or a whole number from 16 to 7680</translation>
+    </message>
+    <message>
+        <source>选项 --%1 不用于 %2 输出，已忽略</source>
+        <translation>Option --%1 does not apply to %2 output and is ignored</translation>
+    </message>
+    <message>
+        <source>（GIF 的宽度用 --gif-width）</source>
+        <translation> (use --gif-width for a GIF&apos;s width)</translation>
     </message>
 </context>
 <context>
@@ -1299,6 +1354,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>格式错误</source>
         <translation>the format is wrong</translation>
     </message>
+    <message>
+        <source>0（原宽度）或 16 到 7680</source>
+        <translation>0 (the original width) or 16 to 7680</translation>
+    </message>
 </context>
 <context>
     <name>PresetBar</name>
@@ -1769,6 +1828,42 @@ Choose a folder you can write to and try again.</translation>
         <source>音量标准化:</source>
         <translation>Loudness:</translation>
     </message>
+    <message>
+        <source>GIF宽度:</source>
+        <translation>GIF width:</translation>
+    </message>
+    <message>
+        <source>GIF 的最大宽度（像素），高度按比例；更窄的画面保持原宽度，不会放大。“原宽度”不缩放</source>
+        <translation>The GIF&apos;s width at most, in pixels, the height following; a narrower picture keeps its width and is never enlarged. “Original width” does not scale</translation>
+    </message>
+    <message>
+        <source>播放次数:</source>
+        <translation>Plays:</translation>
+    </message>
+    <message>
+        <source>GIF 播放几遍后停在最后一帧；“无限循环”一直重复</source>
+        <translation>How many times the GIF plays before it stops on its last frame; “Forever” repeats it endlessly</translation>
+    </message>
+    <message>
+        <source>GIF设置</source>
+        <translation>GIF</translation>
+    </message>
+    <message>
+        <source>原宽度</source>
+        <translation>Original width</translation>
+    </message>
+    <message>
+        <source>无限循环</source>
+        <translation>Forever</translation>
+    </message>
+    <message>
+        <source> 次（不循环）</source>
+        <translation> time (no loop)</translation>
+    </message>
+    <message>
+        <source> 次</source>
+        <translation> times</translation>
+    </message>
 </context>
 <context>
     <name>SettingsSummary</name>
@@ -1859,6 +1954,18 @@ Choose a folder you can write to and try again.</translation>
     <message>
         <source>音量标准化 %1 LUFS</source>
         <translation>loudness %1 LUFS</translation>
+    </message>
+    <message>
+        <source>GIF 原宽度</source>
+        <translation>GIF at the original width</translation>
+    </message>
+    <message>
+        <source>GIF宽度 %1 px</source>
+        <translation>GIF width %1 px</translation>
+    </message>
+    <message>
+        <source>GIF 播放 %1 次</source>
+        <translation>GIF plays %1 times</translation>
     </message>
 </context>
 <context>
@@ -1961,10 +2068,6 @@ Choose a folder you can write to and try again.</translation>
         <translation>Audio output has no picture</translation>
     </message>
     <message>
-        <source>GIF 输出由“GIF帧率”和分辨率决定</source>
-        <translation>GIF output is set by “GIF fps” and the resolution</translation>
-    </message>
-    <message>
         <source>GIF 没有声音</source>
         <translation>A GIF has no sound</translation>
     </message>
@@ -2051,6 +2154,14 @@ Choose a folder you can write to and try again.</translation>
     <message>
         <source>声音只有 %1 毫秒，太短，无法改变速度（至少需要 %2 毫秒）；请把速度设为 1.0x，或选择更长的文件</source>
         <translation>The sound is only %1 ms long, too short to change its speed (it takes at least %2 ms); set the speed to 1.0x or choose a longer file</translation>
+    </message>
+    <message>
+        <source>GIF 输出由“GIF宽度”“GIF帧率”和“播放次数”决定</source>
+        <translation>GIF output is set by “GIF width”, “GIF fps” and “Plays”</translation>
+    </message>
+    <message>
+        <source>设置了目标大小时按目标大小算出的码率编码，质量设置不起作用；要按质量编码，请把目标大小设为“不限”</source>
+        <translation>With a target size the video is encoded at the rate the size gives, so the quality has no effect; to encode by quality, set the target size to “None”</translation>
     </message>
 </context>
 <context>
