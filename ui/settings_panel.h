@@ -92,6 +92,9 @@ public:
     QLabel* lbl_applied() const { return lbl_applied_; }
     QPushButton* btn_reset_defaults() const { return btn_reset_defaults_; }
 
+    // Polished and aligned, the layouts' remembered sizes dropped: what the widths below
+    // measure is then in the style sheet's fonts.
+    void measure_in_style();
     // From this width on the groups stand in two columns: each column as narrow as its groups
     // allow (a row may put its list under the label), in the language shown.
     int two_column_width() const;
@@ -130,9 +133,6 @@ private:
     // The width around the columns: the margins and the scroll bar.
     int around_columns() const;
     void align_labels();
-    // Polished and aligned, the layouts' remembered sizes dropped: what side_by_side_width and
-    // two_column_width measure is then in the style sheet's fonts.
-    void measure_in_style();
     // Marks the changed settings and refreshes the line by Start.
     void show_changes();
     // The row's control in its group's layout, remembered by key.
