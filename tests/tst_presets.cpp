@@ -164,8 +164,8 @@ void TestPresets::older_gif_presets_keep_their_width_data() {
         << with_settings(format, gif) << window_opening_task().gif_width;
     // A preset that has the key keeps it; another mode has no GIF to size.
     QTest::newRow("its own width")
-        << with_settings(plus({{"resolution", "自定义"}, {"custom_width", 320}, {"gif_width", 200}}),
-                         gif)
+        << with_settings(
+               plus({{"resolution", "自定义"}, {"custom_width", 320}, {"gif_width", 200}}), gif)
         << 200;
     QTest::newRow("a video preset")
         << with_settings({{"resolution", "自定义"}, {"custom_width", 320}})

@@ -420,10 +420,9 @@ void TestTaskCheck::quality_under_a_target_size() {
     facts.has_audio = route != Route::GifToVideo; // a GIF has no sound
     const QString input = route == Route::GifToVideo ? GIF_IN : IN;
     const auto runs = [&](const ConvertTask& task) {
-        const QStringList command =
-            route_command(route, task, "ffmpeg", input, "/media/out/clip." + task.output_format,
-                          facts)
-                .command;
+        const QStringList command = route_command(route, task, "ffmpeg", input,
+                                                  "/media/out/clip." + task.output_format, facts)
+                                        .command;
         const PassPlan plan = plan_passes(task, route, command, 1.0, "ffmpeg", input, facts);
         return encoder_runs(plan, task, command, std::nullopt, facts, "/media/out/passes");
     };

@@ -15,19 +15,19 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStyleOptionComboBox>
-#include <QTimer>
-#include <QHeaderView>
-#include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 
 using namespace ui_test;
 
@@ -97,9 +97,10 @@ void TestLayout::table_columns_fit_their_texts() {
     const QString progress = FileTable::progress_sample();
     for (const QString& text : FileTable::status_samples()) {
         const QString shown = StatusDelegate::bar_text(text, table->font(), status);
-        QVERIFY2(shown == text || (!whole && text.endsWith(progress) &&
-                                   shown.endsWith(progress) && shown.size() > progress.size()),
-                 qPrintable(QStringLiteral("%1 shown as %2 in %3 px").arg(text, shown).arg(status)));
+        QVERIFY2(
+            shown == text || (!whole && text.endsWith(progress) && shown.endsWith(progress) &&
+                              shown.size() > progress.size()),
+            qPrintable(QStringLiteral("%1 shown as %2 in %3 px").arg(text, shown).arg(status)));
     }
     // Each heading whole.
     for (int column = 0; column < FileListModel::COLUMNS; ++column)
@@ -122,8 +123,8 @@ void TestLayout::table_columns_fit_their_texts() {
 void TestLayout::log_wraps_long_lines() {
     Harness h(missing_engine());
     show_at(h, QSize(1100, 700));
-    const QString long_line =
-        QStringLiteral("/home/someone/Videos/") + QString(300, QLatin1Char('x')) + QStringLiteral(".mp4");
+    const QString long_line = QStringLiteral("/home/someone/Videos/") +
+                              QString(300, QLatin1Char('x')) + QStringLiteral(".mp4");
     h->log(QStringLiteral("ERROR"), long_line);
     QPlainTextEdit* pane = h->log_pane->text();
     QCoreApplication::processEvents();
@@ -153,11 +154,11 @@ QString cut_text(QWidget* widget) {
         option.currentText = text;
         option.editable = combo->isEditable();
         const QFontMetrics metrics(combo->font());
-        needed = combo->style()
-                     ->sizeFromContents(QStyle::CT_ComboBox, &option,
-                                        QSize(metrics.horizontalAdvance(text), metrics.height()),
-                                        combo)
-                     .width();
+        needed =
+            combo->style()
+                ->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                   QSize(metrics.horizontalAdvance(text), metrics.height()), combo)
+                .width();
     } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) {
         text = spin->text();
         needed = spin->minimumSizeHint().width();
@@ -182,7 +183,9 @@ void TestLayout::settings_texts_are_whole() {
         QCoreApplication::processEvents();
         QWidget* inner = scroll->widget();
         QVERIFY2(inner->width() <= scroll->viewport()->width(),
-                 qPrintable(QStringLiteral("mode %1: %2 px in %3").arg(mode).arg(inner->width())
+                 qPrintable(QStringLiteral("mode %1: %2 px in %3")
+                                .arg(mode)
+                                .arg(inner->width())
                                 .arg(scroll->viewport()->width())));
         QStringList cut;
         for (QWidget* widget : panel->findChildren<QWidget*>()) {
@@ -211,7 +214,8 @@ void TestLayout::preset_names_are_whole() {
     show_at(h, size);
     QComboBox* list = h->preset_bar->cmb_preset;
     for (int i = 0; i < list->count(); ++i) {
-        for (const QString& text : {list->itemText(i), list->itemText(i) + PresetBar::modified_mark()}) {
+        for (const QString& text :
+             {list->itemText(i), list->itemText(i) + PresetBar::modified_mark()}) {
             QStyleOptionComboBox option;
             option.initFrom(list);
             option.currentText = text;
@@ -222,9 +226,10 @@ void TestLayout::preset_names_are_whole() {
                                        QSize(metrics.horizontalAdvance(text), metrics.height()),
                                        list)
                     .width();
-            QVERIFY2(list->width() >= needed,
-                     qPrintable(QStringLiteral("%1: %2 of %3 px").arg(text).arg(list->width())
-                                    .arg(needed)));
+            QVERIFY2(
+                list->width() >= needed,
+                qPrintable(
+                    QStringLiteral("%1: %2 of %3 px").arg(text).arg(list->width()).arg(needed)));
         }
     }
 }

@@ -6,9 +6,9 @@
 #include "ui/time_estimate.h"
 
 #include <QDragEnterEvent>
-#include <QHeaderView>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QUrl>
@@ -62,8 +62,8 @@ QStringList FileTable::status_samples() {
 }
 
 QString FileTable::progress_sample() {
-    return FileListModel::status_text(FileListModel::Status::Running, 100) +
-           QStringLiteral("  ") + TimeEstimate::format_remaining(59 * 60 * 1000);
+    return FileListModel::status_text(FileListModel::Status::Running, 100) + QStringLiteral("  ") +
+           TimeEstimate::format_remaining(59 * 60 * 1000);
 }
 
 void FileTable::fit_columns() {
@@ -103,10 +103,10 @@ void FileTable::share_width() {
     // What format and size leave goes half to the status, up to its longest text, and half
     // to the names; a narrow table keeps the names readable first and shortens the status
     // from its front, never below the percentage and the time left.
-    const int shared = viewport()->width() - columnWidth(FileListModel::FORMAT) -
-                       columnWidth(FileListModel::SIZE);
-    const int status = std::max(status_core_, std::min({status_full_, shared / 2,
-                                                        shared - least_names()}));
+    const int shared =
+        viewport()->width() - columnWidth(FileListModel::FORMAT) - columnWidth(FileListModel::SIZE);
+    const int status =
+        std::max(status_core_, std::min({status_full_, shared / 2, shared - least_names()}));
     setColumnWidth(FileListModel::STATUS, status);
     // The output's name a third of the names' part, the input's the rest (it stretches).
     setColumnWidth(FileListModel::OUTPUT,

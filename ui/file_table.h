@@ -8,7 +8,8 @@ class QMimeData;
 
 // The view of the file list: name, format, size, status, output. Format and size fit their
 // texts; the status and the names share the rest (the status up to its longest text, the
-// names shortened in the middle); the status column draws a running row's bar. Files and folders dropped on it are reported as local paths.
+// names shortened in the middle); the status column draws a running row's bar. Files and folders
+// dropped on it are reported as local paths.
 class FileTable : public QTableView {
     Q_OBJECT
 public:
@@ -25,7 +26,6 @@ public:
     // input's name at least LEAST_NAME_WIDTH wide in, in the style sheet's fonts.
     int least_width();
     static constexpr int LEAST_NAME_WIDTH = 100;
-
 
 signals:
     void paths_dropped(const QStringList& paths);

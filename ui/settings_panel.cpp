@@ -18,17 +18,17 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHash>
-#include <QSet>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -88,7 +88,8 @@ QLabel* add_row(QFormLayout* layout, QWidget* parent, const QString& label,
     // A combo box would be announced by its current item alone; its name is the label's.
     if (first->accessibleName().isEmpty())
         first->setAccessibleName(QString(label).remove(QLatin1Char(':')));
-    if (controls.size() == 1 && (qobject_cast<QComboBox*>(first) || qobject_cast<QLineEdit*>(first))) {
+    if (controls.size() == 1 &&
+        (qobject_cast<QComboBox*>(first) || qobject_cast<QLineEdit*>(first))) {
         layout->addRow(text, first);
         return text;
     }
@@ -438,8 +439,8 @@ void SettingsPanel::add_control(const setting::Row& row, QFormLayout* layout, QW
         }
         // The two fields under their label: beside it they would widen the left column, which
         // the right one's longer lists need.
-        row_labels_ << add_row(layout, parent, label,
-                               {edit_trim_start_, trim_dash, edit_trim_end_}, Place::Under);
+        row_labels_ << add_row(layout, parent, label, {edit_trim_start_, trim_dash, edit_trim_end_},
+                               Place::Under);
         made = edit_trim_start_;
         break;
     }
@@ -541,13 +542,13 @@ void SettingsPanel::arrange(bool two_columns) {
     // is all on top, and the audio settings under the video ones, which keeps the columns
     // about as tall. One column: the common path first. The presets stand over both. Each
     // group goes before its column's stretch.
-    const QList<QWidget*> left =
-        two_columns ? QList<QWidget*>{mode_box_, advanced_}
-                    : QList<QWidget*>{mode_box_, video_settings_, gif_settings_, advanced_,
-                                      audio_settings_};
-    const QList<QWidget*> right = two_columns
-                                      ? QList<QWidget*>{video_settings_, gif_settings_, audio_settings_}
-                                      : QList<QWidget*>{};
+    const QList<QWidget*> left = two_columns
+                                     ? QList<QWidget*>{mode_box_, advanced_}
+                                     : QList<QWidget*>{mode_box_, video_settings_, gif_settings_,
+                                                       advanced_, audio_settings_};
+    const QList<QWidget*> right =
+        two_columns ? QList<QWidget*>{video_settings_, gif_settings_, audio_settings_}
+                    : QList<QWidget*>{};
     for (int i = 0; i < left.size(); ++i)
         columns_[0]->insertWidget(i, left.at(i));
     for (int i = 0; i < right.size(); ++i)

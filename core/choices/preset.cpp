@@ -267,7 +267,8 @@ const QList<Preset>& built_in_presets() {
             return Preset{QString::fromUtf8(name), mode, task, true};
         };
         return QList<Preset>{
-            make(QT_TRANSLATE_NOOP("BuiltInPreset", "网页分享 H.264 720p 平衡"), mode::VIDEO_TO_VIDEO, "mp4",
+            make(QT_TRANSLATE_NOOP("BuiltInPreset", "网页分享 H.264 720p 平衡"),
+                 mode::VIDEO_TO_VIDEO, "mp4",
                  [](ConvertTask& t) {
                      t.video_codec = "H.264";
                      t.quality = choice::QUALITY_MEDIUM;
@@ -276,7 +277,8 @@ const QList<Preset>& built_in_presets() {
                      t.audio_codec = "AAC";
                      t.audio_bitrate = "128k";
                  }),
-            make(QT_TRANSLATE_NOOP("BuiltInPreset", "手机 H.264 1080p"), mode::VIDEO_TO_VIDEO, "mp4",
+            make(QT_TRANSLATE_NOOP("BuiltInPreset", "手机 H.264 1080p"), mode::VIDEO_TO_VIDEO,
+                 "mp4",
                  [](ConvertTask& t) {
                      t.video_codec = "H.264";
                      t.quality = choice::QUALITY_HIGH;
@@ -285,7 +287,8 @@ const QList<Preset>& built_in_presets() {
                      t.audio_codec = "AAC";
                      t.audio_bitrate = "192k";
                  }),
-            make(QT_TRANSLATE_NOOP("BuiltInPreset", "高质量存档 H.265 高压缩"), mode::VIDEO_TO_VIDEO, "mkv",
+            make(QT_TRANSLATE_NOOP("BuiltInPreset", "高质量存档 H.265 高压缩"),
+                 mode::VIDEO_TO_VIDEO, "mkv",
                  [](ConvertTask& t) {
                      t.video_codec = "H.265";
                      t.quality = choice::QUALITY_HIGHEST;
@@ -302,7 +305,8 @@ const QList<Preset>& built_in_presets() {
                      t.audio_codec = "Opus";
                  }),
             // Two passes land within -10 % .. +2 % of the target: 24 MB stays under 25 MB.
-            make(QT_TRANSLATE_NOOP("BuiltInPreset", "聊天软件 25 MB 以内"), mode::VIDEO_TO_VIDEO, "mp4",
+            make(QT_TRANSLATE_NOOP("BuiltInPreset", "聊天软件 25 MB 以内"), mode::VIDEO_TO_VIDEO,
+                 "mp4",
                  [](ConvertTask& t) {
                      t.video_codec = "H.264";
                      t.quality = choice::QUALITY_MEDIUM;
@@ -311,14 +315,16 @@ const QList<Preset>& built_in_presets() {
                      t.audio_codec = "AAC";
                      t.audio_bitrate = "128k";
                  }),
-            make(QT_TRANSLATE_NOOP("BuiltInPreset", "GIF 表情 480 px 10 fps"), mode::VIDEO_TO_GIF, "gif",
+            make(QT_TRANSLATE_NOOP("BuiltInPreset", "GIF 表情 480 px 10 fps"), mode::VIDEO_TO_GIF,
+                 "gif",
                  [](ConvertTask& t) {
                      t.gif_width = 480;
                      t.gif_fps = "10";
                  }),
-            make(QT_TRANSLATE_NOOP("BuiltInPreset", "提取音频 MP3 192k"), mode::VIDEO_TO_AUDIO, "mp3",
-                 [](ConvertTask& t) { t.audio_bitrate = "192k"; }),
-            make(QT_TRANSLATE_NOOP("BuiltInPreset", "无损音频 FLAC"), mode::VIDEO_TO_AUDIO, "flac", [](ConvertTask&) {}),
+            make(QT_TRANSLATE_NOOP("BuiltInPreset", "提取音频 MP3 192k"), mode::VIDEO_TO_AUDIO,
+                 "mp3", [](ConvertTask& t) { t.audio_bitrate = "192k"; }),
+            make(QT_TRANSLATE_NOOP("BuiltInPreset", "无损音频 FLAC"), mode::VIDEO_TO_AUDIO, "flac",
+                 [](ConvertTask&) {}),
             make(QT_TRANSLATE_NOOP("BuiltInPreset", "直接复制为 MP4"), mode::VIDEO_TO_VIDEO, "mp4",
                  [](ConvertTask& t) {
                      t.video_codec = choice::STREAM_COPY;

@@ -558,8 +558,8 @@ QList<Row> make_rows() {
         row.control = Control::Plays;
         row.object_name = QStringLiteral("spin_gif_plays");
         row.label = QT_TRANSLATE_NOOP("SettingsPanel", "播放次数:");
-        row.tooltip = QT_TRANSLATE_NOOP("SettingsPanel",
-                                        "GIF 播放几遍后停在最后一帧；“无限循环”一直重复");
+        row.tooltip =
+            QT_TRANSLATE_NOOP("SettingsPanel", "GIF 播放几遍后停在最后一帧；“无限循环”一直重复");
         row.cli = {QStringLiteral("gif-loop"),
                    QT_TRANSLATE_NOOP("Cli", "次数"),
                    plain_help(QT_TRANSLATE_NOOP(
