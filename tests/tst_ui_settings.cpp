@@ -374,17 +374,24 @@ void TestSettings::effort_size_and_loudness() {
     panel->control<QComboBox>("effort")->setCurrentText(QStringLiteral("平衡"));
     panel->control<QSpinBox>("target_size_mb")->setValue(25);
     panel->control<QComboBox>("loudness_lufs")->setCurrentText(QStringLiteral("广播 −23 LUFS"));
+    // A greyed setting still goes into the task; one the mode hides (the video settings in
+    // 视频转音频, the audio ones in GIF转视频) keeps the opening choice there.
+    const bool video_shown = mode == 0 || mode == 3;
+    const bool audio_shown = mode == 0 || mode == 2;
+    const ConvertTask opening = window_opening_task();
     const ConvertTask task = panel->settings_task();
-    QCOMPARE(task.effort, QStringLiteral("平衡"));
-    QCOMPARE(task.target_size_mb, 25.0);
-    QCOMPARE(task.loudness_lufs, -23);
+    QCOMPARE(task.effort, video_shown ? QStringLiteral("平衡") : opening.effort);
+    QCOMPARE(task.target_size_mb, video_shown ? 25.0 : opening.target_size_mb);
+    QCOMPARE(task.loudness_lufs, audio_shown ? -23 : opening.loudness_lufs);
     // The line by Start names those the mode's files get, after the codec's own entry.
     const QString line = panel->lbl_applied()->text();
     QCOMPARE(line.contains("编码速度 平衡"), effort);
     QCOMPARE(line.contains("目标大小 25 MB"), target_size);
     QCOMPARE(line.contains("音量标准化 -23 LUFS"), loudness);
-    for (const char* label : {"label_cmb_effort", "label_spin_target_size", "label_cmb_loudness"})
-        QVERIFY2(panel->findChild<QWidget*>(label)->property("changed").toBool(), label);
+    for (const auto& [label, shown] : {std::pair<const char*, bool>{"label_cmb_effort", video_shown},
+                                       {"label_spin_target_size", video_shown},
+                                       {"label_cmb_loudness", audio_shown}})
+        QVERIFY2(panel->findChild<QWidget*>(label)->property("changed").toBool() == shown, label);
 
     panel->btn_reset_defaults()->click();
     const ConvertTask reset = panel->settings_task();
