@@ -155,7 +155,7 @@ SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent) {
     applying_rules_ = true; // the rules need every control; they run once at the end
     layout->addWidget(build_settings(), 1);
     layout->addWidget(build_run_bar());
-    setMinimumWidth(290);
+    setMinimumWidth(LEAST_WIDTH);
     setMaximumWidth(MAXIMUM_WIDTH);
 
     // Connected last: the rules react to changes, then run once for the opening choices.
@@ -616,7 +616,7 @@ int SettingsPanel::side_by_side_width() {
 void SettingsPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     measure_in_style();
-    const int narrowest = std::max(290, one_column_width());
+    const int narrowest = std::max(LEAST_WIDTH, one_column_width());
     if (minimumWidth() != narrowest)
         setMinimumWidth(narrowest);
     arrange(width() >= two_column_width());

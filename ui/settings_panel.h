@@ -44,6 +44,8 @@ class SettingsPanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int MAXIMUM_WIDTH = 640;
+    // The panel is never narrower, nor narrower than one column of its groups.
+    static constexpr int LEAST_WIDTH = 290;
 
     explicit SettingsPanel(QWidget* parent = nullptr);
 
