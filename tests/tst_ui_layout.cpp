@@ -4,11 +4,13 @@
 #include "ui_test_fixture.h"
 
 #include "core/common/language.h"
+#include "core/task/stage_text.h"
 #include "ui/file_table.h"
 #include "ui/language_menu.h"
 #include "ui/log_pane.h"
 #include "ui/preset_bar.h"
 #include "ui/status_delegate.h"
+#include "ui/time_estimate.h"
 #include "ui/translations.h"
 
 #include <QAbstractButton>
@@ -27,7 +29,9 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QHelpEvent>
 #include <QTimer>
+#include <QToolTip>
 
 using namespace ui_test;
 
@@ -117,6 +121,23 @@ void TestLayout::table_columns_fit_their_texts() {
              qPrintable(QStringLiteral("%1 and %2").arg(input_name).arg(output_name)));
     // A name that does not fit is shortened in the middle, keeping its end.
     QCOMPARE(table->textElideMode(), Qt::ElideMiddle);
+
+    // A running row in its second pass: a shortened bar shows its whole text as the tooltip.
+    FileListModel* model = h->file_model();
+    model->set_stage(0, stage_text(TaskStage{TaskStage::Kind::Pass, 63, 2, 2}), 63);
+    model->set_time_left(0, TimeEstimate::format_remaining(67 * 1000));
+    const QModelIndex cell = model->index(0, FileListModel::STATUS);
+    const QString full = StatusDelegate::running_text(cell);
+    QVERIFY(full.endsWith(TimeEstimate::format_remaining(67 * 1000)));
+    QVERIFY(full.contains(QStringLiteral("2/2")));
+    const QRect place = table->visualRect(cell);
+    QHelpEvent help(QEvent::ToolTip, place.center(), table->viewport()->mapToGlobal(place.center()));
+    QCoreApplication::sendEvent(table->viewport(), &help);
+    if (StatusDelegate::bar_text(full, table->font(), status) != full)
+        QTRY_COMPARE(QToolTip::text(), full);
+    else
+        QVERIFY(QToolTip::text() != full);
+    QToolTip::hideText();
 }
 
 // A line longer than the pane is wide breaks onto the next lines: no horizontal scroll.

@@ -5,9 +5,12 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QAbstractItemView>
+#include <QToolTip>
 
 int StatusDelegate::percent_of(const QString& status) {
     if (!status.endsWith(QLatin1Char('%')))
@@ -24,6 +27,27 @@ QString StatusDelegate::bar_text(const QString& text, const QFont& font, int cel
                                          qMax(0, cell_width - 2 * BAR_MARGIN - 4));
 }
 
+QString StatusDelegate::running_text(const QModelIndex& index) {
+    const QVariant running = index.data(FileListModel::PERCENT_ROLE);
+    if (!running.isValid() || running.toInt() < 0)
+        return {};
+    // The time left (when known) follows the percentage on the bar.
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const QString time_left = index.data(FileListModel::TIME_LEFT_ROLE).toString();
+    return time_left.isEmpty() ? text : text + QStringLiteral("  ") + time_left;
+}
+
+bool StatusDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                               const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const QString full = running_text(index);
+    if (event && event->type() == QEvent::ToolTip && !full.isEmpty() &&
+        bar_text(full, option.font, option.rect.width()) != full) {
+        QToolTip::showText(event->globalPos(), full, view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
 void StatusDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const {
     QStyleOptionViewItem cell(option);
@@ -34,10 +58,7 @@ void StatusDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    // The time left (when known) follows the percentage on the bar.
-    const QString time_left = index.data(FileListModel::TIME_LEFT_ROLE).toString();
-    const QString full =
-        time_left.isEmpty() ? cell.text : cell.text + QStringLiteral("  ") + time_left;
+    const QString full = running_text(index);
     cell.text.clear();
     // The cell's own background (alternating colour, selection) first.
     const QWidget* widget = cell.widget;
