@@ -429,9 +429,9 @@ void TestTaskCheck::quality_under_a_target_size() {
     QCOMPARE(task_refusal(base), QString());
     const QList<QStringList> base_runs = runs(base);
     bool changes = false;
-    for (const QString& quality : {"低", "中", "高", "最高"}) {
+    for (const char* quality : {"低", "中", "高", "最高"}) {
         ConvertTask variant = base;
-        variant.quality = quality;
+        variant.quality = QString::fromUtf8(quality);
         changes = changes || runs(variant) != base_runs;
     }
     const QString reason = setting_effects(route, base).of("quality");

@@ -164,6 +164,65 @@ QList<Row> make_rows() {
         all << row;
     }
     {
+        Row row = list_row(QStringLiteral("resolution"), {{choice::KEEP_RESOLUTION, {"keep"}},
+                                                          {"1920x1080", {"1080p"}},
+                                                          {"1280x720", {"720p"}},
+                                                          {"854x480", {"480p"}},
+                                                          {"640x360", {"360p"}},
+                                                          {"320x240", {"240p"}},
+                                                          {"160x120", {"120p"}},
+                                                          {choice::CUSTOM, {"custom"}}});
+        text_field<&ConvertTask::resolution>(row);
+        row.group = Group::Video;
+        row.object_name = QStringLiteral("cmb_resolution");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "分辨率:");
+        row.tooltip = QT_TRANSLATE_NOOP(
+            "SettingsPanel",
+            "画面按自身方向缩放到所选尺寸以内，保持宽高比、边长为偶数（竖屏画面套用竖放的尺寸）；"
+            "“自定义”只指定宽度");
+        row.cli.name = QStringLiteral("resolution");
+        row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "分辨率");
+        row.cli.help =
+            list_help(QT_TRANSLATE_NOOP("Cli", "分辨率: "), row.cli.values, opening.resolution);
+        row.cli.rank = 70;
+        row.summary = [](const ConvertTask& task) {
+            return task.resolution == choice::CUSTOM
+                       ? summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "宽度 %1 px"))
+                             .arg(task.custom_width)
+                       : summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "分辨率 ")) +
+                             shown_choice(task.resolution);
+        };
+        row.summary_rank = 40;
+        all << row;
+    }
+    {
+        Row row;
+        row.key = QStringLiteral("custom_width");
+        whole_field<&ConvertTask::custom_width>(row);
+        row.group = Group::Video;
+        row.control = Control::Width;
+        row.object_name = QStringLiteral("spin_width");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "宽度:");
+        row.cli = {
+            QStringLiteral("width"),
+            QT_TRANSLATE_NOOP("Cli", "像素"),
+            plain_help(QT_TRANSLATE_NOOP(
+                "Cli", "自定义宽度，16 到 7680 像素（隐含 --resolution custom；默认: 1280）")),
+            {},
+            80};
+        row.check = [](const ConvertTask& t) -> QString {
+            if (t.resolution == choice::CUSTOM ? t.custom_width < 16 || t.custom_width > 7680
+                                               : t.custom_width != 0)
+                return not_offered(QStringLiteral("custom_width"), QString::number(t.custom_width),
+                                   t.resolution == choice::CUSTOM
+                                       ? user_text("Preset", "16 到 7680")
+                                       : user_text("Preset", "0（分辨率不是“自定义”时）"));
+            return {};
+        };
+        row.check_rank = 20;
+        all << row;
+    }
+    {
         Row row = list_row(QStringLiteral("quality"), {{choice::QUALITY_LOW, {"low"}},
                                                        {choice::QUALITY_MEDIUM, {"medium"}},
                                                        {choice::QUALITY_HIGH, {"high"}},
@@ -237,65 +296,6 @@ QList<Row> make_rows() {
                 .arg(task.target_size_mb);
         };
         row.summary_rank = 180;
-        all << row;
-    }
-    {
-        Row row = list_row(QStringLiteral("resolution"), {{choice::KEEP_RESOLUTION, {"keep"}},
-                                                          {"1920x1080", {"1080p"}},
-                                                          {"1280x720", {"720p"}},
-                                                          {"854x480", {"480p"}},
-                                                          {"640x360", {"360p"}},
-                                                          {"320x240", {"240p"}},
-                                                          {"160x120", {"120p"}},
-                                                          {choice::CUSTOM, {"custom"}}});
-        text_field<&ConvertTask::resolution>(row);
-        row.group = Group::Video;
-        row.object_name = QStringLiteral("cmb_resolution");
-        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "分辨率:");
-        row.tooltip = QT_TRANSLATE_NOOP(
-            "SettingsPanel",
-            "画面按自身方向缩放到所选尺寸以内，保持宽高比、边长为偶数（竖屏画面套用竖放的尺寸）；"
-            "“自定义”只指定宽度");
-        row.cli.name = QStringLiteral("resolution");
-        row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "分辨率");
-        row.cli.help =
-            list_help(QT_TRANSLATE_NOOP("Cli", "分辨率: "), row.cli.values, opening.resolution);
-        row.cli.rank = 70;
-        row.summary = [](const ConvertTask& task) {
-            return task.resolution == choice::CUSTOM
-                       ? summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "宽度 %1 px"))
-                             .arg(task.custom_width)
-                       : summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "分辨率 ")) +
-                             shown_choice(task.resolution);
-        };
-        row.summary_rank = 40;
-        all << row;
-    }
-    {
-        Row row;
-        row.key = QStringLiteral("custom_width");
-        whole_field<&ConvertTask::custom_width>(row);
-        row.group = Group::Video;
-        row.control = Control::Width;
-        row.object_name = QStringLiteral("spin_width");
-        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "宽度:");
-        row.cli = {
-            QStringLiteral("width"),
-            QT_TRANSLATE_NOOP("Cli", "像素"),
-            plain_help(QT_TRANSLATE_NOOP(
-                "Cli", "自定义宽度，16 到 7680 像素（隐含 --resolution custom；默认: 1280）")),
-            {},
-            80};
-        row.check = [](const ConvertTask& t) -> QString {
-            if (t.resolution == choice::CUSTOM ? t.custom_width < 16 || t.custom_width > 7680
-                                               : t.custom_width != 0)
-                return not_offered(QStringLiteral("custom_width"), QString::number(t.custom_width),
-                                   t.resolution == choice::CUSTOM
-                                       ? user_text("Preset", "16 到 7680")
-                                       : user_text("Preset", "0（分辨率不是“自定义”时）"));
-            return {};
-        };
-        row.check_rank = 20;
         all << row;
     }
     {
