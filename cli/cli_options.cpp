@@ -266,6 +266,13 @@ CliParse parse_command_line(const QStringList& arguments, const QString& preset_
             return usage_error(bad_value("gif-loop", parser.value("gif-loop"), Cli::tr("-1 到 65535 的整数")));
         task.gif_loop = QString::number(*loop);
     }
+    if (parser.isSet("gif-width")) {
+        const auto width = number_in(parser.value("gif-width"), 0, setting::GIF_WIDTH_MAX);
+        if (!width || (*width > 0 && *width < setting::GIF_WIDTH_MIN))
+            return usage_error(bad_value("gif-width", parser.value("gif-width"),
+                                         Cli::tr("0（原宽度）或 16 到 7680 的整数")));
+        task.gif_width = *width;
+    }
     if (parser.isSet(start_option) || parser.isSet(end_option)) {
         QString why;
         const std::optional<double> start = trim::parse_time(parser.value(start_option), &why);
@@ -311,6 +318,22 @@ CliParse parse_command_line(const QStringList& arguments, const QString& preset_
             return usage_error(bad_value("jobs", parser.value(jobs), Cli::tr("1 到 64 的整数")));
         options.jobs = *count;
     }
+    // The settings the output's route does not use, which the window hides in that mode: an
+    // option given for one is named, and they all (a preset's too) keep their opening values.
+    // The route of a video input; a GIF input to a video format has no sound to set either.
+    const Route route = route_of(QStringLiteral("mp4"), task.output_format);
+    for (const setting::Row& row : setting::rows()) {
+        if (row.cli.name.isEmpty() || !parser.isSet(row.cli.name) ||
+            setting::shown_on(row.group, route))
+            continue;
+        outcome.warnings += Cli::tr("选项 --%1 不用于 %2 输出，已忽略")
+                                .arg(row.cli.name, task.output_format.toUpper());
+        if (route == Route::ToGif && row.group == setting::Group::Video &&
+            (row.key == QLatin1String("resolution") || row.key == QLatin1String("custom_width")))
+            outcome.warnings += Cli::tr("（GIF 的宽度用 --gif-width）");
+        outcome.warnings += QLatin1Char('\n');
+    }
+    task = setting::for_route(route, task);
     // The container's rules, as the window applies them.
     if (const QString reason = video_codec_refusal(task.output_format, task.video_codec);
         !reason.isEmpty())

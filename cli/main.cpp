@@ -50,9 +50,9 @@ int main(int argc, char* argv[]) {
     install_program_translation(app, language_from_environment());
 
     const CliParse parsed = parse_command_line(QCoreApplication::arguments(), user_preset_folder());
+    if (!parsed.warnings.isEmpty())
+        print(stderr, parsed.warnings);
     if (!parsed.run) {
-        if (!parsed.warnings.isEmpty())
-            print(stderr, parsed.warnings);
         print(parsed.exit_code == 0 ? stdout : stderr, parsed.text);
         return parsed.exit_code;
     }

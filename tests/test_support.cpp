@@ -133,6 +133,15 @@ double probe_stream_duration(const QString& path, const QString& selector) {
                                       "default=noprint_wrappers=1:nokey=1", path}));
 }
 
+QSize probe_size(const QString& path) {
+    const QStringList sides =
+        run(ffprobe(), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                        "stream=width,height", "-of", "csv=p=0:s=x", path})
+            .trimmed()
+            .split(QLatin1Char('x'));
+    return sides.size() == 2 ? QSize(sides.at(0).toInt(), sides.at(1).toInt()) : QSize();
+}
+
 ConvertTask window_task(const QString& format, const TaskChange& change) {
     ConvertTask task = window_opening_task();
     task.output_format = format;

@@ -3,6 +3,7 @@
 #include "core/task/convert_task.h"
 #include "core/task/media_facts.h"
 
+#include <QSize>
 #include <QList>
 #include <QProcessEnvironment>
 #include <QString>
@@ -45,6 +46,8 @@ QStringList probe_streams(const QString& path);
 // Container duration in seconds (-1 on failure), and one stream's duration.
 double probe_duration(const QString& path);
 double probe_stream_duration(const QString& path, const QString& selector /* "v:0", "a:0" */);
+// The first video stream's picture size; an empty size when there is none.
+QSize probe_size(const QString& path);
 
 using TaskChange = std::function<void(ConvertTask&)>;
 // A task with the settings panel's opening choices for the given container, then change.

@@ -191,6 +191,8 @@ private slots:
     void dry_run_shows_the_range();
     void bad_values_exit_2_naming_the_option_data();
     void bad_values_exit_2_naming_the_option();
+    void options_the_output_does_not_use_are_named_data();
+    void options_the_output_does_not_use_are_named();
     void missing_input_fails_with_its_message();
     void input_there_but_not_readable_data();
     void input_there_but_not_readable();
@@ -335,14 +337,17 @@ void TestCli::dry_run_prints_the_builders_command_data() {
            });
     QTest::newRow("preset: GIF 480 px")
         << "clip.mp4" << QStringList{"--preset", QStringLiteral("GIF 表情 480 px 10 fps")} << "gif"
-        << TaskChange([](ConvertTask& t) {
-               t.resolution = QStringLiteral("自定义");
-               t.custom_width = 480;
-           });
-    QTest::newRow("preset's width gives way to a listed resolution")
+        << TaskChange([](ConvertTask& t) { t.gif_width = 480; });
+    QTest::newRow("preset's GIF width gives way to the option")
         << "clip.mp4"
-        << QStringList{"--preset", QStringLiteral("GIF 表情 480 px 10 fps"), "--resolution", "240p"}
-        << "gif" << TaskChange([](ConvertTask& t) { t.resolution = "320x240"; });
+        << QStringList{"--preset", QStringLiteral("GIF 表情 480 px 10 fps"), "--gif-width", "320"}
+        << "gif" << TaskChange([](ConvertTask& t) { t.gif_width = 320; });
+    QTest::newRow("gif: the input's width, the video size ignored")
+        << "clip.mp4" << QStringList{"--format", "gif", "--gif-width", "0", "--resolution", "720p"}
+        << "gif" << TaskChange([](ConvertTask& t) { t.gif_width = 0; });
+    QTest::newRow("audio: a target size ignored")
+        << "clip.mp4" << QStringList{"--format", "mp3", "--target-size", "1M"} << "mp3"
+        << TaskChange{};
     QTest::newRow("quotes and spaces in the name")
         << "it's a $clip.mp4" << QStringList{"--output-dir", "out dir"} << "mp4"
         << TaskChange([this](ConvertTask& t) { t.output_dir = dir_.filePath("out dir"); });
@@ -563,6 +568,37 @@ void TestCli::stages_are_named() {
     QVERIFY2(measuring >= 0 && first > measuring && second > first, qPrintable(lines.err));
 }
 
+void TestCli::options_the_output_does_not_use_are_named_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("named"); // the options the warnings name; none: no warning
+    QTest::newRow("a video size for a GIF")
+        << QStringList{"--format", "gif", "--resolution", "720p"}
+        << QStringList{"--resolution", "--gif-width"};
+    QTest::newRow("a width and a sound option for a GIF")
+        << QStringList{"--format", "gif", "--width", "300", "--bitrate", "96k"}
+        << QStringList{"--width", "--bitrate"};
+    QTest::newRow("a target size for a sound")
+        << QStringList{"--format", "mp3", "--target-size", "1M"} << QStringList{"--target-size"};
+    QTest::newRow("GIF settings for a video")
+        << QStringList{"--gif-width", "300", "--gif-fps", "5"}
+        << QStringList{"--gif-width", "--gif-fps"};
+    QTest::newRow("the GIF's own settings") << QStringList{"--format", "gif", "--gif-width", "300"}
+                                            << QStringList{};
+}
+
+// An option the output format has no use for (the window hides it in that mode) is named on
+// standard error and left out; the run goes on.
+void TestCli::options_the_output_does_not_use_are_named() {
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, named);
+    QVERIFY(!clip("clip.mp4").isEmpty());
+    const Run run = run_cli(args + QStringList{"--dry-run", "clip.mp4"}, dir_.path());
+    QVERIFY2(run.exit_code == 0, qPrintable(run.err));
+    for (const QString& option : named)
+        QVERIFY2(run.err.contains(option), qPrintable(run.err));
+    QCOMPARE(run.err.contains(QStringLiteral("已忽略")), !named.isEmpty());
+}
+
 void TestCli::bad_values_exit_2_naming_the_option_data() {
     QTest::addColumn<QStringList>("args"); // clip.mp4 exists in the folder
     QTest::addColumn<QString>("named");    // what the message must name
@@ -581,6 +617,10 @@ void TestCli::bad_values_exit_2_naming_the_option_data() {
     QTest::newRow("gpu without an encoder") << QStringList{"--gpu", "clip.mp4"} << "--gpu";
     QTest::newRow("no jobs") << QStringList{"-j", "0", "clip.mp4"} << "--jobs";
     QTest::newRow("gif loop not a number") << QStringList{"--gif-loop", "x", "clip.mp4"} << "--gif-loop";
+    QTest::newRow("gif width under 16")
+        << QStringList{"--format", "gif", "--gif-width", "8", "clip.mp4"} << "--gif-width";
+    QTest::newRow("gif width not a number")
+        << QStringList{"--format", "gif", "--gif-width", "wide", "clip.mp4"} << "--gif-width";
     QTest::newRow("sample rate not offered") << QStringList{"--sample-rate", "8000", "clip.mp4"} << "--sample-rate";
     QTest::newRow("option given twice")
         << QStringList{"--format", "mkv", "--format", "avi", "clip.mp4"} << "--format";

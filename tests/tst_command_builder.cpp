@@ -570,8 +570,6 @@ void TestCommandBuilder::unreadable_settings_data() {
         << "video" << window_task("3gp", [](T& t) { t.frame_rate = "29.97"; }) << "29.97";
     QTest::newRow("video: frame rate text into 3g2")
         << "video" << window_task("3g2", [](T& t) { t.frame_rate = "fast"; }) << "fast";
-    QTest::newRow("gif: width that is no number")
-        << "gif" << window_task("gif", [](T& t) { t.resolution = "big x small"; }) << "big x small";
 }
 
 void TestCommandBuilder::unreadable_settings() {
@@ -579,10 +577,8 @@ void TestCommandBuilder::unreadable_settings() {
     QFETCH(ConvertTask, task);
     QFETCH(QString, named);
     try {
-        if (builder == QLatin1String("video"))
-            build_video_command(task, FFMPEG, IN, OUT, AAC_AUDIO);
-        else
-            build_gif_command(task, FFMPEG, IN, OUT);
+        QCOMPARE(builder, QStringLiteral("video"));
+        build_video_command(task, FFMPEG, IN, OUT, AAC_AUDIO);
         QFAIL("no SettingError");
     } catch (const SettingError& error) {
         QVERIFY2(error.text.contains(named), qPrintable(error.text));
@@ -606,18 +602,21 @@ void TestCommandBuilder::gif_command_data() {
     QTest::newRow("keep size, 15 fps")
         << window_task("gif", [](T& t) { t.gif_fps = "15"; t.speed_change = "1.0x"; })
         << gif("fps=15," + keep_size);
-    QTest::newRow("1280x720 at 5 fps")
-        << window_task("gif", [](T& t) { t.resolution = "1280x720"; t.gif_fps = "5"; })
-        << gif("fps=5,scale=1280:-2:flags=lanczos");
+    QTest::newRow("1280 wide at 5 fps")
+        << window_task("gif", [](T& t) { t.gif_width = 1280; t.gif_fps = "5"; })
+        << gif("fps=5,scale='min(1280,trunc(iw/2)*2)':-2:flags=lanczos");
     QTest::newRow("odd width and a loop count")
-        << window_task("gif", [](T& t) { t.resolution = "853x480"; t.gif_loop = "3"; })
-        << gif("fps=10,scale=854:-2:flags=lanczos", "3");
-    QTest::newRow("named size")
-        << window_task("gif", [](T& t) { t.resolution = "360p"; })
-        << gif("fps=10,scale=640:-2:flags=lanczos");
-    QTest::newRow("custom width")
+        << window_task("gif", [](T& t) { t.gif_width = 853; t.gif_loop = "3"; })
+        << gif("fps=10,scale='min(853,trunc(iw/2)*2)':-2:flags=lanczos", "3");
+    QTest::newRow("the input's width") << window_task("gif", [](T& t) { t.gif_width = 0; })
+                                       << gif("fps=10");
+    // The video size is not a GIF setting: not even an unreadable one reaches the command.
+    QTest::newRow("a video size is ignored")
         << window_task("gif", [](T& t) { t.resolution = "自定义"; t.custom_width = 201; })
-        << gif("fps=10,scale=202:-2:flags=lanczos");
+        << gif("fps=10," + keep_size);
+    QTest::newRow("an unreadable video size is ignored")
+        << window_task("gif", [](T& t) { t.resolution = "big x small"; })
+        << gif("fps=10," + keep_size);
     QTest::newRow("2x and reverse; empty frame rate and loop fall back")
         << window_task("gif", [](T& t) { t.gif_fps = ""; t.gif_loop = ""; t.reverse = true;
                                          t.speed_change = "2x"; })

@@ -43,6 +43,7 @@ Preset every_field_changed() {
     t.volume = 0.5;
     t.gif_fps = "15";
     t.gif_loop = "-1";
+    t.gif_width = 320;
     t.all_tracks = true;
     t.keep_dates = true;
     t.effort = effort::FAST;
@@ -82,6 +83,8 @@ class TestPresets : public QObject {
 private slots:
     void round_trip();
     void missing_and_unknown_keys();
+    void older_gif_presets_keep_their_width_data();
+    void older_gif_presets_keep_their_width();
     void bad_files_data();
     void bad_files();
     void built_ins_pass_the_checks();
@@ -143,6 +146,42 @@ void TestPresets::missing_and_unknown_keys() {
     QVERIFY(!preset->built_in);
 }
 
+void TestPresets::older_gif_presets_keep_their_width_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("gif_width");
+    const QString gif = mode::VIDEO_TO_GIF;
+    const QJsonObject format{{"output_format", "gif"}};
+    const auto plus = [&format](const QJsonObject& more) {
+        QJsonObject all = format;
+        for (auto it = more.begin(); it != more.end(); ++it)
+            all.insert(it.key(), it.value());
+        return all;
+    };
+    // Before the GIF had a width of its own, its size was the video's.
+    QTest::newRow("custom width")
+        << with_settings(plus({{"resolution", "自定义"}, {"custom_width", 320}}), gif) << 320;
+    QTest::newRow("a named size") << with_settings(plus({{"resolution", "640x360"}}), gif) << 640;
+    QTest::newRow("the input's size: the opening width")
+        << with_settings(format, gif) << window_opening_task().gif_width;
+    // A preset that has the key keeps it; another mode has no GIF to size.
+    QTest::newRow("its own width")
+        << with_settings(
+               plus({{"resolution", "自定义"}, {"custom_width", 320}, {"gif_width", 200}}), gif)
+        << 200;
+    QTest::newRow("a video preset")
+        << with_settings({{"resolution", "自定义"}, {"custom_width", 320}})
+        << window_opening_task().gif_width;
+}
+
+void TestPresets::older_gif_presets_keep_their_width() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, gif_width);
+    QString error;
+    const std::optional<Preset> preset = preset_from_json(bytes, &error);
+    QVERIFY2(preset, qPrintable(error));
+    QCOMPARE(preset->settings.gif_width, gif_width);
+}
+
 void TestPresets::bad_files_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("named"); // a part the reason must hold
@@ -178,6 +217,9 @@ void TestPresets::bad_files_data() {
     QTest::newRow("custom width too small")
         << with_settings({{"resolution", "自定义"}, {"custom_width", 8}}) << "custom_width";
     QTest::newRow("gif loop") << with_settings({{"gif_loop", "forever"}}) << "gif_loop";
+    QTest::newRow("gif width too small") << with_settings({{"gif_width", 8}}) << "gif_width";
+    QTest::newRow("gif width too large") << with_settings({{"gif_width", 9000}}) << "gif_width";
+    QTest::newRow("gif width as text") << with_settings({{"gif_width", "480"}}) << "gif_width";
     QTest::newRow("loudness") << with_settings({{"loudness_lufs", -14}}) << "loudness_lufs";
     QTest::newRow("negative size") << with_settings({{"target_size_mb", -1}}) << "target_size_mb";
     QTest::newRow("codec the container refuses")

@@ -16,6 +16,10 @@ private slots:
     void rows_are_unique();
     void value_round_trips_data();
     void value_round_trips();
+    void for_route_keeps_what_the_route_shows_data();
+    void for_route_keeps_what_the_route_shows();
+    void gif_plays_and_loop_data();
+    void gif_plays_and_loop();
     void lists_offer_their_opening_choice();
     void offered_choices_are_the_rows();
 };
@@ -108,29 +112,35 @@ void TestSettingRegistry::value_round_trips_data() {
         QTest::newRow(qPrintable(row->key)) << row->key;
 }
 
+namespace {
+
+// A value of the row other than the window's opening one.
+QJsonValue changed_value(const setting::Row& row) {
+    const ConvertTask opening = window_opening_task();
+    switch (row.kind) {
+    case setting::Kind::Text: {
+        const QJsonValue last = row.choices.isEmpty() ? QJsonValue(QStringLiteral("7"))
+                                                      : QJsonValue(row.choices.last());
+        return last != row.get(opening) ? last : QJsonValue(row.choices.first());
+    }
+    case setting::Kind::Flag:
+        return !row.get(opening).toBool();
+    case setting::Kind::Number:
+        return row.get(opening).toDouble() + 0.5;
+    case setting::Kind::Whole:
+        return row.get(opening).toInt() - 16;
+    }
+    return {};
+}
+
+} // namespace
+
 // Each row reads and writes its own field and no other.
 void TestSettingRegistry::value_round_trips() {
     QFETCH(QString, key);
     const setting::Row* row = setting::find(key);
     const ConvertTask opening = window_opening_task();
-    QJsonValue changed;
-    switch (row->kind) {
-    case setting::Kind::Text:
-        changed = row->choices.isEmpty() ? QJsonValue(QStringLiteral("7"))
-                                         : QJsonValue(row->choices.last());
-        if (changed == row->get(opening))
-            changed = QJsonValue(row->choices.first());
-        break;
-    case setting::Kind::Flag:
-        changed = !row->get(opening).toBool();
-        break;
-    case setting::Kind::Number:
-        changed = row->get(opening).toDouble() + 0.5;
-        break;
-    case setting::Kind::Whole:
-        changed = row->get(opening).toInt() - 16;
-        break;
-    }
+    const QJsonValue changed = changed_value(*row);
     QVERIFY(changed != row->get(opening));
     ConvertTask task = opening;
     row->set(task, changed);
@@ -139,6 +149,60 @@ void TestSettingRegistry::value_round_trips() {
     for (const setting::Row* other : setting::preset_rows())
         if (other != row)
             QVERIFY2(other->get(task) == other->get(opening), qPrintable(other->key));
+}
+
+void TestSettingRegistry::for_route_keeps_what_the_route_shows_data() {
+    QTest::addColumn<int>("route");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("shown");
+    using setting::Group;
+    const std::pair<Route, const char*> routes[] = {{Route::Video, "video"},
+                                                    {Route::ToGif, "to GIF"},
+                                                    {Route::ToAudio, "to audio"},
+                                                    {Route::GifToVideo, "GIF to video"}};
+    // Which groups each mode's window shows, as a user sees them.
+    const QList<std::pair<Route, Group>> hidden = {
+        {Route::Video, Group::Gif},       {Route::ToGif, Group::Video},
+        {Route::ToGif, Group::Audio},     {Route::ToAudio, Group::Video},
+        {Route::ToAudio, Group::Gif},     {Route::GifToVideo, Group::Gif},
+        {Route::GifToVideo, Group::Audio}};
+    for (const auto& [route, name] : routes)
+        for (const setting::Row* row : setting::preset_rows())
+            QTest::addRow("%s: %s", name, qPrintable(row->key))
+                << int(route) << row->key
+                << !hidden.contains(std::pair<Route, Group>{route, row->group});
+}
+
+// A value set for a setting the route's mode hides goes back to the opening one; a shown
+// one stays as set.
+void TestSettingRegistry::for_route_keeps_what_the_route_shows() {
+    QFETCH(int, route);
+    QFETCH(QString, key);
+    QFETCH(bool, shown);
+    const setting::Row* row = setting::find(key);
+    QCOMPARE(setting::shown_on(row->group, Route(route)), shown);
+    ConvertTask task = window_opening_task();
+    const QJsonValue changed = changed_value(*row);
+    row->set(task, changed);
+    const ConvertTask kept = setting::for_route(Route(route), task);
+    QCOMPARE(row->get(kept), shown ? changed : row->get(window_opening_task()));
+}
+
+void TestSettingRegistry::gif_plays_and_loop_data() {
+    QTest::addColumn<QString>("loop");
+    QTest::addColumn<int>("plays");
+    QTest::newRow("for ever") << "0" << 0;
+    QTest::newRow("once") << "-1" << 1;
+    QTest::newRow("twice") << "1" << 2;
+    QTest::newRow("the most") << "65535" << 65536;
+}
+
+// ffmpeg's -loop counts repeats after the first play; the window counts plays.
+void TestSettingRegistry::gif_plays_and_loop() {
+    QFETCH(QString, loop);
+    QFETCH(int, plays);
+    QCOMPARE(setting::gif_plays(loop), plays);
+    QCOMPARE(setting::gif_loop(plays), loop);
 }
 
 void TestSettingRegistry::lists_offer_their_opening_choice() {

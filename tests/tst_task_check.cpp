@@ -3,6 +3,7 @@
 #include "core/checks/result_check.h"
 #include "core/checks/task_check.h"
 #include "core/commands/command_builder.h"
+#include "core/commands/pass_plan.h"
 #include "core/commands/route.h"
 #include "test_support.h"
 
@@ -133,6 +134,10 @@ const QList<Setting>& settings() {
          each<QString>(&ConvertTask::gif_fps, {"5", "10", "15", "20"})},
         {"hdr", [](const E& e) { return e.of("hdr"); },
          each<QString>(&ConvertTask::hdr, {"转为 SDR", "保持 HDR"})},
+        {"gif_width", [](const E& e) { return e.of("gif_width"); },
+         each<int>(&ConvertTask::gif_width, {0, 160, 480, 1000})},
+        {"gif_loop", [](const E& e) { return e.of("gif_loop"); },
+         each<QString>(&ConvertTask::gif_loop, {"-1", "0", "3"})},
     };
     return all;
 }
@@ -160,6 +165,8 @@ private slots:
     void task_refusal_per_route();
     void settings_reach_the_command_data();
     void settings_reach_the_command();
+    void quality_under_a_target_size_data();
+    void quality_under_a_target_size();
     void finished_result_data();
     void finished_result();
     void short_sound_data();
@@ -382,6 +389,62 @@ void TestTaskCheck::settings_reach_the_command() {
             qPrintable(QStringLiteral("%1: %2 the command, reason '%3'")
                            .arg(setting.name, changes ? "changes" : "does not change", reason)));
     }
+}
+
+void TestTaskCheck::quality_under_a_target_size_data() {
+    QTest::addColumn<Route>("route");
+    QTest::addColumn<ConvertTask>("base");
+    using T = ConvertTask;
+    const auto sized = [](const QString& format, Route route, const QString& codec,
+                          const QString& audio = "AAC") {
+        return routed(format, route, [codec, audio](T& t) {
+            t.video_codec = codec;
+            t.audio_codec = audio;
+            t.target_size_mb = 24;
+        });
+    };
+    QTest::newRow("H.264 in mp4") << Route::Video << sized("mp4", Route::Video, "H.264");
+    QTest::newRow("H.265 in mkv") << Route::Video << sized("mkv", Route::Video, "H.265");
+    QTest::newRow("VP9 in webm") << Route::Video << sized("webm", Route::Video, "VP9", "Opus");
+    QTest::newRow("AV1 in mkv") << Route::Video << sized("mkv", Route::Video, "AV1");
+    QTest::newRow("GIF to mp4, H.264")
+        << Route::GifToVideo << sized("mp4", Route::GifToVideo, "H.264");
+    // No two passes for MPEG4: the quality keeps whatever reason it has without a target.
+    QTest::newRow("MPEG4 in avi") << Route::Video << sized("avi", Route::Video, "MPEG4");
+}
+
+// With a target size the encoder runs (both passes) are the same whatever the quality, exactly
+// when setting_effects greys the quality.
+void TestTaskCheck::quality_under_a_target_size() {
+    QFETCH(Route, route);
+    QFETCH(ConvertTask, base);
+    MediaFacts facts = clip_facts();
+    facts.duration = 20.0;
+    facts.has_audio = route != Route::GifToVideo; // a GIF has no sound
+    const QString input = route == Route::GifToVideo ? GIF_IN : IN;
+    const auto runs = [&](const ConvertTask& task) {
+        const QStringList command = route_command(route, task, "ffmpeg", input,
+                                                  "/media/out/clip." + task.output_format, facts)
+                                        .command;
+        const PassPlan plan = plan_passes(task, route, command, 1.0, "ffmpeg", input, facts);
+        return encoder_runs(plan, task, command, std::nullopt, facts, "/media/out/passes");
+    };
+    QCOMPARE(task_refusal(base), QString());
+    const QList<QStringList> base_runs = runs(base);
+    bool changes = false;
+    for (const char* quality : {"低", "中", "高", "最高"}) {
+        ConvertTask variant = base;
+        variant.quality = QString::fromUtf8(quality);
+        changes = changes || runs(variant) != base_runs;
+    }
+    const QString reason = setting_effects(route, base).of("quality");
+    QVERIFY2(changes == reason.isEmpty(),
+             qPrintable(QStringLiteral("%1 the runs, reason '%2'")
+                            .arg(changes ? "changes" : "does not change", reason)));
+    // Without a target the quality decides again where the encoder has a quality scale.
+    ConvertTask unsized = base;
+    unsized.target_size_mb = 0;
+    QVERIFY(!setting_effects(route, unsized).of("quality").contains(QStringLiteral("目标大小")));
 }
 
 void TestTaskCheck::short_sound_data() {

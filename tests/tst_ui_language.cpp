@@ -4,7 +4,9 @@
 #include "ui_test_fixture.h"
 
 #include "core/common/language.h"
+#include "core/choices/preset.h"
 #include "ui/language_menu.h"
+#include "ui/preset_bar.h"
 #include "ui/log_pane.h"
 #include "ui/row_actions.h"
 #include "ui/translations.h"
@@ -65,6 +67,7 @@ private slots:
     void qt_dialog_buttons();
     void failure_reason_shown_console_kept();
     void language_menu_remembers_the_choice();
+    void built_in_presets_are_named_in_the_language();
 
 private:
     QTemporaryDir dir_;
@@ -182,8 +185,8 @@ void TestLanguage::choices_keep_their_defined_value() {
     QCOMPARE(panel->current_route(), Route::ToGif);
     // A setting without effect in the mode says why in the user's language.
     QCOMPARE(panel->control<QComboBox>("quality")->toolTip(),
-             expected("GIF 输出由“GIF帧率”和分辨率决定",
-                      "GIF output is set by “GIF fps” and the resolution"));
+             expected("GIF 输出由“GIF宽度”“GIF帧率”和“播放次数”决定",
+                      "GIF output is set by “GIF width”, “GIF fps” and “Plays”"));
 }
 
 void TestLanguage::row_menu() {
@@ -287,6 +290,36 @@ void TestLanguage::language_menu_remembers_the_choice() {
     // A value the program does not know falls back to the system's language.
     reread.setValue(QLatin1String(LANGUAGE_KEY), QStringLiteral("fr"));
     QCOMPARE(chosen_language(&reread), running);
+}
+
+// The presets that come with the program are listed and logged in the user's language; the
+// list keeps their defined names as its values (settings, files and --preset go by them), and
+// the console keeps the defined text.
+void TestLanguage::built_in_presets_are_named_in_the_language() {
+    Harness h(missing_engine());
+    QComboBox* list = h->preset_bar->cmb_preset;
+    const QList<Preset>& presets = built_in_presets();
+    QVERIFY(list->count() >= presets.size() + 1);
+    for (int i = 0; i < presets.size(); ++i) {
+        QCOMPARE(list->itemData(i + 1).toString(), presets.at(i).name);
+        // Every built-in has its English; a Chinese window shows the names as defined.
+        const QString text = list->itemText(i + 1);
+        QCOMPARE(text == presets.at(i).name,
+                 !english_expected() || presets.at(i).name == QLatin1String("WebM VP9"));
+        QVERIFY2(english_expected() || text == presets.at(i).name, qPrintable(text));
+    }
+    const QString chat = QStringLiteral("聊天软件 25 MB 以内");
+    h->preset_bar->choose(chat);
+    QCOMPARE(h->preset_bar->current_name(), chat);
+    QCOMPARE(list->currentText(), expected("聊天软件 25 MB 以内", "Chat apps, under 25 MB"));
+    // Changed afterwards: the mark follows the shown name.
+    h->settings_panel->control<QCheckBox>("reverse")->setChecked(true);
+    QCOMPARE(list->currentText(),
+             expected("聊天软件 25 MB 以内（已修改）", "Chat apps, under 25 MB (modified)"));
+    QVERIFY(h->log_pane->text()->toPlainText().contains(
+        expected("已套用预设: 聊天软件 25 MB 以内", "Preset applied: Chat apps, under 25 MB")));
+    QVERIFY(h.console->messages(QStringLiteral("INFO"))
+                .contains(QStringLiteral("已套用预设: 聊天软件 25 MB 以内")));
 }
 
 QTEST_MAIN(TestLanguage)

@@ -98,13 +98,15 @@ void TestUiPresets::list_holds_none_built_ins_and_own() {
 
 // The bar stands first in the settings, over the mode, in one column and in two.
 void TestUiPresets::bar_stands_first() {
-    QFETCH(int, width);
+    QFETCH(bool, two_columns);
     auto script = std::make_shared<DialogScript>();
     ScriptedDialogs dialogs(script);
     SettingsPanel panel;
     panel.set_top_bar(new PresetBar(panel, dialogs, QString(), &panel));
     auto* bar = panel.findChild<PresetBar*>();
     QVERIFY(bar);
+    panel.measure_in_style();
+    const int width = two_columns ? panel.two_column_width() + 20 : panel.two_column_width() - 60;
     panel.resize(width, 1000);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
@@ -115,14 +117,16 @@ void TestUiPresets::bar_stands_first() {
     const QRect place(bar->mapTo(inner, QPoint()), bar->size());
     QCOMPARE(place.top(), inner->layout()->contentsMargins().top());
     QVERIFY(place.bottom() < panel.mode_group()->button(0)->mapTo(inner, QPoint()).y());
-    if (width < SettingsPanel::TWO_COLUMN_WIDTH)
-        QVERIFY(place.bottom() < panel.video_settings()->mapTo(inner, QPoint()).y());
+    // Over both columns: the video settings stand under it, beside the mode or below it.
+    QVERIFY(place.bottom() < panel.video_settings()->mapTo(inner, QPoint()).y());
+    const int video_left = panel.video_settings()->mapTo(inner, QPoint()).x();
+    QCOMPARE(video_left > panel.mode_group()->button(0)->mapTo(inner, QPoint()).x(), two_columns);
 }
 
 void TestUiPresets::bar_stands_first_data() {
-    QTest::addColumn<int>("width");
-    QTest::newRow("one column") << SettingsPanel::TWO_COLUMN_WIDTH - 60;
-    QTest::newRow("two columns") << SettingsPanel::OPENING_WIDTH;
+    QTest::addColumn<bool>("two_columns");
+    QTest::newRow("one column") << false;
+    QTest::newRow("two columns") << true;
 }
 
 void TestUiPresets::choosing_sets_every_control_data() {
@@ -352,7 +356,7 @@ void TestUiPresets::remembered_across_a_restart() {
     QCOMPARE(second->preset_bar->is_modified(), modify);
     QCOMPARE(second->preset_bar->cmb_preset->currentText(),
              QString("GIF 表情 480 px 10 fps") + (modify ? "（已修改）" : ""));
-    QCOMPARE(second->settings_panel->control<QSpinBox>("custom_width")->value(), 480);
+    QCOMPARE(second->settings_panel->control<QSpinBox>("gif_width")->value(), 480);
 }
 
 QTEST_MAIN(TestUiPresets)

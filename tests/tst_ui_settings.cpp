@@ -62,6 +62,11 @@ private slots:
     void reset_restores_the_modes_format();
     void effort_size_and_loudness_data();
     void effort_size_and_loudness();
+    void target_size_greys_the_quality_data();
+    void target_size_greys_the_quality();
+    void gif_mode_shows_its_own_settings();
+    void gif_width_reaches_the_gif_data();
+    void gif_width_reaches_the_gif();
     void files_the_mode_cannot_take_are_marked_and_skipped();
     void tasks_take_every_setting();
     void tasks_skip_done_rows_and_retry_failed_ones();
@@ -89,14 +94,17 @@ void TestSettings::mode_switch_data() {
     QTest::addColumn<bool>("by_click"); // or by setChecked, as keyboard and assistive tools do
     QTest::addColumn<QStringList>("formats");
     QTest::addColumn<bool>("video_shown");
+    QTest::addColumn<bool>("gif_shown");
     QTest::addColumn<bool>("audio_shown");
     for (bool click : {true, false}) {
         const char* how = click ? "click" : "setChecked";
-        QTest::addRow("video to video, %s", how) << 0 << click << VIDEO_LIST << true << true;
-        QTest::addRow("video to gif, %s", how) << 1 << click << QStringList{"gif"} << false << false;
+        QTest::addRow("video to video, %s", how) << 0 << click << VIDEO_LIST << true << false << true;
+        QTest::addRow("video to gif, %s", how)
+            << 1 << click << QStringList{"gif"} << false << true << false;
         QTest::addRow("video to audio, %s", how)
-            << 2 << click << QStringList{"mp3", "flac", "m4a", "ogg", "wav", "wma"} << false << true;
-        QTest::addRow("gif to video, %s", how) << 3 << click << VIDEO_LIST << true << false;
+            << 2 << click << QStringList{"mp3", "flac", "m4a", "ogg", "wav", "wma"} << false << false
+            << true;
+        QTest::addRow("gif to video, %s", how) << 3 << click << VIDEO_LIST << true << false << false;
     }
 }
 
@@ -105,6 +113,7 @@ void TestSettings::mode_switch() {
     QFETCH(bool, by_click);
     QFETCH(QStringList, formats);
     QFETCH(bool, video_shown);
+    QFETCH(bool, gif_shown);
     QFETCH(bool, audio_shown);
     Harness h;
     h->show();
@@ -123,6 +132,7 @@ void TestSettings::mode_switch() {
     QCOMPARE(combo_entries(h->settings_panel->control<QComboBox>("output_format")), formats);
     QCOMPARE(h->settings_panel->control<QComboBox>("output_format")->currentIndex(), 0);
     QCOMPARE(h->settings_panel->video_settings()->isVisible(), video_shown);
+    QCOMPARE(h->settings_panel->gif_settings()->isVisible(), gif_shown);
     QCOMPARE(h->settings_panel->audio_settings()->isVisible(), audio_shown);
     // The advanced and output groups never hide.
     for (QGroupBox* group : h->findChildren<QGroupBox*>())
@@ -269,12 +279,15 @@ void TestSettings::changed_settings_are_marked_and_summed_up_data() {
     QTest::addColumn<QString>("summary");
     QTest::addColumn<QStringList>("marked"); // the labels and check boxes carrying the mark
     // The same changes in every mode; the line names only those the mode's files get.
-    const QStringList all{"label_cmb_quality", "label_volumeSlider", "label_cmb_speed",
-                          "chk_reverse"};
-    QTest::newRow("视频转视频") << 0 << "将应用: 音量 50%，2x，倒放" << all;
-    QTest::newRow("视频转GIF") << 1 << "将应用: 2x，倒放" << all;
-    QTest::newRow("视频转音频") << 2 << "将应用: 音量 50%，2x，倒放" << all;
-    QTest::newRow("GIF转视频") << 3 << "将应用: 质量 中，2x，倒放" << all;
+    // A control the mode hides changes nothing there and carries no mark.
+    const QStringList advanced{"label_cmb_speed", "chk_reverse"};
+    QTest::newRow("视频转视频") << 0 << "将应用: 音量 50%，2x，倒放"
+                               << advanced + QStringList{"label_cmb_quality", "label_volumeSlider"};
+    QTest::newRow("视频转GIF") << 1 << "将应用: 2x，倒放" << advanced;
+    QTest::newRow("视频转音频") << 2 << "将应用: 音量 50%，2x，倒放"
+                               << advanced + QStringList{"label_volumeSlider"};
+    QTest::newRow("GIF转视频") << 3 << "将应用: 质量 中，2x，倒放"
+                               << advanced + QStringList{"label_cmb_quality"};
 }
 
 // What was changed from the opening choices is marked, listed by Start, and "恢复默认" takes
@@ -397,17 +410,24 @@ void TestSettings::effort_size_and_loudness() {
     panel->control<QComboBox>("effort")->setCurrentText(QStringLiteral("平衡"));
     panel->control<QSpinBox>("target_size_mb")->setValue(25);
     panel->control<QComboBox>("loudness_lufs")->setCurrentText(QStringLiteral("广播 −23 LUFS"));
+    // A greyed setting still goes into the task; one the mode hides (the video settings in
+    // 视频转音频, the audio ones in GIF转视频) keeps the opening choice there.
+    const bool video_shown = mode == 0 || mode == 3;
+    const bool audio_shown = mode == 0 || mode == 2;
+    const ConvertTask opening = window_opening_task();
     const ConvertTask task = panel->settings_task();
-    QCOMPARE(task.effort, QStringLiteral("平衡"));
-    QCOMPARE(task.target_size_mb, 25.0);
-    QCOMPARE(task.loudness_lufs, -23);
+    QCOMPARE(task.effort, video_shown ? QStringLiteral("平衡") : opening.effort);
+    QCOMPARE(task.target_size_mb, video_shown ? 25.0 : opening.target_size_mb);
+    QCOMPARE(task.loudness_lufs, audio_shown ? -23 : opening.loudness_lufs);
     // The line by Start names those the mode's files get, after the codec's own entry.
     const QString line = panel->lbl_applied()->text();
     QCOMPARE(line.contains("编码速度 平衡"), effort);
     QCOMPARE(line.contains("目标大小 25 MB"), target_size);
     QCOMPARE(line.contains("音量标准化 -23 LUFS"), loudness);
-    for (const char* label : {"label_cmb_effort", "label_spin_target_size", "label_cmb_loudness"})
-        QVERIFY2(panel->findChild<QWidget*>(label)->property("changed").toBool(), label);
+    for (const auto& [label, shown] : {std::pair<const char*, bool>{"label_cmb_effort", video_shown},
+                                       {"label_spin_target_size", video_shown},
+                                       {"label_cmb_loudness", audio_shown}})
+        QVERIFY2(panel->findChild<QWidget*>(label)->property("changed").toBool() == shown, label);
 
     panel->btn_reset_defaults()->click();
     const ConvertTask reset = panel->settings_task();
@@ -415,6 +435,135 @@ void TestSettings::effort_size_and_loudness() {
     QCOMPARE(reset.target_size_mb, 0.0);
     QCOMPARE(reset.loudness_lufs, 0);
     QCOMPARE(panel->lbl_applied()->text(), QStringLiteral("将应用: 默认设置"));
+}
+
+void TestSettings::target_size_greys_the_quality_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<bool>("size_decides"); // the target size takes effect
+    QTest::newRow("H.264") << 0 << "mp4" << "H.264" << true;
+    QTest::newRow("VP9 in WebM") << 0 << "webm" << "VP9" << true;
+    QTest::newRow("GIF to video, H.265") << 3 << "mkv" << "H.265" << true;
+    // The target size has no effect with MPEG4: the quality keeps its own reason or none.
+    QTest::newRow("MPEG4") << 0 << "mp4" << "MPEG4" << false;
+}
+
+// While a target size decides the video's rate the quality list is greyed with that reason,
+// and comes back with "不限".
+void TestSettings::target_size_greys_the_quality() {
+    QFETCH(int, mode);
+    QFETCH(QString, format);
+    QFETCH(QString, codec);
+    QFETCH(bool, size_decides);
+    Harness h(missing_engine());
+    SettingsPanel* panel = h->settings_panel;
+    panel->mode_group()->button(mode)->click();
+    panel->control<QComboBox>("output_format")->setCurrentText(format);
+    panel->control<QComboBox>("video_codec")->setCurrentText(codec);
+    QComboBox* quality = panel->control<QComboBox>("quality");
+    const bool quality_alone = quality->isEnabled();
+    const QString own_tip = quality->toolTip();
+
+    panel->control<QSpinBox>("target_size_mb")->setValue(24);
+    const QString reason =
+        setting_effects(panel->current_route(), panel->settings_task()).of("quality");
+    QCOMPARE(quality->isEnabled(), quality_alone && !size_decides);
+    QCOMPARE(reason.contains(QStringLiteral("目标大小")), size_decides);
+    if (!quality->isEnabled())
+        QCOMPARE(quality->toolTip(), reason);
+    // The list keeps its choice, which counts again without a target.
+    quality->setCurrentText(QStringLiteral("低"));
+    panel->control<QSpinBox>("target_size_mb")->setValue(0);
+    QCOMPARE(quality->isEnabled(), quality_alone);
+    QCOMPARE(quality->toolTip(), own_tip);
+    QCOMPARE(panel->settings_task().quality, QStringLiteral("低"));
+}
+
+// 视频转GIF shows the GIF's width, frame rate and times played together, in view at the
+// smallest window; a video size chosen in 视频转视频 is hidden there and changes nothing.
+void TestSettings::gif_mode_shows_its_own_settings() {
+    Harness h(missing_engine());
+    h->resize(1100, 700);
+    h->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    SettingsPanel* panel = h->settings_panel;
+    panel->control<QComboBox>("resolution")->setCurrentText(QStringLiteral("1280x720"));
+    QVERIFY(panel->lbl_applied()->text().contains(QStringLiteral("分辨率")));
+
+    panel->mode_group()->button(1)->click();
+    QVERIFY(panel->video_settings()->isHidden());
+    QSpinBox* width = panel->control<QSpinBox>("gif_width");
+    QSpinBox* plays = panel->control<QSpinBox>("gif_loop");
+    QCoreApplication::processEvents();
+    for (QWidget* control : {static_cast<QWidget*>(width),
+                             static_cast<QWidget*>(panel->control<QComboBox>("gif_fps")),
+                             static_cast<QWidget*>(plays)}) {
+        QVERIFY2(control->isVisible() && control->isEnabled(), qPrintable(control->objectName()));
+        QVERIFY2(control->visibleRegion().boundingRect() == control->rect(),
+                 qPrintable(control->objectName()));
+    }
+    QCOMPARE(width->value(), 480);
+    QCOMPARE(width->suffix(), QStringLiteral(" px"));
+    QCOMPARE(panel->lbl_applied()->text(), QStringLiteral("将应用: 默认设置"));
+    QCOMPARE(panel->settings_task().resolution, window_opening_task().resolution);
+
+    width->setValue(320);
+    QCOMPARE(panel->lbl_applied()->text(), QStringLiteral("将应用: GIF宽度 320 px"));
+    QVERIFY(panel->findChild<QLabel*>("label_spin_gif_width")->property("changed").toBool());
+    width->setValue(0);
+    QCOMPARE(width->text(), QStringLiteral("原宽度"));
+    QCOMPARE(panel->settings_task().gif_width, 0);
+    // A width under the smallest moves on to it.
+    width->setValue(5);
+    QCOMPARE(width->value(), 16);
+
+    QCOMPARE(plays->text(), QStringLiteral("无限循环"));
+    plays->setValue(1);
+    QCOMPARE(plays->text(), QStringLiteral("1 次（不循环）"));
+    QCOMPARE(panel->settings_task().gif_loop, QStringLiteral("-1"));
+    plays->setValue(4);
+    QCOMPARE(plays->text(), QStringLiteral("4 次"));
+    QCOMPARE(panel->settings_task().gif_loop, QStringLiteral("3"));
+    QVERIFY(panel->lbl_applied()->text().contains(QStringLiteral("GIF 播放 4 次")));
+
+    // Back in 视频转视频 the size is there again, and the GIF's settings are not.
+    panel->mode_group()->button(0)->click();
+    QVERIFY(panel->gif_settings()->isHidden());
+    QCOMPARE(panel->settings_task().resolution, QStringLiteral("1280x720"));
+    QCOMPARE(panel->settings_task().gif_width, window_opening_task().gif_width);
+}
+
+void TestSettings::gif_width_reaches_the_gif_data() {
+    QTest::addColumn<int>("gif_width");
+    QTest::addColumn<int>("result_width");
+    // The clip is 320x240; a size of 1280x720 is chosen in 视频转视频 first.
+    QTest::newRow("160 px") << 160 << 160;
+    QTest::newRow("the input's width") << 0 << 320;
+    QTest::newRow("wider than the input: not enlarged") << 640 << 320;
+}
+
+// A real conversion: the GIF is as wide as the GIF width says, whatever video size was
+// chosen in another mode.
+void TestSettings::gif_width_reaches_the_gif() {
+    QFETCH(int, gif_width);
+    QFETCH(int, result_width);
+    QTemporaryDir dir;
+    const QString clip = dir.filePath("clip.mp4");
+    QVERIFY(test_support::make_clip(clip, {1.0, false, "320x240", 10, {}}));
+    Harness h;
+    SettingsPanel* panel = h->settings_panel;
+    panel->control<QComboBox>("resolution")->setCurrentText(QStringLiteral("1280x720"));
+    panel->mode_group()->button(1)->click();
+    panel->control<QSpinBox>("gif_width")->setValue(gif_width);
+    panel->control<QLineEdit>("output_dir")->setText(dir.path());
+    h.add({clip});
+    h->start_convert();
+    QTRY_VERIFY_WITH_TIMEOUT(!h->batch()->is_running(), 60000);
+    QCOMPARE(h.statuses(), QStringList{STATUS_DONE});
+    const QSize size = test_support::probe_size(dir.filePath("clip_converted.gif"));
+    QCOMPARE(size.width(), result_width);
+    QCOMPARE(size.height(), result_width * 3 / 4);
 }
 
 // A file the mode cannot take is marked before Start with the reason, and Start skips it
@@ -459,57 +608,68 @@ void TestSettings::tasks_take_every_setting() {
     Harness h;
     QTemporaryDir dir;
     QVERIFY(write_file(dir.filePath("a.mp4")));
-    QVERIFY(write_file(dir.filePath("b.gif")));
-    h.add({dir.filePath("a.mp4"), dir.filePath("b.gif")});
+    QVERIFY(write_file(dir.filePath("b.mkv")));
+    h.add({dir.filePath("a.mp4"), dir.filePath("b.mkv")});
+    SettingsPanel* panel = h->settings_panel;
 
-    h->settings_panel->control<QComboBox>("video_codec")->setCurrentText("H.265");
-    h->settings_panel->control<QCheckBox>("gpu_accel")->setChecked(true);
-    h->settings_panel->control<QComboBox>("frame_rate")->setCurrentText("25");
-    h->settings_panel->control<QComboBox>("quality")->setCurrentText("低");
-    h->settings_panel->control<QComboBox>("resolution")->setCurrentText("自定义");
-    h->settings_panel->control<QSpinBox>("custom_width")->setValue(320);
-    h->settings_panel->control<QComboBox>("audio_codec")->setCurrentText("Opus");
-    h->settings_panel->control<QComboBox>("audio_channels")->setCurrentText("单声道");
-    h->settings_panel->control<QComboBox>("sample_rate")->setCurrentText("22050");
-    h->settings_panel->control<QComboBox>("audio_bitrate")->setCurrentText("96k");
-    h->settings_panel->control<QSlider>("volume")->setValue(150);
-    h->settings_panel->control<QComboBox>("speed_change")->setCurrentText("1.7x"); // typed by hand
-    h->settings_panel->control<QComboBox>("gif_fps")->setCurrentText("15");
-    h->settings_panel->control<QCheckBox>("reverse")->setChecked(true);
-    h->settings_panel->control<QLineEdit>("output_dir")
-        ->setText("  " + dir.filePath("out") + " \t");
-    // In the GIF mode the video and audio groups are hidden: their values still count.
-    h->settings_panel->mode_group()->button(1)->click();
-    QVERIFY(h->settings_panel->video_settings()->isHidden());
+    panel->control<QComboBox>("video_codec")->setCurrentText("H.265");
+    panel->control<QCheckBox>("gpu_accel")->setChecked(true);
+    panel->control<QComboBox>("frame_rate")->setCurrentText("25");
+    panel->control<QComboBox>("quality")->setCurrentText("低");
+    panel->control<QComboBox>("resolution")->setCurrentText("自定义");
+    panel->control<QSpinBox>("custom_width")->setValue(320);
+    panel->control<QComboBox>("audio_codec")->setCurrentText("Opus");
+    panel->control<QComboBox>("audio_channels")->setCurrentText("单声道");
+    panel->control<QComboBox>("sample_rate")->setCurrentText("22050");
+    panel->control<QComboBox>("audio_bitrate")->setCurrentText("96k");
+    panel->control<QSlider>("volume")->setValue(150);
+    panel->control<QComboBox>("speed_change")->setCurrentText("1.7x"); // typed by hand
+    panel->control<QComboBox>("gif_fps")->setCurrentText("15");
+    panel->control<QSpinBox>("gif_width")->setValue(200);
+    panel->control<QSpinBox>("gif_loop")->setValue(3);
+    panel->control<QCheckBox>("reverse")->setChecked(true);
+    panel->control<QLineEdit>("output_dir")->setText("  " + dir.filePath("out") + " \t");
 
-    const ConverterEngine::TaskList tasks = h->collect_tasks();
-    QCOMPARE(tasks.size(), 2);
-    for (int i = 0; i < 2; ++i) {
-        QCOMPARE(tasks[i].first, i);
-        const ConvertTask& task = tasks[i].second;
-        QCOMPARE(task.file_path, h->file_model()->paths()[i]);
-        QCOMPARE(task.output_dir, dir.filePath("out"));
-        QCOMPARE(task.output_format, QStringLiteral("gif"));
-        QCOMPARE(task.video_codec, QStringLiteral("H.265"));
-        QCOMPARE(task.gpu_accel, true);
-        QCOMPARE(task.frame_rate, QStringLiteral("25"));
-        QCOMPARE(task.quality, QStringLiteral("低"));
-        QCOMPARE(task.resolution, QStringLiteral("自定义"));
-        QCOMPARE(task.custom_width, 320);
-        QCOMPARE(task.custom_height, 0);
-        QCOMPARE(task.audio_codec, QStringLiteral("Opus"));
-        QCOMPARE(task.audio_channels, QStringLiteral("单声道"));
-        QCOMPARE(task.sample_rate, QStringLiteral("22050"));
-        QCOMPARE(task.audio_bitrate, QStringLiteral("96k"));
-        QCOMPARE(task.volume, 1.5);
-        QCOMPARE(task.speed_change, QStringLiteral("1.7x"));
-        QCOMPARE(task.gif_fps, QStringLiteral("15"));
-        QCOMPARE(task.gif_loop, QStringLiteral("0"));
-        QCOMPARE(task.reverse, true);
+    // Each task holds what the mode shows; what it hides keeps the opening choice there and
+    // comes back with the mode.
+    const ConvertTask opening = window_opening_task();
+    for (const int mode : {0, 1, 0}) {
+        panel->mode_group()->button(mode)->click();
+        const bool gif = mode == 1;
+        QCOMPARE(panel->video_settings()->isHidden(), gif);
+        QCOMPARE(panel->gif_settings()->isHidden(), !gif);
+        const ConverterEngine::TaskList tasks = h->collect_tasks();
+        QCOMPARE(tasks.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(tasks[i].first, i);
+            const ConvertTask& task = tasks[i].second;
+            QCOMPARE(task.file_path, h->file_model()->paths()[i]);
+            QCOMPARE(task.output_dir, dir.filePath("out"));
+            QCOMPARE(task.output_format, gif ? QStringLiteral("gif") : QStringLiteral("mp4"));
+            QCOMPARE(task.video_codec, gif ? opening.video_codec : QStringLiteral("H.265"));
+            QCOMPARE(task.gpu_accel, !gif);
+            QCOMPARE(task.frame_rate, gif ? opening.frame_rate : QStringLiteral("25"));
+            QCOMPARE(task.quality, gif ? opening.quality : QStringLiteral("低"));
+            QCOMPARE(task.resolution, gif ? opening.resolution : QStringLiteral("自定义"));
+            QCOMPARE(task.custom_width, gif ? 0 : 320);
+            QCOMPARE(task.custom_height, 0);
+            QCOMPARE(task.audio_codec, gif ? opening.audio_codec : QStringLiteral("Opus"));
+            QCOMPARE(task.audio_channels, gif ? opening.audio_channels : QStringLiteral("单声道"));
+            QCOMPARE(task.sample_rate, gif ? opening.sample_rate : QStringLiteral("22050"));
+            QCOMPARE(task.audio_bitrate, gif ? opening.audio_bitrate : QStringLiteral("96k"));
+            QCOMPARE(task.volume, gif ? 1.0 : 1.5);
+            QCOMPARE(task.gif_fps, gif ? QStringLiteral("15") : opening.gif_fps);
+            QCOMPARE(task.gif_width, gif ? 200 : opening.gif_width);
+            // Played three times: looped twice after the first.
+            QCOMPARE(task.gif_loop, gif ? QStringLiteral("2") : opening.gif_loop);
+            // The advanced settings show in every mode.
+            QCOMPARE(task.speed_change, QStringLiteral("1.7x"));
+            QCOMPARE(task.reverse, true);
+        }
     }
 
     // The width only counts with the custom resolution.
-    h->settings_panel->control<QComboBox>("resolution")->setCurrentText("1280x720");
+    panel->control<QComboBox>("resolution")->setCurrentText("1280x720");
     QCOMPARE(h->collect_tasks().first().second.custom_width, 0);
 }
 

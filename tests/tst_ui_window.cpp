@@ -13,6 +13,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -339,8 +340,8 @@ void TestWindow::settings_panel_layout() {
     QStringList group_titles;
     for (QGroupBox* group : h->findChildren<QGroupBox*>())
         group_titles << group->title();
-    QCOMPARE(group_titles,
-             (QStringList{"转换模式", "视频设置", "音频设置", "高级设置", "输出设置"}));
+    QCOMPARE(group_titles, (QStringList{"转换模式", "视频设置", "GIF设置", "音频设置", "高级设置",
+                                        "输出设置"}));
     QCOMPARE(h->settings_panel->video_settings()->title(), QStringLiteral("视频设置"));
     QCOMPARE(h->settings_panel->audio_settings()->title(), QStringLiteral("音频设置"));
 
@@ -362,7 +363,11 @@ void TestWindow::settings_panel_layout() {
     QCOMPARE(h->settings_panel->minimumWidth(), 290);
     QCOMPARE(h->settings_panel->maximumWidth(), SettingsPanel::MAXIMUM_WIDTH);
     QCOMPARE(inner->layout()->contentsMargins(), QMargins(0, 0, 8, 8));
-    QCOMPARE(inner->layout()->spacing(), 16);
+    // The presets a small gap over the columns, the columns and groups further apart.
+    QCOMPARE(inner->layout()->spacing(), 8);
+    auto* columns = inner->findChild<QGridLayout*>();
+    QVERIFY(columns);
+    QCOMPARE(columns->spacing(), 16);
     QCOMPARE(h->splitter->orientation(), Qt::Horizontal);
     QVERIFY(h->splitter->widget(0)->isAncestorOf(h->file_table));
 
@@ -373,9 +378,13 @@ void TestWindow::settings_panel_layout() {
     // The browse button keeps its own small size next to the folder box.
     QCOMPARE(h->settings_panel->btn_browse()->size(), QSize(50, 37));
     QVERIFY(h->settings_panel->control<QLineEdit>("output_dir")->width() > 150);
+    // The settings as wide as two columns need at least, their lists beside the labels at
+    // most; the file table keeps room for its columns.
     const QList<int> sizes = h->splitter->sizes();
-    QCOMPARE(sizes[1], SettingsPanel::OPENING_WIDTH);
-    QVERIFY(sizes[0] > 500);
+    QVERIFY2(sizes[1] >= h->settings_panel->two_column_width() &&
+                 sizes[1] <= h->settings_panel->side_by_side_width(),
+             qPrintable(QString::number(sizes[1])));
+    QVERIFY(h->file_table->width() >= h->file_table->least_width());
 }
 
 void TestWindow::settings_fit_the_window_data() {
@@ -417,8 +426,7 @@ void TestWindow::settings_fit_the_window() {
             panel->control<QComboBox>("frame_rate"),  panel->control<QCheckBox>("gpu_accel"),
             panel->control<QComboBox>("audio_codec"), panel->control<QComboBox>("audio_channels"),
             panel->control<QComboBox>("sample_rate"), panel->control<QComboBox>("audio_bitrate"),
-            panel->control<QSlider>("volume"),        panel->control<QComboBox>("gif_fps"),
-            panel->control<QCheckBox>("reverse")};
+            panel->control<QSlider>("volume"),        panel->control<QCheckBox>("reverse")};
     QCOMPARE(panel->scroll_area()->verticalScrollBar()->value(), 0);
     for (QWidget* widget : shown) {
         QVERIFY2(widget->isVisible(), qPrintable(widget->objectName()));
@@ -432,28 +440,36 @@ void TestWindow::settings_fit_the_window() {
         QVERIFY(!panel->scroll_area()->verticalScrollBar()->isVisible());
 }
 
-// The lists' left edges line up, though their labels differ in width.
+// The lists' left edges line up, though their labels differ in width; the GIF's settings too,
+// in their mode.
 void TestWindow::settings_boxes_line_up() {
     Harness h;
     h->resize(1100, 700);
     h->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
     SettingsPanel* panel = h->settings_panel;
+    const auto left_of = [](QWidget* control) {
+        return control->mapTo(control->parentWidget(), QPoint(0, 0)).x();
+    };
     QSet<int> lefts;
     for (QComboBox* combo :
          {panel->control<QComboBox>("output_format"), panel->control<QComboBox>("video_codec"),
           panel->control<QComboBox>("frame_rate"), panel->control<QComboBox>("quality"),
           panel->control<QComboBox>("resolution"), panel->control<QComboBox>("audio_codec"),
           panel->control<QComboBox>("audio_channels"), panel->control<QComboBox>("sample_rate"),
-          panel->control<QComboBox>("audio_bitrate"), panel->control<QComboBox>("speed_change"),
-          panel->control<QComboBox>("gif_fps")})
-        lefts << combo->mapTo(combo->parentWidget(), QPoint(0, 0)).x();
-    lefts << panel->control<QSpinBox>("custom_width")
-                 ->mapTo(panel->control<QSpinBox>("custom_width")->parentWidget(), QPoint(0, 0))
-                 .x();
-    lefts << panel->control<QSlider>("volume")
-                 ->mapTo(panel->control<QSlider>("volume")->parentWidget(), QPoint(0, 0))
-                 .x();
+          panel->control<QComboBox>("audio_bitrate"), panel->control<QComboBox>("speed_change")})
+        lefts << left_of(combo);
+    lefts << left_of(panel->control<QSpinBox>("custom_width"));
+    lefts << left_of(panel->control<QSlider>("volume"));
+    QCOMPARE(lefts.size(), 1);
+
+    panel->mode_group()->button(1)->click();
+    QCoreApplication::processEvents();
+    for (QWidget* control : {static_cast<QWidget*>(panel->control<QSpinBox>("gif_width")),
+                             static_cast<QWidget*>(panel->control<QComboBox>("gif_fps")),
+                             static_cast<QWidget*>(panel->control<QSpinBox>("gif_loop")),
+                             static_cast<QWidget*>(panel->control<QComboBox>("speed_change"))})
+        lefts << left_of(control);
     QCOMPARE(lefts.size(), 1);
 }
 
@@ -782,7 +798,9 @@ void TestWindow::controls_are_named_and_labelled_data() {
                 {"cmb_bitrate", "cmb_bitrate", "比特率:"},
                 {"slider_volume", "volumeSlider", "音量:"},
                 {"cmb_speed", "cmb_speed", "速度:"},
+                {"spin_gif_width", "spin_gif_width", "GIF宽度:"},
                 {"cmb_gif_fps", "cmb_gif_fps", "GIF帧率:"},
+                {"spin_gif_plays", "spin_gif_plays", "播放次数:"},
                 {"chk_reverse", "chk_reverse", ""},
                 {"edit_output_dir", "outputPathInput", ""},
                 {"btn_start", "btn_primary", ""}};
@@ -811,7 +829,9 @@ void TestWindow::controls_are_named_and_labelled() {
         {"cmb_bitrate", h->settings_panel->control<QComboBox>("audio_bitrate")},
         {"slider_volume", h->settings_panel->control<QSlider>("volume")},
         {"cmb_speed", h->settings_panel->control<QComboBox>("speed_change")},
+        {"spin_gif_width", h->settings_panel->control<QSpinBox>("gif_width")},
         {"cmb_gif_fps", h->settings_panel->control<QComboBox>("gif_fps")},
+        {"spin_gif_plays", h->settings_panel->control<QSpinBox>("gif_loop")},
         {"chk_reverse", h->settings_panel->control<QCheckBox>("reverse")},
         {"edit_output_dir", h->settings_panel->control<QLineEdit>("output_dir")},
         {"btn_start", h->settings_panel->btn_start()}};

@@ -95,6 +95,45 @@
     </message>
 </context>
 <context>
+    <name>BuiltInPreset</name>
+    <message>
+        <source>网页分享 H.264 720p 平衡</source>
+        <translation>Web sharing H.264 720p balanced</translation>
+    </message>
+    <message>
+        <source>手机 H.264 1080p</source>
+        <translation>Phone H.264 1080p</translation>
+    </message>
+    <message>
+        <source>高质量存档 H.265 高压缩</source>
+        <translation>High-quality archive H.265 smallest</translation>
+    </message>
+    <message>
+        <source>WebM VP9</source>
+        <translation>WebM VP9</translation>
+    </message>
+    <message>
+        <source>聊天软件 25 MB 以内</source>
+        <translation>Chat apps, under 25 MB</translation>
+    </message>
+    <message>
+        <source>GIF 表情 480 px 10 fps</source>
+        <translation>GIF sticker 480 px 10 fps</translation>
+    </message>
+    <message>
+        <source>提取音频 MP3 192k</source>
+        <translation>Extract audio MP3 192k</translation>
+    </message>
+    <message>
+        <source>无损音频 FLAC</source>
+        <translation>Lossless audio FLAC</translation>
+    </message>
+    <message>
+        <source>直接复制为 MP4</source>
+        <translation>Copy into MP4</translation>
+    </message>
+</context>
+<context>
     <name>Choice</name>
     <message>
         <source>保持原速</source>
@@ -170,7 +209,7 @@
     </message>
     <message>
         <source>直接复制（不重新编码）</source>
-        <translation>Copy streams (no re-encoding)</translation>
+        <translation>Copy (no re-encoding)</translation>
     </message>
     <message>
         <source>极快</source>
@@ -595,6 +634,20 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>已复制 FFmpeg 命令</source>
         <translation>FFmpeg command copied</translation>
+        <source>GIF 的最大宽度，16 到 7680 像素，高度按比例，不放大；0 保持原宽度（默认: 480）</source>
+        <translation>The GIF&apos;s width at most, 16 to 7680 pixels, the height following, never enlarged; 0 keeps the input&apos;s width (default: 480)</translation>
+    </message>
+    <message>
+        <source>0（原宽度）或 16 到 7680 的整数</source>
+        <translation>0 (the original width) or a whole number from 16 to 7680</translation>
+    </message>
+    <message>
+        <source>选项 --%1 不用于 %2 输出，已忽略</source>
+        <translation>Option --%1 does not apply to %2 output and is ignored</translation>
+    </message>
+    <message>
+        <source>（GIF 的宽度用 --gif-width）</source>
+        <translation> (use --gif-width for a GIF&apos;s width)</translation>
     </message>
 </context>
 <context>
@@ -1238,7 +1291,7 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     </message>
     <message>
         <source>输入有 %1 条音轨，音量标准化只能用于一条音轨：请取消“保留所有音轨和字幕”，或关闭音量标准化</source>
-        <translation>The input has %1 audio tracks and loudness can be normalised on one track only: untick “Keep all audio tracks and subtitles”, or turn loudness normalisation off</translation>
+        <translation>The input has %1 audio tracks and loudness can be normalised on one track only: untick “Keep all tracks and subtitles”, or turn loudness normalisation off</translation>
     </message>
     <message>
         <source>目标大小需要已知码率的音频，请选择 AAC、MP3 或 Opus 音频编码</source>
@@ -1356,7 +1409,7 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     </message>
     <message>
         <source>输出音频时编码由输出格式决定，请用“保持原编码”或“直接复制（不重新编码）”</source>
-        <translation>For audio output the format decides the codec; use &quot;Original codec&quot; or &quot;Copy streams (no re-encoding)&quot;</translation>
+        <translation>For audio output the format decides the codec; use &quot;Original codec&quot; or &quot;Copy (no re-encoding)&quot;</translation>
     </message>
     <message>
         <source>GPU加速需要 H.264 或 H.265 视频编码</source>
@@ -1389,6 +1442,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>格式错误</source>
         <translation>the format is wrong</translation>
+    </message>
+    <message>
+        <source>0（原宽度）或 16 到 7680</source>
+        <translation>0 (the original width) or 16 to 7680</translation>
     </message>
 </context>
 <context>
@@ -1806,7 +1863,7 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     </message>
     <message>
         <source>保留所有音轨和字幕</source>
-        <translation>Keep all audio tracks and subtitles</translation>
+        <translation>Keep all tracks and subtitles</translation>
     </message>
     <message>
         <source>保留元数据和文件日期</source>
@@ -1871,6 +1928,40 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>HDR 视频（PQ 或 HLG，HDR 相机和许多手机拍摄）在不做色调映射的播放器上发灰：“转为 SDR”将其映射为 8 位 BT.709 画面；“保持 HDR”保留 10 位画面和 HDR 标记，仅用于 H.265、AV1、VP9 编码输出 MKV、MP4、WebM 或 MOV。SDR 视频不受影响</source>
         <translation>HDR video (PQ or HLG, as recorded by HDR cameras and many phones) looks washed out in players that do not tone-map it: "Convert to SDR" maps it to an 8-bit BT.709 picture; "Keep HDR" keeps the 10-bit picture and its HDR tags, only with H.265, AV1 or VP9 into MKV, MP4, WebM or MOV. SDR video is not affected</translation>
+        <source>GIF宽度:</source>
+        <translation>GIF width:</translation>
+    </message>
+    <message>
+        <source>GIF 的最大宽度（像素），高度按比例；更窄的画面保持原宽度，不会放大。“原宽度”不缩放</source>
+        <translation>The GIF&apos;s width at most, in pixels, the height following; a narrower picture keeps its width and is never enlarged. “Original width” does not scale</translation>
+    </message>
+    <message>
+        <source>播放次数:</source>
+        <translation>Plays:</translation>
+    </message>
+    <message>
+        <source>GIF 播放几遍后停在最后一帧；“无限循环”一直重复</source>
+        <translation>How many times the GIF plays before it stops on its last frame; “Forever” repeats it endlessly</translation>
+    </message>
+    <message>
+        <source>GIF设置</source>
+        <translation>GIF</translation>
+    </message>
+    <message>
+        <source>原宽度</source>
+        <translation>Original width</translation>
+    </message>
+    <message>
+        <source>无限循环</source>
+        <translation>Forever</translation>
+    </message>
+    <message>
+        <source> 次（不循环）</source>
+        <translation> time (no loop)</translation>
+    </message>
+    <message>
+        <source> 次</source>
+        <translation> times</translation>
     </message>
 </context>
 <context>
@@ -1941,7 +2032,7 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     </message>
     <message>
         <source>所有音轨和字幕</source>
-        <translation>all audio tracks and subtitles</translation>
+        <translation>all tracks and subtitles</translation>
     </message>
     <message>
         <source>保留元数据和日期</source>
@@ -1966,6 +2057,16 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>HDR 画面</source>
         <translation>HDR picture</translation>
+        <source>GIF 原宽度</source>
+        <translation>GIF at the original width</translation>
+    </message>
+    <message>
+        <source>GIF宽度 %1 px</source>
+        <translation>GIF width %1 px</translation>
+    </message>
+    <message>
+        <source>GIF 播放 %1 次</source>
+        <translation>GIF plays %1 times</translation>
     </message>
 </context>
 <context>
@@ -2068,10 +2169,6 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <translation>Audio output has no picture</translation>
     </message>
     <message>
-        <source>GIF 输出由“GIF帧率”和分辨率决定</source>
-        <translation>GIF output is set by “GIF fps” and the resolution</translation>
-    </message>
-    <message>
         <source>GIF 没有声音</source>
         <translation>A GIF has no sound</translation>
     </message>
@@ -2170,6 +2267,12 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>%1 格式下当前视频编码不能保存 HDR，HDR 输入会转为 SDR（保持 HDR 需 H.265、AV1 或 VP9 编码，输出 MKV、MP4、WebM 或 MOV）</source>
         <translation>The current video codec cannot keep HDR in %1; an HDR input is converted to SDR (keeping HDR needs H.265, AV1 or VP9 into MKV, MP4, WebM or MOV)</translation>
+        <source>GIF 输出由“GIF宽度”“GIF帧率”和“播放次数”决定</source>
+        <translation>GIF output is set by “GIF width”, “GIF fps” and “Plays”</translation>
+    </message>
+    <message>
+        <source>设置了目标大小时按目标大小算出的码率编码，质量设置不起作用；要按质量编码，请把目标大小设为“不限”</source>
+        <translation>With a target size the video is encoded at the rate the size gives, so the quality has no effect; to encode by quality, set the target size to “None”</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,7 +60,10 @@ LogPane::LogPane(QWidget* parent) : QWidget(parent) {
     text_->setAccessibleName(tr("日志"));
     text_->setReadOnly(true);
     text_->setMaximumBlockCount(MAX_LINES);
-    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines (paths, ffmpeg's reasons) wrap: the pane is narrow at the smallest window and
+    // a horizontal scroll would hide the end of every line.
+    text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     text_->setFixedHeight(130);
     layout->addWidget(text_);
 

@@ -41,6 +41,7 @@
 #include <QStatusBar>
 #include <QTime>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -139,10 +140,6 @@ void MainWindow::init_ui() {
     splitter->addWidget(_build_settings_panel());
     splitter->setStretchFactor(0, 8);
     splitter->setStretchFactor(1, 1);
-    // At the smallest window, wide enough for the settings' two columns, so nothing needs
-    // scrolling; a wider window gives most of its extra width to the table.
-    const int room = minimumWidth() - 2 * SPACING.md - splitter->handleWidth();
-    splitter->setSizes({room - SettingsPanel::OPENING_WIDTH, SettingsPanel::OPENING_WIDTH});
 
     lbl_overall = new QLabel(this);
     lbl_overall->setObjectName(QStringLiteral("lbl_overall"));
@@ -151,6 +148,16 @@ void MainWindow::init_ui() {
     statusBar()->addPermanentWidget(lbl_overall);
 
     setStyleSheet(get_stylesheet());
+    // At the smallest window the settings take what the file table's columns leave, in the
+    // sheet's fonts: enough for their lists beside the labels where that fits, never less than
+    // two columns. A wider window gives most of its extra width to the table.
+    const int room = minimumWidth() - 2 * SPACING.md - splitter->handleWidth();
+    const QMargins file_margins = splitter->widget(0)->layout()->contentsMargins();
+    const int table = file_table->least_width() + file_margins.left() + file_margins.right();
+    const int widest = settings_panel->side_by_side_width();
+    const int settings_width =
+        std::clamp(room - table, std::min(settings_panel->two_column_width(), widest), widest);
+    splitter->setSizes({room - settings_width, settings_width});
 }
 
 void MainWindow::_build_menu() {

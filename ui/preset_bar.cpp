@@ -1,5 +1,7 @@
 #include "ui/preset_bar.h"
 
+#include "core/choices/modes.h"
+#include "core/choices/setting_registry.h"
 #include "core/common/user_text.h"
 #include "ui/choice_combo.h"
 #include "ui/dialogs.h"
@@ -95,8 +97,9 @@ QStringList PresetBar::list(const QString& name) {
         const QSignalBlocker quiet(cmb_preset);
         cmb_preset->clear();
         cmb_preset->addItem(tr("（无预设）"), QString());
+        // A built-in's name in the user's language; the value stays the name it is kept by.
         for (const Preset& preset : std::as_const(presets_))
-            cmb_preset->addItem(preset.name, preset.name);
+            cmb_preset->addItem(shown_preset_name(preset).translated(), preset.name);
         const int index = name.isEmpty() ? 0 : cmb_preset->findData(name);
         cmb_preset->setCurrentIndex(index < 0 ? 0 : index);
     }
@@ -119,8 +122,11 @@ QString PresetBar::current_name() const {
 
 bool PresetBar::is_modified() const {
     const Preset* preset = current_preset();
-    return preset && (panel_.current_mode() != preset->mode ||
-                      preset_settings(panel_.settings_task()) != preset->settings);
+    // What the preset's mode does not show never reaches its tasks, so it cannot differ.
+    return preset &&
+           (panel_.current_mode() != preset->mode ||
+            preset_settings(panel_.settings_task()) !=
+                preset_settings(setting::for_route(mode::route(preset->mode), preset->settings)));
 }
 
 void PresetBar::choose(const QString& name) {
@@ -131,7 +137,7 @@ void PresetBar::choose(const QString& name) {
     if (const Preset* preset = current_preset()) {
         panel_.apply_choices(preset->mode, preset->settings);
         emit log_line(QStringLiteral("INFO"),
-                      user_text("PresetBar", "已套用预设: %1").arg(preset->name));
+                      user_text("PresetBar", "已套用预设: %1").arg(shown_preset_name(*preset)));
     }
     refresh();
 }
@@ -140,7 +146,7 @@ void PresetBar::refresh() {
     const Preset* preset = current_preset();
     const bool modified = is_modified();
     for (int i = 1; i < cmb_preset->count(); ++i) {
-        const QString name = cmb_preset->itemData(i).toString();
+        const QString name = shown_preset_name(presets_.at(i - 1)).translated();
         const QString text =
             i == cmb_preset->currentIndex() && modified ? name + modified_mark() : name;
         if (cmb_preset->itemText(i) != text)

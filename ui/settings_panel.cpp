@@ -15,17 +15,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHash>
-#include <QSet>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -55,17 +58,29 @@ QComboBox* make_combo(QWidget* parent, const QString& name, const QStringList& e
     select_choice(combo, current);
     combo->setFixedHeight(30);
     combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // Narrower than the longest item when the panel stands in two columns.
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo->setMinimumContentsLength(5);
+    // Never narrower than its longest item, so the chosen one reads whole; where a column has
+    // no room beside the label, the row puts the list under it.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return combo;
 }
 
-// A labelled row: the label (announced as the first control's name), the control(s) and a
-// stretch.
-QLabel* add_row(QBoxLayout* layout, QWidget* parent, const QString& label,
-                std::initializer_list<QWidget*> controls) {
-    auto* row = new QHBoxLayout();
+// A group's rows: the labels in a column of their own and the controls beside them; a row
+// whose control has no room beside its label puts it under the label instead.
+QFormLayout* make_form() {
+    auto* form = new QFormLayout();
+    form->setSpacing(SPACING.sm);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    form->setFormAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return form;
+}
+
+// A labelled row: the label (announced as the first control's name) and the control(s);
+// under the label when it is to stand on a line of its own.
+enum class Place { Beside, Under };
+QLabel* add_row(QFormLayout* layout, QWidget* parent, const QString& label,
+                std::initializer_list<QWidget*> controls, Place place = Place::Beside) {
     auto* text = new QLabel(label, parent);
     text->setObjectName(QStringLiteral("label_") + (*controls.begin())->objectName());
     QWidget* first = *controls.begin();
@@ -73,13 +88,23 @@ QLabel* add_row(QBoxLayout* layout, QWidget* parent, const QString& label,
     // A combo box would be announced by its current item alone; its name is the label's.
     if (first->accessibleName().isEmpty())
         first->setAccessibleName(QString(label).remove(QLatin1Char(':')));
-    row->addWidget(text);
+    if (controls.size() == 1 &&
+        (qobject_cast<QComboBox*>(first) || qobject_cast<QLineEdit*>(first))) {
+        layout->addRow(text, first);
+        return text;
+    }
     // Combo boxes and text fields take the row's width; fixed-size controls keep theirs.
+    auto* row = new QHBoxLayout();
     for (QWidget* control : controls)
         row->addWidget(control,
                        qobject_cast<QComboBox*>(control) || qobject_cast<QLineEdit*>(control) ? 1 : 0);
     row->addStretch();
-    layout->addLayout(row);
+    if (place == Place::Under) {
+        layout->addRow(text);
+        layout->addRow(row);
+    } else {
+        layout->addRow(text, row);
+    }
     return text;
 }
 
@@ -130,7 +155,7 @@ SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent) {
     applying_rules_ = true; // the rules need every control; they run once at the end
     layout->addWidget(build_settings(), 1);
     layout->addWidget(build_run_bar());
-    setMinimumWidth(290);
+    setMinimumWidth(LEAST_WIDTH);
     setMaximumWidth(MAXIMUM_WIDTH);
 
     // Connected last: the rules react to changes, then run once for the opening choices.
@@ -153,14 +178,26 @@ SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent) {
                     &SettingsPanel::apply_rules);
     // The rules leave these alone; their marks and the summary still follow them.
     connect(slider_volume_, &QSlider::valueChanged, this, &SettingsPanel::show_changes);
-    connect(spin_width_, QOverload<int>::of(&QSpinBox::valueChanged), this,
-            &SettingsPanel::show_changes);
+    for (QSpinBox* spin : {spin_width_, spin_gif_plays_})
+        connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this,
+                &SettingsPanel::show_changes);
+    // A target size decides the video's rate: the quality list follows it.
     connect(spin_target_size_, QOverload<int>::of(&QSpinBox::valueChanged), this,
-            &SettingsPanel::show_changes);
+            &SettingsPanel::apply_rules);
+    connect(spin_gif_width_, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int width) {
+        // Below the smallest width only 0 (the input's) means something: the box moves on.
+        if (width > 0 && width < setting::GIF_WIDTH_MIN)
+            spin_gif_width_->setValue(setting::GIF_WIDTH_MIN);
+        else
+            show_changes();
+    });
+    connect(spin_gif_plays_, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &SettingsPanel::show_plays);
     connect(chk_gpu_accel_, &QCheckBox::toggled, this, &SettingsPanel::show_changes);
     for (QLineEdit* edit : {edit_trim_start_, edit_trim_end_})
         connect(edit, &QLineEdit::textChanged, this, &SettingsPanel::on_trim_edited);
     connect(btn_reset_defaults_, &QPushButton::clicked, this, &SettingsPanel::reset_defaults);
+    update_settings_visibility();
     applying_rules_ = false;
     apply_rules();
 }
@@ -175,9 +212,15 @@ QWidget* SettingsPanel::build_settings() {
 
     auto* inner = new QWidget(scroll_);
     inner->setObjectName(QStringLiteral("settings_inner"));
-    grid_ = new QGridLayout(inner);
-    grid_->setContentsMargins(0, 0, SPACING.sm, SPACING.sm);
+    // The presets over the columns (set_top_bar), a small gap apart: the common path must
+    // fit the smallest window's height.
+    stack_ = new QVBoxLayout(inner);
+    stack_->setContentsMargins(0, 0, SPACING.sm, SPACING.sm);
+    stack_->setSpacing(SPACING.sm);
+    grid_ = new QGridLayout();
+    grid_->setContentsMargins(0, 0, 0, 0);
     grid_->setSpacing(SPACING.md);
+    stack_->addLayout(grid_, 1);
     // Each column stacks its groups from the top, whatever the other column holds.
     for (QVBoxLayout*& column : columns_) {
         column = new QVBoxLayout;
@@ -208,6 +251,8 @@ QWidget* SettingsPanel::build_settings() {
         mode_grid->addWidget(button, id / 2, id % 2);
     }
     mode_layout->addLayout(mode_grid);
+    QFormLayout* format_form = make_form();
+    mode_layout->addLayout(format_form);
     cmb_format_ = new QComboBox(mode_box_);
     cmb_format_->setObjectName(setting::find(QStringLiteral("output_format"))->object_name);
     cmb_format_->setAccessibleName(tr("输出格式"));
@@ -218,32 +263,35 @@ QWidget* SettingsPanel::build_settings() {
     format_font.setFamilies(
         {QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC")});
     cmb_format_->setFont(format_font);
-    row_labels_ << add_row(mode_layout, mode_box_,
+    row_labels_ << add_row(format_form, mode_box_,
                            setting::find(QStringLiteral("output_format"))->shown_label(),
                            {cmb_format_});
     controls_.insert(QStringLiteral("output_format"), cmb_format_);
     compact(mode_box_);
     update_format_options();
 
-    // The video, audio and advanced settings: each group's rows of the setting registry in
-    // their order. Advanced settings are always shown; what has no effect in the mode is
-    // disabled.
+    // The video, GIF, audio and advanced settings: each group's rows of the setting registry
+    // in their order. A group shows in the modes whose results it changes (shown_on);
+    // advanced settings always show, what has no effect in the mode disabled.
     video_settings_ = new QGroupBox(tr("视频设置"), inner);
     video_settings_->setObjectName(QStringLiteral("video_settings"));
+    gif_settings_ = new QGroupBox(tr("GIF设置"), inner);
+    gif_settings_->setObjectName(QStringLiteral("gif_settings"));
     audio_settings_ = new QGroupBox(tr("音频设置"), inner);
     audio_settings_->setObjectName(QStringLiteral("audio_settings"));
     advanced_ = new QGroupBox(tr("高级设置"), inner);
     advanced_->setObjectName(QStringLiteral("advanced_settings"));
     const std::pair<setting::Group, QGroupBox*> groups[] = {
         {setting::Group::Video, video_settings_},
+        {setting::Group::Gif, gif_settings_},
         {setting::Group::Audio, audio_settings_},
         {setting::Group::Advanced, advanced_}};
     for (const auto& [group, box] : groups) {
-        auto* group_layout = new QVBoxLayout(box);
-        group_layout->setSpacing(SPACING.sm);
+        QFormLayout* form = make_form();
+        box->setLayout(form);
         for (const setting::Row& row : setting::rows())
             if (row.group == group)
-                add_control(row, group_layout, box);
+                add_control(row, form, box);
         compact(box);
     }
     // The controls the rules between settings name.
@@ -258,13 +306,13 @@ QWidget* SettingsPanel::build_settings() {
     auto* wheel_guard = new WheelGuard(scroll_);
     for (QComboBox* combo : inner->findChildren<QComboBox*>())
         wheel_guard->guard(combo);
-    wheel_guard->guard(spin_width_);
-    wheel_guard->guard(spin_target_size_);
+    for (QSpinBox* spin : {spin_width_, spin_target_size_, spin_gif_width_, spin_gif_plays_})
+        wheel_guard->guard(spin);
     wheel_guard->guard(slider_volume_);
     return scroll_;
 }
 
-void SettingsPanel::add_control(const setting::Row& row, QVBoxLayout* layout, QWidget* parent) {
+void SettingsPanel::add_control(const setting::Row& row, QFormLayout* layout, QWidget* parent) {
     const QString label = row.shown_label();
     const QString tooltip = row.shown_tooltip();
     QWidget* made = nullptr;
@@ -298,9 +346,9 @@ void SettingsPanel::add_control(const setting::Row& row, QVBoxLayout* layout, QW
             reverse_row->setSpacing(20);
             reverse_row->addWidget(box);
             reverse_row->addStretch();
-            layout->addLayout(reverse_row);
+            layout->addRow(reverse_row);
         } else {
-            layout->addWidget(box);
+            layout->addRow(box);
         }
         made = box;
         break;
@@ -326,6 +374,34 @@ void SettingsPanel::add_control(const setting::Row& row, QVBoxLayout* layout, QW
         spin_width_->setEnabled(false);
         row_labels_ << add_row(layout, parent, label, {spin_width_});
         made = spin_width_;
+        break;
+    case setting::Control::GifWidth:
+        spin_gif_width_ = new QSpinBox(parent);
+        spin_gif_width_->setObjectName(row.object_name);
+        spin_gif_width_->setMinimumWidth(100); // as wide as the other number boxes
+        spin_gif_width_->setSuffix(QStringLiteral(" px"));
+        spin_gif_width_->setRange(0, setting::GIF_WIDTH_MAX);
+        spin_gif_width_->setSpecialValueText(tr("原宽度"));
+        // Read when typing ends, so "160" never passes through a 1 px width on its way.
+        spin_gif_width_->setKeyboardTracking(false);
+        spin_gif_width_->setValue(window_opening_task().gif_width);
+        spin_gif_width_->setToolTip(tooltip);
+        row_labels_ << add_row(layout, parent, label, {spin_gif_width_});
+        made = spin_gif_width_;
+        break;
+    case setting::Control::Plays:
+        spin_gif_plays_ = new QSpinBox(parent);
+        spin_gif_plays_->setObjectName(row.object_name);
+        spin_gif_plays_->setRange(0, setting::gif_plays(QStringLiteral("65535")));
+        spin_gif_plays_->setSpecialValueText(tr("无限循环"));
+        // As wide as its longest text, so the box keeps its width as the suffix changes.
+        spin_gif_plays_->setSuffix(tr(" 次（不循环）"));
+        spin_gif_plays_->setMinimumWidth(spin_gif_plays_->sizeHint().width());
+        spin_gif_plays_->setSuffix(tr(" 次"));
+        spin_gif_plays_->setValue(setting::gif_plays(window_opening_task().gif_loop));
+        spin_gif_plays_->setToolTip(tooltip);
+        row_labels_ << add_row(layout, parent, label, {spin_gif_plays_});
+        made = spin_gif_plays_;
         break;
     case setting::Control::Slider:
         slider_volume_ = new QSlider(Qt::Horizontal, parent);
@@ -354,14 +430,17 @@ void SettingsPanel::add_control(const setting::Row& row, QVBoxLayout* layout, QW
         for (QLineEdit* edit : {edit_trim_start_, edit_trim_end_}) {
             edit->setFixedHeight(30);
             edit->setMinimumWidth(60);
-            edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            // A time is short: the fields share what the row has and ask for no more.
+            edit->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             edit->setToolTip(tooltip);
             edit->setStyleSheet(
                 QStringLiteral("QLineEdit[invalid=\"true\"] { border: 2px solid %1; }")
                     .arg(QLatin1String(COLORS.error)));
         }
-        row_labels_ << add_row(layout, parent, label,
-                               {edit_trim_start_, trim_dash, edit_trim_end_});
+        // The two fields under their label: beside it they would widen the left column, which
+        // the right one's longer lists need.
+        row_labels_ << add_row(layout, parent, label, {edit_trim_start_, trim_dash, edit_trim_end_},
+                               Place::Under);
         made = edit_trim_start_;
         break;
     }
@@ -399,11 +478,17 @@ QWidget* SettingsPanel::build_run_bar() {
     btn_browse_ = new QPushButton(tr("选择"), output_box);
     btn_browse_->setObjectName(QStringLiteral("btn_browse"));
     btn_browse_->setAccessibleName(tr("选择输出目录"));
-    btn_browse_->setFixedSize(50, 37);
     // The sheet's general button width and padding would widen it to 140 pixels and squeeze
-    // the folder box to a few letters; this button keeps its own size.
+    // the folder box to a few letters; this button keeps its own size, its text whole.
+    QFont button_font = btn_browse_->font(); // as the sheet sets it for buttons
+    button_font.setPixelSize(FONT_SIZES.md);
+    button_font.setWeight(QFont::Medium);
+    const int browse_width =
+        std::max(50, QFontMetrics(button_font).horizontalAdvance(btn_browse_->text()) + 16);
+    btn_browse_->setFixedSize(browse_width, 37);
     btn_browse_->setStyleSheet(
-        QStringLiteral("QPushButton { min-width: 50px; max-width: 50px; padding: 0px; }"));
+        QStringLiteral("QPushButton { min-width: %1px; max-width: %1px; padding: 0px; }")
+            .arg(browse_width));
     output_layout->addWidget(btn_browse_);
     layout->addWidget(output_box);
 
@@ -450,34 +535,91 @@ void SettingsPanel::arrange(bool two_columns) {
     if (two_columns == two_columns_ && columns_[0]->count() > 1)
         return;
     two_columns_ = two_columns;
-    for (QWidget* group : std::initializer_list<QWidget*>{top_bar_, mode_box_, video_settings_,
-                                                          advanced_, audio_settings_})
+    for (QWidget* group : groups())
         for (QVBoxLayout* column : columns_)
-            if (group)
-                column->removeWidget(group);
-    // Two columns: the presets, mode and speed beside the video settings, so the common path
+            column->removeWidget(group);
+    // Two columns: mode and speed beside the video (or the GIF) settings, so the common path
     // is all on top, and the audio settings under the video ones, which keeps the columns
-    // about as tall. One column: the presets, then the common path first. Each group goes
-    // before its column's stretch.
-    QList<QWidget*> left =
-        two_columns ? QList<QWidget*>{mode_box_, advanced_}
-                    : QList<QWidget*>{mode_box_, video_settings_, advanced_, audio_settings_};
-    if (top_bar_)
-        left.prepend(top_bar_);
+    // about as tall. One column: the common path first. The presets stand over both. Each
+    // group goes before its column's stretch.
+    const QList<QWidget*> left = two_columns
+                                     ? QList<QWidget*>{mode_box_, advanced_}
+                                     : QList<QWidget*>{mode_box_, video_settings_, gif_settings_,
+                                                       advanced_, audio_settings_};
     const QList<QWidget*> right =
-        two_columns ? QList<QWidget*>{video_settings_, audio_settings_} : QList<QWidget*>{};
+        two_columns ? QList<QWidget*>{video_settings_, gif_settings_, audio_settings_}
+                    : QList<QWidget*>{};
     for (int i = 0; i < left.size(); ++i)
         columns_[0]->insertWidget(i, left.at(i));
     for (int i = 0; i < right.size(); ++i)
         columns_[1]->insertWidget(i, right.at(i));
-    grid_->setColumnStretch(0, 1);
+    // The left column keeps the width its groups ask for; the right one, whose lists are the
+    // longest, takes the rest to keep them beside their labels.
+    grid_->setColumnStretch(0, two_columns ? 0 : 1);
     grid_->setColumnStretch(1, two_columns ? 1 : 0);
+}
+
+QList<QWidget*> SettingsPanel::groups() const {
+    return {mode_box_, video_settings_, gif_settings_, advanced_, audio_settings_};
+}
+
+namespace {
+
+// The widest of the widgets' narrowest widths (hidden ones too, so the arrangement does not
+// change with the mode).
+int widest_minimum(const QList<QWidget*>& widgets) {
+    int width = 0;
+    for (const QWidget* widget : widgets)
+        if (widget)
+            width = std::max(width, widget->minimumSizeHint().width());
+    return width;
+}
+
+} // namespace
+
+int SettingsPanel::around_columns() const {
+    const QMargins margins = stack_->contentsMargins();
+    return margins.left() + margins.right() + scroll_->verticalScrollBar()->sizeHint().width();
+}
+
+int SettingsPanel::one_column_width() const {
+    return std::max(widest_minimum(groups()), widest_minimum({top_bar_})) + around_columns();
+}
+
+int SettingsPanel::two_column_width() const {
+    const int columns = widest_minimum({mode_box_, advanced_}) + grid_->horizontalSpacing() +
+                        widest_minimum({video_settings_, gif_settings_, audio_settings_});
+    return std::max(columns, widest_minimum({top_bar_})) + around_columns();
+}
+
+void SettingsPanel::measure_in_style() {
+    ensurePolished();
+    align_labels();
+    // The layouts keep the sizes they measured before the style sheet set the fonts.
+    for (QLayout* layout : findChildren<QLayout*>())
+        layout->invalidate();
+}
+
+int SettingsPanel::side_by_side_width() {
+    measure_in_style();
+    const auto widest_hint = [](const QList<QWidget*>& widgets) {
+        int width = 0;
+        for (const QWidget* widget : widgets)
+            width = std::max(width, widget->sizeHint().width());
+        return width;
+    };
+    const int columns = widest_hint({mode_box_, advanced_}) + grid_->horizontalSpacing() +
+                        widest_hint({video_settings_, gif_settings_, audio_settings_});
+    return std::min(std::max(columns + around_columns(), two_column_width()), MAXIMUM_WIDTH);
 }
 
 void SettingsPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    align_labels();
-    arrange(width() >= TWO_COLUMN_WIDTH);
+    measure_in_style();
+    const int narrowest = std::max(LEAST_WIDTH, one_column_width());
+    if (minimumWidth() != narrowest)
+        setMinimumWidth(narrowest);
+    arrange(width() >= two_column_width());
 }
 
 void SettingsPanel::align_labels() {
@@ -516,11 +658,14 @@ ConvertTask SettingsPanel::settings_task() const {
     task.custom_width = task.resolution == choice::CUSTOM ? spin_width_->value() : 0;
     task.custom_height = 0;
     task.volume = slider_volume_->value() / 100.0;
-    task.gif_loop = gif_loop_;
+    task.gif_width = spin_gif_width_->value();
+    task.gif_loop = setting::gif_loop(spin_gif_plays_->value());
     // Fields that cannot be read keep the whole file; Start refuses them (trim_problem).
     task.trim = trim::parse_range(edit_trim_start_->text(), edit_trim_end_->text(), nullptr);
     task.target_size_mb = spin_target_size_->value();
-    return task;
+    // What the mode does not show keeps its place in the controls for when it shows again, and
+    // changes nothing now.
+    return setting::for_route(current_route(), task);
 }
 
 void SettingsPanel::update_format_options() {
@@ -536,9 +681,16 @@ void SettingsPanel::update_format_options() {
 }
 
 void SettingsPanel::update_settings_visibility() {
-    const QString mode = current_mode();
-    video_settings_->setVisible(mode == MODE_VIDEO_TO_VIDEO || mode == MODE_GIF_TO_VIDEO);
-    audio_settings_->setVisible(mode == MODE_VIDEO_TO_VIDEO || mode == MODE_VIDEO_TO_AUDIO);
+    const Route route = current_route();
+    video_settings_->setVisible(setting::shown_on(setting::Group::Video, route));
+    gif_settings_->setVisible(setting::shown_on(setting::Group::Gif, route));
+    audio_settings_->setVisible(setting::shown_on(setting::Group::Audio, route));
+}
+
+void SettingsPanel::show_plays(int plays) {
+    // Once is no loop at all, which the box says.
+    spin_gif_plays_->setSuffix(plays == 1 ? tr(" 次（不循环）") : tr(" 次"));
+    show_changes();
 }
 
 void SettingsPanel::on_resolution_changed(const QString&) {
@@ -692,6 +844,8 @@ void SettingsPanel::apply_rules() {
         case setting::Control::Check:
         case setting::Control::Slider:
         case setting::Control::TargetSize:
+        case setting::Control::GifWidth:
+        case setting::Control::Plays:
             if (widget != chk_gpu_accel_ &&
                 !(widget == cmb_audio_codec_ && route == Route::ToAudio))
                 set_effect(widget, effects.of(row.key), row.shown_tooltip());
@@ -799,7 +953,8 @@ void SettingsPanel::set_controls(const ConvertTask& task, bool clear_range) {
     if (task.resolution == choice::CUSTOM && task.custom_width > 0)
         spin_width_->setValue(task.custom_width);
     slider_volume_->setValue(qRound(task.volume * 100));
-    gif_loop_ = task.gif_loop;
+    spin_gif_width_->setValue(task.gif_width);
+    spin_gif_plays_->setValue(setting::gif_plays(task.gif_loop));
     if (clear_range) {
         edit_trim_start_->clear();
         edit_trim_end_->clear();
@@ -832,9 +987,8 @@ void SettingsPanel::apply_choices(const QString& mode, const ConvertTask& task) 
 }
 
 void SettingsPanel::set_top_bar(QWidget* bar) {
-    bar->setParent(grid_->parentWidget());
+    bar->setParent(scroll_->widget());
     top_bar_ = bar;
-    const bool two_columns = two_columns_;
-    two_columns_ = !two_columns; // placed by a fresh arrangement
-    arrange(two_columns);
+    // Over both columns, where its list has room for long names.
+    stack_->insertWidget(0, bar);
 }

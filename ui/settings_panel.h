@@ -13,6 +13,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
@@ -42,11 +43,9 @@ inline const QString MODE_GIF_TO_VIDEO = mode::GIF_TO_VIDEO;
 class SettingsPanel : public QWidget {
     Q_OBJECT
 public:
-    // From this width on the groups stand in two columns.
-    static constexpr int TWO_COLUMN_WIDTH = 480;
     static constexpr int MAXIMUM_WIDTH = 640;
-    // The width the panel opens with: two columns.
-    static constexpr int OPENING_WIDTH = 520;
+    // The panel is never narrower, nor narrower than one column of its groups.
+    static constexpr int LEAST_WIDTH = 290;
 
     explicit SettingsPanel(QWidget* parent = nullptr);
 
@@ -83,6 +82,7 @@ public:
     QScrollArea* scroll_area() const { return scroll_; }
     QButtonGroup* mode_group() const { return mode_group_; }
     QGroupBox* video_settings() const { return video_settings_; }
+    QGroupBox* gif_settings() const { return gif_settings_; }
     QGroupBox* audio_settings() const { return audio_settings_; }
     QLabel* lbl_volume() const { return lbl_volume_; }          // the volume in percent
     QLineEdit* edit_trim_end() const { return edit_trim_end_; } // the range's end
@@ -93,6 +93,18 @@ public:
     // By Start: the settings the batch applies that differ from the opening choices.
     QLabel* lbl_applied() const { return lbl_applied_; }
     QPushButton* btn_reset_defaults() const { return btn_reset_defaults_; }
+
+    // Polished and aligned, the layouts' remembered sizes dropped: what the widths below
+    // measure is then in the style sheet's fonts.
+    void measure_in_style();
+    // From this width on the groups stand in two columns: each column as narrow as its groups
+    // allow (a row may put its list under the label), in the language shown.
+    int two_column_width() const;
+    // The narrowest the panel can be, in one column.
+    int one_column_width() const;
+    // Two columns with every list beside its label (at most MAXIMUM_WIDTH), measured in the
+    // style sheet's fonts (measure_in_style).
+    int side_by_side_width();
 
     // Back to the window's opening choices; the mode, the format and the output folder stay.
     void reset_defaults();
@@ -118,16 +130,21 @@ protected:
 private:
     QWidget* build_settings();
     void arrange(bool two_columns);
+    // The groups in the columns, in the order of one column.
+    QList<QWidget*> groups() const;
+    // The width around the columns: the margins and the scroll bar.
+    int around_columns() const;
     void align_labels();
     // Marks the changed settings and refreshes the line by Start.
     void show_changes();
     // The row's control in its group's layout, remembered by key.
-    void add_control(const setting::Row& row, QVBoxLayout* layout, QWidget* parent);
+    void add_control(const setting::Row& row, QFormLayout* layout, QWidget* parent);
     // Every control to task's choice, then the rules once; the range is cleared on request.
     void set_controls(const ConvertTask& task, bool clear_range);
     QWidget* build_run_bar();
     void on_resolution_changed(const QString& text);
     void on_volume_changed(int value);
+    void show_plays(int plays);
     void on_speed_edited();
     void on_trim_edited();
     // Enables only the items the container holds; moves an unusable choice to the default.
@@ -140,6 +157,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     QButtonGroup* mode_group_ = nullptr;
     QGroupBox* video_settings_ = nullptr;
+    QGroupBox* gif_settings_ = nullptr;
     QGroupBox* audio_settings_ = nullptr;
     // The controls the rules between settings and the special settings name.
     QComboBox* cmb_format_ = nullptr;
@@ -148,6 +166,8 @@ private:
     QComboBox* cmb_resolution_ = nullptr;
     QSpinBox* spin_width_ = nullptr;
     QSpinBox* spin_target_size_ = nullptr; // MB; 0: no target
+    QSpinBox* spin_gif_width_ = nullptr;   // px; 0: the input's width
+    QSpinBox* spin_gif_plays_ = nullptr;   // times the GIF plays; 0: for ever
     QCheckBox* chk_gpu_accel_ = nullptr;
     QSlider* slider_volume_ = nullptr;
     QLabel* lbl_volume_ = nullptr;
@@ -162,6 +182,7 @@ private:
     QPushButton* btn_pause_ = nullptr;
     QLabel* lbl_applied_ = nullptr;
     QPushButton* btn_reset_defaults_ = nullptr;
+    QVBoxLayout* stack_ = nullptr; // the presets over grid_
     QGridLayout* grid_ = nullptr;
     QVBoxLayout* columns_[2] = {nullptr, nullptr}; // in grid_: the left and the right column
     QGroupBox* mode_box_ = nullptr;
@@ -175,5 +196,4 @@ private:
     bool gpu_hevc_ = false;
     QString row_copy_video_;
     QString row_copy_audio_;
-    QString gif_loop_ = ConvertTask().gif_loop; // no control shows it; a preset may set it
 };

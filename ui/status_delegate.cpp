@@ -4,9 +4,13 @@
 #include "ui/styles.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QAbstractItemView>
+#include <QToolTip>
 
 int StatusDelegate::percent_of(const QString& status) {
     if (!status.endsWith(QLatin1Char('%')))
@@ -14,6 +18,34 @@ int StatusDelegate::percent_of(const QString& status) {
     bool ok = false;
     const int value = status.left(status.size() - 1).toInt(&ok);
     return ok ? value : -1;
+}
+
+QString StatusDelegate::bar_text(const QString& text, const QFont& font, int cell_width) {
+    // A column narrower than the text loses the stage's start, never the percentage or the
+    // time left at its end.
+    return QFontMetrics(font).elidedText(text, Qt::ElideLeft,
+                                         qMax(0, cell_width - 2 * BAR_MARGIN - 4));
+}
+
+QString StatusDelegate::running_text(const QModelIndex& index) {
+    const QVariant running = index.data(FileListModel::PERCENT_ROLE);
+    if (!running.isValid() || running.toInt() < 0)
+        return {};
+    // The time left (when known) follows the percentage on the bar.
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const QString time_left = index.data(FileListModel::TIME_LEFT_ROLE).toString();
+    return time_left.isEmpty() ? text : text + QStringLiteral("  ") + time_left;
+}
+
+bool StatusDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                               const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const QString full = running_text(index);
+    if (event && event->type() == QEvent::ToolTip && !full.isEmpty() &&
+        bar_text(full, option.font, option.rect.width()) != full) {
+        QToolTip::showText(event->globalPos(), full, view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 void StatusDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -26,10 +58,7 @@ void StatusDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    // The time left (when known) follows the percentage on the bar.
-    const QString time_left = index.data(FileListModel::TIME_LEFT_ROLE).toString();
-    const QString text =
-        time_left.isEmpty() ? cell.text : cell.text + QStringLiteral("  ") + time_left;
+    const QString full = running_text(index);
     cell.text.clear();
     // The cell's own background (alternating colour, selection) first.
     const QWidget* widget = cell.widget;
@@ -37,8 +66,10 @@ void StatusDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
 
     const int bar_height = qMin(17, cell.rect.height() - 6);
-    const QRect bar(cell.rect.left() + 6, cell.rect.top() + (cell.rect.height() - bar_height) / 2,
-                    qMax(0, cell.rect.width() - 12), bar_height);
+    const QRect bar(cell.rect.left() + BAR_MARGIN,
+                    cell.rect.top() + (cell.rect.height() - bar_height) / 2,
+                    qMax(0, cell.rect.width() - 2 * BAR_MARGIN), bar_height);
+    const QString text = bar_text(full, cell.font, cell.rect.width());
     const double radius = bar_height / 4.0;
     const int filled = bar.width() * qBound(0, percent, 100) / 100;
     const QRect filled_part(bar.left(), bar.top(), filled, bar.height());

@@ -199,6 +199,9 @@ QString get_stylesheet() {
     // Dialogs
     s.rule("QDialog", {"background-color: " + c(k.bg_main)});
     s.rule("QMessageBox", {"background-color: " + c(k.bg_card)});
+    // A message's text sets its own height: with the labels' general minimum the box measures
+    // a text of two lines as one and cuts the second.
+    s.rule("QMessageBox QLabel", {"min-height: 0px"});
 
     // Cards and tool tips
     s.rule("QFrame#Card", {"background-color: " + c(k.bg_card), "border: 1px solid " + c(k.border),

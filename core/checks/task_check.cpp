@@ -276,17 +276,19 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
     const QString upper = format.toUpper();
     const QString custom_only = user_text("TaskCheck", "仅在分辨率选择“自定义”时有效");
     const QString gif_only = user_text("TaskCheck", "仅在输出GIF时有效");
-    e.set({"gif_fps"}, route == Route::ToGif ? QString() : gif_only);
+    e.set({"gif_fps", "gif_width", "gif_loop"}, route == Route::ToGif ? QString() : gif_only);
     if (task.resolution != choice::CUSTOM)
         e.set({"custom_width"}, custom_only);
 
     if (route == Route::ToAudio || route == Route::ToGif) {
-        const QString reason = route == Route::ToAudio
-                                   ? user_text("TaskCheck", "输出音频时没有画面")
-                                   : user_text("TaskCheck", "GIF 输出由“GIF帧率”和分辨率决定");
-        e.set({"video_codec", "frame_rate", "quality", "gpu_accel"}, reason);
+        const QString reason =
+            route == Route::ToAudio
+                ? user_text("TaskCheck", "输出音频时没有画面")
+                : user_text("TaskCheck", "GIF 输出由“GIF宽度”“GIF帧率”和“播放次数”决定");
+        e.set({"video_codec", "frame_rate", "quality", "gpu_accel", "resolution", "custom_width"},
+              reason);
         if (route == Route::ToAudio)
-            e.set({"resolution", "custom_width", "hdr"}, reason);
+            e.set({"hdr"}, reason);
     }
     if (route == Route::ToGif)
         e.set({"hdr"}, user_text("TaskCheck", "GIF 只有 8 位 SDR 画面，HDR 输入总是转为 SDR"));
@@ -390,6 +392,12 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
     }
     e.set({"effort"}, effort_effect(command));
     e.set({"target_size_mb"}, target_size_effect(route, command));
+    // Two passes at the target's rate replace the quality's constant-quality encode.
+    if (task.target_size_mb > 0.0 && e.of(QStringLiteral("target_size_mb")).isEmpty() &&
+        e.of(QStringLiteral("quality")).isEmpty())
+        e.set({"quality"},
+              user_text("TaskCheck", "设置了目标大小时按目标大小算出的码率编码，"
+                                     "质量设置不起作用；要按质量编码，请把目标大小设为“不限”"));
     e.set({"loudness_lufs"}, loudness_effect(route, command));
     if (copies_video(route, task)) {
         const QString copied = user_text("TaskCheck", "直接复制视频时不解码画面，此项不起作用");

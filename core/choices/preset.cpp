@@ -8,6 +8,7 @@
 #include "core/common/user_text.h"
 #include "core/task/choice_texts.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -54,6 +55,16 @@ QString list_refusal(const QString& key, const QString& value) {
     if (offered.contains(value))
         return {};
     return not_offered(key, value, offered.join(QStringLiteral(", ")));
+}
+
+// The width an older GIF preset's video size gave its GIF: a custom width, or a named size's
+// width; 0 when it kept the input's size (then at most 480, as the GIF width still starts).
+int old_gif_width(const ConvertTask& t) {
+    if (t.resolution == choice::CUSTOM)
+        return t.custom_width;
+    bool number = false;
+    const int width = t.resolution.section(QLatin1Char('x'), 0, 0).toInt(&number);
+    return number && t.resolution.contains(QLatin1Char('x')) ? width : 0;
 }
 
 } // namespace
@@ -155,9 +166,20 @@ std::optional<Preset> preset_from_json(const QByteArray& bytes, QString* error) 
                             .arg(UserText::plain(row->key), kind_text(row->kind)));
         row->set(preset.settings, value);
     }
+    // A GIF preset from before the GIF had a width of its own kept its size as the video's.
+    if (preset.mode == mode::VIDEO_TO_GIF && !values.contains(QStringLiteral("gif_width")))
+        if (const int width = old_gif_width(preset.settings); width > 0)
+            preset.settings.gif_width = width;
     if (const QString reason = preset_refusal(preset.mode, preset.settings); !reason.isEmpty())
         return fail(reason);
     return preset;
+}
+
+UserText shown_preset_name(const Preset& preset) {
+    if (!preset.built_in)
+        return UserText::plain(preset.name);
+    return UserText::pair(preset.name, QCoreApplication::translate(
+                                           "BuiltInPreset", preset.name.toUtf8().constData()));
 }
 
 QString preset_name_refusal(const QString& name) {
@@ -235,15 +257,18 @@ QString preset_refusal(const QString& mode, const ConvertTask& t) {
 
 const QList<Preset>& built_in_presets() {
     static const QList<Preset> presets = [] {
-        const auto make = [](const QString& name, const QString& mode, const QString& format,
+        // The names are the presets' keys (files, --preset, the remembered choice), shown
+        // translated (shown_preset_name).
+        const auto make = [](const char* name, const QString& mode, const QString& format,
                              const std::function<void(ConvertTask&)>& change) {
             ConvertTask task = preset_settings(window_opening_task());
             task.output_format = format;
             change(task);
-            return Preset{name, mode, task, true};
+            return Preset{QString::fromUtf8(name), mode, task, true};
         };
         return QList<Preset>{
-            make(QStringLiteral("网页分享 H.264 720p 平衡"), mode::VIDEO_TO_VIDEO, "mp4",
+            make(QT_TRANSLATE_NOOP("BuiltInPreset", "网页分享 H.264 720p 平衡"),
+                 mode::VIDEO_TO_VIDEO, "mp4",
                  [](ConvertTask& t) {
                      t.video_codec = "H.264";
                      t.quality = choice::QUALITY_MEDIUM;
@@ -252,7 +277,8 @@ const QList<Preset>& built_in_presets() {
                      t.audio_codec = "AAC";
                      t.audio_bitrate = "128k";
                  }),
-            make(QStringLiteral("手机 H.264 1080p"), mode::VIDEO_TO_VIDEO, "mp4",
+            make(QT_TRANSLATE_NOOP("BuiltInPreset", "手机 H.264 1080p"), mode::VIDEO_TO_VIDEO,
+                 "mp4",
                  [](ConvertTask& t) {
                      t.video_codec = "H.264";
                      t.quality = choice::QUALITY_HIGH;
@@ -261,7 +287,8 @@ const QList<Preset>& built_in_presets() {
                      t.audio_codec = "AAC";
                      t.audio_bitrate = "192k";
                  }),
-            make(QStringLiteral("高质量存档 H.265 高压缩"), mode::VIDEO_TO_VIDEO, "mkv",
+            make(QT_TRANSLATE_NOOP("BuiltInPreset", "高质量存档 H.265 高压缩"),
+                 mode::VIDEO_TO_VIDEO, "mkv",
                  [](ConvertTask& t) {
                      t.video_codec = "H.265";
                      t.quality = choice::QUALITY_HIGHEST;
@@ -270,7 +297,7 @@ const QList<Preset>& built_in_presets() {
                      t.all_tracks = true;
                      t.keep_dates = true;
                  }),
-            make(QStringLiteral("WebM VP9"), mode::VIDEO_TO_VIDEO, "webm",
+            make(QT_TRANSLATE_NOOP("BuiltInPreset", "WebM VP9"), mode::VIDEO_TO_VIDEO, "webm",
                  [](ConvertTask& t) {
                      t.video_codec = "VP9";
                      t.quality = choice::QUALITY_HIGH;
@@ -278,7 +305,8 @@ const QList<Preset>& built_in_presets() {
                      t.audio_codec = "Opus";
                  }),
             // Two passes land within -10 % .. +2 % of the target: 24 MB stays under 25 MB.
-            make(QStringLiteral("聊天软件 25 MB 以内"), mode::VIDEO_TO_VIDEO, "mp4",
+            make(QT_TRANSLATE_NOOP("BuiltInPreset", "聊天软件 25 MB 以内"), mode::VIDEO_TO_VIDEO,
+                 "mp4",
                  [](ConvertTask& t) {
                      t.video_codec = "H.264";
                      t.quality = choice::QUALITY_MEDIUM;
@@ -287,16 +315,17 @@ const QList<Preset>& built_in_presets() {
                      t.audio_codec = "AAC";
                      t.audio_bitrate = "128k";
                  }),
-            make(QStringLiteral("GIF 表情 480 px 10 fps"), mode::VIDEO_TO_GIF, "gif",
+            make(QT_TRANSLATE_NOOP("BuiltInPreset", "GIF 表情 480 px 10 fps"), mode::VIDEO_TO_GIF,
+                 "gif",
                  [](ConvertTask& t) {
-                     t.resolution = choice::CUSTOM;
-                     t.custom_width = 480;
+                     t.gif_width = 480;
                      t.gif_fps = "10";
                  }),
-            make(QStringLiteral("提取音频 MP3 192k"), mode::VIDEO_TO_AUDIO, "mp3",
-                 [](ConvertTask& t) { t.audio_bitrate = "192k"; }),
-            make(QStringLiteral("无损音频 FLAC"), mode::VIDEO_TO_AUDIO, "flac", [](ConvertTask&) {}),
-            make(QStringLiteral("直接复制为 MP4"), mode::VIDEO_TO_VIDEO, "mp4",
+            make(QT_TRANSLATE_NOOP("BuiltInPreset", "提取音频 MP3 192k"), mode::VIDEO_TO_AUDIO,
+                 "mp3", [](ConvertTask& t) { t.audio_bitrate = "192k"; }),
+            make(QT_TRANSLATE_NOOP("BuiltInPreset", "无损音频 FLAC"), mode::VIDEO_TO_AUDIO, "flac",
+                 [](ConvertTask&) {}),
+            make(QT_TRANSLATE_NOOP("BuiltInPreset", "直接复制为 MP4"), mode::VIDEO_TO_VIDEO, "mp4",
                  [](ConvertTask& t) {
                      t.video_codec = choice::STREAM_COPY;
                      t.audio_codec = choice::STREAM_COPY;

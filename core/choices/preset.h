@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/user_text.h"
 #include "core/task/convert_task.h"
 
 #include <QByteArray>
@@ -41,6 +42,10 @@ std::optional<Preset> preset_from_json(const QByteArray& bytes, QString* error);
 QString preset_refusal(const QString& mode, const ConvertTask& settings);
 // Why a name cannot name a preset: empty, control characters, too long. "" when it can.
 QString preset_name_refusal(const QString& name);
+
+// The name the user reads: a built-in's in the user's language, a user's own as it was saved.
+// The name itself (the preset's key in files, --preset and the remembered choice) never changes.
+UserText shown_preset_name(const Preset& preset);
 
 // The presets that come with the program, in the order the window lists them.
 const QList<Preset>& built_in_presets();

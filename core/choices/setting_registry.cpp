@@ -164,6 +164,65 @@ QList<Row> make_rows() {
         all << row;
     }
     {
+        Row row = list_row(QStringLiteral("resolution"), {{choice::KEEP_RESOLUTION, {"keep"}},
+                                                          {"1920x1080", {"1080p"}},
+                                                          {"1280x720", {"720p"}},
+                                                          {"854x480", {"480p"}},
+                                                          {"640x360", {"360p"}},
+                                                          {"320x240", {"240p"}},
+                                                          {"160x120", {"120p"}},
+                                                          {choice::CUSTOM, {"custom"}}});
+        text_field<&ConvertTask::resolution>(row);
+        row.group = Group::Video;
+        row.object_name = QStringLiteral("cmb_resolution");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "分辨率:");
+        row.tooltip = QT_TRANSLATE_NOOP(
+            "SettingsPanel",
+            "画面按自身方向缩放到所选尺寸以内，保持宽高比、边长为偶数（竖屏画面套用竖放的尺寸）；"
+            "“自定义”只指定宽度");
+        row.cli.name = QStringLiteral("resolution");
+        row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "分辨率");
+        row.cli.help =
+            list_help(QT_TRANSLATE_NOOP("Cli", "分辨率: "), row.cli.values, opening.resolution);
+        row.cli.rank = 70;
+        row.summary = [](const ConvertTask& task) {
+            return task.resolution == choice::CUSTOM
+                       ? summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "宽度 %1 px"))
+                             .arg(task.custom_width)
+                       : summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "分辨率 ")) +
+                             shown_choice(task.resolution);
+        };
+        row.summary_rank = 40;
+        all << row;
+    }
+    {
+        Row row;
+        row.key = QStringLiteral("custom_width");
+        whole_field<&ConvertTask::custom_width>(row);
+        row.group = Group::Video;
+        row.control = Control::Width;
+        row.object_name = QStringLiteral("spin_width");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "宽度:");
+        row.cli = {
+            QStringLiteral("width"),
+            QT_TRANSLATE_NOOP("Cli", "像素"),
+            plain_help(QT_TRANSLATE_NOOP(
+                "Cli", "自定义宽度，16 到 7680 像素（隐含 --resolution custom；默认: 1280）")),
+            {},
+            80};
+        row.check = [](const ConvertTask& t) -> QString {
+            if (t.resolution == choice::CUSTOM ? t.custom_width < 16 || t.custom_width > 7680
+                                               : t.custom_width != 0)
+                return not_offered(QStringLiteral("custom_width"), QString::number(t.custom_width),
+                                   t.resolution == choice::CUSTOM
+                                       ? user_text("Preset", "16 到 7680")
+                                       : user_text("Preset", "0（分辨率不是“自定义”时）"));
+            return {};
+        };
+        row.check_rank = 20;
+        all << row;
+    }
+    {
         Row row = list_row(QStringLiteral("quality"), {{choice::QUALITY_LOW, {"low"}},
                                                        {choice::QUALITY_MEDIUM, {"medium"}},
                                                        {choice::QUALITY_HIGH, {"high"}},
@@ -239,65 +298,6 @@ QList<Row> make_rows() {
                 .arg(task.target_size_mb);
         };
         row.summary_rank = 180;
-        all << row;
-    }
-    {
-        Row row = list_row(QStringLiteral("resolution"), {{choice::KEEP_RESOLUTION, {"keep"}},
-                                                          {"1920x1080", {"1080p"}},
-                                                          {"1280x720", {"720p"}},
-                                                          {"854x480", {"480p"}},
-                                                          {"640x360", {"360p"}},
-                                                          {"320x240", {"240p"}},
-                                                          {"160x120", {"120p"}},
-                                                          {choice::CUSTOM, {"custom"}}});
-        text_field<&ConvertTask::resolution>(row);
-        row.group = Group::Video;
-        row.object_name = QStringLiteral("cmb_resolution");
-        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "分辨率:");
-        row.tooltip = QT_TRANSLATE_NOOP(
-            "SettingsPanel",
-            "画面按自身方向缩放到所选尺寸以内，保持宽高比、边长为偶数（竖屏画面套用竖放的尺寸）；"
-            "“自定义”只指定宽度");
-        row.cli.name = QStringLiteral("resolution");
-        row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "分辨率");
-        row.cli.help =
-            list_help(QT_TRANSLATE_NOOP("Cli", "分辨率: "), row.cli.values, opening.resolution);
-        row.cli.rank = 70;
-        row.summary = [](const ConvertTask& task) {
-            return task.resolution == choice::CUSTOM
-                       ? summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "宽度 %1 px"))
-                             .arg(task.custom_width)
-                       : summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "分辨率 ")) +
-                             shown_choice(task.resolution);
-        };
-        row.summary_rank = 40;
-        all << row;
-    }
-    {
-        Row row;
-        row.key = QStringLiteral("custom_width");
-        whole_field<&ConvertTask::custom_width>(row);
-        row.group = Group::Video;
-        row.control = Control::Width;
-        row.object_name = QStringLiteral("spin_width");
-        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "宽度:");
-        row.cli = {
-            QStringLiteral("width"),
-            QT_TRANSLATE_NOOP("Cli", "像素"),
-            plain_help(QT_TRANSLATE_NOOP(
-                "Cli", "自定义宽度，16 到 7680 像素（隐含 --resolution custom；默认: 1280）")),
-            {},
-            80};
-        row.check = [](const ConvertTask& t) -> QString {
-            if (t.resolution == choice::CUSTOM ? t.custom_width < 16 || t.custom_width > 7680
-                                               : t.custom_width != 0)
-                return not_offered(QStringLiteral("custom_width"), QString::number(t.custom_width),
-                                   t.resolution == choice::CUSTOM
-                                       ? user_text("Preset", "16 到 7680")
-                                       : user_text("Preset", "0（分辨率不是“自定义”时）"));
-            return {};
-        };
-        row.check_rank = 20;
         all << row;
     }
     {
@@ -522,10 +522,44 @@ QList<Row> make_rows() {
         all << row;
     }
     {
+        Row row;
+        row.key = QStringLiteral("gif_width");
+        whole_field<&ConvertTask::gif_width>(row);
+        row.group = Group::Gif;
+        row.control = Control::GifWidth;
+        row.object_name = QStringLiteral("spin_gif_width");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "GIF宽度:");
+        row.tooltip = QT_TRANSLATE_NOOP("SettingsPanel",
+                                        "GIF 的最大宽度（像素），高度按比例；更窄的画面保持原宽度，"
+                                        "不会放大。“原宽度”不缩放");
+        row.cli = {QStringLiteral("gif-width"),
+                   QT_TRANSLATE_NOOP("Cli", "像素"),
+                   plain_help(QT_TRANSLATE_NOOP(
+                       "Cli", "GIF 的最大宽度，16 到 7680 像素，高度按比例，不放大；"
+                              "0 保持原宽度（默认: 480）")),
+                   {},
+                   145};
+        row.check = [](const ConvertTask& t) -> QString {
+            if (t.gif_width != 0 && (t.gif_width < GIF_WIDTH_MIN || t.gif_width > GIF_WIDTH_MAX))
+                return not_offered(QStringLiteral("gif_width"), QString::number(t.gif_width),
+                                   user_text("Preset", "0（原宽度）或 16 到 7680"));
+            return {};
+        };
+        row.check_rank = 45;
+        row.summary = [](const ConvertTask& task) {
+            return task.gif_width == 0
+                       ? summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "GIF 原宽度"))
+                       : summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "GIF宽度 %1 px"))
+                             .arg(task.gif_width);
+        };
+        row.summary_rank = 125;
+        all << row;
+    }
+    {
         Row row =
             list_row(QStringLiteral("gif_fps"), {{"5", {}}, {"10", {}}, {"15", {}}, {"20", {}}});
         text_field<&ConvertTask::gif_fps>(row);
-        row.group = Group::Advanced;
+        row.group = Group::Gif;
         row.object_name = QStringLiteral("cmb_gif_fps");
         row.label = QT_TRANSLATE_NOOP("SettingsPanel", "GIF帧率:");
         row.cli.name = QStringLiteral("gif-fps");
@@ -542,7 +576,13 @@ QList<Row> make_rows() {
         Row row;
         row.key = QStringLiteral("gif_loop");
         text_field<&ConvertTask::gif_loop>(row);
-        row.control = Control::None;
+        row.group = Group::Gif;
+        // Shown as the times the GIF plays, which is what a viewer sees.
+        row.control = Control::Plays;
+        row.object_name = QStringLiteral("spin_gif_plays");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "播放次数:");
+        row.tooltip =
+            QT_TRANSLATE_NOOP("SettingsPanel", "GIF 播放几遍后停在最后一帧；“无限循环”一直重复");
         row.cli = {QStringLiteral("gif-loop"),
                    QT_TRANSLATE_NOOP("Cli", "次数"),
                    plain_help(QT_TRANSLATE_NOOP(
@@ -558,6 +598,11 @@ QList<Row> make_rows() {
             return {};
         };
         row.check_rank = 40;
+        row.summary = [](const ConvertTask& task) {
+            return summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "GIF 播放 %1 次"))
+                .arg(gif_plays(task.gif_loop));
+        };
+        row.summary_rank = 135;
         all << row;
     }
     {
@@ -695,6 +740,40 @@ const Row* find(const QString& key) {
         return index;
     }();
     return by_key.value(key);
+}
+
+bool shown_on(Group group, Route route) {
+    switch (group) {
+    case Group::Video:
+        return route == Route::Video || route == Route::GifToVideo;
+    case Group::Gif:
+        return route == Route::ToGif;
+    case Group::Audio:
+        return route == Route::Video || route == Route::ToAudio;
+    case Group::Mode:
+    case Group::Advanced:
+    case Group::Output:
+        break;
+    }
+    return true;
+}
+
+ConvertTask for_route(Route route, ConvertTask task) {
+    const ConvertTask opening = window_opening_task();
+    for (const Row& row : rows())
+        if (row.set && !shown_on(row.group, route))
+            row.set(task, row.get(opening));
+    return task;
+}
+
+int gif_plays(const QString& loop) {
+    // ffmpeg's -loop: 0 repeats for ever, -1 plays once, N repeats N more times.
+    const int repeats = loop.toInt();
+    return repeats == 0 ? 0 : repeats < 0 ? 1 : repeats + 1;
+}
+
+QString gif_loop(int plays) {
+    return QString::number(plays == 0 ? 0 : plays == 1 ? -1 : plays - 1);
 }
 
 QList<const Row*> preset_rows() {

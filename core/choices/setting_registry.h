@@ -2,6 +2,7 @@
 
 #include "core/common/user_text.h"
 #include "core/task/convert_task.h"
+#include "core/task/route_kind.h"
 
 #include <QJsonValue>
 #include <QList>
@@ -19,8 +20,9 @@ namespace setting {
 // The setting's JSON type.
 enum class Kind { Text, Flag, Number, Whole };
 
-// Where the window shows the control.
-enum class Group { Mode, Video, Audio, Advanced, Output };
+// Where the window shows the control. The window shows a group only on the routes whose
+// command it can change (shown_on).
+enum class Group { Mode, Video, Gif, Audio, Advanced, Output };
 
 // The control the window makes. List and Check are made from the row alone; the others are
 // named special cases in the panel, which takes their texts and values from the row.
@@ -30,11 +32,13 @@ enum class Control {
     EditableList, // the speed: a list that takes any "Nx"
     Format,       // the output format: its list follows the mode
     Width,        // the custom width's spin box, beside the resolution
+    GifWidth,     // the GIF's width: a spin box showing "原宽度" at 0
+    Plays,        // the GIF's loop as times played: a spin box showing "无限循环" at 0
     TargetSize,   // 目标大小: a spin box showing "不限" at 0
     Slider,       // the volume and its percentage label
     Range,        // the batch's range: two time fields
     Folder,       // the output folder
-    None,         // no control (gif_loop: presets and the command line only)
+    None,         // no control
 };
 
 // A value the command line accepts: the window's text first, then its aliases (lower case).
@@ -87,6 +91,20 @@ struct Row {
 const QList<Row>& rows();
 // The row of key, or nullptr.
 const Row* find(const QString& key);
+
+// Whether the window shows the group's settings for the route: video settings for video
+// outputs, GIF settings for GIF outputs, audio settings for outputs with sound.
+bool shown_on(Group group, Route route);
+// The task as the route may use it: every setting of a group not shown for the route at the
+// window's opening choice, so a value set for another mode and hidden now changes nothing.
+ConvertTask for_route(Route route, ConvertTask task);
+
+// The GIF's width: 0 (the input's own) or this range, in pixels.
+inline constexpr int GIF_WIDTH_MIN = 16;
+inline constexpr int GIF_WIDTH_MAX = 7680;
+// The times a GIF plays (0: for ever) for its loop value (gif_loop, ffmpeg's -loop), and back.
+int gif_plays(const QString& loop);
+QString gif_loop(int plays);
 
 // The rows a preset file holds.
 QList<const Row*> preset_rows();

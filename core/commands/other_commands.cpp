@@ -43,8 +43,10 @@ double steady_gif_rate(double base_rate) {
     return base_rate > 0.0 && base_rate <= CEILING ? base_rate : CEILING;
 }
 
-// Sizes the palette GIF keeps when no resolution is chosen: up to 480 wide, never enlarged.
-const QString GIF_KEEP_SCALE = QStringLiteral("scale='min(480,trunc(iw/2)*2)':-2:flags=lanczos");
+// A GIF at most width wide, the height following; never enlarged, which would only add bytes.
+QString gif_scale(int width) {
+    return QStringLiteral("scale='min(%1,trunc(iw/2)*2)':-2:flags=lanczos").arg(width);
+}
 // Chosen by measurement on a colour gradient and a test pattern (bench/gif_quality): statistics
 // over whole frames without dithering gave the highest SSIM and the smallest files (dither
 // noise costs bytes and, at 256 colours per clip, buys no measured quality).
@@ -109,7 +111,7 @@ QString wav_sample_codec(const MediaFacts& facts) {
 
 QStringList build_gif_command(const ConvertTask& task, const QString& ffmpeg,
                               const QString& input_path, const QString& output_path,
-                              const MediaFacts& facts) {
+                              const MediaFacts& /*facts: the GIF's width alone sets its size*/) {
     QStringList command = command_start(task, ffmpeg, input_path);
     QStringList filters;
     if (const QString factor = speed_factor(task.speed_change); !factor.isEmpty())
@@ -119,11 +121,9 @@ QStringList build_gif_command(const ConvertTask& task, const QString& ffmpeg,
     // A GIF is 8-bit SDR: an HDR picture is tone-mapped whatever was chosen for video.
     if (hdr::is_hdr(facts))
         filters << hdr::tone_map_chain(facts);
-    if (task.resolution == choice::KEEP_RESOLUTION) {
-        filters << GIF_KEEP_SCALE;
-    } else if (const QString scale = chosen_scale(task, facts); !scale.isEmpty()) {
-        filters << QStringLiteral("scale=%1:flags=lanczos").arg(scale);
-    }
+    // The GIF's own width; the video size (resolution) is not a GIF setting.
+    if (task.gif_width > 0)
+        filters << gif_scale(task.gif_width);
     if (task.reverse)
         filters << QStringLiteral("reverse");
     filters << GIF_PALETTE;

@@ -27,6 +27,7 @@ struct ConvertTask {
     double volume = 1.0;
     QString gif_fps = QStringLiteral("10");
     QString gif_loop = QStringLiteral("0");
+    int gif_width = 480;      // a GIF's width at most, the height following; 0: the input's own
     bool all_tracks = false;  // every audio and subtitle stream, chapters, languages, titles
     bool keep_dates = false;  // global metadata, creation time and the input's file date
     TrimRange trim;           // the part of the input converted
