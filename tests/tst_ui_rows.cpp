@@ -242,7 +242,7 @@ void TestRows::done_and_failed_rows_show_why() {
     for (const QString& line : h.console->lines) {
         const qsizetype dash = line.indexOf(QStringLiteral(" - ")) + 3;
         QStringList forms{line};
-        for (const QString name : {QStringLiteral("good.mp4: "), QStringLiteral("bad.mp4: ")})
+        for (const QString& name : {QStringLiteral("good.mp4: "), QStringLiteral("bad.mp4: ")})
             forms << line.left(dash) + name + line.mid(dash);
         bool found = false;
         for (const QString& form : forms) {

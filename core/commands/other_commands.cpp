@@ -111,7 +111,7 @@ QString wav_sample_codec(const MediaFacts& facts) {
 
 QStringList build_gif_command(const ConvertTask& task, const QString& ffmpeg,
                               const QString& input_path, const QString& output_path,
-                              const MediaFacts& /*facts: the GIF's width alone sets its size*/) {
+                              const MediaFacts& facts) {
     QStringList command = command_start(task, ffmpeg, input_path);
     QStringList filters;
     if (const QString factor = speed_factor(task.speed_change); !factor.isEmpty())
