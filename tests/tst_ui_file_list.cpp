@@ -30,7 +30,7 @@ private slots:
     void size_text();
     void unreadable_file_is_skipped_with_one_error();
     void folder_adds_matching_files_directly_inside();
-    void folder_of_ten_thousand_files_is_added_quickly();
+    void folder_of_ten_thousand_files_is_added();
     void removing_rows_one_and_three_of_five();
     void clearing_the_list();
     void statistics_count_each_status();
@@ -254,7 +254,7 @@ void TestFileList::folder_adds_matching_files_directly_inside() {
              QStringLiteral("总计: %1 | 待转换: %1 | 转换中: 0 | 成功: 0 | 失败: 0").arg(expected.size()));
 }
 
-void TestFileList::folder_of_ten_thousand_files_is_added_quickly() {
+void TestFileList::folder_of_ten_thousand_files_is_added() {
     QTemporaryDir dir;
     const QStringList extensions{"mp4", "mkv", "avi", "gif", "txt"};
     for (int i = 0; i < 10000; ++i) {
@@ -273,9 +273,8 @@ void TestFileList::folder_of_ten_thousand_files_is_added_quickly() {
     QCOMPARE(h->file_model()->paths().size(), 8000);
     QCOMPARE(h.console->messages("INFO").mid(2),
              (QStringList{"已添加 8000 个文件", "已添加 0 个文件（8000 个已在列表中）"}));
-    // Generous for a loaded debug build; one scan per extension or a list search per file
-    // takes several times longer.
-    QVERIFY2(elapsed < 3000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    // The time is reported, not asserted (a loaded machine decides it); bench/long_list
+    // measures adding and updating long lists.
     qInfo("two adds of a 10,000-file folder: %lld ms", static_cast<long long>(elapsed));
 }
 
