@@ -89,8 +89,9 @@ private:
     Failure refuse(const ConvertTask& task, const QString& input_path);
     // The output folder, made when missing, and the output's name with its partial file.
     Failure reserve(const ConvertTask& job, std::unique_ptr<OutputReservation>& reserved);
-    // The preparing stage, the input's snapshot and its one probe.
-    Probed probe(const QString& input_path);
+    // The preparing stage, the input's snapshot and its one probe; an input copied as it is
+    // is read to its first packets, not decoded.
+    Probed probe(const QString& input_path, bool copies_all);
     // The route for the job and the refusals the probe's facts lead to.
     Plan plan(const ConvertTask& job, const QString& input_path, const MediaFacts& facts) const;
     // The route's runs into partial; again on the CPU when the GPU encoder cannot run.
