@@ -114,7 +114,8 @@ private:
     bool stopped() const { return stop_.stop_requested(); }
     // Probes the encoder's finished file: "" when it holds what the route makes (see
     // result_check.h), else the task's failure. A stream copy's file is read as far as its
-    // header and first packets: its pictures and sound are the input's, decoded by its probe.
+    // header and first packets: nothing in it was encoded, and its packets show its data is
+    // there.
     QString unplayable_result(const Plan& plan, const MediaFacts& input, const QString& partial);
 
     EngineParts& parts_;

@@ -45,9 +45,9 @@ public:
         MediaFacts facts;
         bool known = false;
     };
-    // packets_only: a finished stream copy, whose pictures and sound are its input's: its
-    // header and first packets are read, none decoded, and a file whose header promises what
-    // no packet follows is no media.
+    // packets_only: a finished stream copy, nothing in it encoded: its header and first
+    // packets are read, none decoded, and a file whose header promises what no packet follows
+    // is no media.
     Verdict result_facts(const QString& path, std::stop_token stop = {},
                          bool packets_only = false) const;
     // The end of the first stream's content in an intermediate file: 0 when it holds no
