@@ -153,9 +153,9 @@ bool first_packets_read(AVFormatContext* context) {
 
 // The answer line for one path. Facts are read as ffprobe reads them (open, then the stream
 // analysis), so that both name and measure the same things; the analysis is skipped where
-// the header already says everything. packets_only: a finished stream copy, whose pictures
-// and sound are its input's, decoded when the input was probed; the header's facts once its
-// first packets are read (a tenth of the analysis's time on a 720p H.264 result).
+// the header already says everything. packets_only: a stream copy's input or result, whose
+// packets go through as they are: the header's facts once its first packets are read (a
+// tenth of the analysis's time on a 720p H.264 file).
 QByteArray probe(const QString& path, bool packets_only) {
     // Only an absolute path, opened through the file protocol alone: "-x", "pipe:0" or
     // "http://..." is never read as anything but a file name.

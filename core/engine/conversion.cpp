@@ -33,6 +33,11 @@
 
 namespace {
 
+// Every stream of the task copied as it is, nothing decoded or encoded.
+bool copies_all(Route route, const ConvertTask& task) {
+    return copies_audio(route, task) && (route == Route::ToAudio || copies_video(route, task));
+}
+
 QString input_changed_text() {
     return user_text("Conversion", "输入文件在转换期间被改动（大小或修改时间变了），结果不完整，已"
                                    "删除。请等文件写完、不再变化后重新转换。");
@@ -191,7 +196,7 @@ ConvertResult Conversion::steps(const ConvertTask& task, const QString& input_pa
     const QString output_path = reserved->path();
     // The encoder writes the partial file; only a finished one takes the name.
     const QString partial = reserved->partial_path();
-    const Probed probed = probe(input_path);
+    const Probed probed = probe(input_path, copies_all(route_for(job, input_path), job));
     const Plan planned = plan(job, input_path, probed.facts);
     const std::pair<bool, QString> outcome =
         encode(job, input_path, planned, probed.facts, partial);
@@ -248,13 +253,13 @@ Conversion::Failure Conversion::reserve(const ConvertTask& job,
         job.file_path);
 }
 
-Conversion::Probed Conversion::probe(const QString& input_path) {
+Conversion::Probed Conversion::probe(const QString& input_path, bool copies_all) {
     stage(TaskStage::Kind::Preparing);
     progress(5, user_text("Conversion", "准备转换..."));
     Probed probed;
     probed.before = InputSnapshot::of(input_path);
     // One probe serves the builder and the progress of the run.
-    probed.facts = parts_.prober.probe(input_path, stop_);
+    probed.facts = parts_.prober.probe(input_path, stop_, copies_all);
     return probed;
 }
 
@@ -262,8 +267,7 @@ Conversion::Plan Conversion::plan(const ConvertTask& job, const QString& input_p
                                   const MediaFacts& facts) const {
     Plan planned;
     planned.route = route_for(job, input_path);
-    planned.copies_all = copies_audio(planned.route, job) &&
-                         (planned.route == Route::ToAudio || copies_video(planned.route, job));
+    planned.copies_all = copies_all(planned.route, job);
     planned.refusal = stream_refusal(planned.route, facts);
     if (planned.refusal.isEmpty()) // a stream copy the container cannot take
         planned.refusal = copy_refusal(planned.route, job, facts);

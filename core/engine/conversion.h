@@ -92,8 +92,9 @@ private:
     Failure refuse(const ConvertTask& task, const QString& input_path);
     // The output folder, made when missing, and the output's name with its partial file.
     Failure reserve(const ConvertTask& job, std::unique_ptr<OutputReservation>& reserved);
-    // The preparing stage, the input's snapshot and its one probe.
-    Probed probe(const QString& input_path);
+    // The preparing stage, the input's snapshot and its one probe; an input copied as it is
+    // is read to its first packets, not decoded.
+    Probed probe(const QString& input_path, bool copies_all);
     // The route for the job and the refusals the probe's facts lead to.
     Plan plan(const ConvertTask& job, const QString& input_path, const MediaFacts& facts) const;
     // The route's runs into partial; again on the CPU when the GPU encoder cannot run.
@@ -123,7 +124,8 @@ private:
     bool stopped() const { return stop_.stop_requested(); }
     // Probes the encoder's finished file: "" when it holds what the route makes (see
     // result_check.h), else the task's failure. A stream copy's file is read as far as its
-    // header and first packets: its pictures and sound are the input's, decoded by its probe.
+    // header and first packets: nothing in it was encoded, and its packets show its data is
+    // there.
     QString unplayable_result(const Plan& plan, const MediaFacts& input, const QString& partial);
 
     EngineParts& parts_;

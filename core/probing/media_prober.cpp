@@ -94,8 +94,8 @@ void MediaProber::drop_helper(const QString& why) const {
         << QStringLiteral("[探测] 探测助手无法启动（%1），改用 ffprobe: %2").arg(why, helper_);
 }
 
-MediaFacts MediaProber::probe(const QString& path, std::stop_token stop) const {
-    if (const std::optional<MediaFacts> facts = helper_facts(path, stop, false))
+MediaFacts MediaProber::probe(const QString& path, std::stop_token stop, bool packets_only) const {
+    if (const std::optional<MediaFacts> facts = helper_facts(path, stop, packets_only))
         return *facts;
     return ffprobe_facts(path, stop);
 }

@@ -30,8 +30,11 @@ public:
     void set_time_limit(int limit_ms) { limit_ms_.store(limit_ms); }
 
     // Everything a conversion needs to know of its input, from one probe; MediaFacts{}
-    // (probed false) when the file cannot be read or the probe passes its limit.
-    MediaFacts probe(const QString& path, std::stop_token stop = {}) const;
+    // (probed false) when the file cannot be read or the probe passes its limit. packets_only:
+    // an input whose streams are copied as they are; the helper gives its header's facts once
+    // its first packets are read (no pixel format, which a copy needs not).
+    MediaFacts probe(const QString& path, std::stop_token stop = {},
+                     bool packets_only = false) const;
     // The same route as probe(): only the length, 0 when unknown.
     double duration(const QString& path, std::stop_token stop = {}) const;
     AudioFacts audio(const QString& path, std::stop_token stop = {}) const;
@@ -42,9 +45,9 @@ public:
         MediaFacts facts;
         bool known = false;
     };
-    // packets_only: a finished stream copy, whose pictures and sound are its input's: its
-    // header and first packets are read, none decoded, and a file whose header promises what
-    // no packet follows is no media.
+    // packets_only: a finished stream copy, nothing in it encoded: its header and first
+    // packets are read, none decoded, and a file whose header promises what no packet follows
+    // is no media.
     Verdict result_facts(const QString& path, std::stop_token stop = {},
                          bool packets_only = false) const;
     // The end of the first stream's content in an intermediate file: 0 when it holds no

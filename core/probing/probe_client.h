@@ -29,8 +29,8 @@ public:
     // the answer takes longer than time_limit_ms or stop_early (checked every 50 ms) says so:
     // the helper is then killed, and the next probe starts a new one. Time spent waiting for
     // another thread's probe does not count against the limit. Safe from any thread.
-    // packets_only: a finished stream copy, read as far as its header and first packets (see
-    // probe_protocol::PACKETS_ONLY).
+    // packets_only: a stream copy's input or result, read as far as its header and first
+    // packets (see probe_protocol::PACKETS_ONLY).
     MediaFacts probe(const QString& path, int time_limit_ms,
                      const std::function<bool()>& stop_early = {}, bool packets_only = false);
 

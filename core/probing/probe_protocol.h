@@ -10,9 +10,10 @@
 // the MediaFacts fields, or {"error": "..."} when the file cannot be read as media.
 namespace probe_protocol {
 
-// A line that begins with this before the path asks what a finished stream copy must show:
-// the facts its header gives once its first packets have been read, nothing decoded (see
-// marlinto-probe); the facts as for a path alone where the header tells too little.
+// A line that begins with this before the path asks what a stream copy needs of its input
+// and its result: the facts the header gives once the first packets have been read, nothing
+// decoded (see marlinto-probe); the facts as for a path alone where the header tells too
+// little.
 inline constexpr char PACKETS_ONLY[] = "packets:";
 
 // One answer line, without the line feed.
