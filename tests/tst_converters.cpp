@@ -2,6 +2,7 @@
 // the engine's channel in order, and the built vector is what the encoder receives. Fake tools
 // record what they were given.
 
+#include "core/commands/route.h"
 #include "core/engine/conversion.h"
 #include "core/engine/engine_parts.h"
 #include "test_support.h"
@@ -19,7 +20,8 @@ QMutex captured_mutex;
 QStringList captured; // info lines of the engine's channel
 
 void capture(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtInfoMsg && QLatin1String(context.category) == QLatin1String("core.converter_engine")) {
+    if (type == QtInfoMsg &&
+        QLatin1String(context.category) == QLatin1String("core.converter_engine")) {
         QMutexLocker lock(&captured_mutex);
         captured << message;
     }
@@ -131,12 +133,15 @@ void TestConverters::video_uses_the_probe_and_logs_its_lines() {
     QCOMPARE(message, output);
 
     // The probe said amr_nb: the builder must have seen it (AAC audio and its log line).
+    // What the route builds: the builder's command with the speed level's options.
     const VideoCommand expected =
-        build_video_command(task, ffmpeg_, input_, output, amr_clip());
-    QVERIFY(expected.log_lines.contains(QStringLiteral("输入文件使用 amr_nb 编码，自动切换到 AAC")));
+        route_command(Route::Video, task, ffmpeg_, input_, output, amr_clip());
+    QVERIFY(
+        expected.log_lines.contains(QStringLiteral("输入文件使用 amr_nb 编码，自动切换到 AAC")));
     QCOMPARE(read_lines(dir_.filePath("ffmpeg.args")), expected.command.mid(1));
-    QCOMPARE(builder_lines(), expected.log_lines + QStringList{
-                 QStringLiteral("[DEBUG] 生成的FFmpeg命令: ") + display_command(expected.command)});
+    QCOMPARE(builder_lines(),
+             expected.log_lines + QStringList{QStringLiteral("[DEBUG] 生成的FFmpeg命令: ") +
+                                              display_command(expected.command)});
 }
 
 void TestConverters::video_probe_gets_an_absolute_path() {
@@ -146,11 +151,12 @@ void TestConverters::video_probe_gets_an_absolute_path() {
     ConvertTask task;
     task.file_path = QStringLiteral("clip.avi");
     const auto outcome =
-        Conversion(parts, 1, {}).convert_route(Route::Video, task, task.file_path,
-                                               dir_.filePath("out.mkv"));
+        Conversion(parts, 1, {})
+            .convert_route(Route::Video, task, task.file_path, dir_.filePath("out.mkv"));
     QDir::setCurrent(previous);
     QVERIFY2(outcome.first, qPrintable(outcome.second));
-    QCOMPARE(read_lines(dir_.filePath("ffprobe.path")).value(0), QFileInfo(input_).absoluteFilePath());
+    QCOMPARE(read_lines(dir_.filePath("ffprobe.path")).value(0),
+             QFileInfo(input_).absoluteFilePath());
 }
 
 void TestConverters::unreadable_setting_reaches_the_caller() {
@@ -160,29 +166,33 @@ void TestConverters::unreadable_setting_reaches_the_caller() {
     task.resolution = QStringLiteral("widex480");
     bool thrown = false;
     try {
-        Conversion(parts, 1, {}).convert_route(Route::Video, task, input_,
-                                               dir_.filePath("never.mp4"));
+        Conversion(parts, 1, {})
+            .convert_route(Route::Video, task, input_, dir_.filePath("never.mp4"));
     } catch (const SettingError& error) {
         thrown = error.text.contains(QStringLiteral("widex480"));
     }
     QVERIFY(thrown);
     QVERIFY(!QFile::exists(dir_.filePath("ffmpeg.args"))); // nothing was run
     // The lines logged before the size is read still reach the channel, and nothing after.
-    QCOMPARE(builder_lines(), (QStringList{QStringLiteral("[DEBUG] === 转换任务参数 ==="),
-                                           QStringLiteral("[DEBUG] speed_change='保持原速'"),
-                                           QStringLiteral("[DEBUG] video_codec='copy'"),
-                                           QStringLiteral("[DEBUG] output_format='mp4'"),
-                                           QStringLiteral("[DEBUG] ========================="),
-                                           QStringLiteral("输入文件使用 amr_nb 编码，自动切换到 AAC"),
-                                           QStringLiteral("[DEBUG] speed_change=保持原速")}));
+    QCOMPARE(builder_lines(),
+             (QStringList{QStringLiteral("[DEBUG] === 转换任务参数 ==="),
+                          QStringLiteral("[DEBUG] speed_change='保持原速'"),
+                          QStringLiteral("[DEBUG] video_codec='copy'"),
+                          QStringLiteral("[DEBUG] output_format='mp4'"),
+                          QStringLiteral("[DEBUG] ========================="),
+                          QStringLiteral("输入文件使用 amr_nb 编码，自动切换到 AAC"),
+                          QStringLiteral("[DEBUG] speed_change=保持原速")}));
 }
 
 void TestConverters::other_conversions_run_their_vector_silently_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("format");
-    QTest::newRow("to gif") << "gif" << "gif";
-    QTest::newRow("to audio") << "audio" << "mp3";
-    QTest::newRow("gif to video") << "gif_to_video" << "mp4";
+    QTest::newRow("to gif") << "gif"
+                            << "gif";
+    QTest::newRow("to audio") << "audio"
+                              << "mp3";
+    QTest::newRow("gif to video") << "gif_to_video"
+                                  << "mp4";
 }
 
 void TestConverters::other_conversions_run_their_vector_silently() {
@@ -204,8 +214,9 @@ void TestConverters::other_conversions_run_their_vector_silently() {
         expected = build_audio_command(task, ffmpeg_, input_, output);
     } else {
         outcome = Conversion(parts, 2, {}).convert_route(Route::GifToVideo, task, input_, output);
-        expected = build_gif_to_video_command(task, ffmpeg_, input_, output,
-                                              parts.prober.probe(input_));
+        expected = route_command(Route::GifToVideo, task, ffmpeg_, input_, output,
+                                 parts.prober.probe(input_))
+                       .command;
     }
     QVERIFY2(outcome.first, qPrintable(outcome.second));
     QCOMPARE(read_lines(dir_.filePath("ffmpeg.args")), expected.mid(1));
