@@ -68,6 +68,13 @@ void stop_as_sigtstp() {
     const sigset_t stop = set_of({SIGTSTP});
     ::pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
     ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    // Stopped and continued, the fg is pending here (SIGCONT stays blocked). Without one the
+    // kernel discarded the Ctrl+Z, as it does in an orphaned process group (a program started
+    // by a detached script or service): SIGSTOP is never discarded, so stop with it instead;
+    // only an fg in the moment between this check and the stop is lost there.
+    const sigset_t after = pending_signals();
+    if (sigismember(&after, SIGCONT) != 1 && !any_of(after, ending_signals()))
+        ::raise(SIGSTOP);
 }
 #endif
 
