@@ -3,6 +3,7 @@
 // plays the machine's NVENC (which a test machine seldom has); the input is real media.
 #include "core/checks/failure_text.h"
 #include "core/commands/command_builder.h"
+#include "core/commands/route.h"
 #include "core/engine/converter_engine.h"
 #include "event_recorder.h"
 #include "test_support.h"
@@ -213,8 +214,9 @@ private slots:
             ConvertTask cpu = task;
             cpu.gpu_accel = false;
             const QString output = runs.at(1).at(runs.at(1).size() - 2);
-            const QStringList expected =
-                build_video_command(cpu, fake, clip_, output, engine._probe_media(clip_)).command;
+            const QStringList expected = route_command(Route::Video, cpu, fake, clip_, output,
+                                                       engine._probe_media(clip_))
+                                             .command;
             QCOMPARE(runs.at(1).mid(0, runs.at(1).size() - 1), expected.mid(1));
             const QStringList retry_lines = log_lines.filter(QStringLiteral("改用CPU"));
             QCOMPARE(retry_lines.size(), 1);
