@@ -110,7 +110,7 @@ void TestPresets::round_trip() {
     const QJsonObject opening = QJsonDocument::fromJson(
         preset_to_json({"x", mode::VIDEO_TO_VIDEO, preset_settings(window_opening_task()), false}))
                                     .object().value("settings").toObject();
-    QCOMPARE(written.size(), 22);
+    QCOMPARE(written.size(), 23);
     for (const QString& key : written.keys())
         QVERIFY2(written.value(key) != opening.value(key), qPrintable(key));
     QCOMPARE(preset_refusal(preset.mode, preset.settings), QString());
