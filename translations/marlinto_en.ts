@@ -251,6 +251,22 @@
 <context>
     <name>Cli</name>
     <message>
+        <source>（GIF 的宽度用 --gif-width）</source>
+        <translation> (use --gif-width for a GIF's width)</translation>
+    </message>
+    <message>
+        <source>选项 --%1 不用于 %2 输出，已忽略</source>
+        <translation>Option --%1 does not apply to %2 output and is ignored</translation>
+    </message>
+    <message>
+        <source>0（原宽度）或 16 到 7680 的整数</source>
+        <translation>0 (the original width) or a whole number from 16 to 7680</translation>
+    </message>
+    <message>
+        <source>GIF 的最大宽度，16 到 7680 像素，高度按比例，不放大；0 保持原宽度（默认: 480）</source>
+        <translation>The GIF's width at most, 16 to 7680 pixels, the height following, never enlarged; 0 keeps the input's width (default: 480)</translation>
+    </message>
+    <message>
         <source>选项 --%1 的值无效: &quot;%2&quot;（可用: %3）</source>
         <translation>Invalid value for option --%1: &quot;%2&quot; (allowed: %3)</translation>
     </message>
@@ -628,26 +644,12 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
 <context>
     <name>CommandCopy</name>
     <message>
-        <source>正在读取 %1，读取完成后复制 FFmpeg 命令…</source>
-        <translation>Reading %1; the FFmpeg command is copied once it has been read…</translation>
-    </message>
-    <message>
         <source>已复制 FFmpeg 命令</source>
         <translation>FFmpeg command copied</translation>
-        <source>GIF 的最大宽度，16 到 7680 像素，高度按比例，不放大；0 保持原宽度（默认: 480）</source>
-        <translation>The GIF&apos;s width at most, 16 to 7680 pixels, the height following, never enlarged; 0 keeps the input&apos;s width (default: 480)</translation>
     </message>
     <message>
-        <source>0（原宽度）或 16 到 7680 的整数</source>
-        <translation>0 (the original width) or a whole number from 16 to 7680</translation>
-    </message>
-    <message>
-        <source>选项 --%1 不用于 %2 输出，已忽略</source>
-        <translation>Option --%1 does not apply to %2 output and is ignored</translation>
-    </message>
-    <message>
-        <source>（GIF 的宽度用 --gif-width）</source>
-        <translation> (use --gif-width for a GIF&apos;s width)</translation>
+        <source>正在读取 %1，读取完成后复制 FFmpeg 命令…</source>
+        <translation>Reading %1; the FFmpeg command is copied once it has been read…</translation>
     </message>
 </context>
 <context>
@@ -1686,6 +1688,10 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
 <context>
     <name>SettingsPanel</name>
     <message>
+        <source>HDR 视频（PQ 或 HLG，HDR 相机和许多手机拍摄）在不做色调映射的播放器上发灰：“转为 SDR”将其映射为 8 位 BT.709 画面；“保持 HDR”保留 10 位画面和 HDR 标记，仅用于 H.265、AV1、VP9 编码输出 MKV、MP4、WebM 或 MOV。SDR 视频不受影响</source>
+        <translation>HDR video (PQ or HLG, as recorded by HDR cameras and many phones) looks washed out in players that do not tone-map it: "Convert to SDR" maps it to an 8-bit BT.709 picture; "Keep HDR" keeps the 10-bit picture and its HDR tags, only with H.265, AV1 or VP9 into MKV, MP4, WebM or MOV. SDR video is not affected</translation>
+    </message>
+    <message>
         <source>使用NVIDIA/AMD显卡加速转换（仅H.264/H.265有效）</source>
         <translation>Use an NVIDIA/AMD graphics card to speed up conversion (H.264/H.265 only)</translation>
     </message>
@@ -1967,6 +1973,10 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
 <context>
     <name>SettingsSummary</name>
     <message>
+        <source>HDR 画面</source>
+        <translation>HDR picture</translation>
+    </message>
+    <message>
         <source>视频编码</source>
         <translation>video codec</translation>
     </message>
@@ -2136,6 +2146,10 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
 </context>
 <context>
     <name>TaskCheck</name>
+    <message>
+        <source>%1 格式下当前视频编码不能保存 HDR，HDR 输入会转为 SDR（保持 HDR 需 H.265、AV1 或 VP9 编码，输出 MKV、MP4、WebM 或 MOV）</source>
+        <translation>The current video codec cannot keep HDR in %1; an HDR input is converted to SDR (keeping HDR needs H.265, AV1 or VP9 into MKV, MP4, WebM or MOV)</translation>
+    </message>
     <message>
         <source>%1 格式不支持 %2 编码</source>
         <translation>The %1 format cannot hold %2</translation>
