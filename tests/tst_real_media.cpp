@@ -353,8 +353,10 @@ void TestRealMedia::conversion_data() {
     QTest::newRow("custom width stays a width") << "portrait"
         << task_for("mp4", [](T& t) { t.resolution = "自定义"; t.custom_width = 90; })
         << Expect{{}, h264_aac, 90, 160, "yuv420p", 1.0};
-    QTest::newRow("GIF of a portrait at 360p") << "portrait" << task_for("gif", sized("640x360"))
-        << Expect{{}, {"video:gif"}, 360, 640, {}, 1.0, 0.15};
+    // A GIF takes its own width; the video size is not a GIF setting.
+    QTest::newRow("GIF of a portrait 90 wide") << "portrait"
+        << task_for("gif", [](T& t) { t.gif_width = 90; t.resolution = "1280x720"; })
+        << Expect{{}, {"video:gif"}, 90, 160, {}, 1.0, 0.15};
 
     // 2. Playable pixels.
     QTest::newRow("RGB to H.265 mkv is yuv420p") << "rgb"
