@@ -94,13 +94,13 @@ void TestStyles::scales() {
 void TestStyles::sheet_has_every_rule_once() {
     const QString sheet = get_stylesheet();
     // Braces balance and every rule has a selector: a typo here silently drops rules.
-    QCOMPARE(sheet.count('{'), 75);
-    QCOMPARE(sheet.count('}'), 75);
+    QCOMPARE(sheet.count('{'), 76);
+    QCOMPARE(sheet.count('}'), 76);
     const QRegularExpression rule(QStringLiteral(R"(([^{}]+)\{[^{}]*\})"));
     QStringList selectors;
     for (auto it = rule.globalMatch(sheet); it.hasNext();)
         selectors << it.next().captured(1).trimmed();
-    QCOMPARE(selectors.size(), 75);
+    QCOMPARE(selectors.size(), 76);
     QCOMPARE(selectors.first(), QStringLiteral("QWidget"));
     QCOMPARE(selectors.last(), QStringLiteral("#outputPathInput:focus"));
     QCOMPARE(selectors.removeDuplicates(), 0);

@@ -324,7 +324,7 @@ QList<Row> make_rows() {
         Row row = list_row(QStringLiteral("hdr"),
                            {{choice::HDR_TO_SDR, {"to-sdr"}}, {choice::HDR_KEEP, {"keep"}}});
         text_field<&ConvertTask::hdr>(row);
-        row.group = Group::Video;
+        row.group = Group::Advanced;
         row.object_name = QStringLiteral("cmb_hdr");
         row.label = QT_TRANSLATE_NOOP("SettingsPanel", "HDR 画面:");
         row.tooltip = QT_TRANSLATE_NOOP(
