@@ -21,7 +21,8 @@ namespace {
     std::abort();
 }
 
-// The extension the demuxer sees; the first byte of the input picks it.
+// The extension the demuxer sees; the first byte of the input picks it, and its top bit asks
+// for the packets-only answer a stream copy reads.
 const char* const EXTENSIONS[] = {"mp4", "mkv", "avi", "gif", "wav", "ts", "mp3", "webm"};
 
 } // namespace
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return 0;
         file.write(reinterpret_cast<const char*>(data) + 1, qint64(size - 1));
     }
-    const QByteArray answer = probe(path);
+    const QByteArray answer = probe(path, (data[0] & 0x80) != 0);
     QFile::remove(path);
 
     if (answer.contains('\n') || answer.contains('\r'))

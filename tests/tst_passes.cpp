@@ -11,6 +11,7 @@
 
 #include <QTest>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -206,7 +207,7 @@ void TestPasses::effort_ladder() {
     const MediaFacts facts = test_support::facts_for(10.0, width, 360, 25.0, 44100, 2);
     const QStringList qualities = {choice::QUALITY_LOW, choice::QUALITY_MEDIUM,
                                    choice::QUALITY_HIGH, choice::QUALITY_HIGHEST};
-    QList<double> steps(effort::choices().size(), 0.0);
+    std::vector<double> steps(size_t(effort::choices().size()), 0.0);
     for (const QString& quality : qualities) {
         ConvertTask task = test_support::window_task(format, [&](ConvertTask& t) {
             t.video_codec = codec;
@@ -233,9 +234,9 @@ void TestPasses::effort_ladder() {
                 QCOMPARE(crf, own);
             // The same step at every quality: compared with the first quality's.
             if (quality == qualities.first())
-                steps[level] = crf - own;
+                steps[size_t(level)] = crf - own;
             else
-                QVERIFY2(std::abs((crf - own) - steps.at(level)) < 1e-9, where.constData());
+                QVERIFY2(std::abs((crf - own) - steps.at(size_t(level))) < 1e-9, where.constData());
         }
     }
 }
