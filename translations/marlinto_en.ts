@@ -752,6 +752,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>FFmpeg 生成的文件读不出应有的画面或声音（输入可能太短或已损坏），已删除；请换一个更长的输入文件，或换一种输出格式后重试。</source>
         <translation>The file FFmpeg made holds none of the picture or sound it should (the input may be too short or damaged), so it was removed. Try a longer input file or another output format.</translation>
     </message>
+    <message>
+        <source>编码器无法按目标大小的码率完成两遍编码（目标大小与这段视频实际需要的大小相差太远），请调整目标大小，或清空目标大小改为按质量编码后重试。</source>
+        <translation>The encoder cannot reach the target size&apos;s bit rate in two passes (the target is too far from what this video really needs); change the target size, or clear it to encode by quality, and try again.</translation>
+    </message>
 </context>
 <context>
     <name>FileEntry</name>
