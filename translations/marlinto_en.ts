@@ -534,10 +534,6 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <translation>effort</translation>
     </message>
     <message>
-        <source>目标大小，如 25M：两遍编码使输出接近这个大小（H.264/H.265/VP9/AV1）</source>
-        <translation>Target size, e.g. 25M: two-pass encoding brings the output close to this size (H.264/H.265/VP9/AV1)</translation>
-    </message>
-    <message>
         <source>大小</source>
         <translation>size</translation>
     </message>
@@ -568,6 +564,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>选项 --preset: 找不到预设“%1”（运行 marlinto-cli --list-presets 查看可用的预设）</source>
         <translation>Option --preset: no preset &quot;%1&quot; (run marlinto-cli --list-presets to see the available presets)</translation>
+    </message>
+    <message>
+        <source>目标大小（上限），如 25M：按所选质量的结果更大时，两遍编码使输出接近这个大小（H.264/H.265/VP9/AV1）</source>
+        <translation>Target size (a ceiling), e.g. 25M: when the result at the chosen quality is larger, two-pass encoding brings the output close to this size (H.264/H.265/VP9/AV1)</translation>
     </message>
 </context>
 <context>
@@ -627,6 +627,38 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>峰值已接近上限，音量只提高了 %1 dB（目标需要 %2 dB）</source>
         <translation>The peak is near the ceiling: the volume was raised by only %1 dB (the target needs %2 dB)</translation>
+    </message>
+    <message>
+        <source>按所选质量编码，小于目标大小 %1 MB</source>
+        <translation>encoded at the chosen quality, under the target size of %1 MB</translation>
+    </message>
+    <message>
+        <source>按所选质量编码的结果（%1）已小于目标大小 %2 MB，不再按目标大小编码</source>
+        <translation>The result at the chosen quality (%1) is already under the target size of %2 MB; it is kept without encoding to the target</translation>
+    </message>
+    <message>
+        <source>按所选质量编码的结果（%1）大于目标大小 %2 MB，改为两遍编码到目标大小</source>
+        <translation>The result at the chosen quality (%1) is over the target size of %2 MB; encoding to the target in two passes instead</translation>
+    </message>
+    <message>
+        <source>结果（%1）偏离目标大小 %2 MB 的 %3%，按偏差校正码率后再编码一次</source>
+        <translation>The result (%1) is %3% off the target size of %2 MB; encoding once more at a bit rate corrected by that miss</translation>
+    </message>
+    <message>
+        <source>转换成功 (%1，%2)</source>
+        <translation>Converted (%1, %2)</translation>
+    </message>
+    <message>
+        <source>比目标大小 %1 MB 大 %2%：画面太复杂，编码器压不到这个大小，请调大目标大小或降低分辨率</source>
+        <translation>%2% over the target size of %1 MB: the picture is too complex for the encoder to fit; set a larger target size or a lower resolution</translation>
+    </message>
+    <message>
+        <source>无法写回按目标大小编码的结果，请检查磁盘空间后重试: %1</source>
+        <translation>The result encoded to the target size cannot be written back; check the free disk space and try again: %1</translation>
+    </message>
+    <message>
+        <source>结果（%1）比目标大小 %2 MB 小 %3%：编码器在这段视频上达不到目标码率</source>
+        <translation>The result (%1) is %3% under the target size of %2 MB: the encoder cannot reach the target bit rate on this video</translation>
     </message>
 </context>
 <context>
@@ -1750,10 +1782,6 @@ Choose a folder you can write to and try again.</translation>
         <translation>The time the H.264, H.265, VP9 and AV1 encoders spend per frame, at the same quality setting. Measured with H.264 at quality Medium on an 8 s grainy 720p clip: Fastest 7.8 s 11.3 MB; Fast 12.8 s 16.9 MB (a higher picture quality); Balanced 9.7 s 3.3 MB; Smallest 32.9 s 3.9 MB (HandBrake&apos;s defaults 13.0 s 4.8 MB)</translation>
     </message>
     <message>
-        <source>输出文件的大小（MB）：按时长算出平均码率，两遍编码；太小而画面无法看清时会拒绝并给出最小可行大小</source>
-        <translation>The output&apos;s size (MB): an average bit rate worked out from the length, encoded in two passes; a size too small for a watchable picture is refused with the smallest size that works</translation>
-    </message>
-    <message>
         <source>按 EBU R128 把响度调到目标值：先测量，再整体调整增益并限制真峰值</source>
         <translation>Brings the loudness to the target by EBU R128: measured first, then one gain for the whole file with a true-peak limit</translation>
     </message>
@@ -1772,6 +1800,10 @@ Choose a folder you can write to and try again.</translation>
     <message>
         <source>音量标准化:</source>
         <translation>Loudness:</translation>
+    </message>
+    <message>
+        <source>输出文件大小的上限（MB）：先按所选质量编码，结果更大时再按时长算出平均码率两遍编码；太小而画面无法看清时会拒绝并给出最小可行大小</source>
+        <translation>The most the output may weigh (MB): encoded at the chosen quality first and, when that is larger, in two passes at an average bit rate worked out from the length; a size too small for a watchable picture is refused with the smallest size that works</translation>
     </message>
 </context>
 <context>
@@ -2075,6 +2107,10 @@ Choose a folder you can write to and try again.</translation>
         <source>两遍编码：第 %1/%2 遍</source>
         <translation>Two-pass: pass %1/%2</translation>
     </message>
+    <message>
+        <source>按所选质量编码</source>
+        <translation>Encoding at the chosen quality</translation>
+    </message>
 </context>
 <context>
     <name>TimeEstimate</name>
@@ -2170,6 +2206,13 @@ Choose a folder you can write to and try again.</translation>
     <message>
         <source>无法识别的帧率: %1</source>
         <translation>Unrecognised frame rate: %1</translation>
+    </message>
+</context>
+<context>
+    <name>PlannedCommand</name>
+    <message>
+        <source>以下命令仅在按所选质量编码的结果大于目标大小 %1 MB 时运行</source>
+        <translation>The commands below run only when the result at the chosen quality is over the target size of %1 MB</translation>
     </message>
 </context>
 </TS>

@@ -100,6 +100,41 @@ void keep_file_date(const QString& input_path, const QString& output_path) {
                    .arg(output_path, system_reason(error.value()));
 }
 
+// Keeps the tail of a run's error stream: loudnorm's JSON and ffmpeg's sizes come last.
+void keep_tail_of(QByteArray& said, const QByteArray& bytes) {
+    said.append(bytes);
+    if (said.size() > 256 * 1024)
+        said.remove(0, said.size() - 64 * 1024);
+}
+
+// A size in the target size's unit (1 MB = 1000 * 1000 bytes), to set beside it.
+QString megabytes_text(qint64 bytes) {
+    return QStringLiteral("%1 MB").arg(QString::number(double(bytes) / 1e6, 'f', 2));
+}
+
+// How far a result is from the target, in percent with its sign.
+QString percent_off(qint64 bytes, const PassPlan& plan) {
+    return QString::number((double(bytes) / double(plan.target_bytes()) - 1.0) * 100.0, 'f', 1);
+}
+
+// Puts the copy's bytes back into the partial file: written in place, so the partial file
+// keeps its lock (see OutputNames). "" when done, else why not.
+QString copy_back(const QString& copy, const QString& partial) {
+    QFile from(copy);
+    QFile to(partial);
+    if (from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QByteArray chunk;
+        while (!(chunk = from.read(1 << 20)).isEmpty())
+            if (to.write(chunk) != chunk.size())
+                break;
+        if (from.atEnd() && from.error() == QFile::NoError && to.flush() &&
+            to.error() == QFile::NoError)
+            return {};
+    }
+    return user_text("Conversion", "无法写回按目标大小编码的结果，请检查磁盘空间后重试: %1")
+        .arg(QDir::toNativeSeparators(partial));
+}
+
 // Builds a route's command and logs the builder's lines, also those up to a failure.
 VideoCommand logged_build(const Conversion::RouteBuilder& build, const ConvertTask& task,
                           const QString& input_path, const QString& output_path,
@@ -308,10 +343,12 @@ void Conversion::announce(const ConvertResult& result) {
     // escape to the caller.
     try {
         if (result.success) {
+            const QString size = settings_text::size_text(result.output_size);
             if (events_.on_complete)
-                events_.on_complete(task_id_, true, result.output_path,
-                                    user_text("Conversion", "转换成功 (%1)")
-                                        .arg(settings_text::size_text(result.output_size)));
+                events_.on_complete(
+                    task_id_, true, result.output_path,
+                    note_.isEmpty() ? user_text("Conversion", "转换成功 (%1)").arg(size)
+                                    : user_text("Conversion", "转换成功 (%1，%2)").arg(size, note_));
         } else if (events_.on_error) {
             events_.on_error(task_id_, result.message);
         }
@@ -388,6 +425,31 @@ std::pair<bool, QString> Conversion::convert_route(Route route, const ConvertTas
                       trim::kept_seconds(task.trim, facts.probed ? facts.duration : 0.0));
 }
 
+// A target size's runs and what they share.
+struct Conversion::TargetRun {
+    const ConvertTask& task;
+    const VideoCommand& built;
+    const MediaFacts& facts;
+    const std::optional<loudness::Measure>& measure;
+    const QString& output_path;
+    double input_duration;
+    ProgressSpan span;
+    PassPlan plan;
+    const ReverseWorkFolder& logs;
+    QByteArray said = {}; // the tail of the last run's error stream: ffmpeg's sizes come last
+
+    QString log_prefix() const { return logs.filePath(QStringLiteral("pass")); }
+    QString target_text() const { return QString::number(plan.target_mb, 'g', 10); }
+    // The runs at the plan's rate as it is now, the quality run first.
+    QList<QStringList> runs() const {
+        return encoder_runs(plan, task, built.command, measure, facts, log_prefix());
+    }
+    // The picture's bytes the last run reported.
+    qint64 video_bytes() const {
+        return target_size::video_bytes_reported(QString::fromUtf8(said));
+    }
+};
+
 std::pair<bool, QString> Conversion::run_passes(const ConvertTask& task, Route route,
                                                 const VideoCommand& built,
                                                 const QString& measured_input,
@@ -400,13 +462,8 @@ std::pair<bool, QString> Conversion::run_passes(const ConvertTask& task, Route r
     if (plan.measure_command.isEmpty() && plan.video_kbps <= 0)
         return execute(built.command, output_path, built.duration_scale, input_duration, span);
 
-    // The tail of a run's error stream: loudnorm's JSON and ffmpeg's sizes come last.
     QByteArray said;
-    const auto keep_tail = [&said](const QByteArray& bytes) {
-        said.append(bytes);
-        if (said.size() > 256 * 1024)
-            said.remove(0, said.size() - 64 * 1024);
-    };
+    const auto keep_tail = [&said](const QByteArray& bytes) { keep_tail_of(said, bytes); };
     std::optional<loudness::Measure> measure;
     if (!plan.measure_command.isEmpty()) {
         const ProgressSpan part{span.from, span.from + 10, span.opens, false};
@@ -434,42 +491,167 @@ std::pair<bool, QString> Conversion::run_passes(const ConvertTask& task, Route r
         span.opens = false;
     }
 
-    std::unique_ptr<ReverseWorkFolder> logs;
-    if (plan.video_kbps > 0 && !(logs = ReverseWorkFolder::beside(output_path)))
+    if (plan.video_kbps <= 0) {
+        run_kind_ = TaskStage::Kind::Encoding;
+        return execute(encoder_runs(plan, task, built.command, measure, facts, QString()).first(),
+                       output_path, built.duration_scale, input_duration, span);
+    }
+    const std::unique_ptr<ReverseWorkFolder> logs = ReverseWorkFolder::beside(output_path);
+    if (!logs)
         return {false, user_text("Conversion",
                                  "无法创建两遍编码所需的临时文件夹，请检查输出目录是否可写: %1")
                            .arg(QDir::toNativeSeparators(QFileInfo(output_path).absolutePath()))};
-    const QString log_prefix = logs ? logs->filePath(QStringLiteral("pass")) : QString();
-    QList<QStringList> runs = encoder_runs(plan, task, built.command, measure, facts, log_prefix);
-    if (runs.size() == 1) {
-        run_kind_ = TaskStage::Kind::Encoding;
-        return execute(runs.first(), output_path, built.duration_scale, input_duration, span);
-    }
+    TargetRun run{task, built, facts, measure, output_path, input_duration, span, plan, *logs};
+    return to_target(run);
+}
 
-    // The first pass takes about as long as the second with the encoders' fast first passes.
-    const int middle = span.from + (span.to - span.from) * 2 / 5;
-    run_kind_ = TaskStage::Kind::Pass;
-    step_ = 1;
-    steps_ = 2;
+std::pair<bool, QString> Conversion::run_for_target(TargetRun& run, const QStringList& command,
+                                                    const QString& output_path, ProgressSpan span) {
+    run.said.clear();
+    return execute(command, output_path, run.built.duration_scale, run.input_duration, span,
+                   [&said = run.said](const QByteArray& bytes) { keep_tail_of(said, bytes); });
+}
+
+std::pair<bool, QString> Conversion::to_target(TargetRun& run) {
+    // A target is a ceiling: the chosen quality is tried first and kept when it fits, so a
+    // target that leaves more than the quality needs never makes a larger file or asks the
+    // encoder for a rate the picture cannot use. x264 and x265 write their rate log in that
+    // run, which then costs nothing when it does not fit: it is the first of the two passes.
+    QList<QStringList> runs = run.runs();
+    const bool quality_logs = runs.size() == 2;
+    const ProgressSpan& span = run.span;
+    // The quality run costs about what the second pass does; libvpx's and SVT-AV1's first
+    // passes (VP9: a fast analysis; SVT-AV1: a run at the rate) come between them.
+    const int quality_end = span.from + (span.to - span.from) * (quality_logs ? 5 : 4) / 10;
+    note_.clear();
+    run_kind_ = TaskStage::Kind::Quality;
+    step_ = steps_ = 0;
     stage(run_kind_);
-    said.clear();
-    const std::pair<bool, QString> first =
-        execute(runs.first(), NO_OUTPUT_FILE, built.duration_scale, input_duration,
-                {span.from, middle, span.opens, false}, keep_tail);
-    if (!first.first)
-        return first;
-    if (!plan.rate_log) {
-        plan.video_kbps =
-            target_size::corrected_kbps(plan.video_kbps, plan.seconds,
-                                        target_size::video_bytes_reported(QString::fromUtf8(said)));
-        runs = encoder_runs(plan, task, built.command, measure, facts, log_prefix);
+    const std::pair<bool, QString> quality = run_for_target(
+        run, runs.first(), run.output_path, {span.from, quality_end, span.opens, false});
+    if (!quality.first)
+        return quality;
+    const qint64 reached = QFileInfo(run.output_path).size();
+    if (reached <= run.plan.target_bytes()) {
+        note_ = user_text("Conversion", "按所选质量编码，小于目标大小 %1 MB").arg(run.target_text());
+        progress(quality_end,
+                 user_text("Conversion", "按所选质量编码的结果（%1）已小于目标大小 %2 MB，"
+                                         "不再按目标大小编码")
+                     .arg(megabytes_text(reached), run.target_text()));
+        if (span.closes)
+            progress(100, user_text("EncoderRun", "转换完成"));
+        return quality;
     }
+    progress(quality_end, user_text("Conversion", "按所选质量编码的结果（%1）大于目标大小 %2 MB，"
+                                                  "改为两遍编码到目标大小")
+                              .arg(megabytes_text(reached), run.target_text()));
+    // The passes' rate from what the sound and the container really weighed in that result:
+    // a quiet or mono sound takes far less than its nominal rate.
+    if (const qint64 video = run.video_bytes(); video > 0) {
+        run.plan = plan_after_quality_run(run.plan, reached - video);
+        if (!run.plan.refusal.isEmpty())
+            return {false, run.plan.refusal};
+    }
+    if (run.plan.capped)
+        qCInfo(lcEngine).noquote()
+            << QStringLiteral("[目标大小] 码率限制在画面能用到的 %1 kbps，结果会小于目标大小")
+                   .arg(run.plan.video_kbps);
+    runs = run.runs();
     if (stopped())
         return {false, failure_text::cancelled()};
+
+    run_kind_ = TaskStage::Kind::Pass;
+    steps_ = 2;
+    int from = quality_end;
+    if (!quality_logs) {
+        const int middle = from + (span.to - from) * 2 / 5;
+        step_ = 1;
+        stage(run_kind_);
+        const std::pair<bool, QString> first =
+            run_for_target(run, runs.at(1), NO_OUTPUT_FILE, {from, middle, false, false});
+        if (!first.first)
+            return first;
+        if (!run.plan.rate_log) {
+            run.plan.video_kbps = target_size::corrected_kbps(run.plan.video_kbps,
+                                                              run.plan.seconds, run.video_bytes());
+            runs = run.runs();
+        }
+        if (stopped())
+            return {false, failure_text::cancelled()};
+        from = middle;
+    }
     step_ = 2;
     stage(run_kind_);
-    return execute(runs.last(), output_path, built.duration_scale, input_duration,
-                   {middle, span.to, false, span.closes});
+    const std::pair<bool, QString> made =
+        run_for_target(run, runs.last(), run.output_path, {from, span.to, false, false});
+    if (!made.first)
+        return made;
+    if (const Failure lost = correct_miss(run, from))
+        return {false, *lost};
+    if (span.closes)
+        progress(100, user_text("EncoderRun", "转换完成"));
+    return made;
+}
+
+Conversion::Failure Conversion::correct_miss(TargetRun& run, int from) {
+    // The encoders miss most on short clips, where rate control runs behind the frames in
+    // flight on other threads (x264: -11 % on 10 s of 360p with 8 threads). The miss mostly
+    // repeats at the next rate, so the pass runs once more at the rate scaled by it; a long
+    // clip, where a run costs most, rarely misses. The first result is kept aside, and stays
+    // when the second is no better: a correction never puts a result over the target.
+    PassPlan& plan = run.plan;
+    const QString& output_path = run.output_path;
+    const qint64 bytes = QFileInfo(output_path).size();
+    qint64 kept = bytes;
+    if (!plan.capped && !target_size::within_band(bytes, plan.target_mb)) {
+        const int corrected =
+            std::min(target_size::corrected_kbps(plan.video_kbps, plan.seconds, run.video_bytes()),
+                     int(target_size::most_kbps(plan.video_encoder, plan.output)));
+        const QString first_result =
+            run.logs.filePath(QStringLiteral("first.") + QFileInfo(output_path).suffix());
+        if (corrected != plan.video_kbps && !stopped() &&
+            QFile::copy(output_path, first_result)) {
+            progress(highest_percent_,
+                     user_text("Conversion", "结果（%1）偏离目标大小 %2 MB 的 %3%，按偏差校正码率"
+                                             "后再编码一次")
+                         .arg(megabytes_text(bytes), run.target_text(), percent_off(bytes, plan)));
+            plan.video_kbps = corrected;
+            stage(run_kind_);
+            const std::pair<bool, QString> again = run_for_target(
+                run, run.runs().last(), output_path,
+                {std::clamp(highest_percent_, from, run.span.to), run.span.to, false, false});
+            if (!again.first && stopped())
+                return again.second;
+            if (!again.first)
+                qCWarning(lcEngine).noquote()
+                    << QStringLiteral("[目标大小] 校正码率的一遍失败，保留之前的结果: ") + again.second;
+            const qint64 again_bytes = again.first ? QFileInfo(output_path).size() : 0;
+            if (again.first && target_size::second_is_better(bytes, again_bytes, plan.target_mb))
+                kept = again_bytes;
+            else if (const QString unkept = copy_back(first_result, output_path); !unkept.isEmpty())
+                return unkept;
+        }
+    }
+    if (target_size::within_band(kept, plan.target_mb))
+        return std::nullopt;
+    qCWarning(lcEngine).noquote() << QStringLiteral("[目标大小] 结果偏离目标: %1 字节，目标 %2 MB")
+                                         .arg(kept)
+                                         .arg(run.target_text());
+    // Over it, the file may not go where the target was meant for: the completion says so.
+    if (double(kept) > plan.target_mb * 1e6 * target_size::MOST_SHARE) {
+        note_ = user_text("Conversion", "比目标大小 %1 MB 大 %2%：画面太复杂，编码器压不到这个"
+                                        "大小，请调大目标大小或降低分辨率")
+                    .arg(run.target_text(), percent_off(kept, plan));
+        progress(highest_percent_, note_);
+    } else {
+        progress(highest_percent_,
+                 user_text("Conversion", "结果（%1）比目标大小 %2 MB 小 %3%：编码器在这段视频上"
+                                         "达不到目标码率")
+                     .arg(megabytes_text(kept), run.target_text(),
+                          QString::number(100.0 - double(kept) * 100.0 / plan.target_bytes(), 'f',
+                                          1)));
+    }
+    return std::nullopt;
 }
 
 std::optional<std::pair<bool, QString>>
