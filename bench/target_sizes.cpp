@@ -4,7 +4,7 @@
 // far from the target, and the wall time as a ratio to the plain two passes. The clips: a
 // short easy one under the chat preset's 24 MB, and grainy ones whose quality result is far
 // over the target, with a quiet mono tone, silence or stereo noise for sound.
-//   target_sizes [seconds=10]
+//   target_sizes [seconds=10] [part of a clip's name: only those]
 #include "bench_support.h"
 #include "core/choices/preset.h"
 #include "core/commands/pass_plan.h"
@@ -45,6 +45,7 @@ QString percent(qint64 bytes, double target_mb) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const double seconds = argc > 1 ? QByteArray(argv[1]).toDouble() : 10.0;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
     QTemporaryDir dir;
@@ -91,6 +92,8 @@ int main(int argc, char** argv) {
                 "time", "quality");
     int id = 0;
     for (const Case& c : cases) {
+        if (!QString::fromUtf8(c.name).contains(only))
+            continue;
         const QString input = dir.filePath(QStringLiteral("in_%1.mkv").arg(id));
         if (!bench::run_directly(QStringList{ffmpeg, "-y", "-v", "error", "-f", "lavfi", "-i",
                                              c.picture, "-f", "lavfi", "-i", c.sound, "-c:v",

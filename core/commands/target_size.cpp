@@ -229,7 +229,7 @@ bool quality_run_logs(const QString& encoder) {
 QStringList quality_run(const QStringList& command, const QString& log_prefix) {
     const qsizetype at = after_encoder(command);
     const QString encoder = command.value(at - 1);
-    if (!quality_run_logs(encoder) || at < 2)
+    if (!quality_run_logs(encoder))
         return command;
     // x264 turns its first pass's analysis down unless told: the output kept would then be
     // larger and worse than the quality asks for.

@@ -13,8 +13,8 @@
 // result's sound and container weighed. Pure functions.
 namespace target_size {
 
-// The share of the target the video and sound aim at: container overhead and the encoders'
-// misses stay inside the accepted band (-10 % ... +2 %).
+// The share of the target the runs at its rate aim at: the encoders' misses stay inside the
+// accepted band (-10 % ... +2 %).
 constexpr double AIM = 0.96;
 // The band a result at the target's rate lands in, as shares of the target.
 constexpr double LEAST_SHARE = 0.90;
@@ -24,8 +24,8 @@ bool within_band(qint64 bytes, double target_mb);
 // else one not over the band (both: the larger), else the smaller. True for the second.
 bool second_is_better(qint64 first, qint64 second, double target_mb);
 
-// "25M", "25MB", "25", "1.5G", "800K" as megabytes (1 MB = 1000 * 1000 bytes, as the size
-// column shows them); nullopt when it is not a positive size.
+// "25M", "25MB", "25", "1.5G", "800K" as megabytes (1 MB = 1000 * 1000 bytes); nullopt when
+// it is not a positive size.
 std::optional<double> parse_megabytes(const QString& text);
 
 // Whether the video encoder (a "-c:v" value) can aim at an average bit rate in two runs.
