@@ -27,7 +27,7 @@ struct Case {
     QString picture; // lavfi
     QString sound;   // lavfi
     QStringList sound_options;
-    QString codec;   // "" keeps the chat preset's
+    QString codec; // "" keeps the chat preset's
     double target_mb;
 };
 
@@ -53,9 +53,11 @@ int main(int argc, char** argv) {
         return 1;
     const QString length = QString::number(seconds);
     const QString grain_360 =
-        QStringLiteral("testsrc2=size=640x360:rate=25:duration=%1,noise=alls=12:allf=t").arg(length);
+        QStringLiteral("testsrc2=size=640x360:rate=25:duration=%1,noise=alls=12:allf=t")
+            .arg(length);
     const QString grain_720 =
-        QStringLiteral("testsrc2=size=1280x720:rate=25:duration=%1,noise=alls=12:allf=t").arg(length);
+        QStringLiteral("testsrc2=size=1280x720:rate=25:duration=%1,noise=alls=12:allf=t")
+            .arg(length);
     // Floating point keeps the quiet tone's rounding noise out of AAC's way.
     const QString tone =
         QStringLiteral("sine=frequency=300:sample_rate=48000:duration=%1,volume=0.05").arg(length);
@@ -66,8 +68,12 @@ int main(int argc, char** argv) {
     const QStringList mono{"-ac", "1", "-c:a", "pcm_f32le"};
     const QStringList stereo{"-ac", "2", "-c:a", "pcm_s16le"};
     const QList<Case> cases = {
-        {"chat preset, 6 s 640x360", "testsrc=size=640x360:rate=30:duration=6",
-         "sine=frequency=440:duration=6", {"-c:a", "pcm_s16le"}, "", 24.0},
+        {"chat preset, 6 s 640x360",
+         "testsrc=size=640x360:rate=30:duration=6",
+         "sine=frequency=440:duration=6",
+         {"-c:a", "pcm_s16le"},
+         "",
+         24.0},
         {"H.264 360p tone", grain_360, tone, mono, "H.264", 1.0},
         {"H.264 360p silence", grain_360, silence, stereo, "H.264", 1.0},
         {"H.264 360p noise", grain_360, noise, stereo, "H.264", 1.0},
@@ -141,7 +147,9 @@ int main(int argc, char** argv) {
         }
         const auto shown = [&c](const Outcome& o) {
             return o.bytes < 0 ? QStringLiteral("failed")
-                               : QStringLiteral("%1 %2").arg(o.bytes, 11).arg(percent(o.bytes, c.target_mb));
+                               : QStringLiteral("%1 %2")
+                                     .arg(o.bytes, 11)
+                                     .arg(percent(o.bytes, c.target_mb));
         };
         std::printf("  %-26s %6.1f | %-21s | %-21s %5.2fx | %10lld\n", c.name, c.target_mb,
                     qPrintable(shown(now)), qPrintable(shown(plain)),

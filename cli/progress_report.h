@@ -28,8 +28,8 @@ public:
     void complete(int id, const QString& output_path, const QString& message);
     void error(int id, const QString& message);
     // What a file is doing beyond encoding: a stretch of a reverse, the join, the loudness
-    // measurement, a target size's run at the quality, a pass of two. Shown on its running line, as a line when it changes, or as
-    // a JSON event when the stage begins.
+    // measurement, a target size's run at the quality, a pass of two. Shown on its running line, as
+    // a line when it changes, or as a JSON event when the stage begins.
     void stage(int id, const TaskStage& stage);
     // The batch's range: every file's JSON event carries it ("start", "end" in seconds of the
     // input; "end" null when open), and the dry run names it. Set before any event.

@@ -63,10 +63,10 @@ constexpr Phrase PHRASES[] = {
 // the encoder's refusal it leads to; a permission on the input before the output's; a file
 // that ends early before the read error that follows from it.
 constexpr Cause PRIORITY[] = {
-    Cause::GpuUnavailable,    Cause::EncoderMissing, Cause::DiskFull,
-    Cause::OutOfMemory,       Cause::NameTooLong,    Cause::InputUnreadable,
-    Cause::OutputNotWritable, Cause::InputMissing,   Cause::DecoderMissing,
-    Cause::InputIncomplete,   Cause::InputDamaged,   Cause::PictureTooLarge,
+    Cause::GpuUnavailable,    Cause::EncoderMissing,  Cause::DiskFull,
+    Cause::OutOfMemory,       Cause::NameTooLong,     Cause::InputUnreadable,
+    Cause::OutputNotWritable, Cause::InputMissing,    Cause::DecoderMissing,
+    Cause::InputIncomplete,   Cause::InputDamaged,    Cause::PictureTooLarge,
     Cause::NothingToConvert,  Cause::RateUnreachable, Cause::EncoderRefused};
 
 // An empty phrase is on every line: every line of ffmpeg's would become a cause.

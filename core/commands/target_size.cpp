@@ -38,8 +38,7 @@ QStringList x265_pass(int pass, const QString& log_prefix) {
     QString path = log_prefix + QStringLiteral(".log");
     for (const QChar special : {u'\\', u':', u'\''})
         path.replace(special, QStringLiteral("\\") + special);
-    return {QStringLiteral("-x265-params"),
-            QStringLiteral("pass=%1:stats=").arg(pass) + path};
+    return {QStringLiteral("-x265-params"), QStringLiteral("pass=%1:stats=").arg(pass) + path};
 }
 
 // Where options for the video encoder go: after its name.
@@ -233,10 +232,10 @@ QStringList quality_run(const QStringList& command, const QString& log_prefix) {
         return command;
     // x264 turns its first pass's analysis down unless told: the output kept would then be
     // larger and worse than the quality asks for.
-    const QStringList log = encoder == QLatin1String("libx265")
-                                ? x265_pass(1, log_prefix)
-                                : QStringList{"-pass", "1", "-fastfirstpass", "0", "-passlogfile",
-                                              log_prefix};
+    const QStringList log =
+        encoder == QLatin1String("libx265")
+            ? x265_pass(1, log_prefix)
+            : QStringList{"-pass", "1", "-fastfirstpass", "0", "-passlogfile", log_prefix};
     QStringList run = command;
     for (qsizetype i = log.size() - 1; i >= 0; --i)
         run.insert(at, log.at(i));

@@ -347,8 +347,9 @@ void Conversion::announce(const ConvertResult& result) {
             if (events_.on_complete)
                 events_.on_complete(
                     task_id_, true, result.output_path,
-                    note_.isEmpty() ? user_text("Conversion", "转换成功 (%1)").arg(size)
-                                    : user_text("Conversion", "转换成功 (%1，%2)").arg(size, note_));
+                    note_.isEmpty()
+                        ? user_text("Conversion", "转换成功 (%1)").arg(size)
+                        : user_text("Conversion", "转换成功 (%1，%2)").arg(size, note_));
         } else if (events_.on_error) {
             events_.on_error(task_id_, result.message);
         }
@@ -533,7 +534,8 @@ std::pair<bool, QString> Conversion::to_target(TargetRun& run) {
         return quality;
     const qint64 reached = QFileInfo(run.output_path).size();
     if (reached <= run.plan.target_bytes()) {
-        note_ = user_text("Conversion", "按所选质量编码，小于目标大小 %1 MB").arg(run.target_text());
+        note_ =
+            user_text("Conversion", "按所选质量编码，小于目标大小 %1 MB").arg(run.target_text());
         progress(quality_end,
                  user_text("Conversion", "按所选质量编码的结果（%1）已小于目标大小 %2 MB，"
                                          "不再按目标大小编码")
@@ -572,8 +574,8 @@ std::pair<bool, QString> Conversion::to_target(TargetRun& run) {
         if (!first.first)
             return first;
         if (!run.plan.rate_log) {
-            run.plan.video_kbps = target_size::corrected_kbps(run.plan.video_kbps,
-                                                              run.plan.seconds, run.video_bytes());
+            run.plan.video_kbps = target_size::corrected_kbps(run.plan.video_kbps, run.plan.seconds,
+                                                              run.video_bytes());
             runs = run.runs();
         }
         if (stopped())
@@ -609,8 +611,7 @@ Conversion::Failure Conversion::correct_miss(TargetRun& run, int from) {
                      int(target_size::most_kbps(plan.video_encoder, plan.output)));
         const QString first_result =
             run.logs.filePath(QStringLiteral("first.") + QFileInfo(output_path).suffix());
-        if (corrected != plan.video_kbps && !stopped() &&
-            QFile::copy(output_path, first_result)) {
+        if (corrected != plan.video_kbps && !stopped() && QFile::copy(output_path, first_result)) {
             progress(highest_percent_,
                      user_text("Conversion", "结果（%1）偏离目标大小 %2 MB 的 %3%，按偏差校正码率"
                                              "后再编码一次")
@@ -624,7 +625,8 @@ Conversion::Failure Conversion::correct_miss(TargetRun& run, int from) {
                 return again.second;
             if (!again.first)
                 qCWarning(lcEngine).noquote()
-                    << QStringLiteral("[目标大小] 校正码率的一遍失败，保留之前的结果: ") + again.second;
+                    << QStringLiteral("[目标大小] 校正码率的一遍失败，保留之前的结果: ") +
+                           again.second;
             const qint64 again_bytes = again.first ? QFileInfo(output_path).size() : 0;
             if (again.first && target_size::second_is_better(bytes, again_bytes, plan.target_mb))
                 kept = again_bytes;
@@ -644,12 +646,12 @@ Conversion::Failure Conversion::correct_miss(TargetRun& run, int from) {
                     .arg(run.target_text(), percent_off(kept, plan));
         progress(highest_percent_, note_);
     } else {
-        progress(highest_percent_,
-                 user_text("Conversion", "结果（%1）比目标大小 %2 MB 小 %3%：编码器在这段视频上"
-                                         "达不到目标码率")
-                     .arg(megabytes_text(kept), run.target_text(),
-                          QString::number(100.0 - double(kept) * 100.0 / plan.target_bytes(), 'f',
-                                          1)));
+        progress(
+            highest_percent_,
+            user_text("Conversion", "结果（%1）比目标大小 %2 MB 小 %3%：编码器在这段视频上"
+                                    "达不到目标码率")
+                .arg(megabytes_text(kept), run.target_text(),
+                     QString::number(100.0 - double(kept) * 100.0 / plan.target_bytes(), 'f', 1)));
     }
     return std::nullopt;
 }
