@@ -28,7 +28,7 @@ struct Case {
     QString sound;   // lavfi
     QStringList sound_options;
     QString codec; // "" keeps the chat preset's
-    double target_mb;
+    double target_mb; // for 10 s; the grainy clips' targets follow their length
 };
 
 struct Outcome {
@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
             task.video_codec = c.codec;
             task.audio_bitrate = QStringLiteral("192k");
         }
-        task.target_size_mb = c.target_mb;
+        const double target_mb = c.codec.isEmpty() ? c.target_mb : c.target_mb * seconds / 10.0;
+        task.target_size_mb = target_mb;
         const auto convert = [&](ConvertTask t, const QString& folder) {
             t.output_dir = dir.filePath(folder);
             QElapsedTimer clock;
@@ -145,13 +146,13 @@ int main(int argc, char** argv) {
             if (bench::run_directly(runs.first) && bench::run_directly(runs.second))
                 plain = {QFileInfo(plain_out).size(), clock.nsecsElapsed() / 1e6};
         }
-        const auto shown = [&c](const Outcome& o) {
+        const auto shown = [target_mb](const Outcome& o) {
             return o.bytes < 0 ? QStringLiteral("failed")
                                : QStringLiteral("%1 %2")
                                      .arg(o.bytes, 11)
-                                     .arg(percent(o.bytes, c.target_mb));
+                                     .arg(percent(o.bytes, target_mb));
         };
-        std::printf("  %-26s %6.1f | %-21s | %-21s %5.2fx | %10lld\n", c.name, c.target_mb,
+        std::printf("  %-26s %6.1f | %-21s | %-21s %5.2fx | %10lld\n", c.name, target_mb,
                     qPrintable(shown(now)), qPrintable(shown(plain)),
                     plain.ms > 0 && now.ms > 0 ? now.ms / plain.ms : 0.0,
                     static_cast<long long>(quality.bytes));

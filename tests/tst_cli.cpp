@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
@@ -507,11 +508,11 @@ void TestCli::stages_are_named() {
                           .arg(event["step"].toInt())
                           .arg(event["steps"].toInt());
     QVERIFY2(valid, qPrintable(json.out));
-    // A second pass that missed the target's band runs once more.
-    QStringList expected{"measuring 0/0", "quality 0/0", "pass 2/2"};
-    if (stages.size() == expected.size() + 1)
-        expected << "pass 2/2";
-    QCOMPARE(stages, expected);
+    // A quality run stopped early for passing the target leaves x264 a first pass of its own;
+    // a second pass that missed the target's band runs once more.
+    const QRegularExpression expected(
+        QStringLiteral("^measuring 0/0, quality 0/0(, pass 1/2)?, pass 2/2(, pass 2/2)?$"));
+    QVERIFY2(expected.match(stages.join(", ")).hasMatch(), qPrintable(stages.join(", ")));
 
     QVERIFY(QFile::remove(folder.filePath("one_converted.mkv")));
     const Run lines = run_cli(options, folder.path());

@@ -371,6 +371,14 @@ void TestPasses::two_pass_commands() {
     QCOMPARE(target_size::video_bytes_reported("frame=  75\nvideo:123kB audio:45kB subtitle:0kB"),
              qint64(123 * 1024));
     QCOMPARE(target_size::corrected_kbps(1000, 10.0, 1000 * 1000 * 10 / 8 * 2), 500);
+    // A run at 1000 kbit/s that made twice that halves another rate too.
+    QCOMPARE(target_size::scaled_by_miss(800, 1000, 10.0, 1000 * 1000 * 10 / 8 * 2), 400);
+    // What is not the picture: sound, subtitles and other streams.
+    QCOMPARE(target_size::other_bytes_reported(
+                 "video:123kB audio:45kB subtitle:2kB other streams:1kB global headers:0kB "
+                 "muxing overhead: 0.5%"),
+             qint64(48 * 1024));
+    QCOMPARE(target_size::other_bytes_reported("frame=  75 size=N/A"), qint64(0));
 }
 
 // A target tries the chosen quality first, writing the output: x264 and x265 write their rate
@@ -426,6 +434,12 @@ void TestPasses::quality_run_first() {
     QCOMPARE(runs.last(), two.second);
     if (passes == 2)
         QCOMPARE(runs.at(1), two.first);
+    // A quality run stopped early for passing the target leaves no rate log: both passes
+    // follow it.
+    PassPlan cut = plan;
+    cut.quality_log = false;
+    QCOMPARE(encoder_runs(cut, task, command, std::nullopt, facts, "/w/pass"),
+             (QList<QStringList>{quality, two.first, two.second}));
 }
 
 // Once the quality run is too large, the passes' rate comes from what the rest of its file
@@ -447,23 +461,23 @@ void TestPasses::rate_after_the_quality_run() {
     QCOMPARE(plan.video_kbps, aimed_kbps - 192);
 
     // The sound took 80 kbit/s and the container 8 (220,000 bytes over 20 s).
-    const PassPlan quiet = plan_after_quality_run(plan, 220000);
+    const PassPlan quiet = plan_with_rest(plan, 220000);
     QVERIFY(quiet.refusal.isEmpty());
     QCOMPARE(quiet.video_kbps, aimed_kbps - 88);
     QVERIFY(!quiet.capped);
     // Silence: the container alone.
-    QCOMPARE(plan_after_quality_run(plan, 0).video_kbps, aimed_kbps);
+    QCOMPARE(plan_with_rest(plan, 0).video_kbps, aimed_kbps);
     // More than the nominal rate (other tracks): the picture gets less.
-    QCOMPARE(plan_after_quality_run(plan, 750000).video_kbps, aimed_kbps - 300);
+    QCOMPARE(plan_with_rest(plan, 750000).video_kbps, aimed_kbps - 300);
     // Nothing near enough for the picture: refused, naming a size that holds the rest.
-    const PassPlan full = plan_after_quality_run(plan, 2900000);
+    const PassPlan full = plan_with_rest(plan, 2900000);
     QVERIFY(!full.refusal.isEmpty());
     QCOMPARE(full.video_kbps, 0);
     QVERIFY2(full.refusal.contains(" MB"), qPrintable(full.refusal));
     // The ceiling still holds: a target far beyond what the picture can use.
     PassPlan huge = plan;
     huge.target_mb = 2e6;
-    const PassPlan capped = plan_after_quality_run(huge, 220000);
+    const PassPlan capped = plan_with_rest(huge, 220000);
     QVERIFY(capped.capped);
     QCOMPARE(capped.video_kbps, int(1.0 * 1280 * 720 * 25 / 1000.0));
 }

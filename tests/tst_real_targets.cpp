@@ -161,16 +161,14 @@ void TestRealTargets::target_size() {
           QFileInfo(result.output_path).size(), (share - 1.0) * 100.0);
     QVERIFY2(share >= 0.90 && share <= 1.02, qPrintable(QString::number(share)));
     // The quality run first; far too large for 0.25 MB, so the passes followed, shown as
-    // stages in order: x264 and x265 took the rate log of the quality run, the others ran both
-    // passes (a second pass that missed the band runs once more).
-    const QStringList begun = stages.begun();
-    QStringList expected{"quality"};
-    if (first_pass)
-        expected << "pass 1";
-    expected << "pass 2";
-    if (begun.size() == expected.size() + 1)
-        expected << "pass 2";
-    QVERIFY2(begun == expected, qPrintable(begun.join(", ")));
+    // stages in order: the others run both passes; x264 and x265 take the rate log of the
+    // quality run, unless it was stopped early for passing the target, and then run their own
+    // first pass. A second pass that missed the band runs once more.
+    const QString begun = stages.begun().join(", ");
+    const QRegularExpression expected(first_pass
+                                          ? QStringLiteral("^quality, pass 1, pass 2(, pass 2)?$")
+                                          : QStringLiteral("^quality(, pass 1)?, pass 2(, pass 2)?$"));
+    QVERIFY2(expected.match(begun).hasMatch(), qPrintable(begun));
     // The first pass's log went with the task's work folder.
     QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QFileInfo(result.output_path).fileName()});

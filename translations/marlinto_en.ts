@@ -660,6 +660,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>结果（%1）比目标大小 %2 MB 小 %3%：编码器在这段视频上达不到目标码率</source>
         <translation>The result (%1) is %3% under the target size of %2 MB: the encoder cannot reach the target bit rate on this video</translation>
     </message>
+    <message>
+        <source>按所选质量编码的结果还没编码完就已大于目标大小 %1 MB，改为两遍编码到目标大小</source>
+        <translation>The encoding at the chosen quality is over the target size of %1 MB before it is done; encoding to the target in two passes instead</translation>
+    </message>
 </context>
 <context>
     <name>EncoderRun</name>

@@ -85,7 +85,7 @@ PassPlan plan_passes(const ConvertTask& task, Route route, const QStringList& co
     return plan;
 }
 
-PassPlan plan_after_quality_run(PassPlan plan, qint64 rest_bytes) {
+PassPlan plan_with_rest(PassPlan plan, qint64 rest_bytes) {
     plan.output.audio_kbps = target_size::rest_kbps(rest_bytes, plan.output.seconds);
     const target_size::Budget budget =
         target_size::budget(plan.target_mb, plan.output, plan.video_encoder);
@@ -110,7 +110,8 @@ QList<QStringList> encoder_runs(const PassPlan& plan, const ConvertTask& task,
     const target_size::TwoPass runs =
         target_size::two_pass(final_command, plan.video_kbps, log_prefix);
     const QStringList quality = target_size::quality_run(final_command, log_prefix);
-    if (target_size::quality_run_logs(value_after(final_command, QStringLiteral("-c:v"))))
+    if (plan.quality_log &&
+        target_size::quality_run_logs(value_after(final_command, QStringLiteral("-c:v"))))
         return {quality, runs.second};
     return {quality, runs.first, runs.second};
 }

@@ -24,6 +24,9 @@ struct PassPlan {
     QString video_encoder;       // the target's: its floor and ceiling
     target_size::Output output;  // what the rate was worked out from
     bool capped = false;         // the target leaves the picture more than it can use
+    // x264, x265: the quality run's rate log serves the second pass; false once that run was
+    // stopped early, when a first pass of their own comes before it.
+    bool quality_log = true;
     // The target in bytes: a result of the quality run this size or smaller is kept.
     qint64 target_bytes() const { return qint64(target_mb * 1e6); }
 };
@@ -37,19 +40,19 @@ PassPlan plan_passes(const ConvertTask& task, Route route, const QStringList& co
 // filter (the measured values; none yet in a dry run). With a target size: the run at the
 // chosen quality first (target_size::quality_run, its result kept when it fits), then the
 // runs at the plan's rate, which only go when it does not: the second pass alone when the
-// quality run wrote the rate log (x264, x265), else both. The conversion sets the plan's
-// rate from the quality run's result before it takes the passes (and for SVT-AV1 once more
-// from its first pass).
+// quality run wrote the rate log (x264, x265; see quality_log), else both. The conversion
+// sets the plan's rate from what a run showed before it takes the passes (and for SVT-AV1
+// once more from its first pass).
 QList<QStringList> encoder_runs(const PassPlan& plan, const ConvertTask& task,
                                 const QStringList& command,
                                 const std::optional<loudness::Measure>& measure,
                                 const MediaFacts& facts, const QString& log_prefix);
 
-// The plan once the quality run's result, too large for the target, showed what all but its
-// picture weighs (rest_bytes: the sound, which may take far less than its nominal rate, the
-// container, other tracks): the picture's rate is the target less that rest, within the floor
-// and the ceiling, or the refusal when the rest leaves it less than the floor.
-PassPlan plan_after_quality_run(PassPlan plan, qint64 rest_bytes);
+// The plan once a run showed what all but the picture weighs (rest_bytes: the sound, which
+// may take far less than its nominal rate, the container, other tracks): the picture's rate
+// is the target less that rest, within the floor and the ceiling, or the refusal when the
+// rest leaves it less than the floor.
+PassPlan plan_with_rest(PassPlan plan, qint64 rest_bytes);
 
 // Why a setting does nothing for this route and command ("" when it applies), for the
 // window's greyed controls.

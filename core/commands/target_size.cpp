@@ -256,12 +256,29 @@ qint64 video_bytes_reported(const QString& error_text) {
     return bytes;
 }
 
+qint64 other_bytes_reported(const QString& error_text) {
+    static const QRegularExpression stats(QStringLiteral(
+        "audio:\\s*([0-9]+)kB\\s+subtitle:\\s*([0-9]+)kB\\s+other streams:\\s*([0-9]+)kB"));
+    qint64 bytes = 0;
+    for (auto it = stats.globalMatch(error_text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        bytes = (match.captured(1).toLongLong() + match.captured(2).toLongLong() +
+                 match.captured(3).toLongLong()) *
+                1024;
+    }
+    return bytes;
+}
+
 int corrected_kbps(int video_kbps, double seconds, qint64 first_run_bytes) {
-    if (first_run_bytes <= 0 || !(seconds > 0.0))
-        return video_kbps;
-    const double reached_kbps = first_run_bytes * 8.0 / 1000.0 / seconds;
-    const double ratio = std::clamp(video_kbps / reached_kbps, 0.25, 4.0);
-    return std::max(1, int(video_kbps * ratio));
+    return scaled_by_miss(video_kbps, video_kbps, seconds, first_run_bytes);
+}
+
+int scaled_by_miss(int rate, int asked_kbps, double seconds, qint64 reached_bytes) {
+    if (reached_bytes <= 0 || !(seconds > 0.0) || asked_kbps <= 0)
+        return rate;
+    const double reached_kbps = reached_bytes * 8.0 / 1000.0 / seconds;
+    const double ratio = std::clamp(asked_kbps / reached_kbps, 0.25, 4.0);
+    return std::max(1, int(rate * ratio));
 }
 
 } // namespace target_size

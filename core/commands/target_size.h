@@ -88,8 +88,13 @@ TwoPass two_pass(const QStringList& command, int video_kbps, const QString& log_
 // The size of the video a run made, from ffmpeg's closing "video:123kB" line (rounded to
 // 1024 bytes); 0 when missing.
 qint64 video_bytes_reported(const QString& error_text);
+// The size of all but the picture a run made (sound, subtitles, other streams), from the same
+// line; 0 when missing.
+qint64 other_bytes_reported(const QString& error_text);
 // The next run's rate when a run at video_kbps missed: that rate scaled by how far the
 // picture's size missed (the second run of an encoder without a rate log; a pass run again).
 int corrected_kbps(int video_kbps, double seconds, qint64 first_run_bytes);
+// rate scaled as corrected_kbps scales a run at asked_kbps that made reached_bytes.
+int scaled_by_miss(int rate, int asked_kbps, double seconds, qint64 reached_bytes);
 
 } // namespace target_size

@@ -383,14 +383,20 @@ QString Conversion::unplayable_result(Route route, const MediaFacts& input,
 std::pair<bool, QString> Conversion::execute(const QStringList& command, const QString& output_path,
                                              double duration_scale, double input_duration,
                                              const ProgressSpan& span,
-                                             const std::function<void(const QByteArray&)>& errors) {
+                                             const std::function<void(const QByteArray&)>& errors,
+                                             const std::function<bool()>& enough) {
     EncoderRunHooks hooks;
     hooks.error_stream = errors;
+    hooks.enough = enough;
     hooks.progress = [this](int percent, const QString& message) { progress(percent, message); };
     hooks.input_duration = [this](const QString& input) {
         return parts_.prober.duration(input, stop_);
     };
-    hooks.encoding = [this](int percent) { stage(run_kind_, percent); };
+    position_ = span.from;
+    hooks.encoding = [this](int percent) {
+        position_ = percent;
+        stage(run_kind_, percent);
+    };
     hooks.pause = &parts_.pauses;
     hooks.stop = stop_;
     return EncoderRun(command, output_path).run(hooks, duration_scale, input_duration, span);
@@ -507,17 +513,19 @@ std::pair<bool, QString> Conversion::run_passes(const ConvertTask& task, Route r
 }
 
 std::pair<bool, QString> Conversion::run_for_target(TargetRun& run, const QStringList& command,
-                                                    const QString& output_path, ProgressSpan span) {
+                                                    const QString& output_path, ProgressSpan span,
+                                                    const std::function<bool()>& enough) {
     run.said.clear();
-    return execute(command, output_path, run.built.duration_scale, run.input_duration, span,
-                   [&said = run.said](const QByteArray& bytes) { keep_tail_of(said, bytes); });
+    return execute(
+        command, output_path, run.built.duration_scale, run.input_duration, span,
+        [&said = run.said](const QByteArray& bytes) { keep_tail_of(said, bytes); }, enough);
 }
 
 std::pair<bool, QString> Conversion::to_target(TargetRun& run) {
     // A target is a ceiling: the chosen quality is tried first and kept when it fits, so a
     // target that leaves more than the quality needs never makes a larger file or asks the
     // encoder for a rate the picture cannot use. x264 and x265 write their rate log in that
-    // run, which then costs nothing when it does not fit: it is the first of the two passes.
+    // run, which then serves as the first of the two passes when it does not fit.
     QList<QStringList> runs = run.runs();
     const bool quality_logs = runs.size() == 2;
     const ProgressSpan& span = run.span;
@@ -528,44 +536,63 @@ std::pair<bool, QString> Conversion::to_target(TargetRun& run) {
     run_kind_ = TaskStage::Kind::Quality;
     step_ = steps_ = 0;
     stage(run_kind_);
-    const std::pair<bool, QString> quality = run_for_target(
-        run, runs.first(), run.output_path, {span.from, quality_end, span.opens, false});
-    if (!quality.first)
+    // The quality run's file only grows: once it passes the target the result cannot fit, and
+    // the run stops there rather than spend the rest of its time for nothing; x264's and
+    // x265's past their middle go on, their rate log costing less to finish than a first pass
+    // of its own.
+    const qint64 target_bytes = run.plan.target_bytes();
+    const int quality_middle = span.from + (quality_end - span.from) / 2;
+    const auto over_target = [&] {
+        return QFileInfo(run.output_path).size() > target_bytes &&
+               !(quality_logs && position_ >= quality_middle);
+    };
+    const std::pair<bool, QString> quality =
+        run_for_target(run, runs.first(), run.output_path,
+                       {span.from, quality_end, span.opens, false}, over_target);
+    if (!quality.first && stopped())
+        return {false, failure_text::cancelled()};
+    const bool cut = !quality.first && quality.second.isEmpty();
+    if (!quality.first && !cut)
         return quality;
-    const qint64 reached = QFileInfo(run.output_path).size();
-    if (reached <= run.plan.target_bytes()) {
-        note_ =
-            user_text("Conversion", "按所选质量编码，小于目标大小 %1 MB").arg(run.target_text());
+    int from = quality_end;
+    if (cut) {
+        from = std::clamp(position_, span.from, quality_end);
+        progress(from, user_text("Conversion", "按所选质量编码的结果还没编码完就已大于目标大小 "
+                                               "%1 MB，改为两遍编码到目标大小")
+                           .arg(run.target_text()));
+        run.plan.quality_log = false;
+    } else {
+        const qint64 reached = QFileInfo(run.output_path).size();
+        if (reached <= target_bytes) {
+            note_ = user_text("Conversion", "按所选质量编码，小于目标大小 %1 MB")
+                        .arg(run.target_text());
+            progress(quality_end,
+                     user_text("Conversion", "按所选质量编码的结果（%1）已小于目标大小 %2 MB，"
+                                             "不再按目标大小编码")
+                         .arg(megabytes_text(reached), run.target_text()));
+            if (span.closes)
+                progress(100, user_text("EncoderRun", "转换完成"));
+            return quality;
+        }
         progress(quality_end,
-                 user_text("Conversion", "按所选质量编码的结果（%1）已小于目标大小 %2 MB，"
-                                         "不再按目标大小编码")
+                 user_text("Conversion", "按所选质量编码的结果（%1）大于目标大小 %2 MB，"
+                                         "改为两遍编码到目标大小")
                      .arg(megabytes_text(reached), run.target_text()));
-        if (span.closes)
-            progress(100, user_text("EncoderRun", "转换完成"));
-        return quality;
+        // The passes' rate from what the sound and the container really weighed in that
+        // result: a quiet or mono sound takes far less than its nominal rate.
+        if (const qint64 video = run.video_bytes(); video > 0) {
+            run.plan = plan_with_rest(run.plan, reached - video);
+            if (!run.plan.refusal.isEmpty())
+                return {false, run.plan.refusal};
+        }
     }
-    progress(quality_end, user_text("Conversion", "按所选质量编码的结果（%1）大于目标大小 %2 MB，"
-                                                  "改为两遍编码到目标大小")
-                              .arg(megabytes_text(reached), run.target_text()));
-    // The passes' rate from what the sound and the container really weighed in that result:
-    // a quiet or mono sound takes far less than its nominal rate.
-    if (const qint64 video = run.video_bytes(); video > 0) {
-        run.plan = plan_after_quality_run(run.plan, reached - video);
-        if (!run.plan.refusal.isEmpty())
-            return {false, run.plan.refusal};
-    }
-    if (run.plan.capped)
-        qCInfo(lcEngine).noquote()
-            << QStringLiteral("[目标大小] 码率限制在画面能用到的 %1 kbps，结果会小于目标大小")
-                   .arg(run.plan.video_kbps);
     runs = run.runs();
     if (stopped())
         return {false, failure_text::cancelled()};
 
     run_kind_ = TaskStage::Kind::Pass;
     steps_ = 2;
-    int from = quality_end;
-    if (!quality_logs) {
+    if (runs.size() == 3) {
         const int middle = from + (span.to - from) * 2 / 5;
         step_ = 1;
         stage(run_kind_);
@@ -573,15 +600,28 @@ std::pair<bool, QString> Conversion::to_target(TargetRun& run) {
             run_for_target(run, runs.at(1), NO_OUTPUT_FILE, {from, middle, false, false});
         if (!first.first)
             return first;
-        if (!run.plan.rate_log) {
-            run.plan.video_kbps = target_size::corrected_kbps(run.plan.video_kbps, run.plan.seconds,
-                                                              run.video_bytes());
-            runs = run.runs();
+        const int asked = run.plan.video_kbps;
+        // A quality run stopped early showed nothing of the sound: the first pass's report
+        // does (without the container, which the aim leaves room for).
+        if (cut && run.video_bytes() > 0) {
+            run.plan = plan_with_rest(
+                run.plan, target_size::other_bytes_reported(QString::fromUtf8(run.said)));
+            if (!run.plan.refusal.isEmpty())
+                return {false, run.plan.refusal};
         }
+        // SVT-AV1 keeps no log: its first run's miss sets the second's rate.
+        if (!run.plan.rate_log)
+            run.plan.video_kbps = target_size::scaled_by_miss(
+                run.plan.video_kbps, asked, run.plan.seconds, run.video_bytes());
+        runs = run.runs();
         if (stopped())
             return {false, failure_text::cancelled()};
         from = middle;
     }
+    if (run.plan.capped)
+        qCInfo(lcEngine).noquote()
+            << QStringLiteral("[目标大小] 码率限制在画面能用到的 %1 kbps，结果会小于目标大小")
+                   .arg(run.plan.video_kbps);
     step_ = 2;
     stage(run_kind_);
     const std::pair<bool, QString> made =

@@ -39,11 +39,13 @@ public:
     std::pair<bool, QString> convert_route(Route route, const ConvertTask& task,
                                            const QString& input_path, const QString& output_path,
                                            const MediaFacts* facts = nullptr);
-    // One encoder run of command with this conversion's progress and stop (see EncoderRun).
+    // One encoder run of command with this conversion's progress and stop (see EncoderRun;
+    // enough: EncoderRunHooks::enough).
     std::pair<bool, QString> execute(const QStringList& command, const QString& output_path,
                                      double duration_scale = 1.0, double input_duration = -1.0,
                                      const ProgressSpan& span = {},
-                                     const std::function<void(const QByteArray&)>& errors = {});
+                                     const std::function<void(const QByteArray&)>& errors = {},
+                                     const std::function<bool()>& enough = {});
     // The route's built command run into output_path with the runs the task adds around it
     // (pass_plan.h): the loudness measured on measured_input first; a target size at the
     // chosen quality, then in two passes when that result is larger. A setting the input
@@ -121,7 +123,8 @@ private:
     Failure correct_miss(TargetRun& run, int from);
     // One run of a target size, the tail of its error stream kept in run.
     std::pair<bool, QString> run_for_target(TargetRun& run, const QStringList& command,
-                                            const QString& output_path, ProgressSpan span);
+                                            const QString& output_path, ProgressSpan span,
+                                            const std::function<bool()>& enough = {});
     // Probes the encoder's finished file: "" when it holds what the route makes (see
     // result_check.h), else the task's failure.
     QString unplayable_result(Route route, const MediaFacts& input, const QString& partial);
@@ -136,6 +139,7 @@ private:
     TaskStage::Kind run_kind_ = TaskStage::Kind::Encoding;
     int step_ = 0;
     int steps_ = 0;
+    int position_ = 0; // the task's percentage from the running encoder's last position
     // What the completion says beside the size: a target size met at the chosen quality.
     QString note_;
 };
