@@ -509,9 +509,9 @@ void TestCli::stages_are_named() {
                           .arg(event["steps"].toInt());
     QVERIFY2(valid, qPrintable(json.out));
     // A quality run stopped early for passing the target leaves x264 a first pass of its own;
-    // a second pass that missed the target's band runs once more.
+    // a second pass that missed the target's band runs again, at most twice.
     const QRegularExpression expected(
-        QStringLiteral("^measuring 0/0, quality 0/0(, pass 1/2)?, pass 2/2(, pass 2/2)?$"));
+        QStringLiteral("^measuring 0/0, quality 0/0(, pass 1/2)?, pass 2/2(, pass 2/2){0,2}$"));
     QVERIFY2(expected.match(stages.join(", ")).hasMatch(), qPrintable(stages.join(", ")));
 
     QVERIFY(QFile::remove(folder.filePath("one_converted.mkv")));

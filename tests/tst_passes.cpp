@@ -378,7 +378,10 @@ void TestPasses::two_pass_commands() {
                  "video:123kB audio:45kB subtitle:2kB other streams:1kB global headers:0kB "
                  "muxing overhead: 0.5%"),
              qint64(48 * 1024));
-    QCOMPARE(target_size::other_bytes_reported("frame=  75 size=N/A"), qint64(0));
+    QCOMPARE(target_size::other_bytes_reported("video:0kB audio:0kB subtitle:0kB other "
+                                               "streams:0kB global headers:0kB"),
+             qint64(0));
+    QCOMPARE(target_size::other_bytes_reported("frame=  75 size=N/A"), qint64(-1));
 }
 
 // A target tries the chosen quality first, writing the output: x264 and x265 write their rate

@@ -163,11 +163,11 @@ void TestRealTargets::target_size() {
     // The quality run first; far too large for 0.25 MB, so the passes followed, shown as
     // stages in order: the others run both passes; x264 and x265 take the rate log of the
     // quality run, unless it was stopped early for passing the target, and then run their own
-    // first pass. A second pass that missed the band runs once more.
+    // first pass. A second pass that missed the band runs again, at most twice.
     const QString begun = stages.begun().join(", ");
-    const QRegularExpression expected(first_pass
-                                          ? QStringLiteral("^quality, pass 1, pass 2(, pass 2)?$")
-                                          : QStringLiteral("^quality(, pass 1)?, pass 2(, pass 2)?$"));
+    const QRegularExpression expected(
+        first_pass ? QStringLiteral("^quality, pass 1, pass 2(, pass 2){0,2}$")
+                   : QStringLiteral("^quality(, pass 1)?, pass 2(, pass 2){0,2}$"));
     QVERIFY2(expected.match(begun).hasMatch(), qPrintable(begun));
     // The first pass's log went with the task's work folder.
     QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -196,6 +196,9 @@ void TestRealTargets::band_whatever_the_sound_weighs_data() {
         QTest::newRow(qPrintable(codec + " silence")) << codec << silence << stereo;
         QTest::newRow(qPrintable(codec + " stereo noise")) << codec << noise << stereo;
     }
+    // libvpx's quality run is slow enough to be stopped early for passing the target: the
+    // first pass weighs the sound.
+    QTest::newRow("VP9 silence") << "VP9" << silence << stereo;
 }
 
 void TestRealTargets::band_whatever_the_sound_weighs() {
@@ -223,8 +226,8 @@ void TestRealTargets::band_whatever_the_sound_weighs() {
     // The target was met by the passes, not by the quality run.
     QVERIFY2(stages.begun().contains("pass 2"), qPrintable(stages.begun().join(", ")));
     const qint64 bytes = QFileInfo(result.output_path).size();
-    qInfo("%s: %lld bytes, %+.1f %% from the target", QTest::currentDataTag(), bytes,
-          (bytes / 300000.0 - 1.0) * 100.0);
+    qInfo("%s: %lld bytes, %+.1f %% from the target (%s)", QTest::currentDataTag(), bytes,
+          (bytes / 300000.0 - 1.0) * 100.0, qPrintable(stages.begun().join(", ")));
     QVERIFY2(target_size::within_band(bytes, 0.3), qPrintable(QString::number(bytes)));
 }
 

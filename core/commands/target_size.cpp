@@ -259,7 +259,7 @@ qint64 video_bytes_reported(const QString& error_text) {
 qint64 other_bytes_reported(const QString& error_text) {
     static const QRegularExpression stats(QStringLiteral(
         "audio:\\s*([0-9]+)kB\\s+subtitle:\\s*([0-9]+)kB\\s+other streams:\\s*([0-9]+)kB"));
-    qint64 bytes = 0;
+    qint64 bytes = -1;
     for (auto it = stats.globalMatch(error_text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         bytes = (match.captured(1).toLongLong() + match.captured(2).toLongLong() +

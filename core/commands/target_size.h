@@ -89,7 +89,7 @@ TwoPass two_pass(const QStringList& command, int video_kbps, const QString& log_
 // 1024 bytes); 0 when missing.
 qint64 video_bytes_reported(const QString& error_text);
 // The size of all but the picture a run made (sound, subtitles, other streams), from the same
-// line; 0 when missing.
+// line; -1 when missing.
 qint64 other_bytes_reported(const QString& error_text);
 // The next run's rate when a run at video_kbps missed: that rate scaled by how far the
 // picture's size missed (the second run of an encoder without a rate log; a pass run again).

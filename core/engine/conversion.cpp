@@ -603,9 +603,9 @@ std::pair<bool, QString> Conversion::to_target(TargetRun& run) {
         const int asked = run.plan.video_kbps;
         // A quality run stopped early showed nothing of the sound: the first pass's report
         // does (without the container, which the aim leaves room for).
-        if (cut && run.video_bytes() > 0) {
-            run.plan = plan_with_rest(
-                run.plan, target_size::other_bytes_reported(QString::fromUtf8(run.said)));
+        if (const qint64 other = target_size::other_bytes_reported(QString::fromUtf8(run.said));
+            cut && other >= 0) {
+            run.plan = plan_with_rest(run.plan, other);
             if (!run.plan.refusal.isEmpty())
                 return {false, run.plan.refusal};
         }
@@ -638,42 +638,61 @@ std::pair<bool, QString> Conversion::to_target(TargetRun& run) {
 Conversion::Failure Conversion::correct_miss(TargetRun& run, int from) {
     // The encoders miss most on short clips, where rate control runs behind the frames in
     // flight on other threads (x264: -11 % on 10 s of 360p with 8 threads). The miss mostly
-    // repeats at the next rate, so the pass runs once more at the rate scaled by it; a long
-    // clip, where a run costs most, rarely misses. The first result is kept aside, and stays
-    // when the second is no better: a correction never puts a result over the target.
+    // repeats at the next rate, so the pass runs again, at most twice: at the target less what
+    // the rest of the last result weighed, scaled by how far its picture missed its rate. A
+    // long clip, where a run costs most, rarely misses. The best result is kept aside and is
+    // the one that stays: a correction never puts a result over the target.
     PassPlan& plan = run.plan;
     const QString& output_path = run.output_path;
-    const qint64 bytes = QFileInfo(output_path).size();
-    qint64 kept = bytes;
-    if (!plan.capped && !target_size::within_band(bytes, plan.target_mb)) {
-        const int corrected =
-            std::min(target_size::corrected_kbps(plan.video_kbps, plan.seconds, run.video_bytes()),
-                     int(target_size::most_kbps(plan.video_encoder, plan.output)));
-        const QString first_result =
-            run.logs.filePath(QStringLiteral("first.") + QFileInfo(output_path).suffix());
-        if (corrected != plan.video_kbps && !stopped() && QFile::copy(output_path, first_result)) {
-            progress(highest_percent_,
-                     user_text("Conversion", "结果（%1）偏离目标大小 %2 MB 的 %3%，按偏差校正码率"
-                                             "后再编码一次")
-                         .arg(megabytes_text(bytes), run.target_text(), percent_off(bytes, plan)));
-            plan.video_kbps = corrected;
-            stage(run_kind_);
-            const std::pair<bool, QString> again = run_for_target(
-                run, run.runs().last(), output_path,
-                {std::clamp(highest_percent_, from, run.span.to), run.span.to, false, false});
-            if (!again.first && stopped())
-                return again.second;
-            if (!again.first)
-                qCWarning(lcEngine).noquote()
-                    << QStringLiteral("[目标大小] 校正码率的一遍失败，保留之前的结果: ") +
-                           again.second;
-            const qint64 again_bytes = again.first ? QFileInfo(output_path).size() : 0;
-            if (again.first && target_size::second_is_better(bytes, again_bytes, plan.target_mb))
-                kept = again_bytes;
-            else if (const QString unkept = copy_back(first_result, output_path); !unkept.isEmpty())
-                return unkept;
+    qint64 kept = QFileInfo(output_path).size(); // the best so far
+    qint64 last = kept;                          // what output_path holds
+    const QString best = run.logs.filePath(QStringLiteral("best.") + QFileInfo(output_path).suffix());
+    bool best_aside = false;
+    for (int again = 0; again < 2 && !plan.capped && !stopped() &&
+                        !target_size::within_band(kept, plan.target_mb);
+         ++again) {
+        const qint64 video = run.video_bytes();
+        if (video <= 0)
+            break;
+        const PassPlan replanned = plan_with_rest(plan, last - video);
+        if (!replanned.refusal.isEmpty())
+            break;
+        const int corrected = std::min(target_size::scaled_by_miss(replanned.video_kbps,
+                                                                   plan.video_kbps, plan.seconds,
+                                                                   video),
+                                       int(target_size::most_kbps(plan.video_encoder, plan.output)));
+        if (corrected == plan.video_kbps)
+            break;
+        if (last == kept) { // output_path holds the best: it goes aside before it is overwritten
+            QFile::remove(best);
+            if (!QFile::copy(output_path, best))
+                break;
+            best_aside = true;
         }
+        progress(highest_percent_,
+                 user_text("Conversion", "结果（%1）偏离目标大小 %2 MB 的 %3%，按偏差校正码率"
+                                         "后再编码一次")
+                     .arg(megabytes_text(last), run.target_text(), percent_off(last, plan)));
+        plan.video_kbps = corrected;
+        stage(run_kind_);
+        const std::pair<bool, QString> made = run_for_target(
+            run, run.runs().last(), output_path,
+            {std::clamp(highest_percent_, from, run.span.to), run.span.to, false, false});
+        if (!made.first && stopped())
+            return made.second;
+        if (!made.first) {
+            qCWarning(lcEngine).noquote()
+                << QStringLiteral("[目标大小] 校正码率的一遍失败，保留之前的结果: ") + made.second;
+            last = -1;
+            break;
+        }
+        last = QFileInfo(output_path).size();
+        if (target_size::second_is_better(kept, last, plan.target_mb))
+            kept = last;
     }
+    if (best_aside && last != kept)
+        if (const QString unkept = copy_back(best, output_path); !unkept.isEmpty())
+            return unkept;
     if (target_size::within_band(kept, plan.target_mb))
         return std::nullopt;
     qCWarning(lcEngine).noquote() << QStringLiteral("[目标大小] 结果偏离目标: %1 字节，目标 %2 MB")
