@@ -151,7 +151,8 @@ int main(int argc, char* argv[]) {
                 if (!planned.refusal.isEmpty())
                     report.error(id, planned.refusal);
                 else
-                    report.command(id, planned.output_path, planned.command, planned.before);
+                    report.command(id, planned.output_path, planned.command, planned.before,
+                                   planned.shell_line());
             } catch (const SettingError& error) {
                 report.error(id, error.text);
             }

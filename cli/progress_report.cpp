@@ -124,6 +124,7 @@ QString stage_name(TaskStage::Kind kind) {
     case TaskStage::Kind::Joining: return QStringLiteral("joining");
     case TaskStage::Kind::Measuring: return QStringLiteral("measuring");
     case TaskStage::Kind::Pass: return QStringLiteral("pass");
+    case TaskStage::Kind::Quality: return QStringLiteral("quality");
     case TaskStage::Kind::Preparing:
     case TaskStage::Kind::Encoding: break;
     }
@@ -189,7 +190,7 @@ void ProgressReport::error(int id, const QString& message) {
 }
 
 void ProgressReport::command(int id, const QString& output_path, const QStringList& command,
-                             const QList<QStringList>& before) {
+                             const QList<QStringList>& before, const QString& shell_lines) {
     QMutexLocker lock(&mutex_);
     ++succeeded_;
     if (style_ == Style::Json) {
@@ -209,6 +210,10 @@ void ProgressReport::command(int id, const QString& output_path, const QStringLi
     if (!range_.whole() && !quiet_)
         write_line(Cli::tr("%1 剪辑范围: %2").arg(name_of(id), shown(trim::range_text(range_))));
     // The commands go to standard output, to be pasted or piped.
+    if (!shell_lines.isEmpty()) {
+        emit_bytes(out_, shell_lines.toUtf8() + '\n');
+        return;
+    }
     for (const QStringList& run : before)
         emit_bytes(out_, shell_command(run).toUtf8() + '\n');
     emit_bytes(out_, shell_command(command).toUtf8() + '\n');

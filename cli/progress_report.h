@@ -28,15 +28,18 @@ public:
     void complete(int id, const QString& output_path, const QString& message);
     void error(int id, const QString& message);
     // What a file is doing beyond encoding: a stretch of a reverse, the join, the loudness
-    // measurement, a pass of two. Shown on its running line, as a line when it changes, or as
-    // a JSON event when the stage begins.
+    // measurement, a target size's run at the quality, a pass of two. Shown on its running line, as
+    // a line when it changes, or as a JSON event when the stage begins.
     void stage(int id, const TaskStage& stage);
     // The batch's range: every file's JSON event carries it ("start", "end" in seconds of the
     // input; "end" null when open), and the dry run names it. Set before any event.
     void set_range(const TrimRange& range);
-    // A dry run's planned command for one file. The runs before it (a loudness measurement, a first pass) are printed first.
+    // A dry run's planned command for one file. The runs before it (a loudness measurement, a
+    // target size's run at the quality, a first pass) are printed first: as shell_lines when
+    // given (PlannedCommand::shell_line, which says which runs go only when the quality run's
+    // result is over the target), else one a line.
     void command(int id, const QString& output_path, const QStringList& command,
-                 const QList<QStringList>& before = {});
+                 const QList<QStringList>& before = {}, const QString& shell_lines = {});
     // The closing line; returns the exit status it reports.
     int summary(bool interrupted);
     // Called once, from the writing thread, when a write finds that the reader of standard

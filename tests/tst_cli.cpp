@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
@@ -503,8 +504,9 @@ void TestCli::json_events_of_a_real_batch() {
     QCOMPARE(converted(folder.path()), (QStringList{"one_converted.mkv", "two_converted.mkv"}));
 }
 
-// Loudness and a target size add runs: the measurement, the first pass, then the command
-// that writes the output, one line each.
+// Loudness and a target size add runs: the measurement, the run at the chosen quality (which
+// writes the output and, for x264, the rate log), then, after a comment saying it runs only
+// when that result is over the target, the second pass; one line each.
 void TestCli::dry_run_shows_every_run_of_a_task() {
     const QString path = clip("clip.mp4");
     QVERIFY(!path.isEmpty());
@@ -514,14 +516,17 @@ void TestCli::dry_run_shows_every_run_of_a_task() {
                             dir_.path());
     QVERIFY2(run.exit_code == 0, qPrintable(run.err));
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.size(), 4);
     const QStringList measure = shell_words(lines.at(0));
-    const QStringList first = shell_words(lines.at(1));
-    const QStringList second = shell_words(lines.at(2));
+    const QStringList quality = shell_words(lines.at(1));
+    const QStringList second = shell_words(lines.at(3));
     QVERIFY(measure.join(' ').contains("loudnorm=I=-23:TP=-1.5:LRA=11:print_format=json"));
     QCOMPARE(measure.mid(measure.size() - 3), (QStringList{"-f", "null", "-"}));
-    QCOMPARE(first.mid(first.size() - 3), (QStringList{"-f", "null", "-"}));
-    QVERIFY(first.join(' ').contains("-pass 1 -passlogfile"));
+    QVERIFY(quality.join(' ').contains("-pass 1 -fastfirstpass 0 -passlogfile"));
+    QVERIFY(quality.contains("-crf"));
+    QVERIFY(quality.join(' ').contains("loudnorm=I=-23"));
+    QVERIFY(quality.last().endsWith("clip_converted.mp4"));
+    QVERIFY2(lines.at(2).startsWith("# ") && lines.at(2).contains("2 MB"), qPrintable(lines.at(2)));
     QVERIFY(second.join(' ').contains("-pass 2 -passlogfile"));
     QVERIFY(second.join(' ').contains("loudnorm=I=-23"));
     QVERIFY(!second.contains("-crf"));
@@ -537,13 +542,15 @@ void TestCli::dry_run_shows_every_run_of_a_task() {
     QVERIFY(small.out.isEmpty());
 }
 
-// A loudness measurement and two passes say so as they begin: JSON stage events, and lines
-// on standard error for a reader that is not a terminal.
+// A loudness measurement, the run at the quality and the second pass say so as they begin:
+// JSON stage events, and lines on standard error for a reader that is not a terminal. A
+// second of noise, far over 0.15 MB at the quality.
 void TestCli::stages_are_named() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    QVERIFY(test_support::make_clip(folder.filePath("one.mp4"), {1.0}));
-    const QStringList options{"--video-codec", "h264", "--target-size", "0.3M", "--loudness",
+    QVERIFY(test_support::make_clip(folder.filePath("one.mp4"),
+                                    {1.0, true, "320x240", 25, {"-vf", "noise=alls=30:allf=t"}}));
+    const QStringList options{"--video-codec", "h264", "--target-size", "0.15M", "--loudness",
                               "-16", "--format", "mkv", "one.mp4"};
 
     const Run json = run_cli(QStringList{"--json"} + options, folder.path());
@@ -557,13 +564,17 @@ void TestCli::stages_are_named() {
                           .arg(event["step"].toInt())
                           .arg(event["steps"].toInt());
     QVERIFY2(valid, qPrintable(json.out));
-    QCOMPARE(stages, (QStringList{"measuring 0/0", "pass 1/2", "pass 2/2"}));
+    // A quality run stopped early for passing the target leaves x264 a first pass of its own;
+    // a second pass that missed the target's band runs again, at most twice.
+    const QRegularExpression expected(
+        QStringLiteral("^measuring 0/0, quality 0/0(, pass 1/2)?, pass 2/2(, pass 2/2){0,2}$"));
+    QVERIFY2(expected.match(stages.join(", ")).hasMatch(), qPrintable(stages.join(", ")));
 
     QVERIFY(QFile::remove(folder.filePath("one_converted.mkv")));
     const Run lines = run_cli(options, folder.path());
     QVERIFY2(lines.exit_code == 0, qPrintable(lines.err));
     const qsizetype measuring = lines.err.indexOf(QStringLiteral("one.mp4 测量音量"));
-    const qsizetype first = lines.err.indexOf(QStringLiteral("one.mp4 两遍编码：第 1/2 遍"));
+    const qsizetype first = lines.err.indexOf(QStringLiteral("one.mp4 按所选质量编码"));
     const qsizetype second = lines.err.indexOf(QStringLiteral("one.mp4 两遍编码：第 2/2 遍"));
     QVERIFY2(measuring >= 0 && first > measuring && second > first, qPrintable(lines.err));
 }

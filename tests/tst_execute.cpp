@@ -2,6 +2,7 @@
 // failure, the removal of what a failed run wrote, and stopping an encoder on cancel.
 #include "core/checks/failure_text.h"
 #include "core/engine/converter_engine.h"
+#include "core/engine/encoder_run.h"
 #include "event_recorder.h"
 #include "test_support.h"
 
@@ -71,6 +72,8 @@ private slots:
     void closed_error_stream_does_not_busy_wait();
     void cancel_stops_the_encoder_data();
     void cancel_stops_the_encoder();
+    void enough_stops_the_encoder_data();
+    void enough_stops_the_encoder();
     void encoder_dies_with_the_program();
 
 private:
@@ -367,6 +370,46 @@ void TestExecute::cancel_stops_the_encoder() {
     QVERIFY(test_support::process_gone(pid));
     QVERIFY(!QFile::exists(output));
     QVERIFY(!events.percents(4).contains(100));
+}
+
+// A run that can know before its end that its result is unwanted (a target size's run at the
+// quality already over the target) stops its encoder within a poll: the encoder is gone, the
+// claimed output empty again, and the run ends with no message. A run that never gets there
+// ends as usual.
+void TestExecute::enough_stops_the_encoder_data() {
+    QTest::addColumn<qint64>("limit"); // the output's size that is enough
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("passes it: stopped") << qint64(500000) << true;
+    QTest::newRow("stays under it: finishes") << qint64(2000000) << false;
+}
+
+void TestExecute::enough_stops_the_encoder() {
+    QFETCH(qint64, limit);
+    QFETCH(bool, stopped);
+    const QString pid_file = dir_->filePath("pid");
+    const QString encoder = fake("encoder", "head -c 1000000 /dev/zero > \"$out\"\necho $$ > '" +
+                                                pid_file + "'\nsleep 5\n");
+    const QString output = dir_->filePath("out.mp4");
+    {
+        QFile claim(output); // as the output's reservation leaves it
+        QVERIFY(claim.open(QIODevice::WriteOnly));
+    }
+    EncoderRunHooks hooks;
+    hooks.progress = [](int, const QString&) {};
+    hooks.enough = [&] { return QFileInfo(output).size() > limit; };
+    EncoderRun run({encoder, "-i", clip(1), output}, output);
+    QElapsedTimer took;
+    took.start();
+    const std::pair<bool, QString> result = run.run(hooks, 1.0, 1.0);
+    if (stopped) {
+        QCOMPARE(result, std::make_pair(false, QString()));
+        QVERIFY2(took.elapsed() < 4000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(test_support::process_gone(wait_for_pid_file(pid_file)));
+        QCOMPARE(QFileInfo(output).size(), qint64(0));
+    } else {
+        QCOMPARE(result, std::make_pair(true, output));
+        QCOMPARE(QFileInfo(output).size(), qint64(1000000));
+    }
 }
 
 void TestExecute::encoder_dies_with_the_program() {

@@ -108,6 +108,15 @@ private slots:
                           "for output stream #0:1 - maybe incorrect parameters such as bit_rate, "
                           "rate, width or height\n")
             << Cause::EncoderRefused << "";
+        QTest::newRow("x264 cannot meet a target's rate")
+            << QByteArray("[libx264 @ 0x55d5a8f2b0c0] Error: 2pass curve failed to converge\n"
+                          "[libx264 @ 0x55d5a8f2b0c0] target: 30474.00 kbit/s, expected: "
+                          "436.20 kbit/s, avg QP: 0.0000\n"
+                          "[libx264 @ 0x55d5a8f2b0c0] try reducing target bitrate\n"
+                          "Error submitting video frame to the encoder\n"
+                          "Error while opening encoder for output stream #0:0 - maybe incorrect "
+                          "parameters such as bit_rate, rate, width or height\n")
+            << Cause::RateUnreachable << "";
         QTest::newRow("a map that matches no streams")
             << QByteArray("Stream map '0:v' matches no streams.\n"
                           "To ignore this, add a trailing '?' to the map.\n")
@@ -196,7 +205,7 @@ private slots:
             Cause::DiskFull,        Cause::EncoderMissing, Cause::GpuUnavailable,
             Cause::NothingToConvert, Cause::InputUnreadable, Cause::InputIncomplete,
             Cause::DecoderMissing,  Cause::PictureTooLarge, Cause::EncoderRefused,
-            Cause::OutOfMemory,     Cause::NameTooLong};
+            Cause::OutOfMemory,     Cause::NameTooLong,     Cause::RateUnreachable};
         for (const Cause cause : causes) {
             const QString sentence = failure_text::advice(cause);
             QVERIFY(sentence.contains(QStringLiteral("请")));

@@ -566,7 +566,10 @@ void TestFaults::full_disk_in_the_first_pass() {
     QFETCH(QString, codec);
     QFETCH(QString, fault);
     QFETCH(QString, expected);
-    const QString input = clip(QStringLiteral("two-pass.mp4"), 2);
+    // Grainy enough that no encoder's run at the chosen quality fits the target: the passes run.
+    const QString input = clip(QStringLiteral("two-pass.mp4"), 2,
+                               {"-vf", "noise=alls=60:allf=t", "-c:v", "libx264", "-crf", "5"},
+                               QStringLiteral("480x270"));
     const QString out = folder(QStringLiteral("out"));
     QString encoder = ffmpeg();
     if (fault == QLatin1String("full file system")) {

@@ -76,6 +76,11 @@ private slots:
     void mxf_h264_keeps_no_b_frames();
     void two_pass_commands_data();
     void two_pass_commands();
+    void quality_run_first_data();
+    void quality_run_first();
+    void rate_after_the_quality_run();
+    void result_kept_after_a_miss_data();
+    void result_kept_after_a_miss();
     void settings_that_do_not_apply();
     void plans_follow_the_range_tracks_and_copies();
 };
@@ -499,6 +504,144 @@ void TestPasses::two_pass_commands() {
     QCOMPARE(target_size::video_bytes_reported("frame=  75\nvideo:123kB audio:45kB subtitle:0kB"),
              qint64(123 * 1024));
     QCOMPARE(target_size::corrected_kbps(1000, 10.0, 1000 * 1000 * 10 / 8 * 2), 500);
+    // A run at 1000 kbit/s that made twice that halves another rate too.
+    QCOMPARE(target_size::scaled_by_miss(800, 1000, 10.0, 1000 * 1000 * 10 / 8 * 2), 400);
+    // What is not the picture: sound, subtitles and other streams.
+    QCOMPARE(target_size::other_bytes_reported(
+                 "video:123kB audio:45kB subtitle:2kB other streams:1kB global headers:0kB "
+                 "muxing overhead: 0.5%"),
+             qint64(48 * 1024));
+    QCOMPARE(target_size::other_bytes_reported("video:0kB audio:0kB subtitle:0kB other "
+                                               "streams:0kB global headers:0kB"),
+             qint64(0));
+    QCOMPARE(target_size::other_bytes_reported("frame=  75 size=N/A"), qint64(-1));
+}
+
+// A target tries the chosen quality first, writing the output: x264 and x265 write their rate
+// log in that run (x264 with its full analysis, so that the result kept is the quality's
+// own), and only the second pass follows; the others run both passes after it.
+void TestPasses::quality_run_first_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<QStringList>("log_options"); // added to the route's command
+    QTest::addColumn<int>("passes");              // runs after the quality run
+    QTest::newRow("x264") << "mp4" << "H.264"
+                          << QStringList{"-pass", "1", "-fastfirstpass", "0", "-passlogfile",
+                                         "/w/pass"}
+                          << 1;
+    QTest::newRow("x265") << "mkv" << "H.265"
+                          << QStringList{"-x265-params", "pass=1:stats=/w/pass.log"} << 1;
+    QTest::newRow("vp9") << "webm" << "VP9" << QStringList{} << 2;
+    QTest::newRow("svt-av1") << "mkv" << "AV1" << QStringList{} << 2;
+}
+
+void TestPasses::quality_run_first() {
+    QFETCH(QString, format);
+    QFETCH(QString, codec);
+    QFETCH(QStringList, log_options);
+    QFETCH(int, passes);
+    const MediaFacts facts = test_support::facts_for(10.0, 640, 360, 25.0, 48000, 2);
+    const ConvertTask task = test_support::window_task(format, [&](ConvertTask& t) {
+        t.video_codec = codec;
+        t.effort = effort::BALANCED;
+        t.target_size_mb = 2.0;
+    });
+    const RouteCommand built = build_command(task, "ffmpeg", "/in/a.mov", "/out/a." + format, facts);
+    const QStringList command = built.built.command;
+    const PassPlan plan = plan_passes(task, built.route, command, 1.0, "ffmpeg", "/in/a.mov", facts);
+    QVERIFY2(plan.refusal.isEmpty(), qPrintable(plan.refusal));
+    QVERIFY(plan.video_kbps > 0);
+    QCOMPARE(plan.target_bytes(), qint64(2000000));
+    const QList<QStringList> runs = encoder_runs(plan, task, command, std::nullopt, facts, "/w/pass");
+    QCOMPARE(runs.size(), 1 + passes);
+    // The quality run: the route's command, its quality and output kept, the log options added
+    // after the encoder's name.
+    const QStringList quality = runs.first();
+    QCOMPARE(quality.size(), command.size() + log_options.size());
+    QStringList without_log = quality;
+    for (const QString& option : log_options)
+        without_log.removeOne(option);
+    QCOMPARE(without_log, command);
+    if (!log_options.isEmpty())
+        QCOMPARE(quality.mid(quality.indexOf("-c:v") + 2, log_options.size()), log_options);
+    QCOMPARE(quality.last(), command.last());
+    // The runs after it: at the plan's rate, the output last.
+    const target_size::TwoPass two = target_size::two_pass(command, plan.video_kbps, "/w/pass");
+    QCOMPARE(runs.last(), two.second);
+    if (passes == 2)
+        QCOMPARE(runs.at(1), two.first);
+    // A quality run stopped early for passing the target leaves no rate log: both passes
+    // follow it.
+    PassPlan cut = plan;
+    cut.quality_log = false;
+    QCOMPARE(encoder_runs(cut, task, command, std::nullopt, facts, "/w/pass"),
+             (QList<QStringList>{quality, two.first, two.second}));
+}
+
+// Once the quality run is too large, the passes' rate comes from what the rest of its file
+// really weighed: a sound far below its nominal rate leaves the picture more, other tracks
+// less, and a rest the target cannot hold is refused with the smallest size that can.
+void TestPasses::rate_after_the_quality_run() {
+    const MediaFacts facts = test_support::facts_for(20.0, 1280, 720, 25.0, 48000, 1);
+    const ConvertTask task = test_support::window_task("mp4", [&](ConvertTask& t) {
+        t.video_codec = "H.265";
+        t.target_size_mb = 3.0;
+        t.audio_codec = "AAC";
+        t.audio_bitrate = "192k";
+    });
+    const RouteCommand built = build_command(task, "ffmpeg", "/in/a.mov", "/out/a.mp4", facts);
+    const PassPlan plan =
+        plan_passes(task, built.route, built.built.command, 1.0, "ffmpeg", "/in/a.mov", facts);
+    QVERIFY2(plan.refusal.isEmpty(), qPrintable(plan.refusal));
+    const int aimed_kbps = int(3.0 * 8000.0 * target_size::AIM / 20.0); // 1152 in all
+    QCOMPARE(plan.video_kbps, aimed_kbps - 192);
+
+    // The sound took 80 kbit/s and the container 8 (220,000 bytes over 20 s).
+    const PassPlan quiet = plan_with_rest(plan, 220000);
+    QVERIFY(quiet.refusal.isEmpty());
+    QCOMPARE(quiet.video_kbps, aimed_kbps - 88);
+    QVERIFY(!quiet.capped);
+    // Silence: the container alone.
+    QCOMPARE(plan_with_rest(plan, 0).video_kbps, aimed_kbps);
+    // More than the nominal rate (other tracks): the picture gets less.
+    QCOMPARE(plan_with_rest(plan, 750000).video_kbps, aimed_kbps - 300);
+    // Nothing near enough for the picture: refused, naming a size that holds the rest.
+    const PassPlan full = plan_with_rest(plan, 2900000);
+    QVERIFY(!full.refusal.isEmpty());
+    QCOMPARE(full.video_kbps, 0);
+    QVERIFY2(full.refusal.contains(" MB"), qPrintable(full.refusal));
+    // The ceiling still holds: a target far beyond what the picture can use.
+    PassPlan huge = plan;
+    huge.target_mb = 2e6;
+    const PassPlan capped = plan_with_rest(huge, 220000);
+    QVERIFY(capped.capped);
+    QCOMPARE(capped.video_kbps, int(1.0 * 1280 * 720 * 25 / 1000.0));
+}
+
+// A pass run again after a miss replaces the first result only when it is better: within the
+// band, else not over it; never one over the target for one under it.
+void TestPasses::result_kept_after_a_miss_data() {
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("second");
+    QTest::addColumn<bool>("second_kept");
+    // Against 1 MB: the band is 900,000 .. 1,020,000 bytes, the aim 960,000.
+    QTest::newRow("under, then within") << qint64(850000) << qint64(950000) << true;
+    QTest::newRow("under, then far over") << qint64(460000) << qint64(1790000) << false;
+    QTest::newRow("under, then a little over") << qint64(850000) << qint64(1030000) << false;
+    QTest::newRow("under, then less under") << qint64(500000) << qint64(800000) << true;
+    QTest::newRow("under, then more under") << qint64(800000) << qint64(500000) << false;
+    QTest::newRow("over, then under") << qint64(1100000) << qint64(700000) << true;
+    QTest::newRow("over, then less over") << qint64(1300000) << qint64(1100000) << true;
+    QTest::newRow("over, then more over") << qint64(1100000) << qint64(1300000) << false;
+    QTest::newRow("within, then nearer the aim") << qint64(1010000) << qint64(965000) << true;
+    QTest::newRow("within, then under") << qint64(1010000) << qint64(880000) << false;
+}
+
+void TestPasses::result_kept_after_a_miss() {
+    QFETCH(qint64, first);
+    QFETCH(qint64, second);
+    QFETCH(bool, second_kept);
+    QCOMPARE(target_size::second_is_better(first, second, 1.0), second_kept);
 }
 
 void TestPasses::settings_that_do_not_apply() {

@@ -1,8 +1,11 @@
 // Target size and loudness through the engine with the real ffmpeg: the result's size within
-// the band for each two-pass encoder, a target below the floor refused before any encoder
-// runs, and the loudness the chosen target within 1 LU (measured with ebur128).
+// the band for each two-pass encoder and whatever the sound weighs, a target the chosen
+// quality already meets kept at that quality, a target below the floor refused before any
+// encoder runs, and the loudness the chosen target within 1 LU (measured with ebur128).
 
+#include "core/choices/preset.h"
 #include "core/commands/effort.h"
+#include "core/commands/target_size.h"
 #include "core/engine/converter_engine.h"
 #include "test_support.h"
 
@@ -25,7 +28,7 @@ bool make_grainy_clip(const QString& path, double seconds, double gain = 0.1) {
                  {"-y", "-v", "error", "-f", "lavfi", "-i",
                   "testsrc2=size=160x120:rate=25:duration=" + length, "-f", "lavfi", "-i",
                   QStringLiteral("anoisesrc=a=%1:d=%2").arg(gain).arg(length), "-vf",
-                  "noise=alls=10:allf=t", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "10",
+                  "noise=alls=20:allf=t", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "10",
                   "-c:a", "aac", "-b:a", "256k", "-shortest", path});
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
 }
@@ -44,9 +47,52 @@ double integrated_loudness(const QString& path) {
     return match.hasMatch() ? match.captured(1).toDouble() : std::nan("");
 }
 
+// Makes a clip at path from lavfi sources, the picture as H.264 and the sound as given.
+bool make_clip_of(const QString& path, const QString& picture, const QString& sound,
+                  const QStringList& sound_options) {
+    QProcess ffmpeg;
+    ffmpeg.start(test_support::ffmpeg(), QStringList{"-y", "-v", "error", "-f", "lavfi", "-i",
+                                                     picture, "-f", "lavfi", "-i", sound, "-c:v",
+                                                     "libx264", "-preset", "ultrafast", "-crf",
+                                                     "10"} +
+                                             sound_options + QStringList{"-shortest", path});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+}
+
 struct Stages {
     QMutex mutex; // guards seen
     QList<TaskStage> seen;
+    QStringList said; // progress and completion messages
+    // The stages as they began: "quality", "pass 1", "pass 2".
+    QStringList begun() {
+        QMutexLocker lock(&mutex);
+        QStringList names;
+        for (const TaskStage& stage : std::as_const(seen))
+            if (stage.percent < 0 && stage.kind == TaskStage::Kind::Quality)
+                names << QStringLiteral("quality");
+            else if (stage.percent < 0 && stage.kind == TaskStage::Kind::Pass)
+                names << QStringLiteral("pass %1").arg(stage.step);
+        return names;
+    }
+    void listen(ConverterEngine& engine) {
+        engine.set_callback(QStringLiteral("stage"),
+                            ConverterEngine::StageCallback([this](int, const TaskStage& stage) {
+                                QMutexLocker lock(&mutex);
+                                seen << stage;
+                            }));
+        engine.set_callback(QStringLiteral("progress"),
+                            ConverterEngine::ProgressCallback(
+                                [this](int, int, const QString& message) {
+                                    QMutexLocker lock(&mutex);
+                                    said << message;
+                                }));
+        engine.set_callback(QStringLiteral("complete"),
+                            ConverterEngine::CompleteCallback(
+                                [this](int, bool, const QString&, const QString& message) {
+                                    QMutexLocker lock(&mutex);
+                                    said << message;
+                                }));
+    }
 };
 
 } // namespace
@@ -58,6 +104,10 @@ private slots:
     void initTestCase();
     void target_size_data();
     void target_size();
+    void band_whatever_the_sound_weighs_data();
+    void band_whatever_the_sound_weighs();
+    void target_the_quality_already_meets_data();
+    void target_the_quality_already_meets();
     void target_below_the_floor();
     void loudness_data();
     void loudness();
@@ -79,15 +129,17 @@ void TestRealTargets::initTestCase() {
 void TestRealTargets::target_size_data() {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("codec");
-    QTest::newRow("H.264") << "mp4" << "H.264";
-    QTest::newRow("H.265") << "mp4" << "H.265";
-    QTest::newRow("VP9") << "webm" << "VP9";
-    QTest::newRow("AV1") << "mkv" << "AV1";
+    QTest::addColumn<bool>("first_pass"); // the quality run wrote no rate log
+    QTest::newRow("H.264") << "mp4" << "H.264" << false;
+    QTest::newRow("H.265") << "mp4" << "H.265" << false;
+    QTest::newRow("VP9") << "webm" << "VP9" << true;
+    QTest::newRow("AV1") << "mkv" << "AV1" << true;
 }
 
 void TestRealTargets::target_size() {
     QFETCH(QString, format);
     QFETCH(QString, codec);
+    QFETCH(bool, first_pass);
     QTemporaryDir base;
     QVERIFY(base.isValid());
     // The encoders' log options take a path inside their own syntax: a folder's name must not
@@ -99,28 +151,145 @@ void TestRealTargets::target_size() {
         t.output_dir = out.path();
         t.video_codec = codec;
         t.effort = effort::FAST; // keeps libvpx off its slowest default
-        t.target_size_mb = 0.2;
+        t.target_size_mb = 0.25;
     });
     ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
     Stages stages;
-    engine.set_callback(QStringLiteral("stage"),
-                        ConverterEngine::StageCallback([&stages](int, const TaskStage& stage) {
-                            QMutexLocker lock(&stages.mutex);
-                            stages.seen << stage;
-                        }));
+    stages.listen(engine);
     const ConvertResult result = engine.convert_single(1, task);
     QVERIFY2(result.success, qPrintable(result.message));
-    const double share = QFileInfo(result.output_path).size() / 200000.0;
+    const double share = QFileInfo(result.output_path).size() / 250000.0;
+    qInfo("%s: %lld bytes, %+.1f %% from the target", QTest::currentDataTag(),
+          QFileInfo(result.output_path).size(), (share - 1.0) * 100.0);
     QVERIFY2(share >= 0.90 && share <= 1.02, qPrintable(QString::number(share)));
-    // Both passes were shown as stages, in order.
-    QList<int> passes;
-    for (const TaskStage& stage : std::as_const(stages.seen))
-        if (stage.kind == TaskStage::Kind::Pass && stage.percent < 0)
-            passes << stage.step * 10 + stage.steps;
-    QCOMPARE(passes, (QList<int>{12, 22}));
+    // The quality run first; far too large for 0.25 MB, so the passes followed, shown as
+    // stages in order: the others run both passes; x264 and x265 take the rate log of the
+    // quality run, unless it was stopped early for passing the target, and then run their own
+    // first pass. A second pass that missed the band runs again, at most twice.
+    const QString begun = stages.begun().join(", ");
+    const QRegularExpression expected(
+        first_pass ? QStringLiteral("^quality, pass 1, pass 2(, pass 2){0,2}$")
+                   : QStringLiteral("^quality(, pass 1)?, pass 2(, pass 2){0,2}$"));
+    QVERIFY2(expected.match(begun).hasMatch(), qPrintable(begun));
     // The first pass's log went with the task's work folder.
     QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QFileInfo(result.output_path).fileName()});
+}
+
+// The sound is budgeted from what it weighed in the quality run, not from its nominal rate:
+// a quiet mono tone or silence takes far less of the target than 192k stereo noise, and the
+// picture gets the rest. 3 s of grainy 320x180 against 0.3 MB, where 192 kbit/s of sound
+// would be a quarter of the target.
+void TestRealTargets::band_whatever_the_sound_weighs_data() {
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<QString>("sound");        // a lavfi source
+    QTest::addColumn<QStringList>("channels"); // the input's sound options
+    // A quiet tone, kept in floating point (in 16 bits AAC spends its rate on the rounding
+    // noise): AAC gives it about 60 of its 192 kbit/s.
+    const QString tone =
+        QStringLiteral("sine=frequency=440:sample_rate=48000:duration=3,volume=0.05");
+    const QString silence = QStringLiteral("anullsrc=channel_layout=stereo:sample_rate=48000");
+    const QString noise = QStringLiteral(
+        "aevalsrc=0.3*(2*random(0)-1)|0.3*(2*random(1)-1):sample_rate=48000:duration=3");
+    const QStringList mono{"-ac", "1", "-c:a", "pcm_f32le"};
+    const QStringList stereo{"-ac", "2", "-c:a", "pcm_s16le"};
+    for (const QString codec : {"H.264", "H.265"}) {
+        QTest::newRow(qPrintable(codec + " mono tone")) << codec << tone << mono;
+        QTest::newRow(qPrintable(codec + " silence")) << codec << silence << stereo;
+        QTest::newRow(qPrintable(codec + " stereo noise")) << codec << noise << stereo;
+    }
+    // libvpx's quality run is slow enough to be stopped early for passing the target: the
+    // first pass weighs the sound.
+    QTest::newRow("VP9 silence") << "VP9" << silence << stereo;
+}
+
+void TestRealTargets::band_whatever_the_sound_weighs() {
+    QFETCH(QString, codec);
+    QFETCH(QString, sound);
+    QFETCH(QStringList, channels);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString input = out.filePath("in.mkv");
+    QVERIFY(make_clip_of(input, "testsrc2=size=320x180:rate=25:duration=3,noise=alls=12:allf=t",
+                         sound, channels));
+    ConvertTask task = test_support::window_task("mp4", [&](ConvertTask& t) {
+        t.file_path = input;
+        t.output_dir = out.path();
+        t.video_codec = codec;
+        t.audio_codec = "AAC";
+        t.audio_bitrate = "192k";
+        t.target_size_mb = 0.3;
+    });
+    ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
+    Stages stages;
+    stages.listen(engine);
+    const ConvertResult result = engine.convert_single(1, task);
+    QVERIFY2(result.success, qPrintable(result.message));
+    // The target was met by the passes, not by the quality run.
+    QVERIFY2(stages.begun().contains("pass 2"), qPrintable(stages.begun().join(", ")));
+    const qint64 bytes = QFileInfo(result.output_path).size();
+    qInfo("%s: %lld bytes, %+.1f %% from the target (%s)", QTest::currentDataTag(), bytes,
+          (bytes / 300000.0 - 1.0) * 100.0, qPrintable(stages.begun().join(", ")));
+    QVERIFY2(target_size::within_band(bytes, 0.3), qPrintable(QString::number(bytes)));
+}
+
+// A target is a ceiling: when the chosen quality already fits under it, that one run is the
+// result, the same as without a target, and the log and the completion say so. The chat
+// preset on a short clip (which once asked x264 for 30,474 kbit/s and failed, or doubled the
+// file), and a huge AV1 target on a short clip.
+void TestRealTargets::target_the_quality_already_meets_data() {
+    QTest::addColumn<QString>("picture"); // a lavfi source
+    QTest::addColumn<QString>("codec");   // "" keeps the preset's
+    QTest::addColumn<double>("target_mb");
+    QTest::newRow("chat preset, 6 s of 640x360")
+        << "testsrc=size=640x360:rate=30:duration=6" << "" << 24.0;
+    QTest::newRow("AV1, 2000 GB over 1 s") << "testsrc=size=320x240:rate=25:duration=1"
+                                           << "AV1" << 2e6;
+}
+
+void TestRealTargets::target_the_quality_already_meets() {
+    QFETCH(QString, picture);
+    QFETCH(QString, codec);
+    QFETCH(double, target_mb);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString input = out.filePath("in.mp4");
+    QVERIFY(make_clip_of(input, picture, "sine=frequency=440:duration=6", {"-c:a", "aac"}));
+    const QList<Preset>& presets = built_in_presets();
+    const auto chat = std::find_if(presets.begin(), presets.end(), [](const Preset& preset) {
+        return preset.name == QStringLiteral("聊天软件 25 MB 以内");
+    });
+    QVERIFY(chat != presets.end());
+    ConvertTask task = chat->settings;
+    task.file_path = input;
+    if (!codec.isEmpty())
+        task.video_codec = codec;
+    ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
+    // The task without a target: one run at the quality.
+    task.output_dir = out.filePath("quality");
+    task.target_size_mb = 0.0;
+    const ConvertResult plain = engine.convert_single(1, task);
+    QVERIFY2(plain.success, qPrintable(plain.message));
+    const qint64 plain_bytes = QFileInfo(plain.output_path).size();
+
+    task.output_dir = out.filePath("target");
+    task.target_size_mb = target_mb;
+    Stages stages;
+    stages.listen(engine);
+    const ConvertResult result = engine.convert_single(2, task);
+    QVERIFY2(result.success, qPrintable(result.message));
+    const qint64 bytes = QFileInfo(result.output_path).size();
+    qInfo("%s: %lld bytes with the target, %lld at the quality alone", QTest::currentDataTag(),
+          bytes, plain_bytes);
+    QVERIFY(bytes <= qint64(target_mb * 1e6));
+    QVERIFY2(bytes <= plain_bytes, qPrintable(QStringLiteral("%1 > %2").arg(bytes).arg(plain_bytes)));
+    QCOMPARE(stages.begun(), QStringList{"quality"});
+    const QString target_text = QString::number(target_mb, 'g', 10) + " MB";
+    QMutexLocker lock(&stages.mutex);
+    QVERIFY2(stages.said.filter("已小于目标大小 " + target_text).size() == 1,
+             qPrintable(stages.said.join('\n')));
+    QVERIFY2(stages.said.last().contains("小于目标大小 " + target_text),
+             qPrintable(stages.said.last()));
 }
 
 void TestRealTargets::target_below_the_floor() {

@@ -9,7 +9,10 @@
 
 namespace {
 
-enum class Step { Waiting, Progress, Done, Failed, Cancelled };
+enum class Step { Waiting, Progress, Done, DoneWithNote, Failed, Cancelled };
+
+// What the engine says when a target size is met at the chosen quality.
+const QString QUALITY_KEPT = QStringLiteral("转换成功 (125.8 KB，按所选质量编码，小于目标大小 24 MB)");
 
 QColor foreground(const FileListModel& model, int row, int column) {
     return model.index(row, column).data(Qt::ForegroundRole).value<QBrush>().color();
@@ -72,6 +75,9 @@ void TestFileListModel::statuses_show_data() {
                              << "";
     QTest::newRow("done") << Step::Done << FileListModel::Status::Done << "完成" << -1
                           << COLORS.success << path << "输出: " + out << "a_converted.mp4";
+    QTest::newRow("done, the engine's note in the tooltip")
+        << Step::DoneWithNote << FileListModel::Status::Done << "完成" << -1 << COLORS.success
+        << path << "输出: " + out + "\n" + QUALITY_KEPT << "a_converted.mp4";
     QTest::newRow("failed") << Step::Failed << FileListModel::Status::Failed << "失败" << -1
                             << COLORS.error << path + "\n失败原因: boom"
                             << "失败原因: boom"
@@ -103,6 +109,9 @@ void TestFileListModel::statuses_show() {
         break;
     case Step::Done:
         model.set_done(0, QStringLiteral("/out/a_converted.mp4"));
+        break;
+    case Step::DoneWithNote:
+        model.set_done(0, QStringLiteral("/out/a_converted.mp4"), QUALITY_KEPT);
         break;
     case Step::Failed:
         model.set_failed(0, QStringLiteral("boom"));

@@ -231,6 +231,12 @@ void TestRows::done_and_failed_rows_show_why() {
     QVERIFY(h.data(0, 0, Qt::ToolTipRole).toString().startsWith(setup.dir.filePath("good.mp4")));
     QCOMPARE(h.cell(0, 4), QStringLiteral("good_converted.mp4"));
     QCOMPARE(h.data(0, 4, Qt::ToolTipRole).toString(), output);
+    // The done row's other cells show what the engine said on finishing (the size; a target
+    // size met at the chosen quality or missed says so there too).
+    const QString done_tip = h.data(0, 3, Qt::ToolTipRole).toString();
+    QVERIFY2(done_tip.endsWith(QStringLiteral("\n转换成功 (") +
+                               FileListModel::size_text(QFileInfo(output).size()) + ")"),
+             qPrintable(done_tip));
 
     // The log pane holds the console's lines, newest last; a line about a file names it
     // there, and mere percentages stay on the row. The console keeps its own texts.

@@ -597,10 +597,6 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <translation>effort</translation>
     </message>
     <message>
-        <source>目标大小，如 25M：两遍编码使输出接近这个大小（H.264/H.265/VP9/AV1）</source>
-        <translation>Target size, e.g. 25M: two-pass encoding brings the output close to this size (H.264/H.265/VP9/AV1)</translation>
-    </message>
-    <message>
         <source>大小</source>
         <translation>size</translation>
     </message>
@@ -639,6 +635,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>HDR 画面（PQ/HLG 输入）: </source>
         <translation>HDR picture (PQ/HLG input): </translation>
+    </message>
+    <message>
+        <source>目标大小（上限），如 25M：按所选质量的结果更大时，两遍编码使输出接近这个大小（H.264/H.265/VP9/AV1）</source>
+        <translation>Target size (a ceiling), e.g. 25M: when the result at the chosen quality is larger, two-pass encoding brings the output close to this size (H.264/H.265/VP9/AV1)</translation>
     </message>
 </context>
 <context>
@@ -725,6 +725,42 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>两遍编码的第一遍没有写出记录文件，无法进行第二遍。请检查这个文件夹所在的磁盘是否已满、能否写入后重试: %1</source>
         <translation>The first pass of the two-pass encode wrote no log, so the second pass cannot run. Check that the disk of this folder is not full and can be written to, then try again: %1</translation>
+    </message>
+    <message>
+        <source>按所选质量编码，小于目标大小 %1 MB</source>
+        <translation>encoded at the chosen quality, under the target size of %1 MB</translation>
+    </message>
+    <message>
+        <source>按所选质量编码的结果（%1）已小于目标大小 %2 MB，不再按目标大小编码</source>
+        <translation>The result at the chosen quality (%1) is already under the target size of %2 MB; it is kept without encoding to the target</translation>
+    </message>
+    <message>
+        <source>按所选质量编码的结果（%1）大于目标大小 %2 MB，改为两遍编码到目标大小</source>
+        <translation>The result at the chosen quality (%1) is over the target size of %2 MB; encoding to the target in two passes instead</translation>
+    </message>
+    <message>
+        <source>结果（%1）偏离目标大小 %2 MB 的 %3%，按偏差校正码率后再编码一次</source>
+        <translation>The result (%1) is %3% off the target size of %2 MB; encoding once more at a bit rate corrected by that miss</translation>
+    </message>
+    <message>
+        <source>转换成功 (%1，%2)</source>
+        <translation>Converted (%1, %2)</translation>
+    </message>
+    <message>
+        <source>比目标大小 %1 MB 大 %2%：画面太复杂，编码器压不到这个大小，请调大目标大小或降低分辨率</source>
+        <translation>%2% over the target size of %1 MB: the picture is too complex for the encoder to fit; set a larger target size or a lower resolution</translation>
+    </message>
+    <message>
+        <source>无法写回按目标大小编码的结果，请检查磁盘空间后重试: %1</source>
+        <translation>The result encoded to the target size cannot be written back; check the free disk space and try again: %1</translation>
+    </message>
+    <message>
+        <source>结果（%1）比目标大小 %2 MB 小 %3%：编码器在这段视频上达不到目标码率</source>
+        <translation>The result (%1) is %3% under the target size of %2 MB: the encoder cannot reach the target bit rate on this video</translation>
+    </message>
+    <message>
+        <source>按所选质量编码的结果还没编码完就已大于目标大小 %1 MB，改为两遍编码到目标大小</source>
+        <translation>The encoding at the chosen quality is over the target size of %1 MB before it is done; encoding to the target in two passes instead</translation>
     </message>
 </context>
 <context>
@@ -861,6 +897,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>FFmpeg 生成的文件读不出应有的画面或声音（输入可能太短或已损坏），已删除；请换一个更长的输入文件，或换一种输出格式后重试。</source>
         <translation>The file FFmpeg made holds none of the picture or sound it should (the input may be too short or damaged), so it was removed. Try a longer input file or another output format.</translation>
+    </message>
+    <message>
+        <source>编码器无法按目标大小的码率完成两遍编码（目标大小与这段视频实际需要的大小相差太远），请调整目标大小，或清空目标大小改为按质量编码后重试。</source>
+        <translation>The encoder cannot reach the target size&apos;s bit rate in two passes (the target is too far from what this video really needs); change the target size, or clear it to encode by quality, and try again.</translation>
     </message>
 </context>
 <context>
@@ -1904,10 +1944,6 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <translation>The time the encoder spends per frame. For H.264, H.265 and AV1 each level&apos;s quality number is set from measurements so that the picture (SSIM) stays close to Balanced&apos;s: the slower the level, the smaller the file; for VP9 the levels change only the speed. Measured with H.264 at quality Medium on 3 s 720p clips, against Balanced: Fastest 1.9–2.7× the size in 0.35–0.5× the CPU time; Fast 1.3–2.6× the size in 0.8–0.9× the CPU time; Smallest 0.75–0.8× the size in 2–3.8× the CPU time; on a lightly grainy SD clip Fast can be larger than Fastest</translation>
     </message>
     <message>
-        <source>输出文件的大小（MB）：按时长算出平均码率，两遍编码；太小而画面无法看清时会拒绝并给出最小可行大小</source>
-        <translation>The output&apos;s size (MB): an average bit rate worked out from the length, encoded in two passes; a size too small for a watchable picture is refused with the smallest size that works</translation>
-    </message>
-    <message>
         <source>按 EBU R128 把响度调到目标值：先测量，再整体调整增益并限制真峰值</source>
         <translation>Brings the loudness to the target by EBU R128: measured first, then one gain for the whole file with a true-peak limit</translation>
     </message>
@@ -1968,6 +2004,10 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source> 次</source>
         <translation> times</translation>
+    </message>
+    <message>
+        <source>输出文件大小的上限（MB）：先按所选质量编码，结果更大时再按时长算出平均码率两遍编码；太小而画面无法看清时会拒绝并给出最小可行大小</source>
+        <translation>The most the output may weigh (MB): encoded at the chosen quality first and, when that is larger, in two passes at an average bit rate worked out from the length; a size too small for a watchable picture is refused with the smallest size that works</translation>
     </message>
 </context>
 <context>
@@ -2307,6 +2347,10 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <source>两遍编码：第 %1/%2 遍</source>
         <translation>Two-pass: pass %1/%2</translation>
     </message>
+    <message>
+        <source>按所选质量编码</source>
+        <translation>Encoding at the chosen quality</translation>
+    </message>
 </context>
 <context>
     <name>TimeEstimate</name>
@@ -2414,6 +2458,13 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>无法识别的帧率: %1</source>
         <translation>Unrecognised frame rate: %1</translation>
+    </message>
+</context>
+<context>
+    <name>PlannedCommand</name>
+    <message>
+        <source>以下命令仅在按所选质量编码的结果大于目标大小 %1 MB 时运行</source>
+        <translation>The commands below run only when the result at the chosen quality is over the target size of %1 MB</translation>
     </message>
 </context>
 </TS>

@@ -499,12 +499,12 @@ QString BatchController::batch_time_left() const {
 }
 
 void BatchController::show_complete(int row, bool success, const QString& output_path,
-                                    const QString& /*message: the size is not shown*/) {
+                                    const QString& message) {
     guarded([&] {
         if (files_.has_row(row)) {
             file_ended(row);
             if (success) {
-                files_.set_done(row, output_path);
+                files_.set_done(row, output_path, message);
                 emit output_finished(output_path);
             }
             else

@@ -127,7 +127,8 @@ QVariant FileListModel::tooltip(const Row& row, int column) const {
         if (column == OUTPUT)
             tip = row.output;
         else if (tip.isEmpty())
-            tip = tr("输出: ") + row.output;
+            tip = tr("输出: ") + row.output +
+                  (row.said.isEmpty() ? QString() : QLatin1Char('\n') + shown(row.said));
     } else if (row.status == Status::Failed) {
         const QString reason = tr("失败原因: ") + shown(row.reason);
         tip = tip.isEmpty() ? reason : tip + QLatin1Char('\n') + reason;
@@ -289,10 +290,11 @@ void FileListModel::set_stage(int row, const QString& label, int percent) {
     });
 }
 
-void FileListModel::set_done(int row, const QString& output_path) {
-    edit(row, NAME, OUTPUT, [&output_path](Row& file) {
+void FileListModel::set_done(int row, const QString& output_path, const QString& said) {
+    edit(row, NAME, OUTPUT, [&output_path, &said](Row& file) {
         file.status = Status::Done;
         file.output = output_path;
+        file.said = said;
         file.preparing = false;
     });
 }

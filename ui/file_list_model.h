@@ -87,7 +87,9 @@ public:
     // Running at a percentage from the encoder's position (percent < 0: none new), with the
     // name of the step ("" for a task of one step).
     void set_stage(int row, const QString& label, int percent);
-    void set_done(int row, const QString& output_path);
+    // Done, with what the engine said on finishing (its size and, for a target size met at
+    // the chosen quality or missed, why), shown in the row's tooltip.
+    void set_done(int row, const QString& output_path, const QString& said = {});
     void set_failed(int row, const QString& reason);
     void set_cancelled(int row);
     // Marks the file as one the current mode cannot take ("" clears the mark); an ended row
@@ -115,6 +117,7 @@ private:
         int percent = 0;
         QString output;
         QString reason; // why it failed
+        QString said;   // what the engine said when it finished
         QString unfit;  // why the current mode cannot take it
         QString time_left;
         bool preparing = false;

@@ -56,6 +56,7 @@ constexpr Phrase PHRASES[] = {
     {Cause::PictureTooLarge, "Picture size "},
     {Cause::NothingToConvert, "does not contain any stream"},
     {Cause::NothingToConvert, "matches no streams"},
+    {Cause::RateUnreachable, "2pass curve failed to converge"},
     {Cause::EncoderRefused, "Error while opening encoder"},
     {Cause::EncoderRefused, "Error initializing output stream"},
 };
@@ -64,11 +65,11 @@ constexpr Phrase PHRASES[] = {
 // the encoder's refusal it leads to; a permission on the input before the output's; a file
 // that ends early before the read error that follows from it.
 constexpr Cause PRIORITY[] = {
-    Cause::GpuUnavailable,    Cause::EncoderMissing, Cause::DiskFull,
-    Cause::OutOfMemory,       Cause::NameTooLong,    Cause::InputUnreadable,
-    Cause::OutputNotWritable, Cause::InputMissing,   Cause::DecoderMissing,
-    Cause::InputIncomplete,   Cause::InputDamaged,   Cause::PictureTooLarge,
-    Cause::NothingToConvert,  Cause::EncoderRefused};
+    Cause::GpuUnavailable,    Cause::EncoderMissing,  Cause::DiskFull,
+    Cause::OutOfMemory,       Cause::NameTooLong,     Cause::InputUnreadable,
+    Cause::OutputNotWritable, Cause::InputMissing,    Cause::DecoderMissing,
+    Cause::InputIncomplete,   Cause::InputDamaged,    Cause::PictureTooLarge,
+    Cause::NothingToConvert,  Cause::RateUnreachable, Cause::EncoderRefused};
 
 // An empty phrase is on every line: every line of ffmpeg's would become a cause.
 constexpr bool no_empty_phrase() {
@@ -190,6 +191,10 @@ QString advice(Cause cause) {
     case Cause::NameTooLong:
         return user_text("FailureText", "文件名太长，超出了文件系统允许的长度，"
                                         "请把输入文件改成短一些的名字后重试。");
+    case Cause::RateUnreachable:
+        return user_text("FailureText", "编码器无法按目标大小的码率完成两遍编码（目标大小与这段视频"
+                                        "实际需要的大小相差太远），请调整目标大小，或清空目标大小"
+                                        "改为按质量编码后重试。");
     case Cause::ResultUnreadable:
         return user_text("FailureText",
                          "FFmpeg 生成的文件读不出应有的画面或声音（输入可能太短或已损坏），"

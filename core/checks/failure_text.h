@@ -26,6 +26,7 @@ enum class Cause {
     EncoderRefused,    // "Error while opening encoder" (a rate or size the encoder rejects)
     OutOfMemory,       // "Cannot allocate memory", std::bad_alloc
     NameTooLong,       // "File name too long"
+    RateUnreachable,   // "2pass curve failed to converge": x264 cannot meet a target's rate
     ResultUnreadable,  // no phrase: the probe of a finished result found no picture, sound or length
 };
 

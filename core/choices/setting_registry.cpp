@@ -276,13 +276,15 @@ QList<Row> make_rows() {
         row.object_name = QStringLiteral("spin_target_size");
         row.label = QT_TRANSLATE_NOOP("SettingsPanel", "目标大小:");
         row.tooltip = QT_TRANSLATE_NOOP("SettingsPanel",
-                                        "输出文件的大小（MB）：按时长算出平均码率，两遍编码；"
-                                        "太小而画面无法看清时会拒绝并给出最小可行大小");
+                                        "输出文件大小的上限（MB）：先按所选质量编码，结果更大时"
+                                        "再按时长算出平均码率两遍编码；太小而画面无法看清时会拒绝"
+                                        "并给出最小可行大小");
         row.cli = {
             QStringLiteral("target-size"),
             QT_TRANSLATE_NOOP("Cli", "大小"),
             plain_help(QT_TRANSLATE_NOOP(
-                "Cli", "目标大小，如 25M：两遍编码使输出接近这个大小（H.264/H.265/VP9/AV1）")),
+                "Cli", "目标大小（上限），如 25M：按所选质量的结果更大时，两遍编码使输出接近"
+                       "这个大小（H.264/H.265/VP9/AV1）")),
             {},
             200};
         row.check = [](const ConvertTask& t) -> QString {

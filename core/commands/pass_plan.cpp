@@ -77,7 +77,21 @@ PassPlan plan_passes(const ConvertTask& task, Route route, const QStringList& co
         plan.video_kbps = budget.video_kbps;
         plan.seconds = output.seconds;
         plan.rate_log = encoder != QLatin1String("libsvtav1");
+        plan.target_mb = task.target_size_mb;
+        plan.video_encoder = encoder;
+        plan.output = output;
+        plan.capped = budget.capped;
     }
+    return plan;
+}
+
+PassPlan plan_with_rest(PassPlan plan, qint64 rest_bytes) {
+    plan.output.audio_kbps = target_size::rest_kbps(rest_bytes, plan.output.seconds);
+    const target_size::Budget budget =
+        target_size::budget(plan.target_mb, plan.output, plan.video_encoder);
+    plan.refusal = budget.refusal;
+    plan.video_kbps = budget.video_kbps;
+    plan.capped = budget.capped;
     return plan;
 }
 
@@ -95,5 +109,9 @@ QList<QStringList> encoder_runs(const PassPlan& plan, const ConvertTask& task,
         return {final_command};
     const target_size::TwoPass runs =
         target_size::two_pass(final_command, plan.video_kbps, log_prefix);
-    return {runs.first, runs.second};
+    const QStringList quality = target_size::quality_run(final_command, log_prefix);
+    if (plan.quality_log &&
+        target_size::quality_run_logs(value_after(final_command, QStringLiteral("-c:v"))))
+        return {quality, runs.second};
+    return {quality, runs.first, runs.second};
 }

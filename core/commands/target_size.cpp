@@ -32,6 +32,20 @@ void remove_option(QStringList& command, const QString& name) {
         command.erase(command.begin() + at, command.begin() + at + 2);
 }
 
+// x265's rate log options: x265-params splits at ':' and reads quotes and backslashes, and a
+// folder's name may hold any.
+QStringList x265_pass(int pass, const QString& log_prefix) {
+    QString path = log_prefix + QStringLiteral(".log");
+    for (const QChar special : {u'\\', u':', u'\''})
+        path.replace(special, QStringLiteral("\\") + special);
+    return {QStringLiteral("-x265-params"), QStringLiteral("pass=%1:stats=").arg(pass) + path};
+}
+
+// Where options for the video encoder go: after its name.
+qsizetype after_encoder(const QStringList& command) {
+    return command.lastIndexOf(QStringLiteral("-c:v")) + 2;
+}
+
 } // namespace
 
 std::optional<double> parse_megabytes(const QString& text) {
@@ -50,6 +64,28 @@ std::optional<double> parse_megabytes(const QString& text) {
     if (!(value > 0.0) || !std::isfinite(value) || value > 1e7)
         return std::nullopt;
     return value;
+}
+
+bool within_band(qint64 bytes, double target_mb) {
+    const double share = double(bytes) / (target_mb * 1e6);
+    return share >= LEAST_SHARE && share <= MOST_SHARE;
+}
+
+bool second_is_better(qint64 first, qint64 second, double target_mb) {
+    const bool first_within = within_band(first, target_mb);
+    const bool second_within = within_band(second, target_mb);
+    if (first_within != second_within)
+        return second_within;
+    if (first_within) {
+        const double aim = target_mb * 1e6 * AIM;
+        return std::abs(double(second) - aim) < std::abs(double(first) - aim);
+    }
+    const double most = target_mb * 1e6 * MOST_SHARE;
+    const bool first_over = double(first) > most;
+    const bool second_over = double(second) > most;
+    if (first_over != second_over)
+        return !second_over;
+    return first_over ? second < first : second > first;
 }
 
 bool has_two_pass(const QString& encoder) {
@@ -165,13 +201,8 @@ TwoPass two_pass(const QStringList& command, int video_kbps, const QString& log_
     base.insert(encoder_at + 1, QStringLiteral("-b:v"));
     QStringList first_pass, second_pass;
     if (encoder == QLatin1String("libx265")) {
-        // x265-params splits at ':' and reads quotes and backslashes: a folder's name may hold any.
-        QString path = log_prefix + QStringLiteral(".log");
-        for (const QChar special : {u'\\', u':', u'\''})
-            path.replace(special, QStringLiteral("\\") + special);
-        const QString stats = QStringLiteral(":stats=") + path;
-        first_pass = QStringList{"-x265-params", "pass=1" + stats};
-        second_pass = QStringList{"-x265-params", "pass=2" + stats};
+        first_pass = x265_pass(1, log_prefix);
+        second_pass = x265_pass(2, log_prefix);
     } else if (encoder != QLatin1String("libsvtav1")) {
         first_pass = QStringList{"-pass", "1", "-passlogfile", log_prefix};
         second_pass = QStringList{"-pass", "2", "-passlogfile", log_prefix};
@@ -190,6 +221,33 @@ TwoPass two_pass(const QStringList& command, int video_kbps, const QString& log_
     return runs;
 }
 
+bool quality_run_logs(const QString& encoder) {
+    return encoder == QLatin1String("libx264") || encoder == QLatin1String("libx265");
+}
+
+QStringList quality_run(const QStringList& command, const QString& log_prefix) {
+    const qsizetype at = after_encoder(command);
+    const QString encoder = command.value(at - 1);
+    if (!quality_run_logs(encoder))
+        return command;
+    // x264 turns its first pass's analysis down unless told: the output kept would then be
+    // larger and worse than the quality asks for.
+    const QStringList log =
+        encoder == QLatin1String("libx265")
+            ? x265_pass(1, log_prefix)
+            : QStringList{"-pass", "1", "-fastfirstpass", "0", "-passlogfile", log_prefix};
+    QStringList run = command;
+    for (qsizetype i = log.size() - 1; i >= 0; --i)
+        run.insert(at, log.at(i));
+    return run;
+}
+
+int rest_kbps(qint64 rest_bytes, double seconds) {
+    if (rest_bytes <= 0 || !(seconds > 0.0))
+        return 0;
+    return int(std::ceil(double(rest_bytes) * 8.0 / 1000.0 / seconds));
+}
+
 qint64 video_bytes_reported(const QString& error_text) {
     static const QRegularExpression stats(QStringLiteral("video:\\s*([0-9]+)kB"));
     qint64 bytes = 0;
@@ -198,12 +256,29 @@ qint64 video_bytes_reported(const QString& error_text) {
     return bytes;
 }
 
+qint64 other_bytes_reported(const QString& error_text) {
+    static const QRegularExpression stats(QStringLiteral(
+        "audio:\\s*([0-9]+)kB\\s+subtitle:\\s*([0-9]+)kB\\s+other streams:\\s*([0-9]+)kB"));
+    qint64 bytes = -1;
+    for (auto it = stats.globalMatch(error_text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        bytes = (match.captured(1).toLongLong() + match.captured(2).toLongLong() +
+                 match.captured(3).toLongLong()) *
+                1024;
+    }
+    return bytes;
+}
+
 int corrected_kbps(int video_kbps, double seconds, qint64 first_run_bytes) {
-    if (first_run_bytes <= 0 || !(seconds > 0.0))
-        return video_kbps;
-    const double reached_kbps = first_run_bytes * 8.0 / 1000.0 / seconds;
-    const double ratio = std::clamp(video_kbps / reached_kbps, 0.25, 4.0);
-    return std::max(1, int(video_kbps * ratio));
+    return scaled_by_miss(video_kbps, video_kbps, seconds, first_run_bytes);
+}
+
+int scaled_by_miss(int rate, int asked_kbps, double seconds, qint64 reached_bytes) {
+    if (reached_bytes <= 0 || !(seconds > 0.0) || asked_kbps <= 0)
+        return rate;
+    const double reached_kbps = reached_bytes * 8.0 / 1000.0 / seconds;
+    const double ratio = std::clamp(asked_kbps / reached_kbps, 0.25, 4.0);
+    return std::max(1, int(rate * ratio));
 }
 
 } // namespace target_size

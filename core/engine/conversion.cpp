@@ -108,6 +108,41 @@ bool holds_a_log(const QString& folder) {
                        [](const QFileInfo& file) { return file.size() > 0; });
 }
 
+// Keeps the tail of a run's error stream: loudnorm's JSON and ffmpeg's sizes come last.
+void keep_tail_of(QByteArray& said, const QByteArray& bytes) {
+    said.append(bytes);
+    if (said.size() > 256 * 1024)
+        said.remove(0, said.size() - 64 * 1024);
+}
+
+// A size in the target size's unit (1 MB = 1000 * 1000 bytes), to set beside it.
+QString megabytes_text(qint64 bytes) {
+    return QStringLiteral("%1 MB").arg(QString::number(double(bytes) / 1e6, 'f', 2));
+}
+
+// How far a result is from the target, in percent with its sign.
+QString percent_off(qint64 bytes, const PassPlan& plan) {
+    return QString::number((double(bytes) / double(plan.target_bytes()) - 1.0) * 100.0, 'f', 1);
+}
+
+// Puts the copy's bytes back into the partial file: written in place, so the partial file
+// keeps its lock (see OutputNames). "" when done, else why not.
+QString copy_back(const QString& copy, const QString& partial) {
+    QFile from(copy);
+    QFile to(partial);
+    if (from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QByteArray chunk;
+        while (!(chunk = from.read(1 << 20)).isEmpty())
+            if (to.write(chunk) != chunk.size())
+                break;
+        if (from.atEnd() && from.error() == QFile::NoError && to.flush() &&
+            to.error() == QFile::NoError)
+            return {};
+    }
+    return user_text("Conversion", "无法写回按目标大小编码的结果，请检查磁盘空间后重试: %1")
+        .arg(QDir::toNativeSeparators(partial));
+}
+
 // Builds a route's command and logs the builder's lines, also those up to a failure.
 VideoCommand logged_build(const Conversion::RouteBuilder& build, const ConvertTask& task,
                           const QString& input_path, const QString& output_path,
@@ -341,8 +376,10 @@ void Conversion::announce(const ConvertResult& result) {
     // escape to the caller.
     try {
         if (result.success) {
-            QString message = user_text("Conversion", "转换成功 (%1)")
-                                  .arg(settings_text::size_text(result.output_size));
+            const QString size = settings_text::size_text(result.output_size);
+            QString message = note_.isEmpty()
+                                  ? user_text("Conversion", "转换成功 (%1)").arg(size)
+                                  : user_text("Conversion", "转换成功 (%1，%2)").arg(size, note_);
             for (const QString& note : notes_)
                 message = user_text("Conversion", "%1；%2").arg(message, note);
             if (events_.on_complete)
@@ -381,14 +418,20 @@ QString Conversion::unplayable_result(const Plan& plan, const MediaFacts& input,
 std::pair<bool, QString> Conversion::execute(const QStringList& command, const QString& output_path,
                                              double duration_scale, double input_duration,
                                              const ProgressSpan& span,
-                                             const std::function<void(const QByteArray&)>& errors) {
+                                             const std::function<void(const QByteArray&)>& errors,
+                                             const std::function<bool()>& enough) {
     EncoderRunHooks hooks;
     hooks.error_stream = errors;
+    hooks.enough = enough;
     hooks.progress = [this](int percent, const QString& message) { progress(percent, message); };
     hooks.input_duration = [this](const QString& input) {
         return parts_.prober.duration(input, stop_);
     };
-    hooks.encoding = [this](int percent) { stage(run_kind_, percent); };
+    position_ = span.from;
+    hooks.encoding = [this](int percent) {
+        position_ = percent;
+        stage(run_kind_, percent);
+    };
     hooks.pause = &parts_.pauses;
     hooks.stop = stop_;
     return EncoderRun(command, output_path).run(hooks, duration_scale, input_duration, span);
@@ -424,6 +467,31 @@ std::pair<bool, QString> Conversion::convert_route(Route route, const ConvertTas
                       trim::kept_seconds(task.trim, facts.probed ? facts.duration : 0.0));
 }
 
+// A target size's runs and what they share.
+struct Conversion::TargetRun {
+    const ConvertTask& task;
+    const VideoCommand& built;
+    const MediaFacts& facts;
+    const std::optional<loudness::Measure>& measure;
+    const QString& output_path;
+    double input_duration;
+    ProgressSpan span;
+    PassPlan plan;
+    const WorkFolder& logs;
+    QByteArray said = {}; // the tail of the last run's error stream: ffmpeg's sizes come last
+
+    QString log_prefix() const { return logs.filePath(QStringLiteral("pass")); }
+    QString target_text() const { return QString::number(plan.target_mb, 'g', 10); }
+    // The runs at the plan's rate as it is now, the quality run first.
+    QList<QStringList> runs() const {
+        return encoder_runs(plan, task, built.command, measure, facts, log_prefix());
+    }
+    // The picture's bytes the last run reported.
+    qint64 video_bytes() const {
+        return target_size::video_bytes_reported(QString::fromUtf8(said));
+    }
+};
+
 std::pair<bool, QString> Conversion::run_passes(const ConvertTask& task, Route route,
                                                 const VideoCommand& built,
                                                 const QString& measured_input,
@@ -436,13 +504,8 @@ std::pair<bool, QString> Conversion::run_passes(const ConvertTask& task, Route r
     if (plan.measure_command.isEmpty() && plan.video_kbps <= 0)
         return execute(built.command, output_path, built.duration_scale, input_duration, span);
 
-    // The tail of a run's error stream: loudnorm's JSON and ffmpeg's sizes come last.
     QByteArray said;
-    const auto keep_tail = [&said](const QByteArray& bytes) {
-        said.append(bytes);
-        if (said.size() > 256 * 1024)
-            said.remove(0, said.size() - 64 * 1024);
-    };
+    const auto keep_tail = [&said](const QByteArray& bytes) { keep_tail_of(said, bytes); };
     std::optional<loudness::Measure> measure;
     if (!plan.measure_command.isEmpty()) {
         const ProgressSpan part{span.from, span.from + 10, span.opens, false};
@@ -477,43 +540,226 @@ std::pair<bool, QString> Conversion::run_passes(const ConvertTask& task, Route r
         span.opens = false;
     }
 
-    std::unique_ptr<WorkFolder> logs;
-    if (plan.video_kbps > 0 && !(logs = WorkFolder::beside(output_path, WorkFolder::Kind::PassLog)))
+    if (plan.video_kbps <= 0) {
+        run_kind_ = TaskStage::Kind::Encoding;
+        return execute(encoder_runs(plan, task, built.command, measure, facts, QString()).first(),
+                       output_path, built.duration_scale, input_duration, span);
+    }
+    const std::unique_ptr<WorkFolder> logs = WorkFolder::beside(output_path, WorkFolder::Kind::PassLog);
+    if (!logs)
         return {false, user_text("Conversion",
                                  "无法创建两遍编码所需的临时文件夹，请检查输出目录是否可写: %1")
                            .arg(QDir::toNativeSeparators(QFileInfo(output_path).absolutePath()))};
-    const QString log_prefix = logs ? logs->filePath(QStringLiteral("pass")) : QString();
-    QList<QStringList> runs = encoder_runs(plan, task, built.command, measure, facts, log_prefix);
-    if (runs.size() == 1) {
-        run_kind_ = TaskStage::Kind::Encoding;
-        return execute(runs.first(), output_path, built.duration_scale, input_duration, span);
-    }
+    TargetRun run{task, built, facts, measure, output_path, input_duration, span, plan, *logs};
+    return to_target(run);
+}
 
-    // The first pass takes about as long as the second with the encoders' fast first passes.
-    const int middle = span.from + (span.to - span.from) * 2 / 5;
-    run_kind_ = TaskStage::Kind::Pass;
-    step_ = 1;
-    steps_ = 2;
+std::pair<bool, QString> Conversion::run_for_target(TargetRun& run, const QStringList& command,
+                                                    const QString& output_path, ProgressSpan span,
+                                                    const std::function<bool()>& enough) {
+    run.said.clear();
+    return execute(
+        command, output_path, run.built.duration_scale, run.input_duration, span,
+        [&said = run.said](const QByteArray& bytes) { keep_tail_of(said, bytes); }, enough);
+}
+
+std::pair<bool, QString> Conversion::to_target(TargetRun& run) {
+    // A target is a ceiling: the chosen quality is tried first and kept when it fits, so a
+    // target that leaves more than the quality needs never makes a larger file or asks the
+    // encoder for a rate the picture cannot use. x264 and x265 write their rate log in that
+    // run, which then serves as the first of the two passes when it does not fit.
+    QList<QStringList> runs = run.runs();
+    const bool quality_logs = runs.size() == 2;
+    const ProgressSpan& span = run.span;
+    // The quality run costs about what the second pass does; libvpx's and SVT-AV1's first
+    // passes (VP9: a fast analysis; SVT-AV1: a run at the rate) come between them.
+    const int quality_end = span.from + (span.to - span.from) * (quality_logs ? 5 : 4) / 10;
+    note_.clear();
+    run_kind_ = TaskStage::Kind::Quality;
+    step_ = steps_ = 0;
     stage(run_kind_);
-    said.clear();
-    const std::pair<bool, QString> first =
-        execute(runs.first(), NO_OUTPUT_FILE, built.duration_scale, input_duration,
-                {span.from, middle, span.opens, false}, keep_tail);
-    if (!first.first || (plan.rate_log && !stopped()))
-        if (Failure lost = first_pass_log_failure(first, logs->path()))
-            return {false, *lost};
-    if (!plan.rate_log) {
-        plan.video_kbps =
-            target_size::corrected_kbps(plan.video_kbps, plan.seconds,
-                                        target_size::video_bytes_reported(QString::fromUtf8(said)));
-        runs = encoder_runs(plan, task, built.command, measure, facts, log_prefix);
+    // The quality run's file only grows: once it passes the target the result cannot fit, and
+    // the run stops there rather than spend the rest of its time for nothing; x264's and
+    // x265's past their middle go on, their rate log costing less to finish than a first pass
+    // of its own.
+    const qint64 target_bytes = run.plan.target_bytes();
+    const int quality_middle = span.from + (quality_end - span.from) / 2;
+    const auto over_target = [&] {
+        return QFileInfo(run.output_path).size() > target_bytes &&
+               !(quality_logs && position_ >= quality_middle);
+    };
+    const std::pair<bool, QString> quality =
+        run_for_target(run, runs.first(), run.output_path,
+                       {span.from, quality_end, span.opens, false}, over_target);
+    if (!quality.first && stopped())
+        return {false, failure_text::cancelled()};
+    const bool cut = !quality.first && quality.second.isEmpty();
+    if (!quality.first && !cut)
+        return quality;
+    int from = quality_end;
+    if (cut) {
+        from = std::clamp(position_, span.from, quality_end);
+        progress(from, user_text("Conversion", "按所选质量编码的结果还没编码完就已大于目标大小 "
+                                               "%1 MB，改为两遍编码到目标大小")
+                           .arg(run.target_text()));
+        run.plan.quality_log = false;
+    } else {
+        const qint64 reached = QFileInfo(run.output_path).size();
+        if (reached <= target_bytes) {
+            note_ = user_text("Conversion", "按所选质量编码，小于目标大小 %1 MB")
+                        .arg(run.target_text());
+            progress(quality_end,
+                     user_text("Conversion", "按所选质量编码的结果（%1）已小于目标大小 %2 MB，"
+                                             "不再按目标大小编码")
+                         .arg(megabytes_text(reached), run.target_text()));
+            if (span.closes)
+                progress(100, user_text("EncoderRun", "转换完成"));
+            return quality;
+        }
+        progress(quality_end,
+                 user_text("Conversion", "按所选质量编码的结果（%1）大于目标大小 %2 MB，"
+                                         "改为两遍编码到目标大小")
+                     .arg(megabytes_text(reached), run.target_text()));
+        // x264's and x265's quality run wrote the rate log the second pass reads.
+        if (quality_logs)
+            if (const Failure lost = first_pass_log_failure(quality, run.logs.path()))
+                return {false, *lost};
+        // The passes' rate from what the sound and the container really weighed in that
+        // result: a quiet or mono sound takes far less than its nominal rate.
+        if (const qint64 video = run.video_bytes(); video > 0) {
+            run.plan = plan_with_rest(run.plan, reached - video);
+            if (!run.plan.refusal.isEmpty())
+                return {false, run.plan.refusal};
+        }
     }
+    runs = run.runs();
     if (stopped())
         return {false, failure_text::cancelled()};
+
+    run_kind_ = TaskStage::Kind::Pass;
+    steps_ = 2;
+    if (runs.size() == 3) {
+        const int middle = from + (span.to - from) * 2 / 5;
+        step_ = 1;
+        stage(run_kind_);
+        const std::pair<bool, QString> first =
+            run_for_target(run, runs.at(1), NO_OUTPUT_FILE, {from, middle, false, false});
+        if (!first.first || (run.plan.rate_log && !stopped()))
+            if (const Failure lost = first_pass_log_failure(first, run.logs.path()))
+                return {false, *lost};
+        const int asked = run.plan.video_kbps;
+        // A quality run stopped early showed nothing of the sound: the first pass's report
+        // does (without the container, which the aim leaves room for).
+        if (const qint64 other = target_size::other_bytes_reported(QString::fromUtf8(run.said));
+            cut && other >= 0) {
+            run.plan = plan_with_rest(run.plan, other);
+            if (!run.plan.refusal.isEmpty())
+                return {false, run.plan.refusal};
+        }
+        // SVT-AV1 keeps no log: its first run's miss sets the second's rate.
+        if (!run.plan.rate_log)
+            run.plan.video_kbps = target_size::scaled_by_miss(
+                run.plan.video_kbps, asked, run.plan.seconds, run.video_bytes());
+        runs = run.runs();
+        if (stopped())
+            return {false, failure_text::cancelled()};
+        from = middle;
+    }
+    if (run.plan.capped)
+        qCInfo(lcEngine).noquote()
+            << QStringLiteral("[目标大小] 码率限制在画面能用到的 %1 kbps，结果会小于目标大小")
+                   .arg(run.plan.video_kbps);
     step_ = 2;
     stage(run_kind_);
-    return execute(runs.last(), output_path, built.duration_scale, input_duration,
-                   {middle, span.to, false, span.closes});
+    const std::pair<bool, QString> made =
+        run_for_target(run, runs.last(), run.output_path, {from, span.to, false, false});
+    if (!made.first)
+        return made;
+    if (const Failure lost = correct_miss(run, from))
+        return {false, *lost};
+    if (span.closes)
+        progress(100, user_text("EncoderRun", "转换完成"));
+    return made;
+}
+
+Conversion::Failure Conversion::correct_miss(TargetRun& run, int from) {
+    // The encoders miss most on short clips, where rate control runs behind the frames in
+    // flight on other threads (x264: -11 % on 10 s of 360p with 8 threads). The miss mostly
+    // repeats at the next rate, so the pass runs again, at most twice: at the target less what
+    // the rest of the last result weighed, scaled by how far its picture missed its rate. A
+    // long clip, where a run costs most, rarely misses. The best result is kept aside and is
+    // the one that stays: a correction never puts a result over the target.
+    PassPlan& plan = run.plan;
+    const QString& output_path = run.output_path;
+    qint64 kept = QFileInfo(output_path).size(); // the best so far
+    qint64 last = kept;                          // what output_path holds
+    const QString best = run.logs.filePath(QStringLiteral("best.") + QFileInfo(output_path).suffix());
+    bool best_aside = false;
+    for (int again = 0; again < 2 && !plan.capped && !stopped() &&
+                        !target_size::within_band(kept, plan.target_mb);
+         ++again) {
+        const qint64 video = run.video_bytes();
+        if (video <= 0)
+            break;
+        const PassPlan replanned = plan_with_rest(plan, last - video);
+        if (!replanned.refusal.isEmpty())
+            break;
+        const int corrected = std::min(target_size::scaled_by_miss(replanned.video_kbps,
+                                                                   plan.video_kbps, plan.seconds,
+                                                                   video),
+                                       int(target_size::most_kbps(plan.video_encoder, plan.output)));
+        if (corrected == plan.video_kbps)
+            break;
+        if (last == kept) { // output_path holds the best: it goes aside before it is overwritten
+            QFile::remove(best);
+            if (!QFile::copy(output_path, best))
+                break;
+            best_aside = true;
+        }
+        progress(highest_percent_,
+                 user_text("Conversion", "结果（%1）偏离目标大小 %2 MB 的 %3%，按偏差校正码率"
+                                         "后再编码一次")
+                     .arg(megabytes_text(last), run.target_text(), percent_off(last, plan)));
+        plan.video_kbps = corrected;
+        stage(run_kind_);
+        const std::pair<bool, QString> made = run_for_target(
+            run, run.runs().last(), output_path,
+            {std::clamp(highest_percent_, from, run.span.to), run.span.to, false, false});
+        if (!made.first && stopped())
+            return made.second;
+        if (!made.first) {
+            qCWarning(lcEngine).noquote()
+                << QStringLiteral("[目标大小] 校正码率的一遍失败，保留之前的结果: ") + made.second;
+            last = -1;
+            break;
+        }
+        last = QFileInfo(output_path).size();
+        if (target_size::second_is_better(kept, last, plan.target_mb))
+            kept = last;
+    }
+    if (best_aside && last != kept)
+        if (const QString unkept = copy_back(best, output_path); !unkept.isEmpty())
+            return unkept;
+    if (target_size::within_band(kept, plan.target_mb))
+        return std::nullopt;
+    qCWarning(lcEngine).noquote() << QStringLiteral("[目标大小] 结果偏离目标: %1 字节，目标 %2 MB")
+                                         .arg(kept)
+                                         .arg(run.target_text());
+    // Over it, the file may not go where the target was meant for: the completion says so.
+    if (double(kept) > plan.target_mb * 1e6 * target_size::MOST_SHARE) {
+        note_ = user_text("Conversion", "比目标大小 %1 MB 大 %2%：画面太复杂，编码器压不到这个"
+                                        "大小，请调大目标大小或降低分辨率")
+                    .arg(run.target_text(), percent_off(kept, plan));
+        progress(highest_percent_, note_);
+    } else {
+        progress(
+            highest_percent_,
+            user_text("Conversion", "结果（%1）比目标大小 %2 MB 小 %3%：编码器在这段视频上"
+                                    "达不到目标码率")
+                .arg(megabytes_text(kept), run.target_text(),
+                     QString::number(100.0 - double(kept) * 100.0 / plan.target_bytes(), 'f', 1)));
+    }
+    return std::nullopt;
 }
 
 // The first pass writes its log into the work folder, and a full disk there shows in ways

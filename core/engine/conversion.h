@@ -39,14 +39,17 @@ public:
     std::pair<bool, QString> convert_route(Route route, const ConvertTask& task,
                                            const QString& input_path, const QString& output_path,
                                            const MediaFacts* facts = nullptr);
-    // One encoder run of command with this conversion's progress and stop (see EncoderRun).
+    // One encoder run of command with this conversion's progress and stop (see EncoderRun;
+    // enough: EncoderRunHooks::enough).
     std::pair<bool, QString> execute(const QStringList& command, const QString& output_path,
                                      double duration_scale = 1.0, double input_duration = -1.0,
                                      const ProgressSpan& span = {},
-                                     const std::function<void(const QByteArray&)>& errors = {});
+                                     const std::function<void(const QByteArray&)>& errors = {},
+                                     const std::function<bool()>& enough = {});
     // The route's built command run into output_path with the runs the task adds around it
-    // (pass_plan.h): the loudness measured on measured_input first, a target size in two
-    // passes. A setting the input cannot meet fails here, before any encoder starts.
+    // (pass_plan.h): the loudness measured on measured_input first; a target size at the
+    // chosen quality, then in two passes when that result is larger. A setting the input
+    // cannot meet fails here, before any encoder starts.
     std::pair<bool, QString> run_passes(const ConvertTask& task, Route route,
                                         const VideoCommand& built, const QString& measured_input,
                                         const QString& output_path, const MediaFacts& facts,
@@ -122,6 +125,18 @@ private:
     // Raises a stage event; percentages are held back like progress's.
     void stage(TaskStage::Kind kind, int percent = -1);
     bool stopped() const { return stop_.stop_requested(); }
+    // A target size (pass_plan.h): the run at the chosen quality, kept when it fits, else the
+    // passes at the target's rate, the second once more when it missed.
+    struct TargetRun;
+    std::pair<bool, QString> to_target(TargetRun& run);
+    // The last pass run again at a rate corrected by its miss, the better result kept; the
+    // completion's note when the result stays over the target. A failure only when the better
+    // result cannot be put back, or the task was stopped.
+    Failure correct_miss(TargetRun& run, int from);
+    // One run of a target size, the tail of its error stream kept in run.
+    std::pair<bool, QString> run_for_target(TargetRun& run, const QStringList& command,
+                                            const QString& output_path, ProgressSpan span,
+                                            const std::function<bool()>& enough = {});
     // Probes the encoder's finished file: "" when it holds what the route makes (see
     // result_check.h), else the task's failure. A stream copy's file is read as far as its
     // header and first packets: nothing in it was encoded, and its packets show its data is
@@ -139,4 +154,7 @@ private:
     TaskStage::Kind run_kind_ = TaskStage::Kind::Encoding;
     int step_ = 0;
     int steps_ = 0;
+    int position_ = 0; // the task's percentage from the running encoder's last position
+    // What the completion says beside the size: a target size met at the chosen quality.
+    QString note_;
 };

@@ -222,6 +222,7 @@ std::pair<bool, QString> EncoderRun::run(const EncoderRunHooks& hooks, double du
             since_poll.start();
             int last_reported = std::max(5, span.from);
             bool cancelled = false;
+            bool enough = false;
             double last_time = -1.0;
             while (process.state() != QProcess::NotRunning) {
                 const qint64 to_poll = POLL_MS - since_poll.elapsed();
@@ -235,6 +236,11 @@ std::pair<bool, QString> EncoderRun::run(const EncoderRunHooks& hooks, double du
                 if (since_poll.elapsed() < POLL_MS)
                     continue;
                 since_poll.restart();
+                if (hooks.enough && hooks.enough()) {
+                    enough = true;
+                    stop_encoder(process);
+                    break;
+                }
                 const std::optional<double> now = output.newest_time();
                 if (total <= 0.0 || !now)
                     continue;
@@ -264,6 +270,8 @@ std::pair<bool, QString> EncoderRun::run(const EncoderRunHooks& hooks, double du
             const QFileInfo written(output_path);
             if (cancelled) {
                 result = {false, failure_text::cancelled()};
+            } else if (enough) {
+                result = {false, QString()};
             } else if (status == 0 && output_unfinished(output)) {
                 result = {false, unfinished_text(output, input)};
             } else if (status == 0 && (!writes_file || (written.exists() && written.size() > 0))) {

@@ -36,6 +36,11 @@ struct EncoderRunHooks {
     // Each piece of the encoder's error stream as it arrives, for a run whose report is its
     // result (a loudness measurement, a first pass's size).
     std::function<void(const QByteArray&)> error_stream;
+    // Asked every 300 ms while the encoder runs, for a run whose result can be known to be
+    // unwanted before it ends (a target size's run at the quality already over the target):
+    // true stops the encoder there, its output goes as a failed run's does, and the run ends
+    // with {false, ""}.
+    std::function<bool()> enough;
 };
 
 // The output path of a run that writes no file (ffmpeg's null muxer): it succeeds when the

@@ -4,6 +4,7 @@
 #include "core/commands/pass_plan.h"
 #include "core/commands/route.h"
 #include "core/common/shell_quote.h"
+#include "core/common/user_text.h"
 #include "core/engine/converter_engine.h"
 #include "core/files/work_folder.h"
 
@@ -11,9 +12,14 @@
 
 QString PlannedCommand::shell_line() const {
     QStringList lines;
-    for (const QStringList& run : before)
-        lines << shell_command(run);
-    lines << shell_command(command);
+    for (qsizetype i = 0; i <= before.size(); ++i) {
+        if (i == larger_than_target_from)
+            lines << QStringLiteral("# ") +
+                         user_text("PlannedCommand",
+                                   "以下命令仅在按所选质量编码的结果大于目标大小 %1 MB 时运行")
+                             .arg(QString::number(target_mb, 'g', 10));
+        lines << shell_command(i < before.size() ? before.at(i) : command);
+    }
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -55,6 +61,11 @@ PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task,
     planned.command = runs.takeLast();
     if (!plan.measure_command.isEmpty())
         planned.before << plan.measure_command;
+    if (plan.video_kbps > 0) {
+        planned.before << runs.takeFirst();
+        planned.larger_than_target_from = planned.before.size();
+        planned.target_mb = plan.target_mb;
+    }
     planned.before << runs;
     return planned;
 }

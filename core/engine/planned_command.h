@@ -15,9 +15,17 @@ struct PlannedCommand {
     QStringList command;
     // Why the conversion would refuse to copy this input's streams (see copy_refusal), or "".
     QString refusal;
-    // The runs before it, in order: a loudness measurement, a target size's first pass.
+    // The runs before it, in order: a loudness measurement, a target size's run at the chosen
+    // quality (writing the output) and, for encoders whose quality run writes no rate log,
+    // the first pass.
     QList<QStringList> before;
-    // The runs as POSIX shell lines, one a line, as marlinto-cli --dry-run prints them.
+    // Where the runs at a target's rate begin (an index into before, before.size() when only
+    // command is one): they go only when the quality run's result is larger than the target.
+    // -1 without a target.
+    qsizetype larger_than_target_from = -1;
+    double target_mb = 0.0;
+    // The runs as POSIX shell lines, one a line, as marlinto-cli --dry-run prints them; a
+    // comment line before the runs that go only when the quality run's result is too large.
     QString shell_line() const;
 };
 

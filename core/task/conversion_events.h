@@ -13,6 +13,7 @@ struct TaskStage {
         Joining,   // ... then the stretches joined into the output
         Measuring, // the sound's loudness measured before the conversion
         Pass,      // a two-pass encode to a target size: pass step of steps
+        Quality,   // a target size's run at the chosen quality, kept when it fits
     };
     Kind kind = Kind::Preparing;
     // The task's percentage from the encoder's own position; -1 when this event brings none

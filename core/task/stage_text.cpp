@@ -16,6 +16,8 @@ QString stage_text(const TaskStage& stage) {
         return QCoreApplication::translate("TaskStage", "两遍编码：第 %1/%2 遍")
             .arg(stage.step)
             .arg(stage.steps);
+    case TaskStage::Kind::Quality:
+        return QCoreApplication::translate("TaskStage", "按所选质量编码");
     case TaskStage::Kind::Preparing:
     case TaskStage::Kind::Encoding:
         break;
