@@ -42,6 +42,7 @@ private slots:
     void batch_fields_are_summed_up_and_reset();
     void a_file_range_beats_the_batch_fields();
     void ranges_are_remembered();
+    void length_is_read_off_the_window_thread();
 };
 
 void TestTrimWindow::initTestCase() {
@@ -174,7 +175,7 @@ void TestTrimWindow::a_file_range_beats_the_batch_fields() {
         QVERIFY(entry->isEnabled());
         entry->trigger();
     }
-    QCOMPARE(h.dialogs->trim_asked.size(), 1);
+    QTRY_COMPARE(h.dialogs->trim_asked.size(), 1);
     QCOMPARE(h.dialogs->trim_asked.first().file_name, QStringLiteral("second.mp4"));
     QVERIFY(std::abs(h.dialogs->trim_asked.first().length_seconds - 2.0) < 0.1);
     QVERIFY(!h.dialogs->trim_asked.first().current);
@@ -205,6 +206,34 @@ void TestTrimWindow::a_file_range_beats_the_batch_fields() {
     }
     QVERIFY(!h->file_model()->trim(1));
     QCOMPARE(h->collect_tasks().at(1).second.trim, (TrimRange{0.5, 1.5}));
+}
+
+// A file whose probe is slow (a network share, a busy disk) does not freeze the window: the
+// dialog opens once the length is read, and asking twice meanwhile opens one dialog.
+void TestTrimWindow::length_is_read_off_the_window_thread() {
+    QTemporaryDir dir;
+    const QString clip = dir.filePath("clip.mp4");
+    QVERIFY(test_support::make_clip(clip, {2.0, true, "64x48", 10, {}}));
+    const QString slow_probe = dir.filePath("slow-ffprobe");
+    QVERIFY(test_support::write_script(
+        slow_probe, QStringLiteral("sleep 2\nexec '%1' \"$@\"").arg(test_support::ffprobe())));
+    Harness h([slow_probe] {
+        return std::make_unique<ConverterEngine>(test_support::ffmpeg(), slow_probe);
+    });
+    h.add({clip});
+    h.dialogs->trim_answers << Dialogs::TrimChoice{true, TrimRange{0.5, std::nullopt}};
+    for (int asked = 0; asked < 2; ++asked) {
+        const std::unique_ptr<QMenu> menu = h->row_actions->menu_for({0});
+        action_named(menu.get(), QStringLiteral("设置剪辑范围…"))->trigger();
+    }
+    QVERIFY(h.dialogs->trim_asked.isEmpty());
+    QVERIFY(h.console->messages(QStringLiteral("INFO"))
+                .contains(QStringLiteral("正在读取文件长度，读取完成后打开剪辑范围…")));
+    QTRY_COMPARE_WITH_TIMEOUT(h.dialogs->trim_asked.size(), 1, 20000);
+    QVERIFY(std::abs(h.dialogs->trim_asked.first().length_seconds - 2.0) < 0.1);
+    QVERIFY(h->file_model()->trim(0) == (TrimRange{0.5, std::nullopt}));
+    QTest::qWait(300);
+    QCOMPARE(h.dialogs->trim_asked.size(), 1);
 }
 
 void TestTrimWindow::ranges_are_remembered() {

@@ -1076,6 +1076,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
 <context>
     <name>MainWindow</name>
     <message>
+        <source>正在读取文件长度，读取完成后打开剪辑范围…</source>
+        <translation>Reading the file&apos;s length; the range opens once it has been read…</translation>
+    </message>
+    <message>
         <source>选择视频文件</source>
         <translation>Choose video files</translation>
     </message>

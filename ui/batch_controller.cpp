@@ -548,9 +548,3 @@ void BatchController::all_complete() {
     });
 }
 
-double BatchController::media_length(const QString& path) const {
-    if (!engine_)
-        return 0.0;
-    const MediaFacts facts = engine_->_probe_media(path);
-    return facts.probed && facts.duration > 0.0 ? facts.duration : 0.0;
-}

@@ -36,8 +36,6 @@ public:
     // The engine exists and found its tools.
     bool engine_ready() const;
     ConverterEngine* engine() const { return engine_.get(); }
-    // The file's length in seconds from a probe, 0 when unknown or without an engine.
-    double media_length(const QString& path) const;
     // Events for rows (the task id is the row), callable from any thread: each is shown on
     // its row later, on this object's thread. A batch's own events go through its serial.
     ConversionEvents relays();

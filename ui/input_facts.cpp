@@ -1,5 +1,8 @@
 #include "ui/input_facts.h"
 
+#include <memory>
+#include <utility>
+
 InputFacts::InputFacts(const QString& ffprobe, const QString& helper, QObject* parent)
     : QObject(parent), prober_(ffprobe, helper),
       worker_([this](std::stop_token stop) { run(stop); }) {}
@@ -26,6 +29,47 @@ void InputFacts::refresh(const QString& path) {
     known_.remove(path);
     if (!queue_.contains(path)) {
         queue_ << path;
+        wake_.notify_one();
+    }
+}
+
+void InputFacts::when_known(const QString& path, QObject* context,
+                            std::function<void(const MediaFacts&)> then) {
+    // Connected before the look into known_, so a probe ending in between is not missed; the
+    // shared state makes then run once, both paths being on context's thread.
+    struct Waiting {
+        QMetaObject::Connection connection;
+        std::function<void(const MediaFacts&)> then;
+    };
+    auto waiting = std::make_shared<Waiting>();
+    waiting->then = std::move(then);
+    const auto answer = [this, path, waiting] {
+        if (!waiting->then)
+            return true;
+        std::optional<MediaFacts> facts;
+        {
+            std::lock_guard lock(mutex_);
+            if (const auto it = known_.constFind(path); it != known_.constEnd())
+                facts = *it;
+        }
+        if (!facts) // not yet, or refreshed since: the newer probe's answer follows
+            return false;
+        disconnect(waiting->connection);
+        const auto then_once = std::exchange(waiting->then, nullptr);
+        then_once(*facts);
+        return true;
+    };
+    waiting->connection = connect(this, &InputFacts::known, context,
+                                  [path, answer](const QString& done) {
+                                      if (done == path)
+                                          answer();
+                                  });
+    if (answer())
+        return;
+    std::lock_guard lock(mutex_);
+    if (probing_ != path) {
+        queue_.removeAll(path);
+        queue_.prepend(path);
         wake_.notify_one();
     }
 }

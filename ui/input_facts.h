@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -28,6 +29,11 @@ public:
     std::optional<MediaFacts> facts(const QString& path);
     // Forgets what is known of path and queues a new probe: the file may have changed since.
     void refresh(const QString& path);
+    // Calls then with path's facts: at once when known, else once its probe ends, the path
+    // moved to the front of the queue since the user waits for it. then runs on context's
+    // thread and not at all once context is gone.
+    void when_known(const QString& path, QObject* context,
+                    std::function<void(const MediaFacts&)> then);
 
 signals:
     // A probe of path ended (its facts may say it could not be read).

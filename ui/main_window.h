@@ -174,6 +174,9 @@ private:
     void _copy_row_command(int row);
     // "设置剪辑范围…": the row's own range from the dialog.
     void _set_row_range(int row);
+    // The range dialog for the row with key (at hint when the list has not moved), with the
+    // file's length in seconds, 0 unknown.
+    void _ask_row_range(quint64 key, int hint, double length);
 
     // Remembered between runs.
     void _restore_remembered();
@@ -189,5 +192,6 @@ private:
     BatchNotifier* batch_notifier_ = nullptr;
     QString last_output_; // the last output a batch finished
     InputFacts* input_facts_ = nullptr; // none without an engine
+    QString range_waits_for_; // the file whose range dialog waits for its length
     CommandCopy* command_copy_ = nullptr; // "复制 FFmpeg 命令"; none without an engine
 };

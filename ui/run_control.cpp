@@ -5,6 +5,7 @@
 #include "core/files/file_entry.h"
 #include "ui/batch_controller.h"
 #include "ui/command_copy.h"
+#include "ui/input_facts.h"
 #include "ui/output_folder.h"
 #include "ui/settings_panel.h"
 
@@ -155,19 +156,43 @@ void MainWindow::_set_row_range(int row) {
     if (!files_->has_row(row) || batch_->row_is_pending(row))
         return;
     const QString path = files_->path(row);
-    const double length = QFileInfo(path).isFile() ? batch_->media_length(path) : 0.0;
+    // The dialog shows the file's length: read off the window's thread, the dialog opening
+    // once it is known (at once when the list's probe has read it).
+    const quint64 key = files_->key(row);
+    if (!input_facts_ || !QFileInfo(path).isFile()) {
+        _ask_row_range(key, row, 0.0);
+        return;
+    }
+    if (range_waits_for_ == path)
+        return; // asked twice: one dialog
+    range_waits_for_ = path;
+    input_facts_->when_known(path, this, [this, key, row](const MediaFacts& facts) {
+        range_waits_for_.clear();
+        _ask_row_range(key, row, facts.probed && facts.duration > 0.0 ? facts.duration : 0.0);
+    });
+    if (range_waits_for_ == path) // not known yet
+        log_file(QStringLiteral("INFO"), tr("正在读取文件长度，读取完成后打开剪辑范围…"), path,
+                 files_->name(row), false);
+}
+
+void MainWindow::_ask_row_range(quint64 key, int hint, double length) {
+    const int row = files_->row_of_key(key, hint);
+    if (row < 0 || batch_->row_is_pending(row))
+        return;
+    const QString path = files_->path(row);
     std::optional<TrimRange> batch_range;
     if (settings_panel->trim_problem().isEmpty())
         batch_range = settings_panel->settings_task().trim;
     const Dialogs::TrimChoice choice = services_.dialogs->trim_range(
         this, files_->name(row), length, files_->trim(row), batch_range);
-    if (!choice.accepted || !files_->has_row(row) || files_->path(row) != path)
+    const int now = files_->row_of_key(key, row); // rows may have moved while it was open
+    if (!choice.accepted || now < 0)
         return;
-    files_->set_trim(row, choice.range);
+    files_->set_trim(now, choice.range);
     log_file(QStringLiteral("INFO"),
              choice.range ? tr("剪辑范围: %1").arg(shown(trim::range_text(*choice.range)))
                           : tr("剪辑范围: 使用设置中的范围"),
-             path, files_->name(row), false);
+             path, files_->name(now), false);
     if (settings_store_)
         _remember();
 }
