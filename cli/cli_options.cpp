@@ -94,6 +94,12 @@ CliParse parse_command_line(const QStringList& arguments, const QString& preset_
         Cli::tr("先套用这个预设（内置的或窗口里保存的，见 --list-presets），"
                 "再套用其他选项"),
         Cli::tr("名称"));
+    const QCommandLineOption batch(
+        QStringLiteral("batch"),
+        Cli::tr("按批处理文件转换：一个 JSON 列表，每项一个输入文件及其预设和设置"
+                "（格式见 docs/reference.md）；每项从其他选项的设置开始。"
+                "运行前检查每一项，有错时不转换任何文件"),
+        Cli::tr("文件"));
     const QCommandLineOption start_option(
         QStringLiteral("start"),
         Cli::tr("剪辑的开始时间: 秒数（12.5）或 [时:]分:秒[.毫秒]（01:02.5）"
@@ -119,7 +125,7 @@ CliParse parse_command_line(const QStringList& arguments, const QString& preset_
         QStringLiteral("list-presets"),
         Cli::tr("列出可用的预设并退出：每行一个，名称、转换模式和输出格式以制表符分隔。"));
     QList<std::pair<int, QCommandLineOption>> ranked = {
-        {10, preset}, {160, start_option}, {170, end_option}, {240, recursive},
+        {10, preset}, {12, batch}, {160, start_option}, {170, end_option}, {240, recursive},
         {250, jobs},  {260, dry_run},      {270, quiet},      {280, verbose},
         {290, json},  {320, list_presets}};
     // The settings' flags, which turn a setting on.
@@ -348,7 +354,13 @@ CliParse parse_command_line(const QStringList& arguments, const QString& preset_
     options.verbose = parser.isSet(verbose);
     options.json = parser.isSet(json);
     options.inputs = parser.positionalArguments();
-    if (options.inputs.isEmpty())
+    if (parser.isSet(batch)) {
+        options.batch_file = parser.value(batch);
+        if (!options.inputs.isEmpty())
+            return usage_error(Cli::tr("使用 --batch 时文件由批处理文件给出，不能再在命令行上给出文件"));
+        if (options.recursive)
+            return usage_error(Cli::tr("选项 -r 不能与 --batch 一起使用：批处理文件列出的是文件"));
+    } else if (options.inputs.isEmpty())
         return usage_error(Cli::tr("没有输入文件：请给出要转换的文件或文件夹"));
 
     outcome.run = true;

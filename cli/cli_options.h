@@ -9,6 +9,7 @@
 struct CliOptions {
     ConvertTask settings;    // the window's defaults, changed by the options; no file_path
     QStringList inputs;      // files and folders as given
+    QString batch_file;      // --batch: the files and their settings come from this file
     bool recursive = false;
     bool dry_run = false;
     bool quiet = false;

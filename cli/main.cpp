@@ -5,7 +5,9 @@
 #include "cli/progress_report.h"
 
 #include "core/checks/task_check.h"
+#include "core/choices/batch_file.h"
 #include "core/choices/preset_store.h"
+#include "core/common/plain_file.h"
 #include "core/commands/command_builder.h"
 #include "core/commands/route.h"
 #include "core/common/language.h"
@@ -74,46 +76,65 @@ int main(int argc, char* argv[]) {
                 Cli::tr("选项 --output-dir: 不是文件夹: %1").arg(options.settings.output_dir));
     }
 
-    // Files as named (a missing one fails as its task, with its message), folders as the
-    // window adds them.
     QStringList files;
-    QSet<QString> listed;
-    QStringList empty_folders;
-    int skipped = 0;
-    for (const QString& input : options.inputs) {
-        const QFileInfo info(input);
-        QStringList found;
-        if (info.isDir()) {
-            int special = 0;
-            found = media_files_in_folder(info.absoluteFilePath(), options.recursive, &special,
-                                          options.settings.output_format);
-            skipped += special;
-            if (found.isEmpty())
-                empty_folders << input;
-        } else {
-            found << info.absoluteFilePath();
-        }
-        for (const QString& file : found)
-            if (!listed.contains(file)) {
-                listed.insert(file);
-                files << file;
-            }
-    }
-    if (skipped > 0)
-        print(stderr, shown(skipped_entries_text(skipped)));
-    if (files.isEmpty())
-        return usage_error(
-            nothing_found_text(empty_folders.join(QStringLiteral(", ")),
-                               options.settings.output_format) +
-            (options.recursive ? QString() : Cli::tr("（子文件夹要加 -r）")));
-
     ConverterEngine::TaskList tasks;
-    for (int i = 0; i < files.size(); ++i) {
-        ConvertTask task = options.settings;
-        task.file_path = files.at(i);
-        if (const QString reason = task_refusal(task); !reason.isEmpty())
-            return usage_error(QStringLiteral("%1: %2").arg(files.at(i), shown(reason)));
-        tasks.append({i + 1, task});
+    if (!options.batch_file.isEmpty()) {
+        // Every entry is checked before anything runs: a fault names the entry and its key.
+        QString why;
+        const std::optional<QByteArray> bytes =
+            plain_file::read(options.batch_file, batch_file::MAX_BYTES, &why);
+        if (!bytes)
+            return usage_error(Cli::tr("选项 --batch: %1").arg(shown(why)));
+        const PresetStore presets(user_preset_folder());
+        const std::optional<QList<ConvertTask>> listed = batch_file::read(
+            *bytes, options.settings, QFileInfo(options.batch_file).absolutePath(),
+            [&presets](const QString& name) { return presets.find(name); }, &why);
+        if (!listed)
+            return usage_error(shown(why));
+        for (const ConvertTask& task : *listed) {
+            tasks.append({int(tasks.size()) + 1, task});
+            files << task.file_path;
+        }
+    } else {
+        // Files as named (a missing one fails as its task, with its message), folders as the
+        // window adds them.
+        QSet<QString> listed;
+        QStringList empty_folders;
+        int skipped = 0;
+        for (const QString& input : options.inputs) {
+            const QFileInfo info(input);
+            QStringList found;
+            if (info.isDir()) {
+                int special = 0;
+                found = media_files_in_folder(info.absoluteFilePath(), options.recursive, &special,
+                                              options.settings.output_format);
+                skipped += special;
+                if (found.isEmpty())
+                    empty_folders << input;
+            } else {
+                found << info.absoluteFilePath();
+            }
+            for (const QString& file : found)
+                if (!listed.contains(file)) {
+                    listed.insert(file);
+                    files << file;
+                }
+        }
+        if (skipped > 0)
+            print(stderr, shown(skipped_entries_text(skipped)));
+        if (files.isEmpty())
+            return usage_error(
+                nothing_found_text(empty_folders.join(QStringLiteral(", ")),
+                                   options.settings.output_format) +
+                (options.recursive ? QString() : Cli::tr("（子文件夹要加 -r）")));
+
+        for (int i = 0; i < files.size(); ++i) {
+            ConvertTask task = options.settings;
+            task.file_path = files.at(i);
+            if (const QString reason = task_refusal(task); !reason.isEmpty())
+                return usage_error(QStringLiteral("%1: %2").arg(files.at(i), shown(reason)));
+            tasks.append({i + 1, task});
+        }
     }
 
     ConverterEngine engine;

@@ -55,6 +55,12 @@ PY
         printf '%s' '{"format":"marlinto-preset","version":1,"name":"音","mode":"视频转音频","settings":{"output_format":"mp3","audio_codec":"MP3","audio_bitrate":"192k","volume":1.5,"loudness_lufs":-16,"target_size_mb":0}}' >"$dir/audio.json"
         printf '%s' '{"format":"marlinto-preset","version":2,"name":"x","mode":"视频转视频"}' >"$dir/newer.json"
         ;;
+    batch_json)
+        # A batch mixing a preset, options and plain entries, and near misses.
+        printf '%s' '[{"input":"a.mp4","options":{"output_format":"gif","gif_width":320}},{"input":"/m/b.mkv","preset":"网页分享 H.264 720p 平衡"},{"input":"c.mp4","options":{"output_format":"mp3","audio_bitrate":"192k"}}]' >"$dir/mixed.json"
+        printf '%s' '[{"input":"a.mp4","options":{"quality":"超高"}}]' >"$dir/bad_value.json"
+        printf '%s' '[{"input":"../x/a.mp4","preset":"无"}]' >"$dir/no_preset.json"
+        ;;
     probe)
         # Tiny real media, one per container; the first byte picks the extension the probe's
         # file gets (the order of the list in fuzz_probe.cpp).
@@ -83,7 +89,7 @@ limit=(-max_total_time="$seconds")
 [[ -n ${MARLINTO_FUZZ_RUNS:-} ]] && limit=(-runs="$MARLINTO_FUZZ_RUNS" -seed=1)
 
 status=0
-for target in encoder_output setting_texts probe reverse_plan preset_json; do
+for target in encoder_output setting_texts probe reverse_plan preset_json batch_json; do
     seed "$target"
     corpus=$build/corpus/$target
     mkdir -p "$corpus" "$build/crashes"

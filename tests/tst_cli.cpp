@@ -215,6 +215,7 @@ private slots:
     void follows_the_environment_language_data();
     void follows_the_environment_language();
     void presets_from_the_config_folder();
+    void batch_file_mixes_modes();
 
 private:
     QString clip(const QString& name, double seconds = 1.0) {
@@ -1265,6 +1266,41 @@ void TestCli::follows_the_environment_language() {
 
 // The user's presets are the window's: presets/ in its config folder, found through
 // XDG_CONFIG_HOME as the window finds it.
+// One batch file, three results of three modes from one clip; a bad entry stops the whole
+// batch before anything runs.
+void TestCli::batch_file_mixes_modes() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(QDir(folder.path()).mkpath("clips"));
+    QVERIFY(test_support::make_clip(folder.filePath("clips/clip.mp4"), {1.0}));
+    const auto write = [&folder](const QString& name, const QByteArray& bytes) {
+        QFile file(folder.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    QVERIFY(write("bad.json", R"([{"input": "clips/clip.mp4", "options": {"output_format": "gif"}},
+                                 {"input": "clips/clip.mp4", "options": {"audio_bitrate": "999k"}}])"));
+    const Run bad = run_cli({"--batch", "bad.json"}, folder.path());
+    QCOMPARE(bad.exit_code, 2);
+    QVERIFY2(bad.err.contains(QStringLiteral("批处理文件第 2 项")) && bad.err.contains("audio_bitrate"),
+             qPrintable(bad.err));
+    QVERIFY(converted(folder.path()).isEmpty());
+
+    QVERIFY(write("batch.json", R"([
+        {"input": "clips/clip.mp4", "options": {"output_format": "gif", "gif_width": 32}},
+        {"input": "clips/clip.mp4", "options": {"output_format": "mp3"}},
+        {"input": "clips/clip.mp4", "preset": "网页分享 H.264 720p 平衡"}
+    ])"));
+    const Run run = run_cli({"--batch", "batch.json", "--output-dir", "out"}, folder.path());
+    QVERIFY2(run.exit_code == 0, qPrintable(run.err));
+    const QString out = folder.filePath("out/");
+    QCOMPARE(test_support::probe_streams(out + "clip_converted.gif"), QStringList{"video:gif"});
+    QCOMPARE(test_support::probe_size(out + "clip_converted.gif").width(), 32);
+    QCOMPARE(test_support::probe_streams(out + "clip_converted.mp3"), QStringList{"audio:mp3"});
+    QCOMPARE(test_support::probe_streams(out + "clip_converted.mp4"),
+             (QStringList{"video:h264", "audio:aac"}));
+    QCOMPARE(test_support::probe_size(out + "clip_converted.mp4").height(), 720);
+}
+
 void TestCli::presets_from_the_config_folder() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());

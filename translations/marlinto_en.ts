@@ -73,6 +73,61 @@
     </message>
 </context>
 <context>
+    <name>BatchFile</name>
+    <message>
+        <source>应为对象，如 {&quot;input&quot;: &quot;a.mp4&quot;}</source>
+        <translation>should be an object, like {&quot;input&quot;: &quot;a.mp4&quot;}</translation>
+    </message>
+    <message>
+        <source>未知的键 %1（可用: input, preset, options）</source>
+        <translation>unknown key %1 (known: input, preset, options)</translation>
+    </message>
+    <message>
+        <source>缺少输入文件（input）</source>
+        <translation>the input file (input) is missing</translation>
+    </message>
+    <message>
+        <source>输入文件（input）的路径含有无效的字符</source>
+        <translation>the input file&apos;s path (input) holds an invalid character</translation>
+    </message>
+    <message>
+        <source>预设（preset）应为预设的名称</source>
+        <translation>the preset (preset) should be a preset&apos;s name</translation>
+    </message>
+    <message>
+        <source>找不到预设“%1”（运行 marlinto-cli --list-presets 查看可用的预设）</source>
+        <translation>no preset &quot;%1&quot; (run marlinto-cli --list-presets to see the presets)</translation>
+    </message>
+    <message>
+        <source>设置（options）应为对象，键与预设文件的设置相同</source>
+        <translation>the settings (options) should be an object with the keys of a preset file&apos;s settings</translation>
+    </message>
+    <message>
+        <source>批处理文件太大（最多 %1 MB）</source>
+        <translation>The batch file is too large (at most %1 MB)</translation>
+    </message>
+    <message>
+        <source>批处理文件应为一个列表: [{&quot;input&quot;: &quot;a.mp4&quot;}, …]</source>
+        <translation>A batch file should be a list: [{&quot;input&quot;: &quot;a.mp4&quot;}, …]</translation>
+    </message>
+    <message>
+        <source>批处理文件中没有文件</source>
+        <translation>The batch file lists no files</translation>
+    </message>
+    <message>
+        <source>批处理文件中的文件太多（最多 %1 个）</source>
+        <translation>The batch file lists too many files (at most %1)</translation>
+    </message>
+    <message>
+        <source>批处理文件第 %1 项: %2</source>
+        <translation>Batch file, entry %1: %2</translation>
+    </message>
+    <message>
+        <source>批处理文件第 %1 项（%2）: %3</source>
+        <translation>Batch file, entry %1 (%2): %3</translation>
+    </message>
+</context>
+<context>
     <name>BatchNotifier</name>
     <message>
         <source>Marlinto 转换结束</source>
@@ -252,7 +307,7 @@
     <name>Cli</name>
     <message>
         <source>（GIF 的宽度用 --gif-width）</source>
-        <translation> (use --gif-width for a GIF's width)</translation>
+        <translation> (use --gif-width for a GIF&apos;s width)</translation>
     </message>
     <message>
         <source>选项 --%1 不用于 %2 输出，已忽略</source>
@@ -264,7 +319,7 @@
     </message>
     <message>
         <source>GIF 的最大宽度，16 到 7680 像素，高度按比例，不放大；0 保持原宽度（默认: 480）</source>
-        <translation>The GIF's width at most, 16 to 7680 pixels, the height following, never enlarged; 0 keeps the input's width (default: 480)</translation>
+        <translation>The GIF&apos;s width at most, 16 to 7680 pixels, the height following, never enlarged; 0 keeps the input&apos;s width (default: 480)</translation>
     </message>
     <message>
         <source>选项 --%1 的值无效: &quot;%2&quot;（可用: %3）</source>
@@ -639,6 +694,26 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>目标大小（上限），如 25M：按所选质量的结果更大时，两遍编码使输出接近这个大小（H.264/H.265/VP9/AV1）</source>
         <translation>Target size (a ceiling), e.g. 25M: when the result at the chosen quality is larger, two-pass encoding brings the output close to this size (H.264/H.265/VP9/AV1)</translation>
+    </message>
+    <message>
+        <source>按批处理文件转换：一个 JSON 列表，每项一个输入文件及其预设和设置（格式见 docs/reference.md）；每项从其他选项的设置开始。运行前检查每一项，有错时不转换任何文件</source>
+        <translation>Convert as a batch file says: a JSON list, each entry an input file with its preset and settings (format in docs/reference.md); each entry starts from the other options&apos; settings. Every entry is checked first; with any fault no file is converted</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>file</translation>
+    </message>
+    <message>
+        <source>使用 --batch 时文件由批处理文件给出，不能再在命令行上给出文件</source>
+        <translation>With --batch the files come from the batch file: give none on the command line</translation>
+    </message>
+    <message>
+        <source>选项 -r 不能与 --batch 一起使用：批处理文件列出的是文件</source>
+        <translation>Option -r cannot go with --batch: a batch file lists files</translation>
+    </message>
+    <message>
+        <source>选项 --batch: %1</source>
+        <translation>Option --batch: %1</translation>
     </message>
 </context>
 <context>
@@ -1360,6 +1435,13 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     </message>
 </context>
 <context>
+    <name>PlannedCommand</name>
+    <message>
+        <source>以下命令仅在按所选质量编码的结果大于目标大小 %1 MB 时运行</source>
+        <translation>The commands below run only when the result at the chosen quality is over the target size of %1 MB</translation>
+    </message>
+</context>
+<context>
     <name>Preset</name>
     <message>
         <source>文字</source>
@@ -1492,6 +1574,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>0（原宽度）或 16 到 7680</source>
         <translation>0 (the original width) or 16 to 7680</translation>
+    </message>
+    <message>
+        <source>没有名为 %1 的设置（可用的设置见 docs/presets.md）</source>
+        <translation>no setting is named %1 (docs/presets.md lists the settings)</translation>
     </message>
 </context>
 <context>
@@ -1733,7 +1819,7 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <name>SettingsPanel</name>
     <message>
         <source>HDR 视频（PQ 或 HLG，HDR 相机和许多手机拍摄）在不做色调映射的播放器上发灰：“转为 SDR”将其映射为 8 位 BT.709 画面；“保持 HDR”保留 10 位画面和 HDR 标记，仅用于 H.265、AV1、VP9 编码输出 MKV、MP4、WebM 或 MOV。SDR 视频不受影响</source>
-        <translation>HDR video (PQ or HLG, as recorded by HDR cameras and many phones) looks washed out in players that do not tone-map it: "Convert to SDR" maps it to an 8-bit BT.709 picture; "Keep HDR" keeps the 10-bit picture and its HDR tags, only with H.265, AV1 or VP9 into MKV, MP4, WebM or MOV. SDR video is not affected</translation>
+        <translation>HDR video (PQ or HLG, as recorded by HDR cameras and many phones) looks washed out in players that do not tone-map it: &quot;Convert to SDR&quot; maps it to an 8-bit BT.709 picture; &quot;Keep HDR&quot; keeps the 10-bit picture and its HDR tags, only with H.265, AV1 or VP9 into MKV, MP4, WebM or MOV. SDR video is not affected</translation>
     </message>
     <message>
         <source>使用NVIDIA/AMD显卡加速转换（仅H.264/H.265有效）</source>
@@ -1972,8 +2058,6 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <translation>HDR picture:</translation>
     </message>
     <message>
-        <source>HDR 视频（PQ 或 HLG，HDR 相机和许多手机拍摄）在不做色调映射的播放器上发灰：“转为 SDR”将其映射为 8 位 BT.709 画面；“保持 HDR”保留 10 位画面和 HDR 标记，仅用于 H.265、AV1、VP9 编码输出 MKV、MP4、WebM 或 MOV。SDR 视频不受影响</source>
-        <translation>HDR video (PQ or HLG, as recorded by HDR cameras and many phones) looks washed out in players that do not tone-map it: "Convert to SDR" maps it to an 8-bit BT.709 picture; "Keep HDR" keeps the 10-bit picture and its HDR tags, only with H.265, AV1 or VP9 into MKV, MP4, WebM or MOV. SDR video is not affected</translation>
         <source>GIF宽度:</source>
         <translation>GIF width:</translation>
     </message>
@@ -2109,8 +2193,6 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <translation>loudness %1 LUFS</translation>
     </message>
     <message>
-        <source>HDR 画面</source>
-        <translation>HDR picture</translation>
         <source>GIF 原宽度</source>
         <translation>GIF at the original width</translation>
     </message>
@@ -2323,8 +2405,6 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <translation>A GIF input has no HDR picture</translation>
     </message>
     <message>
-        <source>%1 格式下当前视频编码不能保存 HDR，HDR 输入会转为 SDR（保持 HDR 需 H.265、AV1 或 VP9 编码，输出 MKV、MP4、WebM 或 MOV）</source>
-        <translation>The current video codec cannot keep HDR in %1; an HDR input is converted to SDR (keeping HDR needs H.265, AV1 or VP9 into MKV, MP4, WebM or MOV)</translation>
         <source>GIF 输出由“GIF宽度”“GIF帧率”和“播放次数”决定</source>
         <translation>GIF output is set by “GIF width”, “GIF fps” and “Plays”</translation>
     </message>
@@ -2462,13 +2542,6 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>无法识别的帧率: %1</source>
         <translation>Unrecognised frame rate: %1</translation>
-    </message>
-</context>
-<context>
-    <name>PlannedCommand</name>
-    <message>
-        <source>以下命令仅在按所选质量编码的结果大于目标大小 %1 MB 时运行</source>
-        <translation>The commands below run only when the result at the chosen quality is over the target size of %1 MB</translation>
     </message>
 </context>
 </TS>

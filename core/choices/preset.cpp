@@ -115,6 +115,12 @@ UserText json_error_text(QJsonParseError::ParseError error) {
 
 } // namespace
 
+QString json_refusal(const QJsonParseError& parse) {
+    return user_text("Preset", "不是有效的 JSON 文件（第 %1 个字符处: %2）")
+        .arg(parse.offset)
+        .arg(json_error_text(parse.error));
+}
+
 std::optional<Preset> preset_from_json(const QByteArray& bytes, QString* error) {
     const auto fail = [error](const QString& reason) {
         if (error)
@@ -124,9 +130,7 @@ std::optional<Preset> preset_from_json(const QByteArray& bytes, QString* error) 
     QJsonParseError parse;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parse);
     if (parse.error != QJsonParseError::NoError)
-        return fail(user_text("Preset", "不是有效的 JSON 文件（第 %1 个字符处: %2）")
-                        .arg(parse.offset)
-                        .arg(json_error_text(parse.error)));
+        return fail(json_refusal(parse));
     const QJsonObject root = document.object();
     if (!document.isObject() || root.value(QStringLiteral("format")).toString() != preset_format::TAG)
         return fail(user_text("Preset", "不是 Marlinto 预设文件（缺少 \"format\": \"%1\"）")
@@ -157,15 +161,8 @@ std::optional<Preset> preset_from_json(const QByteArray& bytes, QString* error) 
         return fail(user_text("Preset", "预设文件的设置（settings）应为对象"));
     preset.settings = preset_settings(window_opening_task());
     const QJsonObject values = settings.toObject();
-    for (const setting::Row* row : setting::preset_rows()) {
-        const QJsonValue value = values.value(row->key);
-        if (value.isUndefined())
-            continue;
-        if (!has_kind(value, row->kind))
-            return fail(user_text("Preset", "设置 %1 的类型错误：应为%2")
-                            .arg(UserText::plain(row->key), kind_text(row->kind)));
-        row->set(preset.settings, value);
-    }
+    if (const QString reason = set_preset_values(values, preset.settings, false); !reason.isEmpty())
+        return fail(reason);
     // A GIF preset from before the GIF had a width of its own kept its size as the video's.
     if (preset.mode == mode::VIDEO_TO_GIF && !values.contains(QStringLiteral("gif_width")))
         if (const int width = old_gif_width(preset.settings); width > 0)
@@ -173,6 +170,26 @@ std::optional<Preset> preset_from_json(const QByteArray& bytes, QString* error) 
     if (const QString reason = preset_refusal(preset.mode, preset.settings); !reason.isEmpty())
         return fail(reason);
     return preset;
+}
+
+QString set_preset_values(const QJsonObject& values, ConvertTask& settings, bool refuse_unknown) {
+    const QList<const setting::Row*> rows = setting::preset_rows();
+    if (refuse_unknown)
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+            if (std::none_of(rows.cbegin(), rows.cend(),
+                             [&](const setting::Row* row) { return row->key == it.key(); }))
+                return user_text("Preset", "没有名为 %1 的设置（可用的设置见 docs/presets.md）")
+                    .arg(UserText::plain(it.key()));
+    for (const setting::Row* row : rows) {
+        const QJsonValue value = values.value(row->key);
+        if (value.isUndefined())
+            continue;
+        if (!has_kind(value, row->kind))
+            return user_text("Preset", "设置 %1 的类型错误：应为%2")
+                .arg(UserText::plain(row->key), kind_text(row->kind));
+        row->set(settings, value);
+    }
+    return {};
 }
 
 UserText shown_preset_name(const Preset& preset) {

@@ -4,6 +4,8 @@
 #include "core/task/convert_task.h"
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QJsonParseError>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -36,6 +38,15 @@ QByteArray preset_to_json(const Preset& preset);
 // is not JSON, not a preset, newer than this program, or holds a value the program does not
 // offer. A missing settings key keeps the window's opening choice; an unknown one is ignored.
 std::optional<Preset> preset_from_json(const QByteArray& bytes, QString* error);
+
+// Why a JSON text could not be read, in the user's words rather than Qt's English.
+QString json_refusal(const QJsonParseError& parse);
+
+// Sets the settings named in values (a preset file's "settings": keys as docs/presets.md lists
+// them), each checked for its JSON type; "" or the Chinese reason naming the key. A key no
+// setting has is ignored (a newer program's) unless refuse_unknown. Values are not checked
+// against what the window offers: preset_refusal does that for the whole set.
+QString set_preset_values(const QJsonObject& values, ConvertTask& settings, bool refuse_unknown);
 
 // Why a preset cannot be used ("" when it can): the mode, every list value against the
 // window's lists, numbers in range, and the task checks the window and the command line apply.
