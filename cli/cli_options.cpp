@@ -100,6 +100,11 @@ CliParse parse_command_line(const QStringList& arguments, const QString& preset_
                 "（格式见 docs/reference.md）；每项从其他选项的设置开始。"
                 "运行前检查每一项，有错时不转换任何文件"),
         Cli::tr("文件"));
+    const QCommandLineOption when_done(
+        QStringLiteral("when-done"),
+        Cli::tr("全部文件处理完后（未被中断时）倒数 60 秒，再通过系统的登录管理服务（logind）"
+                "休眠或关机；倒数时按 Ctrl+C 取消: suspend/休眠, poweroff/关机"),
+        Cli::tr("操作"));
     const QCommandLineOption start_option(
         QStringLiteral("start"),
         Cli::tr("剪辑的开始时间: 秒数（12.5）或 [时:]分:秒[.毫秒]（01:02.5）"
@@ -127,7 +132,7 @@ CliParse parse_command_line(const QStringList& arguments, const QString& preset_
     QList<std::pair<int, QCommandLineOption>> ranked = {
         {10, preset}, {12, batch}, {160, start_option}, {170, end_option}, {240, recursive},
         {250, jobs},  {260, dry_run},      {270, quiet},      {280, verbose},
-        {290, json},  {320, list_presets}};
+        {290, json},  {300, when_done}, {320, list_presets}};
     // The settings' flags, which turn a setting on.
     QList<std::pair<QCommandLineOption, const setting::Row*>> flags;
     for (const setting::Row& row : setting::rows()) {
@@ -353,6 +358,16 @@ CliParse parse_command_line(const QStringList& arguments, const QString& preset_
     options.quiet = parser.isSet(quiet);
     options.verbose = parser.isSet(verbose);
     options.json = parser.isSet(json);
+    if (parser.isSet(when_done)) {
+        const QString action = parser.value(when_done).trimmed().toLower();
+        if (action == QLatin1String("suspend") || action == QStringLiteral("休眠"))
+            options.when_done = QStringLiteral("suspend");
+        else if (action == QLatin1String("poweroff") || action == QStringLiteral("关机"))
+            options.when_done = QStringLiteral("poweroff");
+        else
+            return usage_error(bad_value("when-done", parser.value(when_done),
+                                         QStringLiteral("suspend/休眠, poweroff/关机")));
+    }
     options.inputs = parser.positionalArguments();
     if (parser.isSet(batch)) {
         options.batch_file = parser.value(batch);

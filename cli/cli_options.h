@@ -10,6 +10,7 @@ struct CliOptions {
     ConvertTask settings;    // the window's defaults, changed by the options; no file_path
     QStringList inputs;      // files and folders as given
     QString batch_file;      // --batch: the files and their settings come from this file
+    QString when_done;       // --when-done: "suspend", "poweroff" or "" (nothing)
     bool recursive = false;
     bool dry_run = false;
     bool quiet = false;

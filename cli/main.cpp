@@ -18,18 +18,28 @@
 #include "core/files/folder_scan.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSet>
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <optional>
+
+#ifdef MARLINTO_HAVE_DBUS
+#include "utils/logind.h"
+#endif
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
 
 namespace {
+
+// --when-done's countdown, in seconds.
+constexpr int WHEN_DONE_SECONDS = 60;
 
 void print(FILE* stream, const QString& text) {
     QByteArray bytes = text.toUtf8();
@@ -181,6 +191,28 @@ int main(int argc, char* argv[]) {
         return report.summary(cli_signals::stop_pending());
     }
 
+#ifdef MARLINTO_HAVE_DBUS
+    const std::optional<logind::Action> when_done =
+        options.when_done.isEmpty()        ? std::nullopt
+        : options.when_done == "suspend" ? std::optional(logind::Action::Suspend)
+                                           : std::optional(logind::Action::PowerOff);
+    if (when_done) {
+        // Asked before the batch: a machine that will not do it says so now, not hours later.
+        QString refusal;
+        QEventLoop asking;
+        logind::check(*when_done, &asking, [&](const QString& why) {
+            refusal = why;
+            asking.quit();
+        });
+        asking.exec();
+        if (!refusal.isEmpty())
+            return usage_error(Cli::tr("选项 --when-done: %1").arg(shown(refusal)));
+    }
+#else
+    if (!options.when_done.isEmpty())
+        return usage_error(Cli::tr("选项 --when-done: 此版本不支持休眠和关机（编译时没有 Qt D-Bus）"));
+#endif
+
     // The report takes the events on the pool's threads as they come.
     ConversionEvents events;
     events.on_progress = [&report](int id, int percent, const QString& message) {
@@ -197,6 +229,8 @@ int main(int argc, char* argv[]) {
     events.on_stage = [&report](int id, const TaskStage& stage) { report.stage(id, stage); };
 
     std::atomic<bool> interrupted{false};
+    bool counting_down = false; // --when-done's countdown runs: Ctrl+C cancels it
+    bool countdown_cancelled = false;
     // The handle exists before the batch's thread runs: a stop from here on cannot be lost.
     const std::unique_ptr<BatchHandle> batch =
         engine.start_batch(tasks, events, options.jobs, [&app] {
@@ -205,6 +239,12 @@ int main(int argc, char* argv[]) {
     // Read on this thread once exec() runs, also what came before.
     SignalReader::Actions actions;
     actions.stop = [&] {
+        if (counting_down) {
+            counting_down = false;
+            countdown_cancelled = true;
+            QCoreApplication::quit();
+            return;
+        }
         // Running encoders stop and their partial files are removed; waiting files never start.
         interrupted = true;
         batch->cancel();
@@ -225,5 +265,27 @@ int main(int argc, char* argv[]) {
     QCoreApplication::exec();
     batch->wait();
     // A Ctrl+C that came as the last file ended, not read before the loop left, still counts.
-    return report.summary(interrupted || cli_signals::stop_pending());
+    const bool stopped = interrupted || cli_signals::stop_pending();
+    const int status = report.summary(stopped);
+#ifdef MARLINTO_HAVE_DBUS
+    if (when_done && !stopped) {
+        const QString what = *when_done == logind::Action::Suspend ? Cli::tr("休眠") : Cli::tr("关机");
+        print(stderr, Cli::tr("全部文件已处理，%1 秒后%2（按 Ctrl+C 取消）").arg(WHEN_DONE_SECONDS).arg(what));
+        counting_down = true;
+        QTimer::singleShot(WHEN_DONE_SECONDS * 1000, &app, [&] {
+            if (!counting_down)
+                return;
+            counting_down = false;
+            logind::request(*when_done, &app, [&](const QString& refusal) {
+                if (!refusal.isEmpty())
+                    print(stderr, shown(refusal));
+                QCoreApplication::quit();
+            });
+        });
+        QCoreApplication::exec();
+        if (countdown_cancelled)
+            print(stderr, Cli::tr("已取消%1").arg(what));
+    }
+#endif
+    return status;
 }

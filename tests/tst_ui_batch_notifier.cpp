@@ -1,6 +1,7 @@
 // A batch that ends while the user is in another window sends one desktop notification with
 // how many files succeeded and failed; none while the window is in front, none per file.
 #include "ui/batch_notifier.h"
+#include "private_bus.h"
 #include "ui_test_fixture.h"
 
 #include <QProcess>
@@ -83,45 +84,16 @@ private slots:
     void none_while_the_window_is_active();
     void none_for_a_stopped_batch();
     void desktop_service_receives_it();
-    void cleanupTestCase();
 
 private:
-    QTemporaryDir bus_dir_;
-    QProcess bus_; // a private session bus for the desktop service test
+    PrivateBus bus_; // a private session bus for the desktop service test
 };
 
 void TestBatchNotifier::initTestCase() {
     QVERIFY2(!test_support::ffmpeg().isEmpty(), "ffmpeg is needed");
     // The desktop test talks to its own bus, never to the user's desktop.
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty())
-        return;
-    // No service folders: nothing installed on this machine may start on the test's bus.
-    const QString config = bus_dir_.filePath("bus.conf");
-    QFile file(config);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(
-        QStringLiteral(
-            R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)")
-            .arg(bus_dir_.path())
-            .toUtf8());
-    file.close();
-    bus_.start(daemon, {"--config-file=" + config, "--nofork", "--print-address=1"});
-    if (!bus_.waitForStarted() || !bus_.waitForReadyRead(5000))
-        return;
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus_.readLine().trimmed());
+    if (bus_.start())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus_.address().toLocal8Bit());
 }
 
 void TestBatchNotifier::one_notification_per_batch_data() {
@@ -192,7 +164,7 @@ void TestBatchNotifier::desktop_service_receives_it() {
 #ifndef MARLINTO_HAVE_DBUS
     QSKIP("built without Qt D-Bus: notifications go through the tray icon");
 #else
-    if (bus_.state() != QProcess::Running)
+    if (!bus_.running())
         QSKIP("dbus-daemon is not installed");
     QWidget window; // never shown, so never active
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -219,13 +191,6 @@ void TestBatchNotifier::desktop_service_receives_it() {
     QCOMPARE(service.received.size(), 1); // the first note was not kept back and resent
     QDBusConnection::disconnectFromBus(QStringLiteral("service"));
 #endif
-}
-
-void TestBatchNotifier::cleanupTestCase() {
-    if (bus_.state() == QProcess::Running) {
-        bus_.terminate();
-        bus_.waitForFinished(5000);
-    }
 }
 
 QTEST_MAIN(TestBatchNotifier)

@@ -715,6 +715,38 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>选项 --batch: %1</source>
         <translation>Option --batch: %1</translation>
     </message>
+    <message>
+        <source>全部文件处理完后（未被中断时）倒数 60 秒，再通过系统的登录管理服务（logind）休眠或关机；倒数时按 Ctrl+C 取消: suspend/休眠, poweroff/关机</source>
+        <translation>Once every file is done (unless interrupted), count down 60 s, then suspend or power off through the system&apos;s login manager (logind); Ctrl+C during the countdown cancels: suspend/休眠, poweroff/关机</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>action</translation>
+    </message>
+    <message>
+        <source>选项 --when-done: %1</source>
+        <translation>Option --when-done: %1</translation>
+    </message>
+    <message>
+        <source>选项 --when-done: 此版本不支持休眠和关机（编译时没有 Qt D-Bus）</source>
+        <translation>Option --when-done: this build cannot suspend or power off (built without Qt D-Bus)</translation>
+    </message>
+    <message>
+        <source>休眠</source>
+        <translation>Suspend</translation>
+    </message>
+    <message>
+        <source>关机</source>
+        <translation>Power off</translation>
+    </message>
+    <message>
+        <source>全部文件已处理，%1 秒后%2（按 Ctrl+C 取消）</source>
+        <translation>Every file is done. %2 in %1 s (Ctrl+C cancels)</translation>
+    </message>
+    <message>
+        <source>已取消%1</source>
+        <translation>%1 cancelled</translation>
+    </message>
 </context>
 <context>
     <name>CommandCopy</name>
@@ -1146,6 +1178,29 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>只看 %1</source>
         <translation>Only %1</translation>
+    </message>
+</context>
+<context>
+    <name>Logind</name>
+    <message>
+        <source>休眠</source>
+        <translation>suspend</translation>
+    </message>
+    <message>
+        <source>关机</source>
+        <translation>power off</translation>
+    </message>
+    <message>
+        <source>无法%1: 系统的登录管理服务（logind）没有接受请求（%2）</source>
+        <translation>Cannot %1: the system&apos;s login manager (logind) did not accept the request (%2)</translation>
+    </message>
+    <message>
+        <source>无法%1: 这台机器不支持（logind 回答 na）</source>
+        <translation>Cannot %1: this machine does not support it (logind answered na)</translation>
+    </message>
+    <message>
+        <source>无法%1: 系统不允许当前用户这样做（logind 回答 %2）</source>
+        <translation>Cannot %1: the system does not allow this user to (logind answered %2)</translation>
     </message>
 </context>
 <context>
@@ -2542,6 +2597,57 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>无法识别的帧率: %1</source>
         <translation>Unrecognised frame rate: %1</translation>
+    </message>
+</context>
+<context>
+    <name>WhenDone</name>
+    <message>
+        <source>无</source>
+        <translation>Nothing</translation>
+    </message>
+    <message>
+        <source>退出程序</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>休眠</source>
+        <translation>Suspend</translation>
+    </message>
+    <message>
+        <source>关机</source>
+        <translation>Power off</translation>
+    </message>
+    <message>
+        <source>完成后</source>
+        <translation>When done</translation>
+    </message>
+    <message>
+        <source>完成后: %1</source>
+        <translation>When done: %1</translation>
+    </message>
+    <message>
+        <source>全部转换完成后: %1</source>
+        <translation>When every file is done: %1</translation>
+    </message>
+    <message>
+        <source>此版本不支持休眠和关机（编译时没有 Qt D-Bus）</source>
+        <translation>This build cannot suspend or power off (built without Qt D-Bus)</translation>
+    </message>
+    <message>
+        <source>所有文件已转换完，%1 秒后%2。</source>
+        <translation>Every file is done. %2 in %1 s.</translation>
+    </message>
+    <message>
+        <source>立即%1</source>
+        <translation>%1 now</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>已取消完成后的操作</source>
+        <translation>The action when done was cancelled</translation>
     </message>
 </context>
 </TS>

@@ -14,6 +14,7 @@
 #include "ui/settings_panel.h"
 #include "ui/settings_store.h"
 #include "ui/styles.h"
+#include "ui/when_done.h"
 #include "utils/logger.h"
 
 #include <QAction>
@@ -83,6 +84,13 @@ MainWindow::MainWindow(Services services, QWidget* parent)
             _mark_unfit_rows();
     });
     batch_ = std::make_unique<BatchController>(*files_, services_.clock_ms);
+    when_done_ = new WhenDone(this, services_.when_done_seconds);
+    connect(when_done_, &WhenDone::message, this, &MainWindow::log);
+    connect(batch_.get(), &BatchController::finished, when_done_, &WhenDone::batch_ended);
+    connect(batch_.get(), &BatchController::running_changed, when_done_, [this](bool running) {
+        if (running)
+            when_done_->cancel();
+    });
     connect(batch_.get(), &BatchController::message, this, &MainWindow::log);
     connect(batch_.get(), &BatchController::file_message, this, &MainWindow::log_file);
 
@@ -171,6 +179,8 @@ void MainWindow::_build_menu() {
     QAction* quit_action = file_menu->addAction(tr("退出"));
     quit_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     connect(quit_action, &QAction::triggered, this, &QWidget::close);
+
+    menuBar()->addMenu(when_done_->menu());
 
     auto* language_menu =
         new LanguageMenu(services_.language, services_.settings, *services_.dialogs, this);

@@ -28,6 +28,7 @@ class QWidget;
 class RowActions;
 class SettingsPanel;
 class SettingsStore;
+class WhenDone;
 namespace spdlog {
 class logger;
 }
@@ -58,6 +59,7 @@ public:
         // Where the window remembers its settings and unfinished files; none: nothing is.
         std::shared_ptr<QSettings> settings;
         BatchNotifier::Delivery notify; // default: the desktop's notifications
+        int when_done_seconds = 60;     // 完成后's countdown
         // The language the texts were loaded in (default: the system's); the language menu
         // shows it chosen.
         Language language = system_language();
@@ -190,6 +192,7 @@ private:
     std::unique_ptr<SettingsStore> settings_store_; // none when nothing is remembered
     bool closing_for_signal_ = false;
     BatchNotifier* batch_notifier_ = nullptr;
+    WhenDone* when_done_ = nullptr; // 完成后
     QString last_output_; // the last output a batch finished
     InputFacts* input_facts_ = nullptr; // none without an engine
     QString range_waits_for_; // the file whose range dialog waits for its length
