@@ -62,8 +62,8 @@ private slots:
     void reset_restores_the_modes_format();
     void effort_size_and_loudness_data();
     void effort_size_and_loudness();
-    void target_size_greys_the_quality_data();
-    void target_size_greys_the_quality();
+    void target_size_leaves_the_quality_on_data();
+    void target_size_leaves_the_quality_on();
     void gif_mode_shows_its_own_settings();
     void gif_width_reaches_the_gif_data();
     void gif_width_reaches_the_gif();
@@ -437,25 +437,22 @@ void TestSettings::effort_size_and_loudness() {
     QCOMPARE(panel->lbl_applied()->text(), QStringLiteral("将应用: 默认设置"));
 }
 
-void TestSettings::target_size_greys_the_quality_data() {
+void TestSettings::target_size_leaves_the_quality_on_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("codec");
-    QTest::addColumn<bool>("size_decides"); // the target size takes effect
-    QTest::newRow("H.264") << 0 << "mp4" << "H.264" << true;
-    QTest::newRow("VP9 in WebM") << 0 << "webm" << "VP9" << true;
-    QTest::newRow("GIF to video, H.265") << 3 << "mkv" << "H.265" << true;
-    // The target size has no effect with MPEG4: the quality keeps its own reason or none.
-    QTest::newRow("MPEG4") << 0 << "mp4" << "MPEG4" << false;
+    QTest::newRow("H.264") << 0 << "mp4" << "H.264";
+    QTest::newRow("VP9 in WebM") << 0 << "webm" << "VP9";
+    QTest::newRow("GIF to video, H.265") << 3 << "mkv" << "H.265";
+    QTest::newRow("MPEG4") << 0 << "mp4" << "MPEG4";
 }
 
-// While a target size decides the video's rate the quality list is greyed with that reason,
-// and comes back with "不限".
-void TestSettings::target_size_greys_the_quality() {
+// A target size is a ceiling met at the chosen quality when that fits: the quality list keeps
+// its state and its tooltip whatever the size.
+void TestSettings::target_size_leaves_the_quality_on() {
     QFETCH(int, mode);
     QFETCH(QString, format);
     QFETCH(QString, codec);
-    QFETCH(bool, size_decides);
     Harness h(missing_engine());
     SettingsPanel* panel = h->settings_panel;
     panel->mode_group()->button(mode)->click();
@@ -464,20 +461,12 @@ void TestSettings::target_size_greys_the_quality() {
     QComboBox* quality = panel->control<QComboBox>("quality");
     const bool quality_alone = quality->isEnabled();
     const QString own_tip = quality->toolTip();
-
     panel->control<QSpinBox>("target_size_mb")->setValue(24);
-    const QString reason =
-        setting_effects(panel->current_route(), panel->settings_task()).of("quality");
-    QCOMPARE(quality->isEnabled(), quality_alone && !size_decides);
-    QCOMPARE(reason.contains(QStringLiteral("目标大小")), size_decides);
-    if (!quality->isEnabled())
-        QCOMPARE(quality->toolTip(), reason);
-    // The list keeps its choice, which counts again without a target.
-    quality->setCurrentText(QStringLiteral("低"));
-    panel->control<QSpinBox>("target_size_mb")->setValue(0);
     QCOMPARE(quality->isEnabled(), quality_alone);
     QCOMPARE(quality->toolTip(), own_tip);
-    QCOMPARE(panel->settings_task().quality, QStringLiteral("低"));
+    QVERIFY(!setting_effects(panel->current_route(), panel->settings_task())
+                 .of("quality")
+                 .contains(QStringLiteral("目标大小")));
 }
 
 // 视频转GIF shows the GIF's width, frame rate and times played together, in view at the

@@ -2463,10 +2463,6 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <source>GIF 输出由“GIF宽度”“GIF帧率”和“播放次数”决定</source>
         <translation>GIF output is set by “GIF width”, “GIF fps” and “Plays”</translation>
     </message>
-    <message>
-        <source>设置了目标大小时按目标大小算出的码率编码，质量设置不起作用；要按质量编码，请把目标大小设为“不限”</source>
-        <translation>With a target size the video is encoded at the rate the size gives, so the quality has no effect; to encode by quality, set the target size to “None”</translation>
-    </message>
 </context>
 <context>
     <name>TaskStage</name>

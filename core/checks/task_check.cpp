@@ -392,12 +392,8 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
     }
     e.set({"effort"}, effort_effect(command));
     e.set({"target_size_mb"}, target_size_effect(route, command));
-    // Two passes at the target's rate replace the quality's constant-quality encode.
-    if (task.target_size_mb > 0.0 && e.of(QStringLiteral("target_size_mb")).isEmpty() &&
-        e.of(QStringLiteral("quality")).isEmpty())
-        e.set({"quality"},
-              user_text("TaskCheck", "设置了目标大小时按目标大小算出的码率编码，"
-                                     "质量设置不起作用；要按质量编码，请把目标大小设为“不限”"));
+    // A target size is a ceiling: the quality's run comes first and stays when it fits, so the
+    // quality keeps deciding under a target.
     e.set({"loudness_lufs"}, loudness_effect(route, command));
     if (copies_video(route, task)) {
         const QString copied = user_text("TaskCheck", "直接复制视频时不解码画面，此项不起作用");
