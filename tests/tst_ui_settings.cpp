@@ -131,14 +131,28 @@ void TestSettings::mode_switch() {
              h->settings_panel->mode_group()->button(mode)->text());
     QCOMPARE(combo_entries(h->settings_panel->control<QComboBox>("output_format")), formats);
     QCOMPARE(h->settings_panel->control<QComboBox>("output_format")->currentIndex(), 0);
-    QCOMPARE(h->settings_panel->video_settings()->isVisible(), video_shown);
-    QCOMPARE(h->settings_panel->gif_settings()->isVisible(), gif_shown);
-    QCOMPARE(h->settings_panel->audio_settings()->isVisible(), audio_shown);
-    // The advanced and output groups never hide.
+    SettingsTabs* tabs = h->settings_panel->tabs();
+    QCOMPARE(tabs->shows(setting::Group::Video), video_shown);
+    QCOMPARE(tabs->shows(setting::Group::Gif), gif_shown);
+    QCOMPARE(tabs->shows(setting::Group::Audio), audio_shown);
+    // The bar holds the tabs of the groups shown, in the table's order; the mode opens on its
+    // own settings: the first of them.
+    QStringList titles;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->isTabVisible(i))
+            titles << tabs->tabText(i);
+    QStringList expected;
+    for (const auto& [group, title] : {std::pair{setting::Group::Video, "视频"},
+                                       {setting::Group::Gif, "GIF"},
+                                       {setting::Group::Audio, "音频"}})
+        if (tabs->shows(group))
+            expected << QString::fromUtf8(title);
+    QCOMPARE(titles, expected << QStringLiteral("高级"));
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), expected.first());
+    // The advanced tab, the mode and the output folder never hide.
+    QVERIFY(tabs->shows(setting::Group::Advanced));
     for (QGroupBox* group : h->findChildren<QGroupBox*>())
-        if (group->title() == "高级设置" || group->title() == "输出设置" ||
-            group->title() == "转换模式" || group->title() == "输出格式")
-            QVERIFY2(group->isVisible(), qPrintable(group->title()));
+        QVERIFY2(group->isVisible(), qPrintable(group->title()));
 }
 
 void TestSettings::switching_back_restores_formats_and_groups() {
@@ -148,12 +162,12 @@ void TestSettings::switching_back_restores_formats_and_groups() {
     QTest::mouseClick(h->settings_panel->mode_group()->button(2), Qt::LeftButton);
     QCOMPARE(h->settings_panel->control<QComboBox>("output_format")->currentText(),
              QStringLiteral("mp3"));
-    QVERIFY(!h->settings_panel->video_settings()->isVisible());
+    QVERIFY(!h->settings_panel->tabs()->shows(setting::Group::Video));
     QTest::mouseClick(h->settings_panel->mode_group()->button(0), Qt::LeftButton);
     QCOMPARE(h->settings_panel->control<QComboBox>("output_format")->currentText(),
              QStringLiteral("mp4"));
-    QVERIFY(h->settings_panel->video_settings()->isVisible());
-    QVERIFY(h->settings_panel->audio_settings()->isVisible());
+    QVERIFY(h->settings_panel->tabs()->shows(setting::Group::Video));
+    QVERIFY(h->settings_panel->tabs()->shows(setting::Group::Audio));
 }
 
 void TestSettings::resolution_enables_width_box_only_for_custom() {
@@ -212,10 +226,13 @@ void TestSettings::wheel_scrolls_the_panel_unless_the_control_has_focus() {
     h->resize(1100, 700);
     h->show();
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    // The settings pane dragged to its narrowest: the lines in one column, taller than the
+    // window.
+    h->splitter->setSizes({h->width(), 0});
     QScrollArea* area = h->settings_panel->scroll_area();
     QVERIFY(area);
     QScrollBar* bar = area->verticalScrollBar();
-    QVERIFY(bar->maximum() > 0); // the panel is taller than the window at its smallest
+    QTRY_VERIFY(bar->maximum() > 0);
 
     auto turn_down = [](QWidget* target) {
         const QPointF inside(target->width() / 2.0, target->height() / 2.0);
@@ -492,7 +509,7 @@ void TestSettings::gif_mode_shows_its_own_settings() {
     QVERIFY(panel->lbl_applied()->text().contains(QStringLiteral("分辨率")));
 
     panel->mode_group()->button(1)->click();
-    QVERIFY(panel->video_settings()->isHidden());
+    QVERIFY(!panel->tabs()->shows(setting::Group::Video));
     QSpinBox* width = panel->control<QSpinBox>("gif_width");
     QSpinBox* plays = panel->control<QSpinBox>("gif_loop");
     QCoreApplication::processEvents();
@@ -529,7 +546,7 @@ void TestSettings::gif_mode_shows_its_own_settings() {
 
     // Back in 视频转视频 the size is there again, and the GIF's settings are not.
     panel->mode_group()->button(0)->click();
-    QVERIFY(panel->gif_settings()->isHidden());
+    QVERIFY(!panel->tabs()->shows(setting::Group::Gif));
     QCOMPARE(panel->settings_task().resolution, QStringLiteral("1280x720"));
     QCOMPARE(panel->settings_task().gif_width, window_opening_task().gif_width);
 }
@@ -636,8 +653,8 @@ void TestSettings::tasks_take_every_setting() {
     for (const int mode : {0, 1, 0}) {
         panel->mode_group()->button(mode)->click();
         const bool gif = mode == 1;
-        QCOMPARE(panel->video_settings()->isHidden(), gif);
-        QCOMPARE(panel->gif_settings()->isHidden(), !gif);
+        QCOMPARE(panel->tabs()->shows(setting::Group::Video), !gif);
+        QCOMPARE(panel->tabs()->shows(setting::Group::Gif), gif);
         const ConverterEngine::TaskList tasks = h->collect_tasks();
         QCOMPARE(tasks.size(), 2);
         for (int i = 0; i < 2; ++i) {

@@ -252,7 +252,7 @@
     <name>Cli</name>
     <message>
         <source>（GIF 的宽度用 --gif-width）</source>
-        <translation> (use --gif-width for a GIF's width)</translation>
+        <translation> (use --gif-width for a GIF&apos;s width)</translation>
     </message>
     <message>
         <source>选项 --%1 不用于 %2 输出，已忽略</source>
@@ -264,7 +264,7 @@
     </message>
     <message>
         <source>GIF 的最大宽度，16 到 7680 像素，高度按比例，不放大；0 保持原宽度（默认: 480）</source>
-        <translation>The GIF's width at most, 16 to 7680 pixels, the height following, never enlarged; 0 keeps the input's width (default: 480)</translation>
+        <translation>The GIF&apos;s width at most, 16 to 7680 pixels, the height following, never enlarged; 0 keeps the input&apos;s width (default: 480)</translation>
     </message>
     <message>
         <source>选项 --%1 的值无效: &quot;%2&quot;（可用: %3）</source>
@@ -1356,6 +1356,13 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     </message>
 </context>
 <context>
+    <name>PlannedCommand</name>
+    <message>
+        <source>以下命令仅在按所选质量编码的结果大于目标大小 %1 MB 时运行</source>
+        <translation>The commands below run only when the result at the chosen quality is over the target size of %1 MB</translation>
+    </message>
+</context>
+<context>
     <name>Preset</name>
     <message>
         <source>文字</source>
@@ -1729,7 +1736,7 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <name>SettingsPanel</name>
     <message>
         <source>HDR 视频（PQ 或 HLG，HDR 相机和许多手机拍摄）在不做色调映射的播放器上发灰：“转为 SDR”将其映射为 8 位 BT.709 画面；“保持 HDR”保留 10 位画面和 HDR 标记，仅用于 H.265、AV1、VP9 编码输出 MKV、MP4、WebM 或 MOV。SDR 视频不受影响</source>
-        <translation>HDR video (PQ or HLG, as recorded by HDR cameras and many phones) looks washed out in players that do not tone-map it: "Convert to SDR" maps it to an 8-bit BT.709 picture; "Keep HDR" keeps the 10-bit picture and its HDR tags, only with H.265, AV1 or VP9 into MKV, MP4, WebM or MOV. SDR video is not affected</translation>
+        <translation>HDR video (PQ or HLG, as recorded by HDR cameras and many phones) looks washed out in players that do not tone-map it: &quot;Convert to SDR&quot; maps it to an 8-bit BT.709 picture; &quot;Keep HDR&quot; keeps the 10-bit picture and its HDR tags, only with H.265, AV1 or VP9 into MKV, MP4, WebM or MOV. SDR video is not affected</translation>
     </message>
     <message>
         <source>使用NVIDIA/AMD显卡加速转换（仅H.264/H.265有效）</source>
@@ -1760,10 +1767,6 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <translation>Format:</translation>
     </message>
     <message>
-        <source>视频设置</source>
-        <translation>Video</translation>
-    </message>
-    <message>
         <source>视频编码:</source>
         <translation>Video codec:</translation>
     </message>
@@ -1788,10 +1791,6 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <translation>Use GPU acceleration</translation>
     </message>
     <message>
-        <source>音频设置</source>
-        <translation>Audio</translation>
-    </message>
-    <message>
         <source>音频编码:</source>
         <translation>Audio codec:</translation>
     </message>
@@ -1810,10 +1809,6 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>音量:</source>
         <translation>Volume:</translation>
-    </message>
-    <message>
-        <source>高级设置</source>
-        <translation>Advanced</translation>
     </message>
     <message>
         <source>速度:</source>
@@ -1968,8 +1963,6 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <translation>HDR picture:</translation>
     </message>
     <message>
-        <source>HDR 视频（PQ 或 HLG，HDR 相机和许多手机拍摄）在不做色调映射的播放器上发灰：“转为 SDR”将其映射为 8 位 BT.709 画面；“保持 HDR”保留 10 位画面和 HDR 标记，仅用于 H.265、AV1、VP9 编码输出 MKV、MP4、WebM 或 MOV。SDR 视频不受影响</source>
-        <translation>HDR video (PQ or HLG, as recorded by HDR cameras and many phones) looks washed out in players that do not tone-map it: "Convert to SDR" maps it to an 8-bit BT.709 picture; "Keep HDR" keeps the 10-bit picture and its HDR tags, only with H.265, AV1 or VP9 into MKV, MP4, WebM or MOV. SDR video is not affected</translation>
         <source>GIF宽度:</source>
         <translation>GIF width:</translation>
     </message>
@@ -1984,10 +1977,6 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>GIF 播放几遍后停在最后一帧；“无限循环”一直重复</source>
         <translation>How many times the GIF plays before it stops on its last frame; “Forever” repeats it endlessly</translation>
-    </message>
-    <message>
-        <source>GIF设置</source>
-        <translation>GIF</translation>
     </message>
     <message>
         <source>原宽度</source>
@@ -2105,8 +2094,6 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <translation>loudness %1 LUFS</translation>
     </message>
     <message>
-        <source>HDR 画面</source>
-        <translation>HDR picture</translation>
         <source>GIF 原宽度</source>
         <translation>GIF at the original width</translation>
     </message>
@@ -2117,6 +2104,25 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>GIF 播放 %1 次</source>
         <translation>GIF plays %1 times</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsTabs</name>
+    <message>
+        <source>视频</source>
+        <translation>Video</translation>
+    </message>
+    <message>
+        <source>GIF</source>
+        <translation>GIF</translation>
+    </message>
+    <message>
+        <source>音频</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>高级</source>
+        <translation>Advanced</translation>
     </message>
 </context>
 <context>
@@ -2319,8 +2325,6 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <translation>A GIF input has no HDR picture</translation>
     </message>
     <message>
-        <source>%1 格式下当前视频编码不能保存 HDR，HDR 输入会转为 SDR（保持 HDR 需 H.265、AV1 或 VP9 编码，输出 MKV、MP4、WebM 或 MOV）</source>
-        <translation>The current video codec cannot keep HDR in %1; an HDR input is converted to SDR (keeping HDR needs H.265, AV1 or VP9 into MKV, MP4, WebM or MOV)</translation>
         <source>GIF 输出由“GIF宽度”“GIF帧率”和“播放次数”决定</source>
         <translation>GIF output is set by “GIF width”, “GIF fps” and “Plays”</translation>
     </message>
@@ -2458,13 +2462,6 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>无法识别的帧率: %1</source>
         <translation>Unrecognised frame rate: %1</translation>
-    </message>
-</context>
-<context>
-    <name>PlannedCommand</name>
-    <message>
-        <source>以下命令仅在按所选质量编码的结果大于目标大小 %1 MB 时运行</source>
-        <translation>The commands below run only when the result at the chosen quality is over the target size of %1 MB</translation>
     </message>
 </context>
 </TS>
