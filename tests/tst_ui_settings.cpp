@@ -65,6 +65,7 @@ private slots:
     void target_size_greys_the_quality_data();
     void target_size_greys_the_quality();
     void gif_mode_shows_its_own_settings();
+    void tabs_are_made_from_their_lines();
     void gif_width_reaches_the_gif_data();
     void gif_width_reaches_the_gif();
     void files_the_mode_cannot_take_are_marked_and_skipped();
@@ -549,6 +550,56 @@ void TestSettings::gif_mode_shows_its_own_settings() {
     QVERIFY(!panel->tabs()->shows(setting::Group::Gif));
     QCOMPARE(panel->settings_task().resolution, QStringLiteral("1280x720"));
     QCOMPARE(panel->settings_task().gif_width, window_opening_task().gif_width);
+}
+
+// A tab is made with its first line, in the table's place, so a group with no rows has no
+// tab; a route leaves out (and disables) the tabs of the groups it does not show.
+void TestSettings::tabs_are_made_from_their_lines() {
+    SettingsTabs tabs;
+    QCOMPARE(tabs.count(), 0);
+    const auto titles = [&tabs] {
+        QStringList shown;
+        for (int i = 0; i < tabs.count(); ++i)
+            shown << tabs.tabText(i) + (tabs.isTabVisible(i) ? "" : " (left out)") +
+                         (tabs.isTabEnabled(i) ? "" : " (disabled)");
+        return shown;
+    };
+    auto* volume = new QLabel(QStringLiteral("音量"));
+    tabs.add_line(setting::Group::Audio, volume);
+    QCOMPARE(titles(), QStringList{"音频"});
+    QCOMPARE(tabs.tab_of(setting::Group::Video), -1);
+    auto* speed = new QLabel(QStringLiteral("速度"));
+    tabs.add_line(setting::Group::Advanced, speed);
+    auto* codec = new QLabel(QStringLiteral("视频编码"));
+    tabs.add_line(setting::Group::Video, codec);
+    auto* quality = new QLabel(QStringLiteral("质量"));
+    tabs.add_line(setting::Group::Video, quality);
+    QCOMPARE(titles(), (QStringList{"视频", "音频", "高级"}));
+    QCOMPARE(tabs.tab_of(setting::Group::Video), 0);
+    QVERIFY(tabs.widget(0)->isAncestorOf(codec) && tabs.widget(0)->isAncestorOf(quality));
+    QCOMPARE(tabs.widget(0)->objectName(), QStringLiteral("tab_video"));
+
+    // Two columns: the first half of the lines on the left.
+    tabs.show_first();
+    QCOMPARE(tabs.currentIndex(), 0);
+    tabs.arrange(true);
+    tabs.resize(600, 300);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QTRY_VERIFY(quality->mapTo(tabs.widget(0), QPoint()).x() >
+                codec->mapTo(tabs.widget(0), QPoint()).x());
+    QCOMPARE(quality->mapTo(tabs.widget(0), QPoint()).y(),
+             codec->mapTo(tabs.widget(0), QPoint()).y());
+
+    tabs.follow_route(Route::ToAudio);
+    QCOMPARE(titles(), (QStringList{"视频 (left out) (disabled)", "音频", "高级"}));
+    QCOMPARE(tabs.currentIndex(), 1); // the mode's own
+    QVERIFY(!tabs.shows(setting::Group::Video) && tabs.shows(setting::Group::Audio));
+    tabs.setCurrentIndex(2);
+    tabs.follow_route(Route::Video);
+    QCOMPARE(titles(), (QStringList{"视频", "音频", "高级"}));
+    QCOMPARE(tabs.currentIndex(), 0);
+    QVERIFY(codec->isVisibleTo(&tabs));
 }
 
 void TestSettings::gif_width_reaches_the_gif_data() {

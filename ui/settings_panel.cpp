@@ -276,8 +276,9 @@ QWidget* SettingsPanel::build_settings() {
         add_control(row, form, line);
         tabs_->add_line(row.group, line);
     }
-    stack_->addWidget(tabs_);
-    stack_->addStretch(1);
+    tabs_->show_first(); // whichever group's line came first
+    // The tabs take the height left, so their pane reaches down to the output folder.
+    stack_->addWidget(tabs_, 1);
     // The controls the rules between settings name.
     cmb_video_codec_ = control<QComboBox>(QStringLiteral("video_codec"));
     cmb_audio_codec_ = control<QComboBox>(QStringLiteral("audio_codec"));
