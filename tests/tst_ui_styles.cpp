@@ -96,13 +96,13 @@ void TestStyles::scales() {
 void TestStyles::sheet_has_every_rule_once() {
     const QString sheet = get_stylesheet();
     // Braces balance and every rule has a selector: a typo here silently drops rules.
-    QCOMPARE(sheet.count('{'), 80);
-    QCOMPARE(sheet.count('}'), 80);
+    QCOMPARE(sheet.count('{'), 81);
+    QCOMPARE(sheet.count('}'), 81);
     const QRegularExpression rule(QStringLiteral(R"(([^{}]+)\{[^{}]*\})"));
     QStringList selectors;
     for (auto it = rule.globalMatch(sheet); it.hasNext();)
         selectors << it.next().captured(1).trimmed();
-    QCOMPARE(selectors.size(), 80);
+    QCOMPARE(selectors.size(), 81);
     QCOMPARE(selectors.first(), QStringLiteral("QWidget"));
     QCOMPARE(selectors.last(), QStringLiteral("#outputPathInput:focus"));
     QCOMPARE(selectors.removeDuplicates(), 0);
@@ -371,6 +371,12 @@ void TestStyles::current_tab_is_marked() {
             }
         }
     }
+    // With the keyboard's focus, the current tab shows it.
+    h->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    bar->setFocus();
+    QTRY_VERIFY(bar->hasFocus());
+    QTRY_VERIFY(distance(look(2).second, color(COLORS.bg_active)) <= 2);
 }
 
 QTEST_MAIN(TestStyles)

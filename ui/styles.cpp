@@ -132,6 +132,8 @@ QString get_stylesheet() {
     s.rule("QTabBar::tab:selected", {"background-color: " + c(k.bg_card), "color: " + c(k.primary),
                                      "border-top: 2px solid " + c(k.primary)});
     s.rule("QTabBar::tab:hover:!selected", {"color: " + c(k.text_primary)});
+    // The bar with keyboard focus: its arrow keys change the tab.
+    s.rule("QTabBar::tab:selected:focus", {"background-color: " + c(k.bg_active)});
 
     // Combo boxes
     s.rule("QComboBox",
