@@ -69,8 +69,10 @@ const SettingsTabs::Page* SettingsTabs::page_holding(setting::Group group) const
 
 void SettingsTabs::add_line(setting::Group group, QWidget* line) {
     Page* page = page_for(group);
-    if (!page)
-        return; // a group without a tab: its line stays unshown rather than anywhere
+    if (!page) {
+        line->hide(); // a group without a tab: its line stays unshown rather than anywhere
+        return;
+    }
     // Lines stand in the order of the tab's groups, each group's in the registry's order.
     const QList<setting::Group>& order = table().at(page->table_index).groups;
     auto place = std::find_if(page->lines.begin(), page->lines.end(), [&](const auto& other) {
