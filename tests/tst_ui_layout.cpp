@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -25,11 +26,11 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QStyleOptionComboBox>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QHelpEvent>
 #include <QTimer>
 #include <QToolTip>
 
@@ -191,37 +192,61 @@ QString cut_text(QWidget* widget) {
 
 } // namespace
 
-// In every mode, each text of the settings (labels, boxes, the lists' chosen items, buttons)
-// is whole, and no control reaches under the scroll bar or past the panel's edge.
+// In every mode and on each of its tabs, each text of the settings (labels, boxes, the lists'
+// chosen items, buttons, the tabs' titles) is whole, no control reaches under the scroll bar
+// or past the panel's edge, and nothing needs scrolling: the settings fit the window.
 void TestLayout::settings_texts_are_whole() {
     QFETCH(QSize, size);
     Harness h(missing_engine());
     show_at(h, size);
     SettingsPanel* panel = h->settings_panel;
     QScrollArea* scroll = panel->scroll_area();
+    SettingsTabs* tabs = panel->tabs();
     for (int mode = 0; mode < 4; ++mode) {
         panel->mode_group()->button(mode)->click();
         QCoreApplication::processEvents();
-        QWidget* inner = scroll->widget();
-        QVERIFY2(inner->width() <= scroll->viewport()->width(),
-                 qPrintable(QStringLiteral("mode %1: %2 px in %3")
-                                .arg(mode)
-                                .arg(inner->width())
-                                .arg(scroll->viewport()->width())));
-        QStringList cut;
-        for (QWidget* widget : panel->findChildren<QWidget*>()) {
-            if (!widget->isVisible() || widget->width() <= 0)
+        int shown_tabs = 0;
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            if (!tabs->isTabVisible(tab))
                 continue;
-            if (const QString problem = cut_text(widget); !problem.isEmpty())
-                cut << problem;
-            // Inside the scrolled part: within the viewport's width.
-            if (inner->isAncestorOf(widget)) {
-                const QRect place(widget->mapTo(scroll->viewport(), QPoint()), widget->size());
-                if (place.left() < 0 || place.right() >= scroll->viewport()->width())
-                    cut << widget->objectName() + QStringLiteral(" under the edge");
+            ++shown_tabs;
+            tabs->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            const QString where =
+                QStringLiteral("mode %1, tab %2: ").arg(mode).arg(tabs->tabText(tab));
+            QWidget* inner = scroll->widget();
+            QVERIFY2(inner->width() <= scroll->viewport()->width(),
+                     qPrintable(where + QStringLiteral("%1 px in %2")
+                                            .arg(inner->width())
+                                            .arg(scroll->viewport()->width())));
+            QVERIFY2(!scroll->verticalScrollBar()->isVisible(),
+                     qPrintable(where + QStringLiteral("%1 px to scroll")
+                                            .arg(scroll->verticalScrollBar()->maximum())));
+            // The tab's title whole in the bar, and the bar within the tabs.
+            const QFontMetrics metrics(tabs->tabBar()->font());
+            QVERIFY2(tabs->tabBar()->tabRect(tab).width() >
+                         metrics.horizontalAdvance(tabs->tabText(tab)),
+                     qPrintable(where + QStringLiteral("title cut")));
+            QVERIFY2(tabs->tabBar()->tabRect(tab).right() < tabs->width(),
+                     qPrintable(where + QStringLiteral("past the tabs' edge")));
+            QStringList cut;
+            for (QWidget* widget : panel->findChildren<QWidget*>()) {
+                if (!widget->isVisible() || widget->width() <= 0)
+                    continue;
+                if (const QString problem = cut_text(widget); !problem.isEmpty())
+                    cut << problem;
+                // Inside the scrolled part: within the viewport, and not clipped.
+                if (inner->isAncestorOf(widget)) {
+                    const QRect place(widget->mapTo(scroll->viewport(), QPoint()), widget->size());
+                    if (place.left() < 0 || place.right() >= scroll->viewport()->width() ||
+                        place.bottom() >= scroll->viewport()->height())
+                        cut << widget->objectName() + QStringLiteral(" under the edge");
+                }
             }
+            QVERIFY2(cut.isEmpty(), qPrintable(where + cut.join(", ")));
         }
-        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("mode %1: ").arg(mode) + cut.join(", ")));
+        // The mode's own tabs and the advanced one at least.
+        QVERIFY(shown_tabs >= 2);
     }
     // The output folder's button is whole too.
     QVERIFY(cut_text(panel->btn_browse()).isEmpty());

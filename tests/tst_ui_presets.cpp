@@ -106,7 +106,9 @@ void TestUiPresets::bar_stands_first() {
     auto* bar = panel.findChild<PresetBar*>();
     QVERIFY(bar);
     panel.measure_in_style();
-    const int width = two_columns ? panel.two_column_width() + 20 : panel.two_column_width() - 60;
+    // Just under the two columns' width: one column.
+    QVERIFY(panel.one_column_width() < panel.two_column_width());
+    const int width = two_columns ? panel.two_column_width() + 20 : panel.two_column_width() - 1;
     panel.resize(width, 1000);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
@@ -117,10 +119,13 @@ void TestUiPresets::bar_stands_first() {
     const QRect place(bar->mapTo(inner, QPoint()), bar->size());
     QCOMPARE(place.top(), inner->layout()->contentsMargins().top());
     QVERIFY(place.bottom() < panel.mode_group()->button(0)->mapTo(inner, QPoint()).y());
-    // Over both columns: the video settings stand under it, beside the mode or below it.
-    QVERIFY(place.bottom() < panel.video_settings()->mapTo(inner, QPoint()).y());
-    const int video_left = panel.video_settings()->mapTo(inner, QPoint()).x();
-    QCOMPARE(video_left > panel.mode_group()->button(0)->mapTo(inner, QPoint()).x(), two_columns);
+    // Over the tabs, whose lines stand in one column or in two.
+    QVERIFY(place.bottom() < panel.tabs()->mapTo(inner, QPoint()).y());
+    // Each setting's line: the quality's is the second column's first.
+    const QPoint codec_line = panel.control("video_codec")->parentWidget()->mapTo(inner, QPoint());
+    const QPoint quality_line = panel.control("quality")->parentWidget()->mapTo(inner, QPoint());
+    QCOMPARE(quality_line.x() > codec_line.x(), two_columns);
+    QCOMPARE(quality_line.y() == codec_line.y(), two_columns);
 }
 
 void TestUiPresets::bar_stands_first_data() {

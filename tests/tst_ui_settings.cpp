@@ -65,6 +65,7 @@ private slots:
     void target_size_leaves_the_quality_on_data();
     void target_size_leaves_the_quality_on();
     void gif_mode_shows_its_own_settings();
+    void tabs_are_made_from_their_lines();
     void gif_width_reaches_the_gif_data();
     void gif_width_reaches_the_gif();
     void files_the_mode_cannot_take_are_marked_and_skipped();
@@ -131,14 +132,28 @@ void TestSettings::mode_switch() {
              h->settings_panel->mode_group()->button(mode)->text());
     QCOMPARE(combo_entries(h->settings_panel->control<QComboBox>("output_format")), formats);
     QCOMPARE(h->settings_panel->control<QComboBox>("output_format")->currentIndex(), 0);
-    QCOMPARE(h->settings_panel->video_settings()->isVisible(), video_shown);
-    QCOMPARE(h->settings_panel->gif_settings()->isVisible(), gif_shown);
-    QCOMPARE(h->settings_panel->audio_settings()->isVisible(), audio_shown);
-    // The advanced and output groups never hide.
+    SettingsTabs* tabs = h->settings_panel->tabs();
+    QCOMPARE(tabs->shows(setting::Group::Video), video_shown);
+    QCOMPARE(tabs->shows(setting::Group::Gif), gif_shown);
+    QCOMPARE(tabs->shows(setting::Group::Audio), audio_shown);
+    // The bar holds the tabs of the groups shown, in the table's order; the mode opens on its
+    // own settings: the first of them.
+    QStringList titles;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->isTabVisible(i))
+            titles << tabs->tabText(i);
+    QStringList expected;
+    for (const auto& [group, title] : {std::pair{setting::Group::Video, "视频"},
+                                       {setting::Group::Gif, "GIF"},
+                                       {setting::Group::Audio, "音频"}})
+        if (tabs->shows(group))
+            expected << QString::fromUtf8(title);
+    QCOMPARE(titles, expected << QStringLiteral("高级"));
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), expected.first());
+    // The advanced tab, the mode and the output folder never hide.
+    QVERIFY(tabs->shows(setting::Group::Advanced));
     for (QGroupBox* group : h->findChildren<QGroupBox*>())
-        if (group->title() == "高级设置" || group->title() == "输出设置" ||
-            group->title() == "转换模式" || group->title() == "输出格式")
-            QVERIFY2(group->isVisible(), qPrintable(group->title()));
+        QVERIFY2(group->isVisible(), qPrintable(group->title()));
 }
 
 void TestSettings::switching_back_restores_formats_and_groups() {
@@ -148,12 +163,12 @@ void TestSettings::switching_back_restores_formats_and_groups() {
     QTest::mouseClick(h->settings_panel->mode_group()->button(2), Qt::LeftButton);
     QCOMPARE(h->settings_panel->control<QComboBox>("output_format")->currentText(),
              QStringLiteral("mp3"));
-    QVERIFY(!h->settings_panel->video_settings()->isVisible());
+    QVERIFY(!h->settings_panel->tabs()->shows(setting::Group::Video));
     QTest::mouseClick(h->settings_panel->mode_group()->button(0), Qt::LeftButton);
     QCOMPARE(h->settings_panel->control<QComboBox>("output_format")->currentText(),
              QStringLiteral("mp4"));
-    QVERIFY(h->settings_panel->video_settings()->isVisible());
-    QVERIFY(h->settings_panel->audio_settings()->isVisible());
+    QVERIFY(h->settings_panel->tabs()->shows(setting::Group::Video));
+    QVERIFY(h->settings_panel->tabs()->shows(setting::Group::Audio));
 }
 
 void TestSettings::resolution_enables_width_box_only_for_custom() {
@@ -212,10 +227,13 @@ void TestSettings::wheel_scrolls_the_panel_unless_the_control_has_focus() {
     h->resize(1100, 700);
     h->show();
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    // The settings pane dragged to its narrowest: the lines in one column, taller than the
+    // window.
+    h->splitter->setSizes({h->width(), 0});
     QScrollArea* area = h->settings_panel->scroll_area();
     QVERIFY(area);
     QScrollBar* bar = area->verticalScrollBar();
-    QVERIFY(bar->maximum() > 0); // the panel is taller than the window at its smallest
+    QTRY_VERIFY(bar->maximum() > 0);
 
     auto turn_down = [](QWidget* target) {
         const QPointF inside(target->width() / 2.0, target->height() / 2.0);
@@ -481,7 +499,7 @@ void TestSettings::gif_mode_shows_its_own_settings() {
     QVERIFY(panel->lbl_applied()->text().contains(QStringLiteral("分辨率")));
 
     panel->mode_group()->button(1)->click();
-    QVERIFY(panel->video_settings()->isHidden());
+    QVERIFY(!panel->tabs()->shows(setting::Group::Video));
     QSpinBox* width = panel->control<QSpinBox>("gif_width");
     QSpinBox* plays = panel->control<QSpinBox>("gif_loop");
     QCoreApplication::processEvents();
@@ -518,9 +536,59 @@ void TestSettings::gif_mode_shows_its_own_settings() {
 
     // Back in 视频转视频 the size is there again, and the GIF's settings are not.
     panel->mode_group()->button(0)->click();
-    QVERIFY(panel->gif_settings()->isHidden());
+    QVERIFY(!panel->tabs()->shows(setting::Group::Gif));
     QCOMPARE(panel->settings_task().resolution, QStringLiteral("1280x720"));
     QCOMPARE(panel->settings_task().gif_width, window_opening_task().gif_width);
+}
+
+// A tab is made with its first line, in the table's place, so a group with no rows has no
+// tab; a route leaves out (and disables) the tabs of the groups it does not show.
+void TestSettings::tabs_are_made_from_their_lines() {
+    SettingsTabs tabs;
+    QCOMPARE(tabs.count(), 0);
+    const auto titles = [&tabs] {
+        QStringList shown;
+        for (int i = 0; i < tabs.count(); ++i)
+            shown << tabs.tabText(i) + (tabs.isTabVisible(i) ? "" : " (left out)") +
+                         (tabs.isTabEnabled(i) ? "" : " (disabled)");
+        return shown;
+    };
+    auto* volume = new QLabel(QStringLiteral("音量"));
+    tabs.add_line(setting::Group::Audio, volume);
+    QCOMPARE(titles(), QStringList{"音频"});
+    QCOMPARE(tabs.tab_of(setting::Group::Video), -1);
+    auto* speed = new QLabel(QStringLiteral("速度"));
+    tabs.add_line(setting::Group::Advanced, speed);
+    auto* codec = new QLabel(QStringLiteral("视频编码"));
+    tabs.add_line(setting::Group::Video, codec);
+    auto* quality = new QLabel(QStringLiteral("质量"));
+    tabs.add_line(setting::Group::Video, quality);
+    QCOMPARE(titles(), (QStringList{"视频", "音频", "高级"}));
+    QCOMPARE(tabs.tab_of(setting::Group::Video), 0);
+    QVERIFY(tabs.widget(0)->isAncestorOf(codec) && tabs.widget(0)->isAncestorOf(quality));
+    QCOMPARE(tabs.widget(0)->objectName(), QStringLiteral("tab_video"));
+
+    // Two columns: the first half of the lines on the left.
+    tabs.show_first();
+    QCOMPARE(tabs.currentIndex(), 0);
+    tabs.arrange(true);
+    tabs.resize(600, 300);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QTRY_VERIFY(quality->mapTo(tabs.widget(0), QPoint()).x() >
+                codec->mapTo(tabs.widget(0), QPoint()).x());
+    QCOMPARE(quality->mapTo(tabs.widget(0), QPoint()).y(),
+             codec->mapTo(tabs.widget(0), QPoint()).y());
+
+    tabs.follow_route(Route::ToAudio);
+    QCOMPARE(titles(), (QStringList{"视频 (left out) (disabled)", "音频", "高级"}));
+    QCOMPARE(tabs.currentIndex(), 1); // the mode's own
+    QVERIFY(!tabs.shows(setting::Group::Video) && tabs.shows(setting::Group::Audio));
+    tabs.setCurrentIndex(2);
+    tabs.follow_route(Route::Video);
+    QCOMPARE(titles(), (QStringList{"视频", "音频", "高级"}));
+    QCOMPARE(tabs.currentIndex(), 0);
+    QVERIFY(codec->isVisibleTo(&tabs));
 }
 
 void TestSettings::gif_width_reaches_the_gif_data() {
@@ -625,8 +693,8 @@ void TestSettings::tasks_take_every_setting() {
     for (const int mode : {0, 1, 0}) {
         panel->mode_group()->button(mode)->click();
         const bool gif = mode == 1;
-        QCOMPARE(panel->video_settings()->isHidden(), gif);
-        QCOMPARE(panel->gif_settings()->isHidden(), !gif);
+        QCOMPARE(panel->tabs()->shows(setting::Group::Video), !gif);
+        QCOMPARE(panel->tabs()->shows(setting::Group::Gif), gif);
         const ConverterEngine::TaskList tasks = h->collect_tasks();
         QCOMPARE(tasks.size(), 2);
         for (int i = 0; i < 2; ++i) {

@@ -13,13 +13,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTranslator>
-#include <QScopeGuard>
 #include <QTest>
+#include <QTranslator>
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
@@ -56,6 +57,8 @@ QVariant value_of(const QWidget* widget) {
         return slider->value();
     if (auto* edit = qobject_cast<const QLineEdit*>(widget))
         return edit->text();
+    if (auto* tabs = qobject_cast<const QTabWidget*>(widget))
+        return tabs->currentWidget()->objectName();
     return {};
 }
 
@@ -74,6 +77,10 @@ void set_value(QWidget* widget, const QVariant& value) {
         slider->setValue(value.toInt());
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(value.toString());
+    } else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->objectName() == value.toString())
+                tabs->setCurrentIndex(i); // as a click on the tab
     }
 }
 
@@ -132,6 +139,8 @@ void TestSettingsStore::settings_are_saved_soon_after_they_change_data() {
     QTest::newRow("a box") << "chk_reverse" << QVariant(true) << QByteArray("chk_reverse=true");
     QTest::newRow("a slider") << "volumeSlider" << QVariant(150) << QByteArray("volumeSlider=150");
     QTest::newRow("a text") << "outputPathInput" << QVariant("/tmp/out") << QByteArray("outputPathInput=/tmp/out");
+    QTest::newRow("the tab") << "settings_tabs" << QVariant("tab_audio")
+                             << QByteArray("settings_tabs=tab_audio");
 }
 
 // A program that is killed, or a session that ends without closing it, keeps its settings:
@@ -163,14 +172,22 @@ void TestSettingsStore::settings_come_back_data() {
     QTest::addColumn<QVariantMap>("values");
     QTest::newRow("video to video, every setting changed")
         << MODE_VIDEO_TO_VIDEO
-        << QVariantMap{{"cmb_format", "mkv"},        {"cmb_video_codec", "H.265"},
-                       {"cmb_frame_rate", "30"},     {"cmb_quality", "中"},
-                       {"cmb_resolution", "自定义"}, {"spin_width", 640},
+        << QVariantMap{{"cmb_format", "mkv"},
+                       {"cmb_video_codec", "H.265"},
+                       {"cmb_frame_rate", "30"},
+                       {"cmb_quality", "中"},
+                       {"cmb_resolution", "自定义"},
+                       {"spin_width", 640},
                        {"cmb_audio_codec", "Opus"},
-                       {"cmb_channels", "单声道"},   {"cmb_sample_rate", "48000"},
-                       {"cmb_bitrate", "192k"},      {"volumeSlider", 150},
-                       {"cmb_speed", "1.8x"},        {"cmb_gif_fps", "15"},
-                       {"chk_reverse", true},        {"outputPathInput", "/tmp/输出 文件夹"}};
+                       {"cmb_channels", "单声道"},
+                       {"cmb_sample_rate", "48000"},
+                       {"cmb_bitrate", "192k"},
+                       {"volumeSlider", 150},
+                       {"cmb_speed", "1.8x"},
+                       {"cmb_gif_fps", "15"},
+                       {"chk_reverse", true},
+                       {"outputPathInput", "/tmp/输出 文件夹"},
+                       {"settings_tabs", "tab_advanced"}};
     // The format list is the mode's: restoring it before the mode would lose it.
     QTest::newRow("video to audio, a format of the audio list")
         << MODE_VIDEO_TO_AUDIO
@@ -182,7 +199,8 @@ void TestSettingsStore::settings_come_back_data() {
                                   << QVariantMap{{"cmb_format", "gif"},
                                                  {"cmb_gif_fps", "5"},
                                                  {"cmb_speed", "2x"},
-                                                 {"chk_reverse", true}};
+                                                 {"chk_reverse", true},
+                                                 {"settings_tabs", "tab_advanced"}};
     QTest::newRow("stream copy, every track, dates")
         << MODE_VIDEO_TO_VIDEO
         << QVariantMap{{"cmb_format", "mkv"},
@@ -231,7 +249,7 @@ void TestSettingsStore::settings_come_back() {
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         QCOMPARE(value_of(control(second, it.key())).toString(), it.value().toString());
     // The panel's rules hold for what came back.
-    QCOMPARE(second->settings_panel->video_settings()->isVisibleTo(second.window.get()),
+    QCOMPARE(second->settings_panel->tabs()->shows(setting::Group::Video),
              mode == MODE_VIDEO_TO_VIDEO || mode == MODE_GIF_TO_VIDEO);
     QCOMPARE(second->settings_panel->control<QSpinBox>("custom_width")->isEnabled(),
              second->settings_panel->control<QComboBox>("resolution")->currentText() == "自定义");
@@ -281,6 +299,15 @@ void TestSettingsStore::stored_values_the_panel_does_not_offer_are_ignored_data(
     QTest::newRow("quality the list lacks")
         << QVariantMap{{"settings/controls/cmb_quality", "超高"}} << "cmb_quality"
         << "最高";
+    QTest::newRow("a tab there is not")
+        << QVariantMap{{"settings/controls/settings_tabs", "tab_nonesuch"}} << "settings_tabs"
+        << "tab_video";
+    // The mode's own tab, not one whose settings would change nothing.
+    QTest::newRow("a tab the mode leaves out")
+        << QVariantMap{{"settings/mode", MODE_VIDEO_TO_AUDIO},
+                       {"settings/controls/settings_tabs", "tab_video"}}
+        << "settings_tabs"
+        << "tab_audio";
 }
 
 void TestSettingsStore::stored_values_the_panel_does_not_offer_are_ignored() {

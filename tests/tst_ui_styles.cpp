@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,6 +79,7 @@ private slots:
     void disabled_check_boxes_look_disabled_data();
     void disabled_check_boxes_look_disabled();
     void disabled_menu_items_look_disabled();
+    void current_tab_is_marked();
 };
 
 void TestStyles::scales() {
@@ -94,13 +96,13 @@ void TestStyles::scales() {
 void TestStyles::sheet_has_every_rule_once() {
     const QString sheet = get_stylesheet();
     // Braces balance and every rule has a selector: a typo here silently drops rules.
-    QCOMPARE(sheet.count('{'), 76);
-    QCOMPARE(sheet.count('}'), 76);
+    QCOMPARE(sheet.count('{'), 81);
+    QCOMPARE(sheet.count('}'), 81);
     const QRegularExpression rule(QStringLiteral(R"(([^{}]+)\{[^{}]*\})"));
     QStringList selectors;
     for (auto it = rule.globalMatch(sheet); it.hasNext();)
         selectors << it.next().captured(1).trimmed();
-    QCOMPARE(selectors.size(), 76);
+    QCOMPARE(selectors.size(), 81);
     QCOMPARE(selectors.first(), QStringLiteral("QWidget"));
     QCOMPARE(selectors.last(), QStringLiteral("#outputPathInput:focus"));
     QCOMPARE(selectors.removeDuplicates(), 0);
@@ -212,6 +214,8 @@ void TestStyles::combo_boxes_show_a_down_arrow() {
     show_window(h);
     auto* combo = h->findChild<QComboBox*>(name);
     QVERIFY(combo);
+    show_tab_of(h->settings_panel, combo);
+    QCoreApplication::processEvents();
     QStyleOptionComboBox option;
     option.initFrom(combo);
     option.editable = combo->isEditable();
@@ -241,6 +245,8 @@ void TestStyles::checked_boxes_show_a_tick() {
     Harness h;
     show_window(h);
     QCheckBox* box = h->settings_panel->control<QCheckBox>("reverse");
+    show_tab_of(h->settings_panel, box);
+    QCoreApplication::processEvents();
     box->setChecked(checked);
     QStyleOptionButton option;
     option.initFrom(box);
@@ -278,6 +284,8 @@ void TestStyles::disabled_check_boxes_look_disabled() {
     Harness h;
     show_window(h);
     QCheckBox* box = h->settings_panel->control<QCheckBox>(key);
+    show_tab_of(h->settings_panel, box);
+    QCoreApplication::processEvents();
     QVERIFY(box->isVisible());
     box->setChecked(checked);
     QStyleOptionButton option;
@@ -332,6 +340,43 @@ void TestStyles::disabled_menu_items_look_disabled() {
     QVERIFY(pixels_near(usable, color(COLORS.text_primary), 12) > 10);
     QCOMPARE(pixels_near(greyed, color(COLORS.text_primary), 12), 0);
     QVERIFY(pixels_near(greyed, color(COLORS.text_disabled), 12) > 10);
+}
+
+// The current tab is drawn on the pane's white with the primary colour along its top; the
+// others on the hover grey, in the secondary text colour, without it.
+void TestStyles::current_tab_is_marked() {
+    Harness h;
+    show_window(h);
+    QTabBar* bar = h->settings_panel->tabs()->tabBar();
+    const auto look = [&](int tab) {
+        const QImage image = bar->grab(bar->tabRect(tab)).toImage();
+        return std::pair{pixels_near(image, color(COLORS.primary), 12),
+                         image.pixelColor(image.width() / 8, image.height() / 2)};
+    };
+    for (int current : {0, 2}) {
+        bar->setCurrentIndex(current);
+        QCoreApplication::processEvents();
+        for (int tab = 0; tab < bar->count(); ++tab) {
+            if (!bar->isTabVisible(tab))
+                continue;
+            const auto [marked, fill] = look(tab);
+            const QString where = QStringLiteral("tab %1 of %2").arg(tab).arg(current);
+            if (tab == current) {
+                // The top line at least, and the title in the primary colour.
+                QVERIFY2(marked >= bar->tabRect(tab).width(), qPrintable(where));
+                QVERIFY2(distance(fill, color(COLORS.bg_card)) <= 2, qPrintable(where));
+            } else {
+                QVERIFY2(marked == 0, qPrintable(where));
+                QVERIFY2(distance(fill, color(COLORS.bg_hover)) <= 2, qPrintable(where));
+            }
+        }
+    }
+    // With the keyboard's focus, the current tab shows it.
+    h->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    bar->setFocus();
+    QTRY_VERIFY(bar->hasFocus());
+    QTRY_VERIFY(distance(look(2).second, color(COLORS.bg_active)) <= 2);
 }
 
 QTEST_MAIN(TestStyles)

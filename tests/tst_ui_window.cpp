@@ -6,10 +6,7 @@
 #include "ui_test_fixture.h"
 
 #include <QAction>
-#include <QWindow>
 #include <QApplication>
-#include <QScrollBar>
-#include <QSet>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,14 +22,19 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <functional>
 
 using namespace ui_test;
@@ -340,15 +342,20 @@ void TestWindow::settings_panel_layout() {
     QStringList group_titles;
     for (QGroupBox* group : h->findChildren<QGroupBox*>())
         group_titles << group->title();
-    QCOMPARE(group_titles, (QStringList{"转换模式", "视频设置", "GIF设置", "音频设置", "高级设置",
-                                        "输出设置"}));
-    QCOMPARE(h->settings_panel->video_settings()->title(), QStringLiteral("视频设置"));
-    QCOMPARE(h->settings_panel->audio_settings()->title(), QStringLiteral("音频设置"));
+    QCOMPARE(group_titles, (QStringList{"转换模式", "输出设置"}));
+    // The settings by topic in tabs, under the mode.
+    SettingsTabs* tabs = h->settings_panel->tabs();
+    QStringList tab_titles;
+    for (int i = 0; i < tabs->count(); ++i)
+        tab_titles << tabs->tabText(i);
+    QCOMPARE(tab_titles, (QStringList{"视频", "GIF", "音频", "高级"}));
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("视频"));
 
     // The settings sit in a frameless scroll area inside the splitter's right pane, with
     // the output folder, Start and Stop under it, outside the scrolled part.
     auto* inner = h->findChild<QWidget*>("settings_inner");
     QVERIFY(inner);
+    QVERIFY(inner->isAncestorOf(tabs));
     QCOMPARE(h->splitter->widget(1), static_cast<QWidget*>(h->settings_panel));
     QScrollArea* scroll = h->settings_panel->scroll_area();
     QVERIFY(scroll);
@@ -363,11 +370,9 @@ void TestWindow::settings_panel_layout() {
     QCOMPARE(h->settings_panel->minimumWidth(), 290);
     QCOMPARE(h->settings_panel->maximumWidth(), SettingsPanel::MAXIMUM_WIDTH);
     QCOMPARE(inner->layout()->contentsMargins(), QMargins(0, 0, 8, 8));
-    // The presets a small gap over the columns, the columns and groups further apart.
+    // The presets, the mode and the tabs a small gap apart; a tab's columns further apart.
     QCOMPARE(inner->layout()->spacing(), 8);
-    auto* columns = inner->findChild<QGridLayout*>();
-    QVERIFY(columns);
-    QCOMPARE(columns->spacing(), 16);
+    QCOMPARE(tabs->between_columns(), 16);
     QCOMPARE(h->splitter->orientation(), Qt::Horizontal);
     QVERIFY(h->splitter->widget(0)->isAncestorOf(h->file_table));
 
@@ -389,55 +394,61 @@ void TestWindow::settings_panel_layout() {
 
 void TestWindow::settings_fit_the_window_data() {
     QTest::addColumn<QSize>("size");
-    QTest::addColumn<bool>("everything"); // every setting, or the common path only
-    QTest::newRow("smallest") << QSize(1100, 700) << false;
-    QTest::newRow("full hd") << QSize(1920, 1080) << true;
+    QTest::newRow("smallest") << QSize(1100, 700);
+    QTest::newRow("full hd") << QSize(1920, 1080);
 }
 
-// The common path (mode, format, codec, quality, size, speed, output folder, Start, Stop) is
-// on screen without scrolling at the smallest window; at full HD every setting is.
+// The common path (mode, format, the video tab's codec, quality and size, output folder,
+// Start, Stop) is on screen without scrolling as the window opens; each tab's settings too,
+// once it is chosen (tst_ui_layout goes through every mode and language).
 void TestWindow::settings_fit_the_window() {
     QFETCH(QSize, size);
-    QFETCH(bool, everything);
     Harness h;
     h->resize(size);
     h->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
     QTRY_COMPARE(h->size(), size);
     SettingsPanel* panel = h->settings_panel;
-    QList<QWidget*> shown{panel->mode_group()->button(0),
-                          panel->mode_group()->button(3),
-                          panel->control<QComboBox>("output_format"),
-                          panel->control<QComboBox>("video_codec"),
-                          panel->control<QComboBox>("quality"),
-                          panel->control<QComboBox>("resolution"),
-                          panel->control<QSpinBox>("custom_width"),
-                          panel->control<QComboBox>("speed_change"),
-                          panel->control<QLineEdit>("output_dir"),
-                          panel->btn_browse(),
-                          panel->lbl_applied(),
-                          panel->btn_reset_defaults(),
-                          panel->btn_start(),
-                          panel->btn_stop(),
-                          h->preset_bar->cmb_preset,
-                          h->preset_bar->btn_presets};
-    if (everything)
-        shown << QList<QWidget*>{
-            panel->control<QComboBox>("frame_rate"),  panel->control<QCheckBox>("gpu_accel"),
-            panel->control<QComboBox>("audio_codec"), panel->control<QComboBox>("audio_channels"),
-            panel->control<QComboBox>("sample_rate"), panel->control<QComboBox>("audio_bitrate"),
-            panel->control<QSlider>("volume"),        panel->control<QCheckBox>("reverse")};
-    QCOMPARE(panel->scroll_area()->verticalScrollBar()->value(), 0);
-    for (QWidget* widget : shown) {
+    const QList<QWidget*> always{panel->mode_group()->button(0),
+                                 panel->mode_group()->button(3),
+                                 panel->control<QComboBox>("output_format"),
+                                 panel->tabs()->tabBar(),
+                                 panel->control<QLineEdit>("output_dir"),
+                                 panel->btn_browse(),
+                                 panel->lbl_applied(),
+                                 panel->btn_reset_defaults(),
+                                 panel->btn_start(),
+                                 panel->btn_stop(),
+                                 h->preset_bar->cmb_preset,
+                                 h->preset_bar->btn_presets};
+    const auto in_view = [&](QWidget* widget) {
         QVERIFY2(widget->isVisible(), qPrintable(widget->objectName()));
         // Not clipped by the scroll area or the window.
         QVERIFY2(widget->visibleRegion().boundingRect() == widget->rect(),
                  qPrintable(widget->objectName()));
         const QRect in_window(widget->mapTo(h.window.get(), QPoint(0, 0)), widget->size());
         QVERIFY2(h->rect().contains(in_window), qPrintable(widget->objectName()));
+    };
+    QList<QWidget*> opening = always;
+    opening << QList<QWidget*>{
+        panel->control<QComboBox>("video_codec"), panel->control<QComboBox>("quality"),
+        panel->control<QComboBox>("resolution"), panel->control<QSpinBox>("custom_width")};
+    for (QWidget* widget : opening)
+        in_view(widget);
+    QList<QWidget*> others{
+        panel->control<QComboBox>("audio_codec"), panel->control<QComboBox>("audio_channels"),
+        panel->control<QComboBox>("sample_rate"), panel->control<QComboBox>("audio_bitrate"),
+        panel->control<QSlider>("volume"),        panel->control<QComboBox>("speed_change"),
+        panel->control<QCheckBox>("reverse"),     panel->control<QLineEdit>("trim")};
+    for (QWidget* widget : others) {
+        show_tab_of(panel, widget);
+        QCoreApplication::processEvents();
+        in_view(widget);
+        for (QWidget* shown : always)
+            in_view(shown);
     }
-    if (everything)
-        QVERIFY(!panel->scroll_area()->verticalScrollBar()->isVisible());
+    QCOMPARE(panel->scroll_area()->verticalScrollBar()->value(), 0);
+    QVERIFY(!panel->scroll_area()->verticalScrollBar()->isVisible());
 }
 
 // The lists' left edges line up, though their labels differ in width; the GIF's settings too,
@@ -448,16 +459,21 @@ void TestWindow::settings_boxes_line_up() {
     h->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
     SettingsPanel* panel = h->settings_panel;
-    const auto left_of = [](QWidget* control) {
+    // Within its line, every control starts at the same place, whatever its label; so a tab's
+    // column lines its lists up, and they stay where they were as tabs change.
+    // A tab lays its lines out once it is shown.
+    const auto left_of = [panel](QWidget* control) {
+        show_tab_of(panel, control);
+        QCoreApplication::processEvents();
         return control->mapTo(control->parentWidget(), QPoint(0, 0)).x();
     };
     QSet<int> lefts;
     for (QComboBox* combo :
-         {panel->control<QComboBox>("output_format"), panel->control<QComboBox>("video_codec"),
-          panel->control<QComboBox>("frame_rate"), panel->control<QComboBox>("quality"),
-          panel->control<QComboBox>("resolution"), panel->control<QComboBox>("audio_codec"),
-          panel->control<QComboBox>("audio_channels"), panel->control<QComboBox>("sample_rate"),
-          panel->control<QComboBox>("audio_bitrate"), panel->control<QComboBox>("speed_change")})
+         {panel->control<QComboBox>("video_codec"), panel->control<QComboBox>("frame_rate"),
+          panel->control<QComboBox>("quality"), panel->control<QComboBox>("resolution"),
+          panel->control<QComboBox>("audio_codec"), panel->control<QComboBox>("audio_channels"),
+          panel->control<QComboBox>("sample_rate"), panel->control<QComboBox>("audio_bitrate"),
+          panel->control<QComboBox>("speed_change")})
         lefts << left_of(combo);
     lefts << left_of(panel->control<QSpinBox>("custom_width"));
     lefts << left_of(panel->control<QSlider>("volume"));
@@ -471,6 +487,16 @@ void TestWindow::settings_boxes_line_up() {
                              static_cast<QWidget*>(panel->control<QComboBox>("speed_change"))})
         lefts << left_of(control);
     QCOMPARE(lefts.size(), 1);
+    // The lines of a column share their left edge on the page.
+    show_tab_of(panel, panel->control<QSpinBox>("gif_width"));
+    QCoreApplication::processEvents();
+    const QWidget* page = panel->tabs()->currentWidget();
+    QCOMPARE(page->objectName(), QStringLiteral("tab_gif"));
+    const auto page_left = [&](QWidget* control) { return control->mapTo(page, QPoint()).x(); };
+    QCOMPARE(page_left(panel->control<QSpinBox>("gif_width")),
+             page_left(panel->control<QComboBox>("gif_fps")));
+    QVERIFY(page_left(panel->control<QSpinBox>("gif_loop")) >
+            page_left(panel->control<QComboBox>("gif_fps")));
 }
 
 // The width box, disabled until "自定义" is chosen, is drawn greyed, not like a live box.
@@ -543,9 +569,7 @@ void TestWindow::sizes_and_gaps_data() {
     QTest::newRow("file panel margins") << QStringLiteral("0 0 8 0");
     QTest::newRow("file panel spacing") << QStringLiteral("0");
     QTest::newRow("splitter stretch") << QStringLiteral("8 1");
-    QTest::newRow("video spacing") << QStringLiteral("8");
-    QTest::newRow("audio spacing") << QStringLiteral("8");
-    QTest::newRow("advanced spacing") << QStringLiteral("8");
+    QTest::newRow("tab line spacing") << QStringLiteral("8");
     QTest::newRow("reverse row spacing") << QStringLiteral("20");
     QTest::newRow("width box width") << QStringLiteral("100");
     QTest::newRow("volume slider width") << QStringLiteral("150");
@@ -558,11 +582,6 @@ void TestWindow::sizes_and_gaps() {
     const QString metric = QString::fromUtf8(QTest::currentDataTag());
     Harness h;
     QWidget* file_panel = h->splitter->widget(0);
-    QGroupBox* advanced = nullptr;
-    for (QGroupBox* group : h->findChildren<QGroupBox*>())
-        if (group->title() == QStringLiteral("高级设置"))
-            advanced = group;
-    QVERIFY(advanced);
     QLayout* output_row =
         h->settings_panel->control<QLineEdit>("output_dir")->parentWidget()->layout();
     QLayout* reverse_row = row_of(h->settings_panel->control<QCheckBox>("reverse"));
@@ -581,11 +600,16 @@ void TestWindow::sizes_and_gaps() {
                  .arg(file_panel->sizePolicy().horizontalStretch())
                  .arg(h->splitter->widget(1)->sizePolicy().horizontalStretch());
          }},
-        {"video spacing",
-         [&] { return QString::number(h->settings_panel->video_settings()->layout()->spacing()); }},
-        {"audio spacing",
-         [&] { return QString::number(h->settings_panel->audio_settings()->layout()->spacing()); }},
-        {"advanced spacing", [&] { return QString::number(advanced->layout()->spacing()); }},
+        {"tab line spacing",
+         [&] {
+             QSet<int> spacings;
+             for (int i = 0; i < h->settings_panel->tabs()->count(); ++i)
+                 for (QLayout* column :
+                      h->settings_panel->tabs()->widget(i)->findChildren<QVBoxLayout*>())
+                     spacings << column->spacing();
+             return spacings.size() == 1 ? QString::number(*spacings.begin())
+                                         : QStringLiteral("mixed");
+         }},
         {"reverse row spacing", [&] { return QString::number(reverse_row->spacing()); }},
         {"width box width",
          [&] {
@@ -853,56 +877,84 @@ void TestWindow::controls_are_named_and_labelled() {
     }
 }
 
-// Tab from the first toolbar button visits every enabled control of the file list, the
-// settings and the run bar.
+// Tab from the first toolbar button visits every enabled control of the file list, the mode,
+// the tab bar, the current tab and the run bar; from the tab bar, the arrow keys choose
+// another tab, whose controls Tab then visits in their order.
 void TestWindow::keyboard_reaches_every_control() {
     Harness h;
     h->resize(1100, 700);
     h->show();
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
-    h->settings_panel->control<QComboBox>("video_codec")
-        ->setCurrentText("H.264"); // enables quality and the GPU box
-    h->settings_panel->control<QComboBox>("audio_codec")
-        ->setCurrentText("AAC"); // enables the bit rate
-    QVERIFY(h->settings_panel->control<QComboBox>("audio_bitrate")->isEnabled());
+    SettingsPanel* panel = h->settings_panel;
+    panel->control<QComboBox>("video_codec")->setCurrentText("H.264"); // enables quality and GPU
+    panel->control<QComboBox>("audio_codec")->setCurrentText("AAC");   // enables the bit rate
+    QVERIFY(panel->control<QComboBox>("audio_bitrate")->isEnabled());
+    const auto visits = [](QWidget* from, int steps) {
+        from->setFocus();
+        QList<QWidget*> visited;
+        for (int step = 0; step < steps; ++step) {
+            QWidget* focus = QApplication::focusWidget();
+            if (!visited.contains(focus))
+                visited << focus;
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        return visited;
+    };
+    const auto reached = [](const QList<QWidget*>& visited, QWidget* widget) {
+        // An editable combo box takes focus through its line edit.
+        QWidget* proxy = widget->focusProxy() ? widget->focusProxy() : widget;
+        auto* combo = qobject_cast<QComboBox*>(widget);
+        return visited.contains(widget) || visited.contains(proxy) ||
+               (combo && visited.contains(combo->lineEdit()));
+    };
     h->btn_add_files->setFocus();
     QTRY_VERIFY(h->btn_add_files->hasFocus());
-    QSet<QWidget*> visited;
-    for (int step = 0; step < 80; ++step) {
-        visited.insert(QApplication::focusWidget());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    }
+    const QList<QWidget*> visited = visits(h->btn_add_files, 60);
     const QList<QWidget*> expected{h->btn_add_files,
                                    h->btn_add_folder,
                                    h->btn_remove,
                                    h->btn_clear,
                                    h->file_table,
-                                   h->settings_panel->mode_group()->checkedButton(),
-                                   h->settings_panel->control<QComboBox>("output_format"),
-                                   h->settings_panel->control<QComboBox>("video_codec"),
-                                   h->settings_panel->control<QComboBox>("frame_rate"),
-                                   h->settings_panel->control<QComboBox>("quality"),
-                                   h->settings_panel->control<QComboBox>("resolution"),
-                                   h->settings_panel->control<QCheckBox>("gpu_accel"),
-                                   h->settings_panel->control<QComboBox>("audio_codec"),
-                                   h->settings_panel->control<QComboBox>("audio_channels"),
-                                   h->settings_panel->control<QComboBox>("sample_rate"),
-                                   h->settings_panel->control<QComboBox>("audio_bitrate"),
-                                   h->settings_panel->control<QSlider>("volume"),
-                                   h->settings_panel->control<QComboBox>("speed_change"),
-                                   h->settings_panel->control<QCheckBox>("reverse"),
-                                   h->settings_panel->control<QLineEdit>("output_dir"),
-                                   h->settings_panel->btn_browse(),
-                                   h->settings_panel->btn_start()};
+                                   panel->mode_group()->checkedButton(),
+                                   panel->control<QComboBox>("output_format"),
+                                   panel->tabs()->tabBar(),
+                                   panel->control<QComboBox>("video_codec"),
+                                   panel->control<QComboBox>("frame_rate"),
+                                   panel->control<QComboBox>("resolution"),
+                                   panel->control<QComboBox>("quality"),
+                                   panel->control<QCheckBox>("gpu_accel"),
+                                   panel->control<QLineEdit>("output_dir"),
+                                   panel->btn_browse(),
+                                   panel->btn_start()};
+    int last = -1;
     for (QWidget* widget : expected) {
         if (!widget->isEnabled())
             continue; // a setting without effect in this mode is disabled, and skipped by Tab
-        // An editable combo box takes focus through its line edit.
-        QWidget* proxy = widget->focusProxy() ? widget->focusProxy() : widget;
-        QVERIFY2(visited.contains(widget) || visited.contains(proxy) ||
-                     (qobject_cast<QComboBox*>(widget) &&
-                      visited.contains(static_cast<QComboBox*>(widget)->lineEdit())),
-                 qPrintable(widget->objectName()));
+        QVERIFY2(reached(visited, widget), qPrintable(widget->objectName()));
+        // In the order they stand: the mode, the tab bar, the tab's lines, then the run bar.
+        const int at = static_cast<int>(visited.indexOf(widget));
+        QVERIFY2(at > last, qPrintable(widget->objectName()));
+        last = at;
+    }
+
+    // The other tabs, chosen from the tab bar with the arrow keys.
+    const QList<QList<QWidget*>> tabs{
+        {panel->control<QComboBox>("audio_codec"), panel->control<QComboBox>("audio_channels"),
+         panel->control<QComboBox>("sample_rate"), panel->control<QComboBox>("audio_bitrate"),
+         panel->control<QSlider>("volume"), panel->control<QComboBox>("loudness_lufs")},
+        {panel->control<QComboBox>("speed_change"), panel->control<QCheckBox>("reverse"),
+         panel->control<QCheckBox>("all_tracks"), panel->control<QCheckBox>("keep_dates"),
+         panel->control<QLineEdit>("trim"), panel->edit_trim_end()}};
+    QTabBar* bar = panel->tabs()->tabBar();
+    for (const QList<QWidget*>& controls : tabs) {
+        bar->setFocus();
+        QTRY_VERIFY(bar->hasFocus());
+        QTest::keyClick(bar, Qt::Key_Right);
+        QVERIFY(panel->tabs()->currentWidget()->isAncestorOf(controls.first()));
+        const QList<QWidget*> in_tab = visits(bar, 14);
+        for (QWidget* widget : controls)
+            if (widget->isEnabled())
+                QVERIFY2(reached(in_tab, widget), qPrintable(widget->objectName()));
     }
 }
 

@@ -270,6 +270,14 @@ struct Harness {
 };
 
 // Writes a small file with the given number of bytes.
+// Makes the tab holding control current, as a user clicks it to reach the control.
+inline void show_tab_of(SettingsPanel* panel, QWidget* control) {
+    SettingsTabs* tabs = panel->tabs();
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i)->isAncestorOf(control))
+            tabs->setCurrentIndex(i);
+}
+
 inline bool write_file(const QString& path, qint64 size = 16) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -1905,10 +1905,6 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <translation>Format:</translation>
     </message>
     <message>
-        <source>视频设置</source>
-        <translation>Video</translation>
-    </message>
-    <message>
         <source>视频编码:</source>
         <translation>Video codec:</translation>
     </message>
@@ -1933,10 +1929,6 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <translation>Use GPU acceleration</translation>
     </message>
     <message>
-        <source>音频设置</source>
-        <translation>Audio</translation>
-    </message>
-    <message>
         <source>音频编码:</source>
         <translation>Audio codec:</translation>
     </message>
@@ -1955,10 +1947,6 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>音量:</source>
         <translation>Volume:</translation>
-    </message>
-    <message>
-        <source>高级设置</source>
-        <translation>Advanced</translation>
     </message>
     <message>
         <source>速度:</source>
@@ -2127,10 +2115,6 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>GIF 播放几遍后停在最后一帧；“无限循环”一直重复</source>
         <translation>How many times the GIF plays before it stops on its last frame; “Forever” repeats it endlessly</translation>
-    </message>
-    <message>
-        <source>GIF设置</source>
-        <translation>GIF</translation>
     </message>
     <message>
         <source>原宽度</source>
@@ -2644,6 +2628,25 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>已取消完成后的操作</source>
         <translation>The action when done was cancelled</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsTabs</name>
+    <message>
+        <source>视频</source>
+        <translation>Video</translation>
+    </message>
+    <message>
+        <source>GIF</source>
+        <translation>GIF</translation>
+    </message>
+    <message>
+        <source>音频</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>高级</source>
+        <translation>Advanced</translation>
     </message>
 </context>
 </TS>

@@ -212,29 +212,17 @@ QWidget* SettingsPanel::build_settings() {
 
     auto* inner = new QWidget(scroll_);
     inner->setObjectName(QStringLiteral("settings_inner"));
-    // The presets over the columns (set_top_bar), a small gap apart: the common path must
-    // fit the smallest window's height.
+    // The presets (set_top_bar), the mode and the tabs, a small gap apart: the mode's common
+    // settings must fit the smallest window's height.
     stack_ = new QVBoxLayout(inner);
     stack_->setContentsMargins(0, 0, SPACING.sm, SPACING.sm);
     stack_->setSpacing(SPACING.sm);
-    grid_ = new QGridLayout();
-    grid_->setContentsMargins(0, 0, 0, 0);
-    grid_->setSpacing(SPACING.md);
-    stack_->addLayout(grid_, 1);
-    // Each column stacks its groups from the top, whatever the other column holds.
-    for (QVBoxLayout*& column : columns_) {
-        column = new QVBoxLayout;
-        column->setSpacing(SPACING.md);
-        column->addStretch(1);
-    }
-    grid_->addLayout(columns_[0], 0, 0);
-    grid_->addLayout(columns_[1], 0, 1);
-
     // Conversion mode and the output format it offers
     mode_box_ = new QGroupBox(tr("转换模式"), inner);
     mode_box_->setObjectName(QStringLiteral("mode_settings"));
-    auto* mode_layout = new QVBoxLayout(mode_box_);
-    mode_layout->setSpacing(SPACING.sm);
+    // The format beside the modes: the height goes to the tabs.
+    auto* mode_layout = new QHBoxLayout(mode_box_);
+    mode_layout->setSpacing(SPACING.md);
     auto* mode_grid = new QGridLayout();
     mode_grid->setVerticalSpacing(0);
     mode_group_ = new QButtonGroup(this);
@@ -252,7 +240,8 @@ QWidget* SettingsPanel::build_settings() {
     }
     mode_layout->addLayout(mode_grid);
     QFormLayout* format_form = make_form();
-    mode_layout->addLayout(format_form);
+    format_form->setFormAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    mode_layout->addLayout(format_form, 1);
     cmb_format_ = new QComboBox(mode_box_);
     cmb_format_->setObjectName(setting::find(QStringLiteral("output_format"))->object_name);
     cmb_format_->setAccessibleName(tr("输出格式"));
@@ -269,31 +258,27 @@ QWidget* SettingsPanel::build_settings() {
     controls_.insert(QStringLiteral("output_format"), cmb_format_);
     compact(mode_box_);
     update_format_options();
+    stack_->addWidget(mode_box_);
 
-    // The video, GIF, audio and advanced settings: each group's rows of the setting registry
-    // in their order. A group shows in the modes whose results it changes (shown_on);
-    // advanced settings always show, what has no effect in the mode disabled.
-    video_settings_ = new QGroupBox(tr("视频设置"), inner);
-    video_settings_->setObjectName(QStringLiteral("video_settings"));
-    gif_settings_ = new QGroupBox(tr("GIF设置"), inner);
-    gif_settings_->setObjectName(QStringLiteral("gif_settings"));
-    audio_settings_ = new QGroupBox(tr("音频设置"), inner);
-    audio_settings_->setObjectName(QStringLiteral("audio_settings"));
-    advanced_ = new QGroupBox(tr("高级设置"), inner);
-    advanced_->setObjectName(QStringLiteral("advanced_settings"));
-    const std::pair<setting::Group, QGroupBox*> groups[] = {
-        {setting::Group::Video, video_settings_},
-        {setting::Group::Gif, gif_settings_},
-        {setting::Group::Audio, audio_settings_},
-        {setting::Group::Advanced, advanced_}};
-    for (const auto& [group, box] : groups) {
+    // The settings by topic in tabs (SettingsTabs::table()): each row of the setting registry a
+    // line of its own on its group's tab, in the registry's order. A tab shows in the modes
+    // whose results its groups change (shown_on); what has no effect in the mode is disabled.
+    tabs_ = new SettingsTabs(inner);
+    for (const setting::Row& row : setting::rows()) {
+        if (row.control == setting::Control::Format || row.control == setting::Control::Folder ||
+            row.control == setting::Control::None)
+            continue; // made with the mode and the output folder
+        auto* line = new QWidget(tabs_);
+        line->setObjectName(QStringLiteral("line_") + row.key);
         QFormLayout* form = make_form();
-        box->setLayout(form);
-        for (const setting::Row& row : setting::rows())
-            if (row.group == group)
-                add_control(row, form, box);
-        compact(box);
+        form->setContentsMargins(0, 0, 0, 0);
+        line->setLayout(form);
+        add_control(row, form, line);
+        tabs_->add_line(row.group, line);
     }
+    tabs_->show_first(); // whichever group's line came first
+    // The tabs take the height left, so their pane reaches down to the output folder.
+    stack_->addWidget(tabs_, 1);
     // The controls the rules between settings name.
     cmb_video_codec_ = control<QComboBox>(QStringLiteral("video_codec"));
     cmb_audio_codec_ = control<QComboBox>(QStringLiteral("audio_codec"));
@@ -465,6 +450,8 @@ QWidget* SettingsPanel::build_run_bar() {
     auto* output_box = new QGroupBox(tr("输出设置"), bar);
     output_box->setObjectName(QStringLiteral("output_settings"));
     auto* output_layout = new QHBoxLayout(output_box);
+    // As compact as the mode's box: the height goes to the tabs.
+    output_layout->setContentsMargins(0, 4, 0, 0);
     edit_output_dir_ = new QLineEdit(output_box);
     edit_output_dir_->setObjectName(setting::find(QStringLiteral("output_dir"))->object_name);
     controls_.insert(QStringLiteral("output_dir"), edit_output_dir_);
@@ -532,50 +519,8 @@ QWidget* SettingsPanel::build_run_bar() {
 }
 
 void SettingsPanel::arrange(bool two_columns) {
-    if (two_columns == two_columns_ && columns_[0]->count() > 1)
-        return;
-    two_columns_ = two_columns;
-    for (QWidget* group : groups())
-        for (QVBoxLayout* column : columns_)
-            column->removeWidget(group);
-    // Two columns: mode and speed beside the video (or the GIF) settings, so the common path
-    // is all on top, and the audio settings under the video ones, which keeps the columns
-    // about as tall. One column: the common path first. The presets stand over both. Each
-    // group goes before its column's stretch.
-    const QList<QWidget*> left = two_columns
-                                     ? QList<QWidget*>{mode_box_, advanced_}
-                                     : QList<QWidget*>{mode_box_, video_settings_, gif_settings_,
-                                                       advanced_, audio_settings_};
-    const QList<QWidget*> right =
-        two_columns ? QList<QWidget*>{video_settings_, gif_settings_, audio_settings_}
-                    : QList<QWidget*>{};
-    for (int i = 0; i < left.size(); ++i)
-        columns_[0]->insertWidget(i, left.at(i));
-    for (int i = 0; i < right.size(); ++i)
-        columns_[1]->insertWidget(i, right.at(i));
-    // The left column keeps the width its groups ask for; the right one, whose lists are the
-    // longest, takes the rest to keep them beside their labels.
-    grid_->setColumnStretch(0, two_columns ? 0 : 1);
-    grid_->setColumnStretch(1, two_columns ? 1 : 0);
+    tabs_->arrange(two_columns);
 }
-
-QList<QWidget*> SettingsPanel::groups() const {
-    return {mode_box_, video_settings_, gif_settings_, advanced_, audio_settings_};
-}
-
-namespace {
-
-// The widest of the widgets' narrowest widths (hidden ones too, so the arrangement does not
-// change with the mode).
-int widest_minimum(const QList<QWidget*>& widgets) {
-    int width = 0;
-    for (const QWidget* widget : widgets)
-        if (widget)
-            width = std::max(width, widget->minimumSizeHint().width());
-    return width;
-}
-
-} // namespace
 
 int SettingsPanel::around_columns() const {
     const QMargins margins = stack_->contentsMargins();
@@ -583,13 +528,17 @@ int SettingsPanel::around_columns() const {
 }
 
 int SettingsPanel::one_column_width() const {
-    return std::max(widest_minimum(groups()), widest_minimum({top_bar_})) + around_columns();
+    const int lines = tabs_->widest_line(false) + tabs_->around_lines();
+    const int others =
+        std::max({mode_box_->minimumSizeHint().width(), tabs_->tabBar()->minimumSizeHint().width(),
+                  top_bar_ ? top_bar_->minimumSizeHint().width() : 0});
+    return std::max(lines, others) + around_columns();
 }
 
 int SettingsPanel::two_column_width() const {
-    const int columns = widest_minimum({mode_box_, advanced_}) + grid_->horizontalSpacing() +
-                        widest_minimum({video_settings_, gif_settings_, audio_settings_});
-    return std::max(columns, widest_minimum({top_bar_})) + around_columns();
+    const int lines =
+        2 * tabs_->widest_line(false) + tabs_->between_columns() + tabs_->around_lines();
+    return std::max(lines + around_columns(), one_column_width());
 }
 
 void SettingsPanel::measure_in_style() {
@@ -602,15 +551,12 @@ void SettingsPanel::measure_in_style() {
 
 int SettingsPanel::side_by_side_width() {
     measure_in_style();
-    const auto widest_hint = [](const QList<QWidget*>& widgets) {
-        int width = 0;
-        for (const QWidget* widget : widgets)
-            width = std::max(width, widget->sizeHint().width());
-        return width;
-    };
-    const int columns = widest_hint({mode_box_, advanced_}) + grid_->horizontalSpacing() +
-                        widest_hint({video_settings_, gif_settings_, audio_settings_});
-    return std::min(std::max(columns + around_columns(), two_column_width()), MAXIMUM_WIDTH);
+    const int lines =
+        2 * tabs_->widest_line(true) + tabs_->between_columns() + tabs_->around_lines();
+    const int others = std::max(mode_box_->sizeHint().width(), tabs_->tabBar()->sizeHint().width());
+    return std::min(
+        std::max({lines + around_columns(), others + around_columns(), two_column_width()}),
+        MAXIMUM_WIDTH);
 }
 
 void SettingsPanel::resizeEvent(QResizeEvent* event) {
@@ -681,10 +627,7 @@ void SettingsPanel::update_format_options() {
 }
 
 void SettingsPanel::update_settings_visibility() {
-    const Route route = current_route();
-    video_settings_->setVisible(setting::shown_on(setting::Group::Video, route));
-    gif_settings_->setVisible(setting::shown_on(setting::Group::Gif, route));
-    audio_settings_->setVisible(setting::shown_on(setting::Group::Audio, route));
+    tabs_->follow_route(current_route());
 }
 
 void SettingsPanel::show_plays(int plays) {

@@ -4,6 +4,7 @@
 #include "core/choices/modes.h"
 #include "core/choices/setting_registry.h"
 #include "core/task/convert_task.h"
+#include "ui/settings_tabs.h"
 
 #include <QHash>
 #include <QList>
@@ -31,11 +32,11 @@ inline const QString MODE_VIDEO_TO_GIF = mode::VIDEO_TO_GIF;
 inline const QString MODE_VIDEO_TO_AUDIO = mode::VIDEO_TO_AUDIO;
 inline const QString MODE_GIF_TO_VIDEO = mode::GIF_TO_VIDEO;
 
-// The right pane: conversion mode, output format, video, audio and advanced settings and the
-// output folder in a scroll area, with Start and Stop in a bar under it that never scrolls
-// away. It keeps no state beyond its controls, and enforces the rules between them: a codec
-// the container cannot hold is not offered, a setting that has no effect in the mode is
-// disabled with the reason as its tooltip.
+// The right pane: conversion mode and output format over the settings in tabs by topic
+// (SettingsTabs), in a scroll area, with the output folder, Start and Stop in a bar under it
+// that never scrolls away. It keeps no state beyond its controls, and enforces the rules between
+// them: a codec the container cannot hold is not offered, a setting that has no effect in the mode
+// is disabled with the reason as its tooltip.
 //
 // The settings' controls are made from the setting registry and reached by key (control()); their
 // objectNames come from the registry too ("outputPathInput", "volumeSlider" and "btn_primary"
@@ -81,9 +82,7 @@ public:
     // The controls that are not a setting's.
     QScrollArea* scroll_area() const { return scroll_; }
     QButtonGroup* mode_group() const { return mode_group_; }
-    QGroupBox* video_settings() const { return video_settings_; }
-    QGroupBox* gif_settings() const { return gif_settings_; }
-    QGroupBox* audio_settings() const { return audio_settings_; }
+    SettingsTabs* tabs() const { return tabs_; }
     QLabel* lbl_volume() const { return lbl_volume_; }          // the volume in percent
     QLineEdit* edit_trim_end() const { return edit_trim_end_; } // the range's end
     QPushButton* btn_browse() const { return btn_browse_; }
@@ -97,13 +96,13 @@ public:
     // Polished and aligned, the layouts' remembered sizes dropped: what the widths below
     // measure is then in the style sheet's fonts.
     void measure_in_style();
-    // From this width on the groups stand in two columns: each column as narrow as its groups
-    // allow (a row may put its list under the label), in the language shown.
+    // From this width on a tab's lines stand in two columns: each as narrow as its lines allow
+    // (a line may put its list under the label), in the language shown.
     int two_column_width() const;
-    // The narrowest the panel can be, in one column.
+    // The narrowest the panel can be, the lines in one column.
     int one_column_width() const;
-    // Two columns with every list beside its label (at most MAXIMUM_WIDTH), measured in the
-    // style sheet's fonts (measure_in_style).
+    // Two columns of lines with every list beside its label (at most MAXIMUM_WIDTH), measured in
+    // the style sheet's fonts (measure_in_style).
     int side_by_side_width();
 
     // Back to the window's opening choices; the mode, the format and the output folder stay.
@@ -111,7 +110,7 @@ public:
     // The mode, its format and every choice of task (a preset's); the range and the output
     // folder stay.
     void apply_choices(const QString& mode, const ConvertTask& task);
-    // A bar at the top of the settings (the presets): first in the left column.
+    // A bar at the top of the settings (the presets), over the mode.
     void set_top_bar(QWidget* bar);
     // The controls whose setting differs from the opening choice.
     QList<QWidget*> changed_controls() const;
@@ -130,9 +129,7 @@ protected:
 private:
     QWidget* build_settings();
     void arrange(bool two_columns);
-    // The groups in the columns, in the order of one column.
-    QList<QWidget*> groups() const;
-    // The width around the columns: the margins and the scroll bar.
+    // The width around the tabs: the margins and the scroll bar.
     int around_columns() const;
     void align_labels();
     // Marks the changed settings and refreshes the line by Start.
@@ -156,9 +153,7 @@ private:
     QHash<QString, QWidget*> controls_; // by setting key
     QScrollArea* scroll_ = nullptr;
     QButtonGroup* mode_group_ = nullptr;
-    QGroupBox* video_settings_ = nullptr;
-    QGroupBox* gif_settings_ = nullptr;
-    QGroupBox* audio_settings_ = nullptr;
+    SettingsTabs* tabs_ = nullptr;
     // The controls the rules between settings and the special settings name.
     QComboBox* cmb_format_ = nullptr;
     QComboBox* cmb_video_codec_ = nullptr;
@@ -182,14 +177,10 @@ private:
     QPushButton* btn_pause_ = nullptr;
     QLabel* lbl_applied_ = nullptr;
     QPushButton* btn_reset_defaults_ = nullptr;
-    QVBoxLayout* stack_ = nullptr; // the presets over grid_
-    QGridLayout* grid_ = nullptr;
-    QVBoxLayout* columns_[2] = {nullptr, nullptr}; // in grid_: the left and the right column
+    QVBoxLayout* stack_ = nullptr; // the presets over the mode and the tabs
     QGroupBox* mode_box_ = nullptr;
-    QGroupBox* advanced_ = nullptr;
     QWidget* top_bar_ = nullptr; // the presets, first in the settings
     QList<QLabel*> row_labels_;
-    bool two_columns_ = false;
     bool applying_rules_ = false;
     bool gpu_known_ = false;
     bool gpu_h264_ = false;

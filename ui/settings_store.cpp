@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <spdlog/spdlog.h>
@@ -119,6 +120,10 @@ void SettingsStore::save_controls(const QWidget& root, const QButtonGroup& modes
         settings_->setValue(CONTROLS + slider->objectName(), slider->value());
     for (const QLineEdit* edit : remembered<QLineEdit>(root))
         settings_->setValue(CONTROLS + edit->objectName(), edit->text());
+    // A tab by its page's name, which stays when tabs are added before it.
+    for (const QTabWidget* tabs : remembered<QTabWidget>(root))
+        if (const QWidget* page = tabs->currentWidget())
+            settings_->setValue(CONTROLS + tabs->objectName(), page->objectName());
 }
 
 void SettingsStore::watch_controls(QWidget& root, QButtonGroup& modes, QObject* context,
@@ -138,6 +143,8 @@ void SettingsStore::watch_controls(QWidget& root, QButtonGroup& modes, QObject* 
         QObject::connect(slider, &QSlider::valueChanged, context, call);
     for (QLineEdit* edit : remembered<QLineEdit>(root))
         QObject::connect(edit, &QLineEdit::textChanged, context, call);
+    for (QTabWidget* tabs : remembered<QTabWidget>(root))
+        QObject::connect(tabs, &QTabWidget::currentChanged, context, call);
 }
 
 void SettingsStore::restore_controls(QWidget& root, QButtonGroup& modes) {
@@ -168,6 +175,13 @@ void SettingsStore::restore_controls(QWidget& root, QButtonGroup& modes) {
     for (QLineEdit* edit : remembered<QLineEdit>(root))
         if (const QVariant value = stored(edit); value.isValid())
             edit->setText(value.toString());
+    // Last, once the mode has decided which tabs show: a tab the mode leaves out stays away.
+    for (QTabWidget* tabs : remembered<QTabWidget>(root)) {
+        const QString page = stored(tabs).toString();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (!page.isEmpty() && tabs->widget(i)->objectName() == page && tabs->isTabVisible(i))
+                tabs->setCurrentIndex(i);
+    }
 }
 
 void SettingsStore::save_layout(const QMainWindow& window, const QSplitter& splitter) {

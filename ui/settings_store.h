@@ -29,11 +29,12 @@ public:
     explicit SettingsStore(std::shared_ptr<QSettings> settings);
 
     // The checked button of modes, and under root every named QComboBox (its text), QCheckBox,
-    // QSpinBox, QSlider and QLineEdit.
+    // QSpinBox, QSlider, QLineEdit and QTabWidget (its current page's name).
     void save_controls(const QWidget& root, const QButtonGroup& modes);
     // In the order that keeps the panel's rules right: the mode first (by clicking its button,
     // so the format list follows), then the format, the other lists, and the rest. A value a
-    // list does not offer, or a number out of range, is ignored.
+    // list does not offer, or a number out of range, is ignored; the tabs last, a tab the mode
+    // leaves out ignored too.
     void restore_controls(QWidget& root, QButtonGroup& modes);
     // Calls changed, in context, whenever the mode or a control save_controls saves changes.
     void watch_controls(QWidget& root, QButtonGroup& modes, QObject* context,

@@ -121,6 +121,20 @@ QString get_stylesheet() {
     s.rule("QGroupBox::title", {"subcontrol-origin: margin", "subcontrol-position: top left",
                                 "left: 10px", "padding: 0 5px", "color: " + c(k.text_primary)});
 
+    // Tabs: the settings by topic. The current tab is joined to its pane and marked in the
+    // primary colour; the text keeps its weight, so the bar does not shift when tabs change.
+    s.rule("QTabWidget::pane", {"border: 1px solid " + c(k.border), "border-radius: 6px",
+                                "background-color: " + c(k.bg_card), "top: -1px"});
+    s.rule("QTabBar::tab", {"background-color: " + c(k.bg_hover), "color: " + c(k.text_secondary),
+                            "border: 1px solid " + c(k.border), "border-bottom: none",
+                            "border-top-left-radius: 6px", "border-top-right-radius: 6px",
+                            "padding: 5px 14px", "margin-right: 2px", "font-size: 13px"});
+    s.rule("QTabBar::tab:selected", {"background-color: " + c(k.bg_card), "color: " + c(k.primary),
+                                     "border-top: 2px solid " + c(k.primary)});
+    s.rule("QTabBar::tab:hover:!selected", {"color: " + c(k.text_primary)});
+    // The bar with keyboard focus: its arrow keys change the tab.
+    s.rule("QTabBar::tab:selected:focus", {"background-color: " + c(k.bg_active)});
+
     // Combo boxes
     s.rule("QComboBox",
            {"background-color: " + c(k.bg_card), "border: 1px solid " + c(k.border),
