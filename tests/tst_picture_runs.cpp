@@ -112,19 +112,20 @@ private slots:
             QSKIP("ffmpeg and ffprobe are needed on PATH");
         QVERIFY(dir_.isValid());
         // Interlaced: 50 pictures a second woven into 25 frames of two fields, stored in MPEG-4
-        // Part 2, whose stream does not say it is interlaced.
-        QVERIFY(test_support::make_clip(
-            dir_.filePath("woven.mp4"),
-            {.seconds = 2.0, .audio = false, .size = "160x120", .rate = 50,
-             .extra_output_args = {"-vf", "tinterlace=interleave_top", "-c:v", "mpeg4", "-q:v",
-                                   "2"}}));
+        // Part 2, whose stream does not say it is interlaced. testsrc2's moving shapes, as
+        // testsrc's one-pixel pattern combs again in any deinterlacer that looks across frames.
+        QProcess make;
+        make.start(test_support::ffmpeg(),
+                   {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=50",
+                    "-t", "2", "-vf", "tinterlace=interleave_top", "-c:v", "mpeg4", "-q:v", "2",
+                    dir_.filePath("woven.mp4")});
+        QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
         QVERIFY(test_support::make_clip(
             dir_.filePath("progressive.mp4"),
             {.seconds = 2.0, .audio = false, .size = "160x120", .rate = 25,
              .extra_output_args = {"-c:v", "mpeg4", "-q:v", "2"}}));
         // A phone clip: a blue picture stored 96x64 with a red top-left corner, and a display
         // rotation a player applies.
-        QProcess make;
         make.start(test_support::ffmpeg(),
                    {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=blue:size=96x64:rate=10",
                     "-t", "1", "-vf", "drawbox=x=0:y=0:w=24:h=24:color=red:t=fill", "-c:v",
