@@ -31,8 +31,8 @@ bool run(const QString& program, const QStringList& args, QString* error_text = 
 // SSIM ("All") of a result against the clean picture; -1 when it cannot be measured.
 double ssim(const QString& ffmpeg, const QString& result, const QString& clean) {
     QString said;
-    run(ffmpeg, {"-hide_banner", "-i", result, "-i", clean, "-lavfi", "[0:v][1:v]ssim", "-f", "null",
-                 "-"},
+    run(ffmpeg,
+        {"-hide_banner", "-i", result, "-i", clean, "-lavfi", "[0:v][1:v]ssim", "-f", "null", "-"},
         &said);
     static const QRegularExpression all(QStringLiteral("All:([0-9.]+)"));
     const QRegularExpressionMatch m = all.match(said);
@@ -113,9 +113,9 @@ int main(int argc, char** argv) {
              measure(built(task), true), base);
     }
     std::printf("candidates\n");
-    for (const QString filter : {"hqdn3d=2:1.5:3:2.25", "hqdn3d=4:3:6:4.5", "hqdn3d=8:6:12:9",
-                                 "hqdn3d=12:9:18:13.5", "nlmeans=s=2:p=5:r=9",
-                                 "nlmeans=s=3:p=5:r=9", "nlmeans=s=4:p=7:r=15"}) {
+    for (const QString filter :
+         {"hqdn3d=2:1.5:3:2.25", "hqdn3d=4:3:6:4.5", "hqdn3d=8:6:12:9", "hqdn3d=12:9:18:13.5",
+          "nlmeans=s=2:p=5:r=9", "nlmeans=s=3:p=5:r=9", "nlmeans=s=4:p=7:r=15"}) {
         // The plain command with the filter in its -vf (or a new one before the codec).
         QStringList command = built(plain);
         const qsizetype at = command.indexOf(QStringLiteral("-c:v"));

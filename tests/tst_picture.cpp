@@ -75,28 +75,31 @@ private slots:
         QTest::addColumn<QString>("choice");
         QTest::addColumn<QString>("field_order");
         QTest::addColumn<QString>("expected"); // the first filter; "" when as with 关闭
-        QTest::newRow("auto progressive") << choice::AUTO << "progressive" << "";
-        QTest::newRow("auto unknown") << choice::AUTO << "" << "";
-        QTest::newRow("auto top first")
-            << choice::AUTO << "tt" << "bwdif=mode=send_frame:parity=tff:deint=all";
-        QTest::newRow("auto bottom first")
-            << choice::AUTO << "bb" << "bwdif=mode=send_frame:parity=bff:deint=all";
+        QTest::newRow("auto progressive") << choice::AUTO << "progressive"
+                                          << "";
+        QTest::newRow("auto unknown") << choice::AUTO << ""
+                                      << "";
+        QTest::newRow("auto top first") << choice::AUTO << "tt"
+                                        << "bwdif=mode=send_frame:parity=tff:deint=all";
+        QTest::newRow("auto bottom first") << choice::AUTO << "bb"
+                                           << "bwdif=mode=send_frame:parity=bff:deint=all";
         QTest::newRow("auto top coded, bottom shown")
-            << choice::AUTO << "tb" << "bwdif=mode=send_frame:parity=bff:deint=all";
-        QTest::newRow("on unknown")
-            << choice::ON << "" << "bwdif=mode=send_frame:parity=auto:deint=all";
-        QTest::newRow("on progressive")
-            << choice::ON << "progressive" << "bwdif=mode=send_frame:parity=auto:deint=all";
-        QTest::newRow("off interlaced") << choice::OFF << "tt" << "";
+            << choice::AUTO << "tb"
+            << "bwdif=mode=send_frame:parity=bff:deint=all";
+        QTest::newRow("on unknown") << choice::ON << ""
+                                    << "bwdif=mode=send_frame:parity=auto:deint=all";
+        QTest::newRow("on progressive") << choice::ON << "progressive"
+                                        << "bwdif=mode=send_frame:parity=auto:deint=all";
+        QTest::newRow("off interlaced") << choice::OFF << "tt"
+                                        << "";
     }
     void deinterlace_follows_the_field_order() {
         QFETCH(QString, choice);
         QFETCH(QString, field_order);
         QFETCH(QString, expected);
         for (const QString& codec : {QStringLiteral("H.264"), choice::KEEP_CODEC}) {
-            const ConvertTask off = test_support::window_task("mp4", [&](ConvertTask& t) {
-                t.video_codec = codec;
-            });
+            const ConvertTask off =
+                test_support::window_task("mp4", [&](ConvertTask& t) { t.video_codec = codec; });
             ConvertTask task = off;
             task.deinterlace = choice;
             MediaFacts facts = facts_of(720, 576);
@@ -135,8 +138,8 @@ private slots:
         MediaFacts facts = facts_of(1920, 1080);
         facts.color_transfer = QStringLiteral("smpte2084");
         const QStringList filters = video_filters(video_command(task, facts));
-        const QStringList steps = {"bwdif=", "zscale=", "hqdn3d=", "transpose=clock", "vflip",
-                                   "scale=", "fps="};
+        const QStringList steps = {"bwdif=", "zscale=", "hqdn3d=", "transpose=clock",
+                                   "vflip",  "scale=",  "fps="};
         qsizetype last = -1;
         for (const QString& step : steps) {
             const qsizetype at = position(filters, step);
@@ -171,9 +174,9 @@ private slots:
                 t.rotate = rotate;
             });
             const QStringList command =
-                gif_input ? build_gif_to_video_command(task, "ffmpeg", "/in/a.gif", "/out/a.mp4",
-                                                       facts)
-                          : video_command(task, facts);
+                gif_input
+                    ? build_gif_to_video_command(task, "ffmpeg", "/in/a.gif", "/out/a.mp4", facts)
+                    : video_command(task, facts);
             const QStringList filters = video_filters(command);
             QVERIFY2(filters.contains(scale), qPrintable(filters.join(QLatin1Char(','))));
             if (rotate != choice::ROTATE_NONE)
@@ -194,9 +197,10 @@ private slots:
         QTest::newRow("270") << choice::ROTATE_270 << choice::FLIP_NONE
                              << QStringList{"transpose=cclock"};
         QTest::newRow("h") << choice::ROTATE_NONE << choice::FLIP_H << QStringList{"hflip"};
-        QTest::newRow("90 then v") << choice::ROTATE_90 << choice::FLIP_V
-                                   << QStringList{"transpose=clock", "vflip"};
-        QTest::newRow("unknown texts") << "45" << "both" << QStringList{};
+        QTest::newRow("90 then v")
+            << choice::ROTATE_90 << choice::FLIP_V << QStringList{"transpose=clock", "vflip"};
+        QTest::newRow("unknown texts") << "45"
+                                       << "both" << QStringList{};
     }
     void turn_filters() {
         QFETCH(QString, rotate);
@@ -218,25 +222,36 @@ private slots:
         QTest::addColumn<QString>("hdr");
         QTest::addColumn<QString>("expected");
         const QString p8 = "yuv420p", p10 = "yuv420p10le";
-        QTest::newRow("h265 mp4 10") << "mp4" << "H.265" << choice::DEPTH_10 << p8 << "" << p10;
-        QTest::newRow("h265 mp4 8") << "mp4" << "H.265" << choice::DEPTH_8 << p8 << "" << "none";
-        QTest::newRow("h265 8 of a 10-bit input")
-            << "mp4" << "H.265" << choice::DEPTH_8 << p10 << "" << p8;
+        QTest::newRow("h265 mp4 10") << "mp4"
+                                     << "H.265" << choice::DEPTH_10 << p8 << "" << p10;
+        QTest::newRow("h265 mp4 8") << "mp4"
+                                    << "H.265" << choice::DEPTH_8 << p8 << ""
+                                    << "none";
+        QTest::newRow("h265 8 of a 10-bit input") << "mp4"
+                                                  << "H.265" << choice::DEPTH_8 << p10 << "" << p8;
         QTest::newRow("vp9 webm same of 10-bit")
-            << "webm" << "VP9" << choice::DEPTH_SOURCE << p10 << "" << p10;
-        QTest::newRow("vp9 webm same of 8-bit")
-            << "webm" << "VP9" << choice::DEPTH_SOURCE << p8 << "" << "none";
-        QTest::newRow("av1 mkv 10") << "mkv" << "AV1" << choice::DEPTH_10 << p8 << "" << p10;
-        QTest::newRow("h264 refuses 10") << "mp4" << "H.264" << choice::DEPTH_10 << p8 << ""
+            << "webm"
+            << "VP9" << choice::DEPTH_SOURCE << p10 << "" << p10;
+        QTest::newRow("vp9 webm same of 8-bit") << "webm"
+                                                << "VP9" << choice::DEPTH_SOURCE << p8 << ""
+                                                << "none";
+        QTest::newRow("av1 mkv 10") << "mkv"
+                                    << "AV1" << choice::DEPTH_10 << p8 << "" << p10;
+        QTest::newRow("h264 refuses 10") << "mp4"
+                                         << "H.264" << choice::DEPTH_10 << p8 << ""
                                          << "none";
-        QTest::newRow("h265 avi refuses 10")
-            << "avi" << "H.265" << choice::DEPTH_10 << p8 << "" << "none";
+        QTest::newRow("h265 avi refuses 10") << "avi"
+                                             << "H.265" << choice::DEPTH_10 << p8 << ""
+                                             << "none";
         QTest::newRow("kept HDR stays 10 with 8")
-            << "mkv" << "H.265" << choice::DEPTH_8 << p10 << choice::HDR_KEEP << p10;
+            << "mkv"
+            << "H.265" << choice::DEPTH_8 << p10 << choice::HDR_KEEP << p10;
         QTest::newRow("kept HDR with 10 once")
-            << "mkv" << "H.265" << choice::DEPTH_10 << p10 << choice::HDR_KEEP << p10;
+            << "mkv"
+            << "H.265" << choice::DEPTH_10 << p10 << choice::HDR_KEEP << p10;
         QTest::newRow("tone-mapped HDR at 10")
-            << "mkv" << "H.265" << choice::DEPTH_10 << p10 << choice::HDR_TO_SDR << p10;
+            << "mkv"
+            << "H.265" << choice::DEPTH_10 << p10 << choice::HDR_TO_SDR << p10;
     }
     void bit_depth() {
         QFETCH(QString, format);
@@ -274,13 +289,12 @@ private slots:
         MediaFacts facts = facts_of(720, 576);
         facts.field_order = QStringLiteral("bb");
         facts.color_transfer = QStringLiteral("arib-std-b67");
-        const QStringList command = build_gif_command(task, "ffmpeg", "/in/a.mp4", "/out/a.gif",
-                                                      facts);
+        const QStringList command =
+            build_gif_command(task, "ffmpeg", "/in/a.mp4", "/out/a.gif", facts);
         const QStringList filters = video_filters(command);
         qsizetype last = -1;
-        for (const QString step : {"bwdif=mode=send_frame:parity=bff", "fps=", "zscale=",
-                                    "hqdn3d=", "transpose=cclock", "hflip", "scale=",
-                                    "split[frames]"}) {
+        for (const QString step : {"bwdif=mode=send_frame:parity=bff", "fps=", "zscale=", "hqdn3d=",
+                                   "transpose=cclock", "hflip", "scale=", "split[frames]"}) {
             const qsizetype at = position(filters, step);
             QVERIFY2(at > last, qPrintable(step + QStringLiteral(" misplaced in ") +
                                            filters.join(QLatin1Char(','))));
@@ -338,7 +352,8 @@ private slots:
         QTest::newRow("too few decided") << line(6, 2, 0, 112) << "progressive";
         QTest::newRow("the last report counts")
             << line(100, 0, 0, 0) + line(0, 0, 120, 0) << "progressive";
-        QTest::newRow("no report") << "Conversion failed!\n" << "";
+        QTest::newRow("no report") << "Conversion failed!\n"
+                                   << "";
     }
     void field_order_from_check() {
         QFETCH(QString, report);
@@ -393,17 +408,20 @@ private slots:
         const QStringList all = {"rotate", "flip", "deinterlace", "denoise", "bit_depth"};
         QTest::newRow("audio") << int(Route::ToAudio) << "mp3" << choice::KEEP_CODEC << all;
         QTest::newRow("stream copy") << int(Route::Video) << "mkv" << choice::STREAM_COPY << all;
-        QTest::newRow("swf") << int(Route::Video) << "swf" << "H.264" << all;
+        QTest::newRow("swf") << int(Route::Video) << "swf"
+                             << "H.264" << all;
         QTest::newRow("gif") << int(Route::ToGif) << "gif" << choice::KEEP_CODEC
                              << QStringList{"bit_depth"};
-        QTest::newRow("gif input") << int(Route::GifToVideo) << "mp4" << "H.265"
-                                   << QStringList{"deinterlace", "bit_depth"};
-        QTest::newRow("h264") << int(Route::Video) << "mp4" << "H.264"
-                              << QStringList{"bit_depth"};
-        QTest::newRow("h265 mp4") << int(Route::Video) << "mp4" << "H.265" << QStringList{};
-        QTest::newRow("vp9 webm") << int(Route::Video) << "webm" << "VP9" << QStringList{};
-        QTest::newRow("h265 avi") << int(Route::Video) << "avi" << "H.265"
-                                  << QStringList{"bit_depth"};
+        QTest::newRow("gif input") << int(Route::GifToVideo) << "mp4"
+                                   << "H.265" << QStringList{"deinterlace", "bit_depth"};
+        QTest::newRow("h264") << int(Route::Video) << "mp4"
+                              << "H.264" << QStringList{"bit_depth"};
+        QTest::newRow("h265 mp4") << int(Route::Video) << "mp4"
+                                  << "H.265" << QStringList{};
+        QTest::newRow("vp9 webm") << int(Route::Video) << "webm"
+                                  << "VP9" << QStringList{};
+        QTest::newRow("h265 avi") << int(Route::Video) << "avi"
+                                  << "H.265" << QStringList{"bit_depth"};
     }
     void greyed_where_nothing_changes() {
         QFETCH(int, route);
@@ -422,11 +440,16 @@ private slots:
     void field_order_tag_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("tt") << "tt" << "tt";
-        QTest::newRow("progressive") << "progressive" << "progressive";
-        QTest::newRow("unknown") << "unknown" << "";
-        QTest::newRow("injection") << "tt:deint=0,drawtext" << "";
-        QTest::newRow("upper") << "TT" << "";
+        QTest::newRow("tt") << "tt"
+                            << "tt";
+        QTest::newRow("progressive") << "progressive"
+                                     << "progressive";
+        QTest::newRow("unknown") << "unknown"
+                                 << "";
+        QTest::newRow("injection") << "tt:deint=0,drawtext"
+                                   << "";
+        QTest::newRow("upper") << "TT"
+                               << "";
     }
     void field_order_tag() {
         QFETCH(QString, name);

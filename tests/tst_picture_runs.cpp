@@ -25,9 +25,9 @@ QString run_error_text(const QString& program, const QStringList& args) {
 
 // idet's multi-frame counts over a whole file: {interlaced (TFF + BFF), progressive}.
 std::pair<int, int> idet_counts(const QString& path) {
-    const QString said = run_error_text(
-        test_support::ffmpeg(),
-        {"-hide_banner", "-nostdin", "-i", path, "-vf", "idet", "-an", "-f", "null", "-"});
+    const QString said =
+        run_error_text(test_support::ffmpeg(), {"-hide_banner", "-nostdin", "-i", path, "-vf",
+                                                "idet", "-an", "-f", "null", "-"});
     static const QRegularExpression counts(QStringLiteral(
         "Multi frame detection: TFF:\\s*(\\d+)\\s+BFF:\\s*(\\d+)\\s+Progressive:\\s*(\\d+)"));
     const QRegularExpressionMatch m = counts.match(said);
@@ -116,14 +116,16 @@ private slots:
         // testsrc's one-pixel pattern combs again in any deinterlacer that looks across frames.
         QProcess make;
         make.start(test_support::ffmpeg(),
-                   {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=50",
-                    "-t", "2", "-vf", "tinterlace=interleave_top", "-c:v", "mpeg4", "-q:v", "2",
+                   {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=50", "-t",
+                    "2", "-vf", "tinterlace=interleave_top", "-c:v", "mpeg4", "-q:v", "2",
                     dir_.filePath("woven.mp4")});
         QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
-        QVERIFY(test_support::make_clip(
-            dir_.filePath("progressive.mp4"),
-            {.seconds = 2.0, .audio = false, .size = "160x120", .rate = 25,
-             .extra_output_args = {"-c:v", "mpeg4", "-q:v", "2"}}));
+        QVERIFY(test_support::make_clip(dir_.filePath("progressive.mp4"),
+                                        {.seconds = 2.0,
+                                         .audio = false,
+                                         .size = "160x120",
+                                         .rate = 25,
+                                         .extra_output_args = {"-c:v", "mpeg4", "-q:v", "2"}}));
         // A phone clip: a blue picture stored 96x64 with a red top-left corner, and a display
         // rotation a player applies.
         make.start(test_support::ffmpeg(),
@@ -166,9 +168,8 @@ private slots:
     void progressive_left_alone() {
         ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
         engine.set_probe_helper(test_support::probe_helper());
-        ConvertTask off = test_support::window_task("mp4", [](ConvertTask& t) {
-            t.video_codec = QStringLiteral("H.264");
-        });
+        ConvertTask off = test_support::window_task(
+            "mp4", [](ConvertTask& t) { t.video_codec = QStringLiteral("H.264"); });
         off.file_path = dir_.filePath("progressive.mp4");
         ConvertTask automatic = off;
         automatic.deinterlace = choice::AUTO;
@@ -179,8 +180,9 @@ private slots:
         QVERIFY(plan_command(engine, on).shell_line().contains(QStringLiteral("bwdif")));
         // The woven clip's dry run deinterlaces it, in the field order the check found.
         automatic.file_path = dir_.filePath("woven.mp4");
-        QVERIFY(plan_command(engine, automatic).shell_line().contains(
-            QStringLiteral("bwdif=mode=send_frame:parity=tff")));
+        QVERIFY(plan_command(engine, automatic)
+                    .shell_line()
+                    .contains(QStringLiteral("bwdif=mode=send_frame:parity=tff")));
         // Facts without the check (the window's copy): the check is shown first.
         const PlannedCommand shown =
             plan_command(engine, automatic, engine._probe_media(automatic.file_path));
@@ -207,9 +209,8 @@ private slots:
         QFETCH(QString, flip);
         QFETCH(int, quarters);
         QFETCH(QString, mirror);
-        const ConvertResult upright = convert("phone.mp4", "mp4", [](ConvertTask& t) {
-            t.video_codec = QStringLiteral("H.264");
-        });
+        const ConvertResult upright = convert(
+            "phone.mp4", "mp4", [](ConvertTask& t) { t.video_codec = QStringLiteral("H.264"); });
         QVERIFY2(upright.success, qPrintable(upright.message));
         const QSize shown = test_support::probe_size(upright.output_path);
         QCOMPARE(shown, QSize(64, 96)); // stood upright by the input's own rotation, as today
@@ -239,14 +240,17 @@ private slots:
         QTest::addColumn<QString>("depth");
         QTest::addColumn<QString>("denoise");
         QTest::addColumn<QString>("pixel_format");
-        QTest::newRow("h264 denoised") << "H.264" << "mp4" << choice::DEPTH_8
-                                       << choice::DENOISE_STRONG << "yuv420p";
-        QTest::newRow("h265 10") << "H.265" << "mp4" << choice::DEPTH_10 << choice::OFF
-                                 << "yuv420p10le";
-        QTest::newRow("vp9 same of 8") << "VP9" << "webm" << choice::DEPTH_SOURCE << choice::OFF
-                                       << "yuv420p";
-        QTest::newRow("av1 10 denoised") << "AV1" << "mkv" << choice::DEPTH_10
-                                         << choice::DENOISE_LIGHT << "yuv420p10le";
+        QTest::newRow("h264 denoised")
+            << "H.264"
+            << "mp4" << choice::DEPTH_8 << choice::DENOISE_STRONG << "yuv420p";
+        QTest::newRow("h265 10") << "H.265"
+                                 << "mp4" << choice::DEPTH_10 << choice::OFF << "yuv420p10le";
+        QTest::newRow("vp9 same of 8")
+            << "VP9"
+            << "webm" << choice::DEPTH_SOURCE << choice::OFF << "yuv420p";
+        QTest::newRow("av1 10 denoised")
+            << "AV1"
+            << "mkv" << choice::DEPTH_10 << choice::DENOISE_LIGHT << "yuv420p10le";
     }
     void denoise_and_depth() {
         QFETCH(QString, codec);

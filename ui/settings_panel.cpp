@@ -545,11 +545,10 @@ void SettingsPanel::arrange(bool two_columns) {
     // is all on top, and the audio settings under the video ones, which keeps the columns
     // about as tall. One column: the common path first. The presets stand over both. Each
     // group goes before its column's stretch.
-    const QList<QWidget*> left = two_columns
-                                     ? QList<QWidget*>{mode_box_, advanced_, picture_settings_}
-                                     : QList<QWidget*>{mode_box_, video_settings_, gif_settings_,
-                                                       advanced_, picture_settings_,
-                                                       audio_settings_};
+    const QList<QWidget*> left =
+        two_columns ? QList<QWidget*>{mode_box_, advanced_, picture_settings_}
+                    : QList<QWidget*>{mode_box_, video_settings_,   gif_settings_,
+                                      advanced_, picture_settings_, audio_settings_};
     const QList<QWidget*> right =
         two_columns ? QList<QWidget*>{video_settings_, gif_settings_, audio_settings_}
                     : QList<QWidget*>{};
@@ -564,8 +563,8 @@ void SettingsPanel::arrange(bool two_columns) {
 }
 
 QList<QWidget*> SettingsPanel::groups() const {
-    return {mode_box_, video_settings_, gif_settings_, advanced_, picture_settings_,
-            audio_settings_};
+    return {mode_box_, video_settings_,   gif_settings_,
+            advanced_, picture_settings_, audio_settings_};
 }
 
 namespace {
@@ -592,7 +591,8 @@ int SettingsPanel::one_column_width() const {
 }
 
 int SettingsPanel::two_column_width() const {
-    const int columns = widest_minimum({mode_box_, advanced_, picture_settings_}) + grid_->horizontalSpacing() +
+    const int columns = widest_minimum({mode_box_, advanced_, picture_settings_}) +
+                        grid_->horizontalSpacing() +
                         widest_minimum({video_settings_, gif_settings_, audio_settings_});
     return std::max(columns, widest_minimum({top_bar_})) + around_columns();
 }
@@ -613,7 +613,8 @@ int SettingsPanel::side_by_side_width() {
             width = std::max(width, widget->sizeHint().width());
         return width;
     };
-    const int columns = widest_hint({mode_box_, advanced_, picture_settings_}) + grid_->horizontalSpacing() +
+    const int columns = widest_hint({mode_box_, advanced_, picture_settings_}) +
+                        grid_->horizontalSpacing() +
                         widest_hint({video_settings_, gif_settings_, audio_settings_});
     return std::min(std::max(columns + around_columns(), two_column_width()), MAXIMUM_WIDTH);
 }

@@ -352,13 +352,13 @@ QList<Row> make_rows() {
         row.group = Group::Picture;
         row.object_name = QStringLiteral("cmb_rotate");
         row.label = QT_TRANSLATE_NOOP("SettingsPanel", "旋转:");
-        row.tooltip = QT_TRANSLATE_NOOP(
-            "SettingsPanel", "在输入自身的旋转（手机竖拍的画面先摆正）之后再转动画面；"
-                             "分辨率按转动后的方向套用");
+        row.tooltip = QT_TRANSLATE_NOOP("SettingsPanel",
+                                        "在输入自身的旋转（手机竖拍的画面先摆正）之后再转动画面；"
+                                        "分辨率按转动后的方向套用");
         row.cli.name = QStringLiteral("rotate");
         row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "角度");
-        row.cli.help = list_help(QT_TRANSLATE_NOOP("Cli", "顺时针旋转画面（度）: "),
-                                 row.cli.values, opening.rotate);
+        row.cli.help = list_help(QT_TRANSLATE_NOOP("Cli", "顺时针旋转画面（度）: "), row.cli.values,
+                                 opening.rotate);
         row.cli.rank = 196;
         row.summary = [](const ConvertTask& task) {
             return summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "旋转")) + QLatin1Char(' ') +
@@ -387,9 +387,9 @@ QList<Row> make_rows() {
         all << row;
     }
     {
-        Row row = list_row(QStringLiteral("deinterlace"), {{choice::OFF, {"off"}},
-                                                           {choice::AUTO, {"auto"}},
-                                                           {choice::ON, {"on"}}});
+        Row row =
+            list_row(QStringLiteral("deinterlace"),
+                     {{choice::OFF, {"off"}}, {choice::AUTO, {"auto"}}, {choice::ON, {"on"}}});
         text_field<&ConvertTask::deinterlace>(row);
         row.group = Group::Picture;
         row.object_name = QStringLiteral("cmb_deinterlace");
@@ -404,8 +404,8 @@ QList<Row> make_rows() {
         row.cli.help = list_help(QT_TRANSLATE_NOOP("Cli", "去隔行（auto 只处理隔行的输入）: "),
                                  row.cli.values, opening.deinterlace);
         row.cli.rank = 198;
-        row.summary = labelled<&ConvertTask::deinterlace>(
-            QT_TRANSLATE_NOOP("SettingsSummary", "去隔行"));
+        row.summary =
+            labelled<&ConvertTask::deinterlace>(QT_TRANSLATE_NOOP("SettingsSummary", "去隔行"));
         row.summary_rank = 178;
         all << row;
     }
@@ -424,11 +424,10 @@ QList<Row> make_rows() {
             "但细节也会变柔和");
         row.cli.name = QStringLiteral("denoise");
         row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "强度");
-        row.cli.help = list_help(QT_TRANSLATE_NOOP("Cli", "降噪: "), row.cli.values,
-                                 opening.denoise);
+        row.cli.help =
+            list_help(QT_TRANSLATE_NOOP("Cli", "降噪: "), row.cli.values, opening.denoise);
         row.cli.rank = 199;
-        row.summary =
-            labelled<&ConvertTask::denoise>(QT_TRANSLATE_NOOP("SettingsSummary", "降噪"));
+        row.summary = labelled<&ConvertTask::denoise>(QT_TRANSLATE_NOOP("SettingsSummary", "降噪"));
         row.summary_rank = 179;
         all << row;
     }

@@ -24,11 +24,10 @@ QString deinterlace_filter(const MediaFacts& facts) {
     // The field shown first: "tb" is coded top first but shown bottom first. Unknown: the
     // frames' own flags (bwdif's auto, top first when they say nothing).
     const QString& order = facts.field_order;
-    const QString parity = order == QLatin1String("tt") || order == QLatin1String("bt")
-                               ? QStringLiteral("tff")
-                           : order == QLatin1String("bb") || order == QLatin1String("tb")
-                               ? QStringLiteral("bff")
-                               : QStringLiteral("auto");
+    const QString parity =
+        order == QLatin1String("tt") || order == QLatin1String("bt")   ? QStringLiteral("tff")
+        : order == QLatin1String("bb") || order == QLatin1String("tb") ? QStringLiteral("bff")
+                                                                       : QStringLiteral("auto");
     // Every frame: many interlaced files do not flag their frames as interlaced.
     return QStringLiteral("bwdif=mode=send_frame:parity=%1:deint=all").arg(parity);
 }
@@ -98,8 +97,7 @@ QString chosen_pixel_format(const ConvertTask& task, const QString& encoder,
 }
 
 bool needs_interlace_check(Route route, const ConvertTask& task, const MediaFacts& facts) {
-    return task.deinterlace == choice::AUTO &&
-           (route == Route::Video || route == Route::ToGif) &&
+    return task.deinterlace == choice::AUTO && (route == Route::Video || route == Route::ToGif) &&
            task.video_codec != choice::STREAM_COPY && facts.probed && facts.has_video &&
            !interlaced(facts);
 }
@@ -113,9 +111,10 @@ QStringList interlace_check_command(const QString& ffmpeg, const QString& input_
     QStringList command{ffmpeg, "-hide_banner", "-nostdin", "-nostats"};
     if (from > 0.0)
         command << "-ss" << real_number_text(from);
-    command << "-i" << encoder_file_path(input_path) << "-map" << "0:v:0" << "-vf" << "idet"
-            << "-frames:v" << QString::number(INTERLACE_SAMPLE_FRAMES) << "-an" << "-sn" << "-dn"
-            << "-f" << "null" << "-";
+    command << "-i" << encoder_file_path(input_path);
+    command << QStringList{
+        "-map", "0:v:0", "-vf", "idet", "-frames:v", QString::number(INTERLACE_SAMPLE_FRAMES),
+        "-an",  "-sn",   "-dn", "-f",   "null",      "-"};
     return command;
 }
 

@@ -233,9 +233,9 @@ ConvertResult Conversion::steps(const ConvertTask& task, const QString& input_pa
     // The encoder writes the partial file; only a finished one takes the name.
     const QString partial = reserved->partial_path();
     Probed probed = probe(input_path, copies_all(route_for(job, input_path), job));
-    probed.facts = interlace::with_checked_fields(parts_.ffmpeg, route_for(job, input_path), job,
-                                                  input_path, probed.facts,
-                                                  [this] { return stopped(); });
+    probed.facts =
+        interlace::with_checked_fields(parts_.ffmpeg, route_for(job, input_path), job, input_path,
+                                       probed.facts, [this] { return stopped(); });
     const Plan planned = plan(job, input_path, probed.facts);
     const std::pair<bool, QString> outcome =
         encode(job, input_path, planned, probed.facts, partial);

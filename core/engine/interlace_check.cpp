@@ -11,12 +11,12 @@ MediaFacts with_checked_fields(const QString& ffmpeg, Route route, const Convert
                                const std::function<bool()>& stop_early) {
     if (!picture::needs_interlace_check(route, task, facts))
         return facts;
-    const ToolRun run =
-        run_tool(picture::interlace_check_command(ffmpeg, input_path, task, facts),
-                 CHECK_LIMIT_MS, stop_early);
-    const QString found = run.finished && run.exit_code == 0
-                              ? picture::field_order_from_check(decode_tool_text(run.standard_error))
-                              : QString();
+    const ToolRun run = run_tool(picture::interlace_check_command(ffmpeg, input_path, task, facts),
+                                 CHECK_LIMIT_MS, stop_early);
+    const QString found =
+        run.finished && run.exit_code == 0
+            ? picture::field_order_from_check(decode_tool_text(run.standard_error))
+            : QString();
     if (found.isEmpty()) {
         qCInfo(lcEngine).noquote() << QStringLiteral("[去隔行] 无法检测是否隔行，按逐行处理");
         return facts;
@@ -24,7 +24,7 @@ MediaFacts with_checked_fields(const QString& ffmpeg, Route route, const Convert
     qCInfo(lcEngine).noquote() << (found != QLatin1String("progressive")
                                        ? QStringLiteral("[去隔行] 检测到隔行画面（%1），去隔行")
                                        : QStringLiteral("[去隔行] 检测为逐行画面（%1），不处理"))
-                                          .arg(found);
+                                      .arg(found);
     facts.field_order = found;
     return facts;
 }

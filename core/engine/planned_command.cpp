@@ -21,9 +21,9 @@ QString PlannedCommand::shell_line() const {
                                    "以下命令仅在按所选质量编码的结果大于目标大小 %1 MB 时运行")
                              .arg(QString::number(target_mb, 'g', 10));
         if (i == 1 && interlace_checked_first)
-            lines << QStringLiteral("# ") +
-                         user_text("PlannedCommand", "以上命令检测画面是否隔行；检测为隔行时，"
-                                                     "下面的命令在滤镜开头加入 bwdif 去隔行");
+            lines << QStringLiteral("# ") + user_text("PlannedCommand",
+                                                      "以上命令检测画面是否隔行；检测为隔行时，"
+                                                      "下面的命令在滤镜开头加入 bwdif 去隔行");
         lines << shell_command(i < before.size() ? before.at(i) : command);
     }
     return lines.join(QLatin1Char('\n'));
@@ -36,9 +36,9 @@ PlannedCommand plan_from(const ConverterEngine& engine, ConvertTask task, const 
 
 PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task) {
     // The interlace check too, so that the dry run shows the command the conversion runs.
-    const MediaFacts facts = interlace::with_checked_fields(
-        engine.ffmpeg_cmd(), route_for(task, task.file_path), task, task.file_path,
-        engine._probe_media(task.file_path));
+    const MediaFacts facts =
+        interlace::with_checked_fields(engine.ffmpeg_cmd(), route_for(task, task.file_path), task,
+                                       task.file_path, engine._probe_media(task.file_path));
     return plan_from(engine, std::move(task), facts, true);
 }
 
@@ -91,8 +91,8 @@ PlannedCommand plan_from(const ConverterEngine& engine, ConvertTask task, const 
     // Facts given without the check: the check comes first, and the command shown is the one
     // for an input it finds progressive.
     if (!fields_checked && picture::needs_interlace_check(built.route, task, facts)) {
-        planned.before.prepend(picture::interlace_check_command(engine.ffmpeg_cmd(),
-                                                                task.file_path, task, facts));
+        planned.before.prepend(
+            picture::interlace_check_command(engine.ffmpeg_cmd(), task.file_path, task, facts));
         if (planned.larger_than_target_from >= 0)
             ++planned.larger_than_target_from;
         planned.interlace_checked_first = true;
