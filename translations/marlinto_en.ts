@@ -253,7 +253,7 @@
     </message>
     <message>
         <source>顺时针 90°</source>
-        <translation>90° clockwise</translation>
+        <translation>90° right</translation>
     </message>
     <message>
         <source>180°</source>
@@ -261,7 +261,7 @@
     </message>
     <message>
         <source>逆时针 90°</source>
-        <translation>90° counter-clockwise</translation>
+        <translation>90° left</translation>
     </message>
     <message>
         <source>不翻转</source>
@@ -269,11 +269,11 @@
     </message>
     <message>
         <source>水平翻转</source>
-        <translation>Flip horizontally</translation>
+        <translation>Horizontal</translation>
     </message>
     <message>
         <source>垂直翻转</source>
-        <translation>Flip vertically</translation>
+        <translation>Vertical</translation>
     </message>
     <message>
         <source>自动</source>
@@ -301,7 +301,7 @@
     </message>
     <message>
         <source>同输入</source>
-        <translation>Same as input</translation>
+        <translation>As input</translation>
     </message>
 </context>
 <context>
@@ -2148,7 +2148,7 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     </message>
     <message>
         <source>H.265、AV1、VP9 编码输出 MKV、MP4、WebM 或 MOV 时的每像素位数：10 位减少渐变处的色带，部分旧设备不能播放；“同输入”在输入为 10 位时输出 10 位。“保持 HDR”的 HDR 输入总是 10 位</source>
-        <translation>Bits per sample of H.265, AV1 and VP9 into MKV, MP4, WebM or MOV: 10-bit shows less banding in gradients, but some older devices cannot play it; “Same as input” writes 10-bit when the input is 10-bit. An HDR input kept with “Keep HDR” is always 10-bit</translation>
+        <translation>Bits per sample of H.265, AV1 and VP9 into MKV, MP4, WebM or MOV: 10-bit shows less banding in gradients, but some older devices cannot play it; “As input” writes 10-bit when the input is 10-bit. An HDR input kept with “Keep HDR” is always 10-bit</translation>
     </message>
     <message>
         <source>画面</source>
