@@ -2,7 +2,8 @@
 // wall time ratio, size ratio and, for the denoise choices (and the candidates they were chosen
 // from), SSIM against the clean picture the grain was added to. The denoise is worth its time
 // when the result is smaller at an SSIM no lower than the plain encode's.
-//   denoise [seconds] [runs]
+//   denoise [seconds] [runs] [grain] [choices]  grain: noise strength (14: heavy film grain);
+//   "choices" skips the candidates the choices were picked from
 #include "bench_support.h"
 #include "core/commands/command_builder.h"
 #include "core/commands/picture_filters.h"
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 4;
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 2;
+    const int grain = argc > 3 ? std::max(1, atoi(argv[3])) : 14;
+    const bool candidates = !(argc > 4 && QByteArray(argv[4]) == "choices");
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     QTemporaryDir dir;
     if (ffmpeg.isEmpty() || !dir.isValid())
@@ -55,12 +58,13 @@ int main(int argc, char** argv) {
     const QString length = QString::number(seconds);
     if (!run(ffmpeg, {"-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25",
                       "-t", length, "-c:v", "ffv1", clean}) ||
-        !run(ffmpeg, {"-y", "-v", "error", "-i", clean, "-vf", "noise=alls=14:allf=t", "-c:v",
-                      "libx264", "-preset", "veryfast", "-crf", "10", grainy}))
+        !run(ffmpeg, {"-y", "-v", "error", "-i", clean, "-vf",
+                      QStringLiteral("noise=alls=%1:allf=t").arg(grain), "-c:v", "libx264",
+                      "-preset", "veryfast", "-crf", "10", grainy}))
         return 1;
-    std::printf("%d s 1280x720 25 fps with grain, H.264 at 高 (and H.265 for the bit depth), "
+    std::printf("%d s 1280x720 25 fps with grain %d, H.264 at 高 (and H.265 for the bit depth), "
                 "mean of %d runs; ratios to the same command without the setting\n",
-                seconds, runs);
+                seconds, grain, runs);
 
     ConvertTask plain = window_opening_task();
     plain.video_codec = QStringLiteral("H.264");
@@ -101,6 +105,7 @@ int main(int argc, char** argv) {
     };
 
     const Measured base = measure(built(plain), true);
+    std::fflush(stdout);
     std::printf("  %-40s %.0f ms  %lld bytes  SSIM %.4f\n", "plain", base.ms,
                 static_cast<long long>(base.size), base.ssim);
     std::printf("denoise (SSIM against the clean picture)\n");
@@ -112,10 +117,13 @@ int main(int argc, char** argv) {
                  QStringLiteral(")"),
              measure(built(task), true), base);
     }
-    std::printf("candidates\n");
+    if (candidates)
+        std::printf("candidates\n");
     for (const QString filter :
          {"hqdn3d=2:1.5:3:2.25", "hqdn3d=4:3:6:4.5", "hqdn3d=8:6:12:9", "hqdn3d=12:9:18:13.5",
           "nlmeans=s=2:p=5:r=9", "nlmeans=s=3:p=5:r=9", "nlmeans=s=4:p=7:r=15"}) {
+        if (!candidates)
+            break;
         // The plain command with the filter in its -vf (or a new one before the codec).
         QStringList command = built(plain);
         const qsizetype at = command.indexOf(QStringLiteral("-c:v"));

@@ -2139,10 +2139,6 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <translation>Denoise:</translation>
     </message>
     <message>
-        <source>减少画面噪点（暗处拍摄、老录像的颗粒）：颗粒少了，同样质量下文件更小，但细节也会变柔和</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>色深:</source>
         <translation>Bit depth:</translation>
     </message>
@@ -2153,6 +2149,10 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>画面</source>
         <translation>Picture</translation>
+    </message>
+    <message>
+        <source>减少画面噪点（暗处拍摄、老录像的颗粒）：颗粒少了文件更小，细节也会变柔和。实测 720p 画面，H.264 质量“高”，与不降噪相比（与无噪原画的 SSIM 都更高）：轻噪点 轻 大小 0.40 倍、中 0.24 倍、强 0.22 倍；重噪点 轻 1.00 倍、中 0.83 倍、强 0.35 倍；CPU 时间 轻和中 约 1.1 倍，强 约 5 倍</source>
+        <translation>Reduces picture noise (grain from low light or old tapes): less grain makes a smaller file, and details get softer too. Measured on 720p clips, H.264 at quality High, against no denoise (SSIM to the clean picture higher in every case): light grain: Light 0.40× the size, Medium 0.24×, Strong 0.22×; heavy grain: Light 1.00×, Medium 0.83×, Strong 0.35×; CPU time about 1.1× for Light and Medium, about 5× for Strong</translation>
     </message>
 </context>
 <context>

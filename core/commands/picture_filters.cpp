@@ -49,9 +49,10 @@ QStringList shown_picture_filters(const ConvertTask& task) {
 }
 
 QString denoise_filter(const QString& denoise) {
-    // Measured by bench/denoise on a grainy 720p clip (see the setting's tooltip): hqdn3d at
-    // its default and doubled strengths, and nlmeans for the strongest, at about three times
-    // the time of the encode alone.
+    // Chosen by bench/denoise on 720p clips with light and heavy grain: hqdn3d at its default
+    // and doubled strengths (about 1.1 times the CPU time; light grain 0.40 and 0.24 times the
+    // size, heavy grain 1.00 and 0.83), nlmeans for the strongest (about 5 times the CPU time,
+    // 0.22 and 0.35 times the size), each at a higher SSIM to the clean picture.
     if (denoise == choice::DENOISE_LIGHT)
         return QStringLiteral("hqdn3d=4:3:6:4.5");
     if (denoise == choice::DENOISE_MEDIUM)
