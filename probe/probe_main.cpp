@@ -52,6 +52,24 @@ double rotation_of(const AVStream* stream) {
     return av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
 }
 
+// The stream's field order by ffprobe's names; "" when the demuxer does not know it.
+QString field_order_name(AVFieldOrder order) {
+    switch (order) {
+    case AV_FIELD_PROGRESSIVE:
+        return QStringLiteral("progressive");
+    case AV_FIELD_TT:
+        return QStringLiteral("tt");
+    case AV_FIELD_BB:
+        return QStringLiteral("bb");
+    case AV_FIELD_TB:
+        return QStringLiteral("tb");
+    case AV_FIELD_BT:
+        return QStringLiteral("bt");
+    default:
+        return {};
+    }
+}
+
 int sample_bits_of(const AVCodecParameters* par) {
     if (par->bits_per_raw_sample > 0)
         return par->bits_per_raw_sample;
@@ -99,6 +117,7 @@ MediaFacts read_facts(const AVFormatContext* context) {
                 facts.color_primaries = colour_tag(QString::fromUtf8(name));
             if (const char* name = av_color_space_name(par->color_space))
                 facts.color_space = colour_tag(QString::fromUtf8(name));
+            facts.field_order = field_order_name(par->field_order);
         } else if (par->codec_type == AVMEDIA_TYPE_AUDIO && !facts.has_audio) {
             facts.has_audio = true;
             facts.audio_codec = QString::fromUtf8(avcodec_get_name(par->codec_id));

@@ -302,6 +302,62 @@
         <source>保持 HDR</source>
         <translation>Keep HDR</translation>
     </message>
+    <message>
+        <source>不旋转</source>
+        <translation>No rotation</translation>
+    </message>
+    <message>
+        <source>顺时针 90°</source>
+        <translation>90° right</translation>
+    </message>
+    <message>
+        <source>180°</source>
+        <translation>180°</translation>
+    </message>
+    <message>
+        <source>逆时针 90°</source>
+        <translation>90° left</translation>
+    </message>
+    <message>
+        <source>不翻转</source>
+        <translation>No flip</translation>
+    </message>
+    <message>
+        <source>水平翻转</source>
+        <translation>Horizontal</translation>
+    </message>
+    <message>
+        <source>垂直翻转</source>
+        <translation>Vertical</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>开启</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>轻</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>强</source>
+        <translation>Strong</translation>
+    </message>
+    <message>
+        <source>8 位</source>
+        <translation>8-bit</translation>
+    </message>
+    <message>
+        <source>10 位</source>
+        <translation>10-bit</translation>
+    </message>
+    <message>
+        <source>同输入</source>
+        <translation>As input</translation>
+    </message>
 </context>
 <context>
     <name>Cli</name>
@@ -746,6 +802,42 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>已取消%1</source>
         <translation>%1 cancelled</translation>
+    </message>
+    <message>
+        <source>角度</source>
+        <translation>degrees</translation>
+    </message>
+    <message>
+        <source>顺时针旋转画面（度）: </source>
+        <translation>Turn the picture clockwise (degrees): </translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>direction</translation>
+    </message>
+    <message>
+        <source>旋转之后翻转画面（h 水平，v 垂直）: </source>
+        <translation>Mirror the picture after the turn (h horizontally, v vertically): </translation>
+    </message>
+    <message>
+        <source>去隔行（auto 只处理隔行的输入）: </source>
+        <translation>Deinterlace (auto: interlaced inputs only): </translation>
+    </message>
+    <message>
+        <source>强度</source>
+        <translation>strength</translation>
+    </message>
+    <message>
+        <source>降噪: </source>
+        <translation>Denoise: </translation>
+    </message>
+    <message>
+        <source>位数</source>
+        <translation>bits</translation>
+    </message>
+    <message>
+        <source>色深（H.265/AV1/VP9）: </source>
+        <translation>Bit depth (H.265/AV1/VP9): </translation>
     </message>
 </context>
 <context>
@@ -1495,6 +1587,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>以下命令仅在按所选质量编码的结果大于目标大小 %1 MB 时运行</source>
         <translation>The commands below run only when the result at the chosen quality is over the target size of %1 MB</translation>
     </message>
+    <message>
+        <source>以上命令检测画面是否隔行；检测为隔行时，下面的命令在滤镜开头加入 bwdif 去隔行</source>
+        <translation>The command above checks whether the picture is interlaced; when it is, the command below starts its filters with bwdif to deinterlace it</translation>
+    </message>
 </context>
 <context>
     <name>Preset</name>
@@ -2136,6 +2232,46 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <source>输出文件大小的上限（MB）：先按所选质量编码，结果更大时再按时长算出平均码率两遍编码；太小而画面无法看清时会拒绝并给出最小可行大小</source>
         <translation>The most the output may weigh (MB): encoded at the chosen quality first and, when that is larger, in two passes at an average bit rate worked out from the length; a size too small for a watchable picture is refused with the smallest size that works</translation>
     </message>
+    <message>
+        <source>旋转:</source>
+        <translation>Rotate:</translation>
+    </message>
+    <message>
+        <source>在输入自身的旋转（手机竖拍的画面先摆正）之后再转动画面；分辨率按转动后的方向套用</source>
+        <translation>Turns the picture after the input's own rotation (a phone clip is stood upright first); the resolution applies to the turned picture</translation>
+    </message>
+    <message>
+        <source>翻转:</source>
+        <translation>Flip:</translation>
+    </message>
+    <message>
+        <source>旋转之后左右（水平）或上下（垂直）镜像画面</source>
+        <translation>Mirrors the picture left to right (horizontally) or top to bottom (vertically) after the turn</translation>
+    </message>
+    <message>
+        <source>去隔行:</source>
+        <translation>Deinterlace:</translation>
+    </message>
+    <message>
+        <source>把隔行扫描的画面（电视录像、DV、部分摄像机）变为逐行，消除运动时的梳状条纹，帧率不变。“自动”只处理隔行的输入：文件未标明隔行时，先分析中间一小段（120 帧）再决定；“开启”处理每个输入</source>
+        <translation>Turns an interlaced picture (TV recordings, DV, some camcorders) into a progressive one, without the comb lines on motion, at the same frame rate. “Auto” treats interlaced inputs only: when a file does not say it is interlaced, a short part of it (120 frames) is analysed first; “On” treats every input</translation>
+    </message>
+    <message>
+        <source>降噪:</source>
+        <translation>Denoise:</translation>
+    </message>
+    <message>
+        <source>色深:</source>
+        <translation>Bit depth:</translation>
+    </message>
+    <message>
+        <source>H.265、AV1、VP9 编码输出 MKV、MP4、WebM 或 MOV 时的每像素位数：10 位减少渐变处的色带，部分旧设备不能播放；“同输入”在输入为 10 位时输出 10 位。“保持 HDR”的 HDR 输入总是 10 位</source>
+        <translation>Bits per sample of H.265, AV1 and VP9 into MKV, MP4, WebM or MOV: 10-bit shows less banding in gradients, but some older devices cannot play it; “As input” writes 10-bit when the input is 10-bit. An HDR input kept with “Keep HDR” is always 10-bit</translation>
+    </message>
+    <message>
+        <source>减少画面噪点（暗处拍摄、老录像的颗粒）：颗粒少了文件更小，细节也会变柔和。实测 720p 画面，H.264 质量“高”，与不降噪相比（与无噪原画的 SSIM 都更高）：轻噪点 轻 大小 0.40 倍、中 0.24 倍、强 0.22 倍；重噪点 轻 1.00 倍、中 0.83 倍、强 0.35 倍；CPU 时间 轻和中 约 1.1 倍，强 约 5 倍</source>
+        <translation>Reduces picture noise (grain from low light or old tapes): less grain makes a smaller file, and details get softer too. Measured on 720p clips, H.264 at quality High, against no denoise (SSIM to the clean picture higher in every case): light grain: Light 0.40× the size, Medium 0.24×, Strong 0.22×; heavy grain: Light 1.00×, Medium 0.83×, Strong 0.35×; CPU time about 1.1× for Light and Medium, about 5× for Strong</translation>
+    </message>
 </context>
 <context>
     <name>SettingsSummary</name>
@@ -2242,6 +2378,22 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>GIF 播放 %1 次</source>
         <translation>GIF plays %1 times</translation>
+    </message>
+    <message>
+        <source>旋转</source>
+        <translation>rotate</translation>
+    </message>
+    <message>
+        <source>去隔行</source>
+        <translation>deinterlace</translation>
+    </message>
+    <message>
+        <source>降噪</source>
+        <translation>denoise</translation>
+    </message>
+    <message>
+        <source>色深</source>
+        <translation>bit depth</translation>
     </message>
 </context>
 <context>
@@ -2447,6 +2599,26 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <source>GIF 输出由“GIF宽度”“GIF帧率”和“播放次数”决定</source>
         <translation>GIF output is set by “GIF width”, “GIF fps” and “Plays”</translation>
     </message>
+    <message>
+        <source>%1 格式使用固定的画面设置，此项不起作用</source>
+        <translation>%1 uses a fixed picture: this setting has no effect</translation>
+    </message>
+    <message>
+        <source>GIF 只有 8 位画面</source>
+        <translation>A GIF holds 8-bit pictures only</translation>
+    </message>
+    <message>
+        <source>GIF 画面不是隔行扫描的</source>
+        <translation>A GIF picture is not interlaced</translation>
+    </message>
+    <message>
+        <source>GIF 输入只有 8 位画面</source>
+        <translation>A GIF input has 8-bit pictures only</translation>
+    </message>
+    <message>
+        <source>%1 格式下当前视频编码只写 8 位画面（10 位需 H.265、AV1 或 VP9 编码，输出 MKV、MP4、WebM 或 MOV）</source>
+        <translation>The current video codec writes 8-bit pictures in %1 (10-bit needs H.265, AV1 or VP9 into MKV, MP4, WebM or MOV)</translation>
+    </message>
 </context>
 <context>
     <name>TaskStage</name>
@@ -2632,6 +2804,10 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
 </context>
 <context>
     <name>SettingsTabs</name>
+    <message>
+        <source>画面</source>
+        <translation>Picture</translation>
+    </message>
     <message>
         <source>视频</source>
         <translation>Video</translation>

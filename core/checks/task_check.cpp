@@ -4,6 +4,7 @@
 #include "core/commands/containers.h"
 #include "core/commands/hdr_rules.h"
 #include "core/commands/pass_plan.h"
+#include "core/commands/picture_filters.h"
 #include "core/commands/route.h"
 #include "core/commands/settings_text.h"
 #include "core/common/user_text.h"
@@ -270,6 +271,47 @@ QString stream_refusal(Route route, const MediaFacts& facts) {
     return {};
 }
 
+namespace {
+
+// 画面: where the picture is not decoded, or the output cannot show a setting.
+void picture_effects(SettingEffects& e, Route route, const ConvertTask& task,
+                     const QStringList& command) {
+    const QString upper = task.output_format.toUpper();
+    if (route == Route::ToAudio) {
+        e.set({"rotate", "flip", "deinterlace", "denoise", "bit_depth"},
+              user_text("TaskCheck", "输出音频时没有画面"));
+        return;
+    }
+    if (copies_video(route, task)) {
+        e.set({"rotate", "flip", "deinterlace", "denoise", "bit_depth"},
+              user_text("TaskCheck", "直接复制视频时不解码画面，此项不起作用"));
+        return;
+    }
+    // Some containers' commands take a fixed picture whatever the filters say.
+    static const QStringList fixed = {"swf", "3gp", "3g2"};
+    if (route == Route::Video && fixed.contains(task.output_format.toLower())) {
+        e.set({"rotate", "flip", "deinterlace", "denoise", "bit_depth"},
+              user_text("TaskCheck", "%1 格式使用固定的画面设置，此项不起作用").arg(upper));
+        return;
+    }
+    if (route == Route::ToGif)
+        e.set({"bit_depth"}, user_text("TaskCheck", "GIF 只有 8 位画面"));
+    if (route == Route::GifToVideo) {
+        e.set({"deinterlace"}, user_text("TaskCheck", "GIF 画面不是隔行扫描的"));
+        e.set({"bit_depth"}, user_text("TaskCheck", "GIF 输入只有 8 位画面"));
+    }
+    if (route == Route::Video) {
+        const qsizetype at = command.lastIndexOf(QStringLiteral("-c:v"));
+        if (!picture::holds_ten_bits(command.value(at + 1), task.output_format))
+            e.set({"bit_depth"},
+                  user_text("TaskCheck", "%1 格式下当前视频编码只写 8 位画面（10 位需 H.265、AV1 "
+                                         "或 VP9 编码，输出 MKV、MP4、WebM 或 MOV）")
+                      .arg(upper));
+    }
+}
+
+} // namespace
+
 SettingEffects setting_effects(Route route, const ConvertTask& task) {
     SettingEffects e;
     const QString format = task.output_format.toLower();
@@ -407,6 +449,7 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
         if (e.of(QStringLiteral("speed_change")).isEmpty())
             e.set({"speed_change", "reverse"}, copied);
     }
+    picture_effects(e, route, task, command);
     if (route != Route::Video)
         e.set({"all_tracks"}, user_text("TaskCheck", "仅在视频转视频时有效"));
     else if (reverses(route, task))

@@ -344,6 +344,119 @@ QList<Row> make_rows() {
         all << row;
     }
     {
+        Row row = list_row(QStringLiteral("rotate"), {{choice::ROTATE_NONE, {"0", "none"}},
+                                                      {choice::ROTATE_90, {"90"}},
+                                                      {choice::ROTATE_180, {"180"}},
+                                                      {choice::ROTATE_270, {"270"}}});
+        text_field<&ConvertTask::rotate>(row);
+        row.group = Group::Picture;
+        row.object_name = QStringLiteral("cmb_rotate");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "旋转:");
+        row.tooltip = QT_TRANSLATE_NOOP("SettingsPanel",
+                                        "在输入自身的旋转（手机竖拍的画面先摆正）之后再转动画面；"
+                                        "分辨率按转动后的方向套用");
+        row.cli.name = QStringLiteral("rotate");
+        row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "角度");
+        row.cli.help = list_help(QT_TRANSLATE_NOOP("Cli", "顺时针旋转画面（度）: "), row.cli.values,
+                                 opening.rotate);
+        row.cli.rank = 196;
+        row.summary = [](const ConvertTask& task) {
+            return summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "旋转")) + QLatin1Char(' ') +
+                   shown_choice(task.rotate);
+        };
+        row.summary_rank = 176;
+        all << row;
+    }
+    {
+        Row row = list_row(QStringLiteral("flip"), {{choice::FLIP_NONE, {"none", "off"}},
+                                                    {choice::FLIP_H, {"h"}},
+                                                    {choice::FLIP_V, {"v"}}});
+        text_field<&ConvertTask::flip>(row);
+        row.group = Group::Picture;
+        row.object_name = QStringLiteral("cmb_flip");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "翻转:");
+        row.tooltip =
+            QT_TRANSLATE_NOOP("SettingsPanel", "旋转之后左右（水平）或上下（垂直）镜像画面");
+        row.cli.name = QStringLiteral("flip");
+        row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "方向");
+        row.cli.help = list_help(QT_TRANSLATE_NOOP("Cli", "旋转之后翻转画面（h 水平，v 垂直）: "),
+                                 row.cli.values, opening.flip);
+        row.cli.rank = 197;
+        row.summary = [](const ConvertTask& task) { return shown_choice(task.flip); };
+        row.summary_rank = 177;
+        all << row;
+    }
+    {
+        Row row =
+            list_row(QStringLiteral("deinterlace"),
+                     {{choice::OFF, {"off"}}, {choice::AUTO, {"auto"}}, {choice::ON, {"on"}}});
+        text_field<&ConvertTask::deinterlace>(row);
+        row.group = Group::Picture;
+        row.object_name = QStringLiteral("cmb_deinterlace");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "去隔行:");
+        row.tooltip = QT_TRANSLATE_NOOP(
+            "SettingsPanel",
+            "把隔行扫描的画面（电视录像、DV、部分摄像机）变为逐行，消除运动时的梳状条纹，"
+            "帧率不变。“自动”只处理隔行的输入：文件未标明隔行时，先分析中间一小段"
+            "（120 帧）再决定；“开启”处理每个输入");
+        row.cli.name = QStringLiteral("deinterlace");
+        row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "方式");
+        row.cli.help = list_help(QT_TRANSLATE_NOOP("Cli", "去隔行（auto 只处理隔行的输入）: "),
+                                 row.cli.values, opening.deinterlace);
+        row.cli.rank = 198;
+        row.summary =
+            labelled<&ConvertTask::deinterlace>(QT_TRANSLATE_NOOP("SettingsSummary", "去隔行"));
+        row.summary_rank = 178;
+        all << row;
+    }
+    {
+        Row row = list_row(QStringLiteral("denoise"), {{choice::OFF, {"off"}},
+                                                       {choice::DENOISE_LIGHT, {"light"}},
+                                                       {choice::DENOISE_MEDIUM, {"medium"}},
+                                                       {choice::DENOISE_STRONG, {"strong"}}});
+        text_field<&ConvertTask::denoise>(row);
+        row.group = Group::Picture;
+        row.object_name = QStringLiteral("cmb_denoise");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "降噪:");
+        row.tooltip = QT_TRANSLATE_NOOP(
+            "SettingsPanel",
+            "减少画面噪点（暗处拍摄、老录像的颗粒）：颗粒少了文件更小，细节也会变柔和。"
+            "实测 720p 画面，H.264 质量“高”，与不降噪相比（与无噪原画的 SSIM 都更高）："
+            "轻噪点 轻 大小 0.40 倍、中 0.24 倍、强 0.22 倍；重噪点 轻 1.00 倍、中 0.83 倍、"
+            "强 0.35 倍；CPU 时间 轻和中 约 1.1 倍，强 约 5 倍");
+        row.cli.name = QStringLiteral("denoise");
+        row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "强度");
+        row.cli.help =
+            list_help(QT_TRANSLATE_NOOP("Cli", "降噪: "), row.cli.values, opening.denoise);
+        row.cli.rank = 199;
+        row.summary = labelled<&ConvertTask::denoise>(QT_TRANSLATE_NOOP("SettingsSummary", "降噪"));
+        row.summary_rank = 179;
+        all << row;
+    }
+    {
+        Row row = list_row(QStringLiteral("bit_depth"), {{choice::DEPTH_8, {"8"}},
+                                                         {choice::DEPTH_10, {"10"}},
+                                                         {choice::DEPTH_SOURCE, {"source"}}});
+        text_field<&ConvertTask::bit_depth>(row);
+        row.group = Group::Picture;
+        row.object_name = QStringLiteral("cmb_bit_depth");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "色深:");
+        row.tooltip = QT_TRANSLATE_NOOP(
+            "SettingsPanel",
+            "H.265、AV1、VP9 编码输出 MKV、MP4、WebM 或 MOV 时的每像素位数：10 位减少渐变处的"
+            "色带，部分旧设备不能播放；“同输入”在输入为 10 位时输出 10 位。"
+            "“保持 HDR”的 HDR 输入总是 10 位");
+        row.cli.name = QStringLiteral("bit-depth");
+        row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "位数");
+        row.cli.help = list_help(QT_TRANSLATE_NOOP("Cli", "色深（H.265/AV1/VP9）: "),
+                                 row.cli.values, opening.bit_depth);
+        row.cli.rank = 200;
+        row.summary =
+            labelled<&ConvertTask::bit_depth>(QT_TRANSLATE_NOOP("SettingsSummary", "色深"));
+        row.summary_rank = 181;
+        all << row;
+    }
+    {
         Row row = list_row(QStringLiteral("audio_codec"), {{choice::KEEP_CODEC, {"keep"}},
                                                            {"AAC", {"aac"}},
                                                            {"MP3", {"mp3"}},
@@ -752,6 +865,8 @@ bool shown_on(Group group, Route route) {
         return route == Route::ToGif;
     case Group::Audio:
         return route == Route::Video || route == Route::ToAudio;
+    case Group::Picture: // a sound has no picture; a copied one is greyed (setting_effects)
+        return route != Route::ToAudio;
     case Group::Mode:
     case Group::Advanced:
     case Group::Output:

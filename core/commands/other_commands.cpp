@@ -2,6 +2,7 @@
 #include "core/commands/command_builder.h"
 #include "core/commands/containers.h"
 #include "core/commands/hdr_rules.h"
+#include "core/commands/picture_filters.h"
 #include "core/commands/settings_text.h"
 #include "core/common/media_path.h"
 #include "core/common/number_text.h"
@@ -113,7 +114,8 @@ QStringList build_gif_command(const ConvertTask& task, const QString& ffmpeg,
                               const QString& input_path, const QString& output_path,
                               const MediaFacts& facts) {
     QStringList command = command_start(task, ffmpeg, input_path);
-    QStringList filters;
+    // The deinterlace needs every field, before the rate drops frames.
+    QStringList filters = picture::stored_picture_filters(task, facts);
     if (const QString factor = speed_factor(task.speed_change); !factor.isEmpty())
         filters << QStringLiteral("setpts=%1*PTS").arg(factor);
     // The rate first: every later filter then works on the frames the GIF keeps.
@@ -121,6 +123,7 @@ QStringList build_gif_command(const ConvertTask& task, const QString& ffmpeg,
     // A GIF is 8-bit SDR: an HDR picture is tone-mapped whatever was chosen for video.
     if (hdr::is_hdr(facts))
         filters << hdr::tone_map_chain(facts);
+    filters << picture::shown_picture_filters(task);
     // The GIF's own width; the video size (resolution) is not a GIF setting.
     if (task.gif_width > 0)
         filters << gif_scale(task.gif_width);
@@ -214,8 +217,8 @@ QStringList build_gif_to_video_command(const ConvertTask& task, const QString& f
                                        const QString& input_path, const QString& output_path,
                                        const MediaFacts& facts) {
     QStringList command = command_start(task, ffmpeg, input_path);
-    QStringList filters;
-    if (const QString scale = chosen_scale(task, facts); !scale.isEmpty())
+    QStringList filters = picture::shown_picture_filters(task);
+    if (const QString scale = chosen_scale(task, picture::as_turned(task, facts)); !scale.isEmpty())
         filters << QStringLiteral("scale=") + scale;
     else
         filters << EVEN_SIZE;

@@ -2,6 +2,7 @@
 #include "core/commands/command_builder.h"
 #include "core/commands/containers.h"
 #include "core/commands/hdr_rules.h"
+#include "core/commands/picture_filters.h"
 #include "core/commands/settings_text.h"
 #include "core/commands/track_options.h"
 #include "core/common/media_path.h"
@@ -447,13 +448,16 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
                    hdr::carries_hdr(chosen.at(at + 1), task.output_format);
     }
     const bool tone_map = hdr_input && !keep_hdr;
+    if (!copy_video)
+        filters << picture::stored_picture_filters(task, facts);
     if (tone_map) {
         filters << hdr::tone_map_chain(facts);
         log << QStringLiteral("[DEBUG] HDR 画面（%1）转为 SDR").arg(facts.color_transfer);
     }
     try {
         if (!copy_video) {
-            filters << size_filters(task, fam, facts);
+            filters << picture::shown_picture_filters(task);
+            filters << size_filters(task, fam, picture::as_turned(task, facts));
             rate_filters = frame_rate_filters(task, fam, facts, log);
         }
     } catch (SettingError& error) {
@@ -580,6 +584,10 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
     // SWF's Flash Screen Video stores RGB as it is.
     if (keep_hdr)
         command << hdr::kept_options(facts);
+    else if (const QString depth = picture::chosen_pixel_format(
+                 task, command.value(command.lastIndexOf(QStringLiteral("-c:v")) + 1), facts);
+             !copy_video && !depth.isEmpty())
+        command << "-pix_fmt" << depth;
     if (!copy_video && !fam.swf && !command.contains(QStringLiteral("-pix_fmt")) &&
         !plays_everywhere(facts.pixel_format))
         command << "-pix_fmt" << "yuv420p";

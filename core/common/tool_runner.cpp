@@ -40,5 +40,6 @@ ToolRun run_tool(const QStringList& command, int time_limit_ms,
     run.finished = process.exitStatus() == QProcess::NormalExit;
     run.exit_code = process.exitCode();
     run.standard_output = process.readAllStandardOutput();
+    run.standard_error = process.readAllStandardError();
     return run;
 }

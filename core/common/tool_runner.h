@@ -12,6 +12,7 @@ struct ToolRun {
     bool finished = false; // started and ended by itself within the time limit
     int exit_code = -1;    // valid when finished and it exited normally
     QByteArray standard_output;
+    QByteArray standard_error; // what a filter reports at its end (idet's counts) comes here
 };
 
 // Runs command[0] with the other elements as its arguments (no shell), waits at most

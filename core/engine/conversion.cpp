@@ -14,6 +14,7 @@
 #include "core/common/tool_runner.h"
 #include "core/common/user_text.h"
 #include "core/engine/engine_parts.h"
+#include "core/engine/interlace_check.h"
 #include "core/files/file_entry.h"
 #include "core/files/final_rename.h"
 #include "core/files/input_snapshot.h"
@@ -231,7 +232,10 @@ ConvertResult Conversion::steps(const ConvertTask& task, const QString& input_pa
     const QString output_path = reserved->path();
     // The encoder writes the partial file; only a finished one takes the name.
     const QString partial = reserved->partial_path();
-    const Probed probed = probe(input_path, copies_all(route_for(job, input_path), job));
+    Probed probed = probe(input_path, copies_all(route_for(job, input_path), job));
+    probed.facts =
+        interlace::with_checked_fields(parts_.ffmpeg, route_for(job, input_path), job, input_path,
+                                       probed.facts, [this] { return stopped(); });
     const Plan planned = plan(job, input_path, probed.facts);
     const std::pair<bool, QString> outcome =
         encode(job, input_path, planned, probed.facts, partial);

@@ -2,10 +2,12 @@
 
 #include "core/checks/task_check.h"
 #include "core/commands/pass_plan.h"
+#include "core/commands/picture_filters.h"
 #include "core/commands/route.h"
 #include "core/common/shell_quote.h"
 #include "core/common/user_text.h"
 #include "core/engine/converter_engine.h"
+#include "core/engine/interlace_check.h"
 #include "core/files/work_folder.h"
 
 #include <QFileInfo>
@@ -18,18 +20,37 @@ QString PlannedCommand::shell_line() const {
                          user_text("PlannedCommand",
                                    "以下命令仅在按所选质量编码的结果大于目标大小 %1 MB 时运行")
                              .arg(QString::number(target_mb, 'g', 10));
+        if (i == 1 && interlace_checked_first)
+            lines << QStringLiteral("# ") + user_text("PlannedCommand",
+                                                      "以上命令检测画面是否隔行；检测为隔行时，"
+                                                      "下面的命令在滤镜开头加入 bwdif 去隔行");
         lines << shell_command(i < before.size() ? before.at(i) : command);
     }
     return lines.join(QLatin1Char('\n'));
 }
 
+namespace {
+PlannedCommand plan_from(const ConverterEngine& engine, ConvertTask task, const MediaFacts& facts,
+                         bool fields_checked);
+} // namespace
+
 PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task) {
-    const MediaFacts facts = engine._probe_media(task.file_path);
-    return plan_command(engine, std::move(task), facts);
+    // The interlace check too, so that the dry run shows the command the conversion runs.
+    const MediaFacts facts =
+        interlace::with_checked_fields(engine.ffmpeg_cmd(), route_for(task, task.file_path), task,
+                                       task.file_path, engine._probe_media(task.file_path));
+    return plan_from(engine, std::move(task), facts, true);
 }
 
 PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task,
                             const MediaFacts& facts) {
+    return plan_from(engine, std::move(task), facts, false);
+}
+
+namespace {
+
+PlannedCommand plan_from(const ConverterEngine& engine, ConvertTask task, const MediaFacts& facts,
+                         bool fields_checked) {
     if (!task.output_dir.isEmpty())
         task.output_dir = QFileInfo(task.output_dir).absoluteFilePath();
     PlannedCommand planned;
@@ -67,5 +88,16 @@ PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task,
         planned.target_mb = plan.target_mb;
     }
     planned.before << runs;
+    // Facts given without the check: the check comes first, and the command shown is the one
+    // for an input it finds progressive.
+    if (!fields_checked && picture::needs_interlace_check(built.route, task, facts)) {
+        planned.before.prepend(
+            picture::interlace_check_command(engine.ffmpeg_cmd(), task.file_path, task, facts));
+        if (planned.larger_than_target_from >= 0)
+            ++planned.larger_than_target_from;
+        planned.interlace_checked_first = true;
+    }
     return planned;
 }
+
+} // namespace

@@ -24,6 +24,8 @@ struct PlannedCommand {
     // -1 without a target.
     qsizetype larger_than_target_from = -1;
     double target_mb = 0.0;
+    // before starts with the interlace check of 去隔行 自动 (facts given without it).
+    bool interlace_checked_first = false;
     // The runs as POSIX shell lines, one a line, as marlinto-cli --dry-run prints them; a
     // comment line before the runs that go only when the quality run's result is too large.
     QString shell_line() const;

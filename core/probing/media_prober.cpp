@@ -169,7 +169,7 @@ MediaFacts MediaProber::ffprobe_facts(const QString& path, std::stop_token stop,
     const ToolRun run = run_tool(
         {ffprobe_cmd_, "-v", "error", "-show_entries",
          "format=duration:stream=codec_type,codec_name,width,height,avg_frame_rate,r_frame_rate,"
-         "pix_fmt,color_transfer,color_primaries,color_space,sample_rate,channels,bits_per_raw_sample,bits_per_sample:"
+         "pix_fmt,color_transfer,color_primaries,color_space,field_order,sample_rate,channels,bits_per_raw_sample,bits_per_sample:"
          "stream_disposition=attached_pic:stream_side_data=rotation",
          "-of", "json", path},
         limit_ms_.load(), stop_check(stop));
@@ -218,6 +218,8 @@ MediaFacts MediaProber::ffprobe_facts(const QString& path, std::stop_token stop,
             facts.color_primaries =
                 colour_tag(stream.value(QStringLiteral("color_primaries")).toString());
             facts.color_space = colour_tag(stream.value(QStringLiteral("color_space")).toString());
+            facts.field_order =
+                field_order_tag(stream.value(QStringLiteral("field_order")).toString());
             for (const QJsonValue& side : stream.value(QStringLiteral("side_data_list")).toArray())
                 if (const QJsonValue turn = side.toObject().value(QStringLiteral("rotation"));
                     !turn.isUndefined())

@@ -40,6 +40,7 @@ QByteArray encode_facts(const MediaFacts& facts) {
                        {"color_transfer", facts.color_transfer},
                        {"color_primaries", facts.color_primaries},
                        {"color_space", facts.color_space},
+                       {"field_order", facts.field_order},
                        {"sample_rate", facts.sample_rate},
                        {"channels", facts.channels},
                        {"sample_bits", facts.sample_bits},
@@ -77,6 +78,7 @@ MediaFacts decode_answer(const QByteArray& line) {
     facts.color_transfer = colour_tag(object.value(QLatin1String("color_transfer")).toString());
     facts.color_primaries = colour_tag(object.value(QLatin1String("color_primaries")).toString());
     facts.color_space = colour_tag(object.value(QLatin1String("color_space")).toString());
+    facts.field_order = field_order_tag(object.value(QLatin1String("field_order")).toString());
     facts.sample_bits = plausible_fact(object.value(QLatin1String("sample_bits")).toInt(), 64);
     facts.sample_rate = object.value(QLatin1String("sample_rate")).toInt();
     facts.channels = object.value(QLatin1String("channels")).toInt();

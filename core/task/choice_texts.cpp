@@ -17,6 +17,14 @@ namespace {
     QT_TRANSLATE_NOOP("Choice", "极快"),         QT_TRANSLATE_NOOP("Choice", "快"),
     QT_TRANSLATE_NOOP("Choice", "平衡"),         QT_TRANSLATE_NOOP("Choice", "高压缩"),
     QT_TRANSLATE_NOOP("Choice", "转为 SDR"),     QT_TRANSLATE_NOOP("Choice", "保持 HDR"),
+    QT_TRANSLATE_NOOP("Choice", "不旋转"),       QT_TRANSLATE_NOOP("Choice", "顺时针 90°"),
+    QT_TRANSLATE_NOOP("Choice", "180°"),         QT_TRANSLATE_NOOP("Choice", "逆时针 90°"),
+    QT_TRANSLATE_NOOP("Choice", "不翻转"),       QT_TRANSLATE_NOOP("Choice", "水平翻转"),
+    QT_TRANSLATE_NOOP("Choice", "垂直翻转"),     QT_TRANSLATE_NOOP("Choice", "关闭"),
+    QT_TRANSLATE_NOOP("Choice", "自动"),         QT_TRANSLATE_NOOP("Choice", "开启"),
+    QT_TRANSLATE_NOOP("Choice", "轻"),           QT_TRANSLATE_NOOP("Choice", "强"),
+    QT_TRANSLATE_NOOP("Choice", "8 位"),         QT_TRANSLATE_NOOP("Choice", "10 位"),
+    QT_TRANSLATE_NOOP("Choice", "同输入"),
 };
 
 } // namespace

@@ -35,6 +35,12 @@ struct ConvertTask {
     double target_size_mb = 0.0;              // 目标大小 in MB (target_size.h); 0: none
     int loudness_lufs = 0;                    // 音量标准化 to -16 or -23 LUFS (loudness.h); 0: off
     QString hdr = QStringLiteral("转为 SDR");   // HDR 画面 (hdr_rules.h): 转为 SDR or 保持 HDR
+    // 画面 (picture_filters.h): each at its first value leaves the command as it was.
+    QString rotate = QStringLiteral("不旋转");   // 不旋转, 顺时针 90°, 180°, 逆时针 90°
+    QString flip = QStringLiteral("不翻转");     // 不翻转, 水平翻转, 垂直翻转
+    QString deinterlace = QStringLiteral("关闭"); // 关闭, 自动, 开启
+    QString denoise = QStringLiteral("关闭");     // 关闭, 轻, 中, 强
+    QString bit_depth = QStringLiteral("8 位");   // 8 位, 10 位, 同输入
 
     friend bool operator==(const ConvertTask&, const ConvertTask&) = default;
 };

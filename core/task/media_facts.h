@@ -27,6 +27,7 @@ struct MediaFacts {
     QString color_transfer;
     QString color_primaries;
     QString color_space;     // the matrix
+    QString field_order;                      // ffprobe's field_order of the first video stream: "progressive", "tt", "bb", "tb", "bt"; "" unknown
     int sample_rate = 0;     // first audio stream, Hz
     int channels = 0;
     int sample_bits = 0;     // bits per sample the audio carries (24 for 24-bit PCM or FLAC)
@@ -46,6 +47,16 @@ inline QString colour_tag(const QString& name) {
               c == QLatin1Char('-') || c == QLatin1Char('_')))
             return {};
     return name;
+}
+
+// A field order as the facts keep it: one of ffprobe's names, else "" (unknown), so that a
+// damaged answer never reaches a filter's options.
+inline QString field_order_tag(const QString& name) {
+    static const char* const known[] = {"progressive", "tt", "bb", "tb", "bt"};
+    for (const char* order : known)
+        if (name == QLatin1String(order))
+            return name;
+    return {};
 }
 
 // Bits per sample of a planar format named "...p10le" / "...p12be"; 8 for one without a depth
