@@ -1,6 +1,7 @@
 #include "core/commands/builder_rules.h"
 #include "core/commands/command_builder.h"
 #include "core/commands/containers.h"
+#include "core/commands/crop.h"
 #include "core/commands/hdr_rules.h"
 #include "core/commands/settings_text.h"
 #include "core/common/media_path.h"
@@ -118,6 +119,8 @@ QStringList build_gif_command(const ConvertTask& task, const QString& ffmpeg,
         filters << QStringLiteral("setpts=%1*PTS").arg(factor);
     // The rate first: every later filter then works on the frames the GIF keeps.
     filters << QStringLiteral("fps=") + or_default(task.gif_fps, "10");
+    if (const auto cropped = crop::chosen(task))
+        filters << crop::filter(*cropped);
     // A GIF is 8-bit SDR: an HDR picture is tone-mapped whatever was chosen for video.
     if (hdr::is_hdr(facts))
         filters << hdr::tone_map_chain(facts);
@@ -215,7 +218,12 @@ QStringList build_gif_to_video_command(const ConvertTask& task, const QString& f
                                        const MediaFacts& facts) {
     QStringList command = command_start(task, ffmpeg, input_path);
     QStringList filters;
-    if (const QString scale = chosen_scale(task, facts); !scale.isEmpty())
+    const auto cropped = crop::chosen(task);
+    if (cropped)
+        filters << crop::filter(*cropped);
+    if (const QString scale =
+            chosen_scale(task, cropped ? crop::cropped_facts(facts, *cropped) : facts);
+        !scale.isEmpty())
         filters << QStringLiteral("scale=") + scale;
     else
         filters << EVEN_SIZE;

@@ -1,6 +1,7 @@
 #include "core/commands/builder_rules.h"
 #include "core/commands/command_builder.h"
 #include "core/commands/containers.h"
+#include "core/commands/crop.h"
 #include "core/commands/hdr_rules.h"
 #include "core/commands/settings_text.h"
 #include "core/commands/track_options.h"
@@ -447,13 +448,16 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
                    hdr::carries_hdr(chosen.at(at + 1), task.output_format);
     }
     const bool tone_map = hdr_input && !keep_hdr;
+    const auto cropped = copy_video || fam.swf ? std::nullopt : crop::chosen(task);
+    if (cropped)
+        filters << crop::filter(*cropped);
     if (tone_map) {
         filters << hdr::tone_map_chain(facts);
         log << QStringLiteral("[DEBUG] HDR 画面（%1）转为 SDR").arg(facts.color_transfer);
     }
     try {
         if (!copy_video) {
-            filters << size_filters(task, fam, facts);
+            filters << size_filters(task, fam, cropped ? crop::cropped_facts(facts, *cropped) : facts);
             rate_filters = frame_rate_filters(task, fam, facts, log);
         }
     } catch (SettingError& error) {

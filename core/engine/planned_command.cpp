@@ -6,6 +6,8 @@
 #include "core/common/shell_quote.h"
 #include "core/common/user_text.h"
 #include "core/engine/converter_engine.h"
+#include "core/engine/crop_detection.h"
+#include "core/task/choice_texts.h"
 #include "core/files/work_folder.h"
 
 #include <QFileInfo>
@@ -25,6 +27,10 @@ QString PlannedCommand::shell_line() const {
 
 PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task) {
     const MediaFacts facts = engine._probe_media(task.file_path);
+    // 自动去黑边 as a conversion measures it: a few short reads of the input.
+    if (task.crop == choice::CROP_AUTO && crops(route_for(task, task.file_path), task))
+        task = crop::with_area(task,
+                               detect_crop(engine.ffmpeg_cmd(), task.file_path, facts, task.trim).rect);
     return plan_command(engine, std::move(task), facts);
 }
 
@@ -39,6 +45,9 @@ PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task,
         if (const QString outside = trim::outside_refusal(task.trim, facts.duration, false);
             !outside.isEmpty())
             throw SettingError(outside);
+    if (const QString area = crop_refusal(route_for(task, task.file_path), task, facts);
+        !area.isEmpty())
+        throw SettingError(area);
     const RouteCommand built =
         build_command(task, engine.ffmpeg_cmd(), task.file_path, planned.output_path, facts);
     planned.command = built.built.command;

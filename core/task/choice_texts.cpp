@@ -17,6 +17,7 @@ namespace {
     QT_TRANSLATE_NOOP("Choice", "极快"),         QT_TRANSLATE_NOOP("Choice", "快"),
     QT_TRANSLATE_NOOP("Choice", "平衡"),         QT_TRANSLATE_NOOP("Choice", "高压缩"),
     QT_TRANSLATE_NOOP("Choice", "转为 SDR"),     QT_TRANSLATE_NOOP("Choice", "保持 HDR"),
+    QT_TRANSLATE_NOOP("Choice", "关闭"),         QT_TRANSLATE_NOOP("Choice", "自动去黑边"),
 };
 
 } // namespace

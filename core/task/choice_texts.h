@@ -26,6 +26,9 @@ inline const QString STREAM_COPY = QStringLiteral("直接复制（不重新编�
 // HDR 画面: tone-mapped to 8-bit SDR, or kept 10-bit with its tags where the output can.
 inline const QString HDR_TO_SDR = QStringLiteral("转为 SDR");
 inline const QString HDR_KEEP = QStringLiteral("保持 HDR");
+// 裁剪: none, the black bars found by sampling the picture, or the rectangle typed (CUSTOM).
+inline const QString CROP_OFF = QStringLiteral("关闭");
+inline const QString CROP_AUTO = QStringLiteral("自动去黑边");
 } // namespace choice
 
 // A choice text in the user's language ("保持原编码" -> "Keep original codec"); texts that need

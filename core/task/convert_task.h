@@ -35,6 +35,8 @@ struct ConvertTask {
     double target_size_mb = 0.0;              // 目标大小 in MB (target_size.h); 0: none
     int loudness_lufs = 0;                    // 音量标准化 to -16 or -23 LUFS (loudness.h); 0: off
     QString hdr = QStringLiteral("转为 SDR");   // HDR 画面 (hdr_rules.h): 转为 SDR or 保持 HDR
+    QString crop = QStringLiteral("关闭");      // 裁剪 (crop.h): 关闭, 自动去黑边 or 自定义
+    QString crop_area;                        // "W:H:X:Y", read when crop is 自定义
 
     friend bool operator==(const ConvertTask&, const ConvertTask&) = default;
 };
