@@ -174,6 +174,8 @@ private:
     void _copy_row_command(int row);
     // "设置剪辑范围…": the row's own range from the dialog.
     void _set_row_range(int row);
+    // "设置裁剪区域…": the row's own crop rectangle from the dialog.
+    void _set_row_crop(int row);
 
     // Remembered between runs.
     void _restore_remembered();

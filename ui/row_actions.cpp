@@ -76,6 +76,9 @@ std::unique_ptr<QMenu> RowActions::menu_for(const QList<int>& rows) {
     QAction* range_action = menu->addAction(shown_item(SET_RANGE));
     range_action->setEnabled(one && !any_pending);
     connect(range_action, &QAction::triggered, this, [this, first] { emit set_range(first); });
+    QAction* crop_action = menu->addAction(shown_item(SET_CROP));
+    crop_action->setEnabled(one && !any_pending);
+    connect(crop_action, &QAction::triggered, this, [this, first] { emit set_crop(first); });
     menu->addSeparator();
     QAction* remove_action = menu->addAction(shown_item(REMOVE));
     remove_action->setEnabled(!rows.isEmpty());

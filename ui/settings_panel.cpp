@@ -1,5 +1,7 @@
 #include "ui/settings_panel.h"
 
+#include "core/commands/crop.h"
+
 #include "core/choices/setting_registry.h"
 #include "core/common/user_text.h"
 #include "core/task/choice_texts.h"
@@ -196,6 +198,7 @@ SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent) {
     connect(chk_gpu_accel_, &QCheckBox::toggled, this, &SettingsPanel::show_changes);
     for (QLineEdit* edit : {edit_trim_start_, edit_trim_end_})
         connect(edit, &QLineEdit::textChanged, this, &SettingsPanel::on_trim_edited);
+    connect(edit_crop_area_, &QLineEdit::textChanged, this, &SettingsPanel::on_crop_edited);
     connect(btn_reset_defaults_, &QPushButton::clicked, this, &SettingsPanel::reset_defaults);
     update_settings_visibility();
     applying_rules_ = false;
@@ -281,11 +284,14 @@ QWidget* SettingsPanel::build_settings() {
     audio_settings_->setObjectName(QStringLiteral("audio_settings"));
     advanced_ = new QGroupBox(tr("高级设置"), inner);
     advanced_->setObjectName(QStringLiteral("advanced_settings"));
+    picture_settings_ = new QGroupBox(tr("画面"), inner);
+    picture_settings_->setObjectName(QStringLiteral("picture_settings"));
     const std::pair<setting::Group, QGroupBox*> groups[] = {
         {setting::Group::Video, video_settings_},
         {setting::Group::Gif, gif_settings_},
         {setting::Group::Audio, audio_settings_},
-        {setting::Group::Advanced, advanced_}};
+        {setting::Group::Advanced, advanced_},
+        {setting::Group::Picture, picture_settings_}};
     for (const auto& [group, box] : groups) {
         QFormLayout* form = make_form();
         box->setLayout(form);
@@ -444,6 +450,19 @@ void SettingsPanel::add_control(const setting::Row& row, QFormLayout* layout, QW
         made = edit_trim_start_;
         break;
     }
+    case setting::Control::CropArea:
+        edit_crop_area_ = new QLineEdit(parent);
+        edit_crop_area_->setObjectName(row.object_name);
+        edit_crop_area_->setPlaceholderText(tr("宽:高:X:Y"));
+        edit_crop_area_->setAccessibleName(tr("裁剪区域"));
+        edit_crop_area_->setMinimumWidth(100);
+        edit_crop_area_->setToolTip(tooltip);
+        edit_crop_area_->setStyleSheet(
+            QStringLiteral("QLineEdit[invalid=\"true\"] { border: 2px solid %1; }")
+                .arg(QLatin1String(COLORS.error)));
+        row_labels_ << add_row(layout, parent, tr("裁剪区域:"), {edit_crop_area_});
+        made = edit_crop_area_;
+        break;
     case setting::Control::Format:
     case setting::Control::Folder:
     case setting::Control::None:
@@ -542,10 +561,10 @@ void SettingsPanel::arrange(bool two_columns) {
     // is all on top, and the audio settings under the video ones, which keeps the columns
     // about as tall. One column: the common path first. The presets stand over both. Each
     // group goes before its column's stretch.
-    const QList<QWidget*> left = two_columns
-                                     ? QList<QWidget*>{mode_box_, advanced_}
-                                     : QList<QWidget*>{mode_box_, video_settings_, gif_settings_,
-                                                       advanced_, audio_settings_};
+    const QList<QWidget*> left =
+        two_columns ? QList<QWidget*>{mode_box_, picture_settings_, advanced_}
+                    : QList<QWidget*>{mode_box_, video_settings_, gif_settings_, picture_settings_,
+                                      advanced_, audio_settings_};
     const QList<QWidget*> right =
         two_columns ? QList<QWidget*>{video_settings_, gif_settings_, audio_settings_}
                     : QList<QWidget*>{};
@@ -560,7 +579,8 @@ void SettingsPanel::arrange(bool two_columns) {
 }
 
 QList<QWidget*> SettingsPanel::groups() const {
-    return {mode_box_, video_settings_, gif_settings_, advanced_, audio_settings_};
+    return {mode_box_, video_settings_, gif_settings_, picture_settings_, advanced_,
+            audio_settings_};
 }
 
 namespace {
@@ -587,7 +607,8 @@ int SettingsPanel::one_column_width() const {
 }
 
 int SettingsPanel::two_column_width() const {
-    const int columns = widest_minimum({mode_box_, advanced_}) + grid_->horizontalSpacing() +
+    const int columns = widest_minimum({mode_box_, picture_settings_, advanced_}) +
+                        grid_->horizontalSpacing() +
                         widest_minimum({video_settings_, gif_settings_, audio_settings_});
     return std::max(columns, widest_minimum({top_bar_})) + around_columns();
 }
@@ -608,7 +629,8 @@ int SettingsPanel::side_by_side_width() {
             width = std::max(width, widget->sizeHint().width());
         return width;
     };
-    const int columns = widest_hint({mode_box_, advanced_}) + grid_->horizontalSpacing() +
+    const int columns = widest_hint({mode_box_, picture_settings_, advanced_}) +
+                        grid_->horizontalSpacing() +
                         widest_hint({video_settings_, gif_settings_, audio_settings_});
     return std::min(std::max(columns + around_columns(), two_column_width()), MAXIMUM_WIDTH);
 }
@@ -663,6 +685,7 @@ ConvertTask SettingsPanel::settings_task() const {
     // Fields that cannot be read keep the whole file; Start refuses them (trim_problem).
     task.trim = trim::parse_range(edit_trim_start_->text(), edit_trim_end_->text(), nullptr);
     task.target_size_mb = spin_target_size_->value();
+    task.crop_area = task.crop == choice::CUSTOM ? edit_crop_area_->text().trimmed() : QString();
     // What the mode does not show keeps its place in the controls for when it shows again, and
     // changes nothing now.
     return setting::for_route(current_route(), task);
@@ -685,6 +708,7 @@ void SettingsPanel::update_settings_visibility() {
     video_settings_->setVisible(setting::shown_on(setting::Group::Video, route));
     gif_settings_->setVisible(setting::shown_on(setting::Group::Gif, route));
     audio_settings_->setVisible(setting::shown_on(setting::Group::Audio, route));
+    picture_settings_->setVisible(setting::shown_on(setting::Group::Picture, route));
 }
 
 void SettingsPanel::show_plays(int plays) {
@@ -731,6 +755,25 @@ void SettingsPanel::on_trim_edited() {
         }
         edit->setToolTip(invalid ? shown(problem) : tooltip_of("trim"));
     }
+    show_changes();
+}
+
+QString SettingsPanel::crop_problem() const {
+    const ConvertTask task = settings_task();
+    return task.crop == choice::CUSTOM ? crop::text_refusal(task.crop_area) : QString();
+}
+
+void SettingsPanel::on_crop_edited() {
+    const QString problem = crop_problem();
+    const bool invalid = !problem.isEmpty() && !edit_crop_area_->text().trimmed().isEmpty();
+    if (edit_crop_area_->property("invalid").toBool() != invalid) {
+        edit_crop_area_->setProperty("invalid", invalid);
+        edit_crop_area_->style()->unpolish(edit_crop_area_);
+        edit_crop_area_->style()->polish(edit_crop_area_);
+        edit_crop_area_->update();
+    }
+    if (edit_crop_area_->isEnabled())
+        edit_crop_area_->setToolTip(invalid ? shown(problem) : tooltip_of("crop_area"));
     show_changes();
 }
 
@@ -857,6 +900,7 @@ void SettingsPanel::apply_rules() {
     set_effect(spin_width_, choice_value(cmb_resolution_) == choice::CUSTOM
                                 ? effects.of(QStringLiteral("custom_width"))
                                 : tr("选择“自定义”分辨率后可用"));
+    set_effect(edit_crop_area_, effects.of(QStringLiteral("crop_area")), tooltip_of("crop_area"));
     if (route == Route::ToAudio) {
         // The format decides the encoder; the list stays open for a copy of the input's sound.
         cmb_audio_codec_->setEnabled(true);
@@ -960,6 +1004,8 @@ void SettingsPanel::set_controls(const ConvertTask& task, bool clear_range) {
         edit_trim_end_->clear();
     }
     spin_target_size_->setValue(qRound(task.target_size_mb));
+    if (task.crop == choice::CUSTOM || task.crop_area.isEmpty())
+        edit_crop_area_->setText(task.crop_area);
     applying_rules_ = false;
     on_trim_edited();
     on_speed_edited();

@@ -72,6 +72,8 @@ public:
     QString speed_problem() const;
     // "" when the range fields can be read (empty ones too), otherwise the reason.
     QString trim_problem() const;
+    // Why the typed crop rectangle cannot be used (自定义 chosen), or "".
+    QString crop_problem() const;
 
     // A setting's control by its key in the setting registry ("video_codec", "reverse",
     // "trim": the start field, "output_dir"), cast to W; nullptr for a key without one.
@@ -84,6 +86,7 @@ public:
     QGroupBox* video_settings() const { return video_settings_; }
     QGroupBox* gif_settings() const { return gif_settings_; }
     QGroupBox* audio_settings() const { return audio_settings_; }
+    QGroupBox* picture_settings() const { return picture_settings_; }
     QLabel* lbl_volume() const { return lbl_volume_; }          // the volume in percent
     QLineEdit* edit_trim_end() const { return edit_trim_end_; } // the range's end
     QPushButton* btn_browse() const { return btn_browse_; }
@@ -147,6 +150,7 @@ private:
     void show_plays(int plays);
     void on_speed_edited();
     void on_trim_edited();
+    void on_crop_edited();
     // Enables only the items the container holds; moves an unusable choice to the default.
     void offer_codecs(QComboBox* combo, bool video);
     // The audio list of an audio output: "keep" and the copy only.
@@ -159,6 +163,8 @@ private:
     QGroupBox* video_settings_ = nullptr;
     QGroupBox* gif_settings_ = nullptr;
     QGroupBox* audio_settings_ = nullptr;
+    QGroupBox* picture_settings_ = nullptr;
+    QLineEdit* edit_crop_area_ = nullptr;
     // The controls the rules between settings and the special settings name.
     QComboBox* cmb_format_ = nullptr;
     QComboBox* cmb_video_codec_ = nullptr;

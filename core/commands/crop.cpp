@@ -193,7 +193,11 @@ std::optional<Rect> decide(const QList<std::optional<Rect>>& boxes, int frame_wi
         return box.x - left <= mx && box.y - top <= my && right - (box.x + box.width) <= mx &&
                bottom - (box.y + box.height) <= my;
     });
-    if (!filled)
+    // Bars lie above and below the picture, or beside it: a box clear of all four edges is a
+    // bright thing in a dark picture, not a picture between bars.
+    const bool spans = (left <= mx && frame_width - right <= mx) ||
+                       (top <= my && frame_height - bottom <= my);
+    if (!filled || !spans)
         return std::nullopt;
     // Outwards to even offsets and sides.
     left &= ~1;

@@ -62,8 +62,9 @@ std::optional<Rect> sample_box(const QString& printed);
 // The rectangle to keep from the samples' boxes (nullopt for an all-black sample): the
 // smallest rectangle holding every sample's picture, with even sides and offsets, grown
 // outwards, so no picture is ever cut. nullopt (keep the full frame) when there is nothing to
-// cut, no sample saw a picture, or no sample fills that rectangle within a few pixels: the
-// samples then disagree (dark scenes only), and a guess could cut into the picture.
+// cutting, no sample saw a picture, no sample fills that rectangle within a few pixels (the
+// samples disagree: dark scenes only), or it spans neither the frame's width nor its height
+// (a bright thing in a dark picture): a guess could cut into the picture.
 std::optional<Rect> decide(const QList<std::optional<Rect>>& boxes, int frame_width,
                            int frame_height);
 
