@@ -47,9 +47,17 @@ QString after(const QStringList& command, const QString& option) {
 bool make_graph_clip(const QString& path, const QString& graph, const QStringList& inputs) {
     QStringList args{"-v", "error", "-y"};
     for (const QString& input : inputs)
-        args << "-f" << "lavfi" << "-i" << input;
-    args << "-filter_complex" << graph << "-map" << "[v]" << "-c:v" << "libx264" << "-preset"
-         << "ultrafast" << "-pix_fmt" << "yuv420p" << path;
+        args << "-f"
+             << "lavfi"
+             << "-i" << input;
+    args << "-filter_complex" << graph << "-map"
+         << "[v]"
+         << "-c:v"
+         << "libx264"
+         << "-preset"
+         << "ultrafast"
+         << "-pix_fmt"
+         << "yuv420p" << path;
     QProcess process;
     process.start(test_support::ffmpeg(), args);
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
@@ -86,15 +94,33 @@ void TestCrop::typed_rectangles_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("normal"); // as kept, "" when refused
     QTest::addColumn<QString>("reason"); // a part of the refusal
-    QTest::newRow("plain") << "1920:800:0:140" << "1920:800:0:140" << "";
-    QTest::newRow("spaces") << " 640 : 360 :2: 4 " << "640:360:2:4" << "";
-    QTest::newRow("odd width") << "641:360:0:0" << "" << "偶数";
-    QTest::newRow("odd height") << "640:361:0:0" << "" << "偶数";
-    QTest::newRow("too small") << "8:8:0:0" << "" << "16";
-    QTest::newRow("three numbers") << "640:360:0" << "" << "宽:高:X:Y";
-    QTest::newRow("negative") << "640:360:-2:0" << "" << "宽:高:X:Y";
-    QTest::newRow("filter syntax") << "640:360:0:0,drawtext=x" << "" << "宽:高:X:Y";
-    QTest::newRow("empty") << "" << "" << "宽:高:X:Y";
+    QTest::newRow("plain") << "1920:800:0:140"
+                           << "1920:800:0:140"
+                           << "";
+    QTest::newRow("spaces") << " 640 : 360 :2: 4 "
+                            << "640:360:2:4"
+                            << "";
+    QTest::newRow("odd width") << "641:360:0:0"
+                               << ""
+                               << "偶数";
+    QTest::newRow("odd height") << "640:361:0:0"
+                                << ""
+                                << "偶数";
+    QTest::newRow("too small") << "8:8:0:0"
+                               << ""
+                               << "16";
+    QTest::newRow("three numbers") << "640:360:0"
+                                   << ""
+                                   << "宽:高:X:Y";
+    QTest::newRow("negative") << "640:360:-2:0"
+                              << ""
+                              << "宽:高:X:Y";
+    QTest::newRow("filter syntax") << "640:360:0:0,drawtext=x"
+                                   << ""
+                                   << "宽:高:X:Y";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "宽:高:X:Y";
 }
 
 void TestCrop::typed_rectangles() {
@@ -121,14 +147,22 @@ void TestCrop::rectangles_on_a_frame_data() {
     QTest::addColumn<QString>("pixel_format");
     QTest::addColumn<int>("rotation");
     QTest::addColumn<QString>("reason"); // "" when it fits
-    QTest::newRow("inside") << "640:272:0:44" << "yuv420p" << 0 << "";
-    QTest::newRow("whole frame") << "640:360:0:0" << "yuv420p" << 0 << "";
-    QTest::newRow("past the right") << "640:272:2:44" << "yuv420p" << 0 << "超出了画面";
-    QTest::newRow("past the bottom") << "640:272:0:90" << "yuv420p" << 0 << "超出了画面";
-    QTest::newRow("odd offset 4:2:0") << "320:200:1:0" << "yuv420p" << 0 << "X 和 Y 须为偶数";
-    QTest::newRow("odd offset 4:4:4") << "320:200:1:3" << "yuv444p" << 0 << "";
-    QTest::newRow("upright phone") << "360:600:0:20" << "yuv420p" << 90 << "";
-    QTest::newRow("upright phone, stored way") << "600:360:0:0" << "yuv420p" << 90 << "超出了画面";
+    QTest::newRow("inside") << "640:272:0:44"
+                            << "yuv420p" << 0 << "";
+    QTest::newRow("whole frame") << "640:360:0:0"
+                                 << "yuv420p" << 0 << "";
+    QTest::newRow("past the right") << "640:272:2:44"
+                                    << "yuv420p" << 0 << "超出了画面";
+    QTest::newRow("past the bottom") << "640:272:0:90"
+                                     << "yuv420p" << 0 << "超出了画面";
+    QTest::newRow("odd offset 4:2:0") << "320:200:1:0"
+                                      << "yuv420p" << 0 << "X 和 Y 须为偶数";
+    QTest::newRow("odd offset 4:4:4") << "320:200:1:3"
+                                      << "yuv444p" << 0 << "";
+    QTest::newRow("upright phone") << "360:600:0:20"
+                                   << "yuv420p" << 90 << "";
+    QTest::newRow("upright phone, stored way") << "600:360:0:0"
+                                               << "yuv420p" << 90 << "超出了画面";
 }
 
 void TestCrop::rectangles_on_a_frame() {
@@ -167,8 +201,7 @@ void TestCrop::decisions_data() {
         << QList<OptionalRect>{film, dark, film} << OptionalRect(film);
     QTest::newRow("black samples ignored")
         << QList<OptionalRect>{std::nullopt, film, std::nullopt} << OptionalRect(film);
-    QTest::newRow("all black") << QList<OptionalRect>{std::nullopt, std::nullopt}
-                               << OptionalRect();
+    QTest::newRow("all black") << QList<OptionalRect>{std::nullopt, std::nullopt} << OptionalRect();
     QTest::newRow("only dark scenes that disagree")
         << QList<OptionalRect>{Rect{800, 400, 100, 300}, Rect{800, 400, 1000, 400}}
         << OptionalRect();
@@ -176,16 +209,15 @@ void TestCrop::decisions_data() {
         << QList<OptionalRect>{dark, dark, std::nullopt} << OptionalRect();
     QTest::newRow("bars beside the picture")
         << QList<OptionalRect>{Rect{1440, 1080, 240, 0}} << OptionalRect(Rect{1440, 1080, 240, 0});
-    QTest::newRow("no bars") << QList<OptionalRect>{Rect{1920, 1080, 0, 0}, film}
-                             << OptionalRect();
+    QTest::newRow("no bars") << QList<OptionalRect>{Rect{1920, 1080, 0, 0}, film} << OptionalRect();
     QTest::newRow("wider scene widens the crop")
         << QList<OptionalRect>{film, Rect{1920, 1000, 0, 40}, Rect{1920, 1002, 0, 39}}
         << OptionalRect(Rect{1920, 1004, 0, 38});
     // Odd edges grow outwards to even offsets and sides.
     QTest::newRow("odd edges") << QList<OptionalRect>{Rect{1915, 797, 3, 141}}
                                << OptionalRect(Rect{1916, 798, 2, 140});
-    QTest::newRow("within a few pixels") << QList<OptionalRect>{film, Rect{1918, 798, 1, 141}}
-                                         << OptionalRect(film);
+    QTest::newRow("within a few pixels")
+        << QList<OptionalRect>{film, Rect{1918, 798, 1, 141}} << OptionalRect(film);
 }
 
 void TestCrop::decisions() {
@@ -201,17 +233,21 @@ void TestCrop::samples_spread_past_the_start() {
     QVERIFY(times.last() < 70.0);
     QCOMPARE(crop::sample_times(0.0, 0.0), QList<double>{0.0});
     // A file name that looks like an option reaches ffmpeg as a path.
-    QVERIFY(crop::sample_command("ffmpeg", "-x.mp4", 1.0).contains(QFileInfo("-x.mp4").absoluteFilePath()));
+    QVERIFY(crop::sample_command("ffmpeg", "-x.mp4", 1.0)
+                .contains(QFileInfo("-x.mp4").absoluteFilePath()));
 }
 
 void TestCrop::off_leaves_commands_unchanged() {
     const MediaFacts facts = picture(640, 360);
-    for (const QString& format : {"mp4", "gif", "mkv"}) {
+    for (const QString format : {"mp4", "gif", "mkv"}) {
         ConvertTask task = test_support::window_task(format);
         task.file_path = "/in/a.mp4";
-        const QStringList before = build_command(task, "ffmpeg", task.file_path, "/out/b." + format, facts).built.command;
+        const QStringList before =
+            build_command(task, "ffmpeg", task.file_path, "/out/b." + format, facts).built.command;
         task.crop = choice::CROP_AUTO; // undecided: the builder is handed no rectangle
-        QCOMPARE(build_command(task, "ffmpeg", task.file_path, "/out/b." + format, facts).built.command, before);
+        QCOMPARE(
+            build_command(task, "ffmpeg", task.file_path, "/out/b." + format, facts).built.command,
+            before);
         QVERIFY(!before.join(' ').contains("crop="));
     }
 }
@@ -227,11 +263,13 @@ void TestCrop::crop_before_tone_map_and_size() {
     task.resolution = "1280x720";
     task.crop = choice::CUSTOM;
     task.crop_area = "1920:800:0:140";
-    const QString vf = after(build_command(task, "ffmpeg", task.file_path, "/out/b.mp4", facts).built.command, "-vf");
+    const QString vf = after(
+        build_command(task, "ffmpeg", task.file_path, "/out/b.mp4", facts).built.command, "-vf");
     QVERIFY2(vf.startsWith("crop=1920:800:0:140,zscale"), qPrintable(vf));
     // 1280x720 holds the cropped 2.4:1 picture by its width.
     QVERIFY2(vf.contains("scale=1280:-2") || vf.contains("scale=1280:534"), qPrintable(vf));
-    QVERIFY(vf.indexOf("crop=") < vf.indexOf("tonemap") && vf.indexOf("tonemap") < vf.lastIndexOf("scale="));
+    QVERIFY(vf.indexOf("crop=") < vf.indexOf("tonemap") &&
+            vf.indexOf("tonemap") < vf.lastIndexOf("scale="));
 }
 
 void TestCrop::gif_keeps_the_crop() {
@@ -239,7 +277,10 @@ void TestCrop::gif_keeps_the_crop() {
     task.file_path = "/in/a.mp4";
     task.crop = choice::CUSTOM;
     task.crop_area = "640:272:0:44";
-    const QString vf = after(build_command(task, "ffmpeg", task.file_path, "/out/b.gif", picture(640, 360)).built.command, "-vf");
+    const QString vf =
+        after(build_command(task, "ffmpeg", task.file_path, "/out/b.gif", picture(640, 360))
+                  .built.command,
+              "-vf");
     QVERIFY2(vf.startsWith("fps=10,crop=640:272:0:44,scale="), qPrintable(vf));
     QVERIFY(setting_effects(Route::ToGif, task).of("crop").isEmpty());
 }
@@ -250,7 +291,9 @@ void TestCrop::copy_and_audio_routes_ignore_it() {
     task.video_codec = choice::STREAM_COPY;
     task.crop = choice::CUSTOM;
     task.crop_area = "640:272:0:44";
-    QVERIFY(!build_command(task, "ffmpeg", task.file_path, "/out/b.mp4", picture(640, 360)).built.command.join(' ').contains("crop"));
+    QVERIFY(!build_command(task, "ffmpeg", task.file_path, "/out/b.mp4", picture(640, 360))
+                 .built.command.join(' ')
+                 .contains("crop"));
     QVERIFY(!setting_effects(Route::Video, task).of("crop").isEmpty());
     QVERIFY(!crops(Route::Video, task));
     task.output_format = "mp3";
@@ -266,7 +309,8 @@ void TestCrop::automatic_crop_on_real_clips_data() {
     const QString bars = "pad=320:180:0:22";
     QTest::newRow("bars, dark scene in the middle, black title")
         << "[1]drawbox=x=110:y=40:w=100:h=50:color=white:t=fill[dark];"
-           "[0][dark][2]concat=n=3[film];[film]" + bars + "[padded];[3][padded]concat=n=2[v]"
+           "[0][dark][2]concat=n=3[film];[film]" +
+               bars + "[padded];[3][padded]concat=n=2[v]"
         << QStringList{"testsrc=size=320x136:rate=25:duration=3",
                        "color=c=0x080808:size=320x136:rate=25:duration=3",
                        "testsrc=size=320x136:rate=25:duration=3",

@@ -50,6 +50,8 @@ Preset every_field_changed() {
     t.target_size_mb = 12.5;
     t.loudness_lufs = -23;
     t.hdr = choice::HDR_KEEP;
+    t.crop = choice::CUSTOM;
+    t.crop_area = "640:272:0:44";
     return Preset{"全部改过", mode::VIDEO_TO_VIDEO, t, false};
 }
 
@@ -110,7 +112,7 @@ void TestPresets::round_trip() {
     const QJsonObject opening = QJsonDocument::fromJson(
         preset_to_json({"x", mode::VIDEO_TO_VIDEO, preset_settings(window_opening_task()), false}))
                                     .object().value("settings").toObject();
-    QCOMPARE(written.size(), 23);
+    QCOMPARE(written.size(), 25);
     for (const QString& key : written.keys())
         QVERIFY2(written.value(key) != opening.value(key), qPrintable(key));
     QCOMPARE(preset_refusal(preset.mode, preset.settings), QString());

@@ -162,10 +162,10 @@ void TestSettingRegistry::for_route_keeps_what_the_route_shows_data() {
                                                     {Route::GifToVideo, "GIF to video"}};
     // Which groups each mode's window shows, as a user sees them.
     const QList<std::pair<Route, Group>> hidden = {
-        {Route::Video, Group::Gif},       {Route::ToGif, Group::Video},
-        {Route::ToGif, Group::Audio},     {Route::ToAudio, Group::Video},
-        {Route::ToAudio, Group::Gif},     {Route::GifToVideo, Group::Gif},
-        {Route::GifToVideo, Group::Audio}};
+        {Route::Video, Group::Gif},        {Route::ToGif, Group::Video},
+        {Route::ToGif, Group::Audio},      {Route::ToAudio, Group::Video},
+        {Route::ToAudio, Group::Gif},      {Route::GifToVideo, Group::Gif},
+        {Route::GifToVideo, Group::Audio}, {Route::ToAudio, Group::Picture}};
     for (const auto& [route, name] : routes)
         for (const setting::Row* row : setting::preset_rows())
             QTest::addRow("%s: %s", name, qPrintable(row->key))

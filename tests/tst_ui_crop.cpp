@@ -89,7 +89,9 @@ void TestCropWindow::picture_group_and_its_field() {
     field->setText(QStringLiteral("640:272:0:44"));
     QVERIFY(panel->crop_problem().isEmpty());
     QCOMPARE(panel->settings_task().crop_area, QStringLiteral("640:272:0:44"));
-    QVERIFY(panel->findChild<QLabel*>("lbl_applied")->text().contains(QStringLiteral("裁剪 640:272:0:44")));
+    QVERIFY(panel->findChild<QLabel*>("lbl_applied")
+                ->text()
+                .contains(QStringLiteral("裁剪 640:272:0:44")));
 
     panel->btn_reset_defaults()->click();
     QCOMPARE(list->currentData().toString(), choice::CROP_OFF);
@@ -122,8 +124,9 @@ void TestCropWindow::a_file_crop_reaches_its_command() {
     QVERIFY(h.cell(1, 0).contains(QStringLiteral("裁剪 320:136:0:22")));
     QCOMPARE(h.cell(0, 0), QStringLiteral("first.mp4"));
 
-    h->settings_panel->control<QComboBox>("resolution")->setCurrentIndex(
-        h->settings_panel->control<QComboBox>("resolution")->findData(QStringLiteral("160x120")));
+    h->settings_panel->control<QComboBox>("resolution")
+        ->setCurrentIndex(h->settings_panel->control<QComboBox>("resolution")
+                              ->findData(QStringLiteral("160x120")));
     const ConverterEngine::TaskList tasks = h->collect_tasks();
     QCOMPARE(tasks.size(), 2);
     QCOMPARE(tasks.at(0).second.crop, choice::CROP_OFF);

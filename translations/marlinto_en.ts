@@ -247,6 +247,10 @@
         <source>保持 HDR</source>
         <translation>Keep HDR</translation>
     </message>
+    <message>
+        <source>自动去黑边</source>
+        <translation>Remove black bars</translation>
+    </message>
 </context>
 <context>
     <name>Cli</name>
@@ -640,6 +644,14 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>目标大小（上限），如 25M：按所选质量的结果更大时，两遍编码使输出接近这个大小（H.264/H.265/VP9/AV1）</source>
         <translation>Target size (a ceiling), e.g. 25M: when the result at the chosen quality is larger, two-pass encoding brings the output close to this size (H.264/H.265/VP9/AV1)</translation>
     </message>
+    <message>
+        <source>裁剪: off、auto（自动去黑边）或 宽:高:X:Y（默认: off）</source>
+        <translation>Crop: off, auto (remove black bars) or W:H:X:Y (default: off)</translation>
+    </message>
+    <message>
+        <source>选项 --crop: </source>
+        <translation>Option --crop: </translation>
+    </message>
 </context>
 <context>
     <name>CommandCopy</name>
@@ -1000,6 +1012,14 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>剪辑范围（只用于此文件）: </source>
         <translation>Range (this file only): </translation>
     </message>
+    <message>
+        <source>裁剪 %1</source>
+        <translation>crop %1</translation>
+    </message>
+    <message>
+        <source>裁剪区域（只用于此文件）: </source>
+        <translation>Crop area (this file only): </translation>
+    </message>
 </context>
 <context>
     <name>FileTable</name>
@@ -1287,6 +1307,14 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>&lt;p&gt;&lt;b&gt;使用说明&lt;/b&gt;&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%1&quot; style=&quot;color: #1a73e8;&quot;&gt;%2&lt;/a&gt;&lt;/p&gt;</source>
         <translation>&lt;p&gt;&lt;b&gt;User guide&lt;/b&gt;&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%1&quot; style=&quot;color: #1a73e8;&quot;&gt;%2&lt;/a&gt;&lt;/p&gt;</translation>
     </message>
+    <message>
+        <source>裁剪区域: %1</source>
+        <translation>Crop area: %1</translation>
+    </message>
+    <message>
+        <source>裁剪区域: 使用设置中的裁剪</source>
+        <translation>Crop area: the settings’ crop</translation>
+    </message>
 </context>
 <context>
     <name>ModeFit</name>
@@ -1488,6 +1516,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>0（原宽度）或 16 到 7680</source>
         <translation>0 (the original width) or 16 to 7680</translation>
+    </message>
+    <message>
+        <source>&quot;&quot;（裁剪不是“自定义”时）</source>
+        <translation>&quot;&quot; (when crop is not “自定义”)</translation>
     </message>
 </context>
 <context>
@@ -1723,6 +1755,10 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>全部重新转换</source>
         <translation>Convert all again</translation>
+    </message>
+    <message>
+        <source>设置裁剪区域…</source>
+        <translation>Set Crop Area…</translation>
     </message>
 </context>
 <context>
@@ -2009,6 +2045,34 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <source>输出文件大小的上限（MB）：先按所选质量编码，结果更大时再按时长算出平均码率两遍编码；太小而画面无法看清时会拒绝并给出最小可行大小</source>
         <translation>The most the output may weigh (MB): encoded at the chosen quality first and, when that is larger, in two passes at an average bit rate worked out from the length; a size too small for a watchable picture is refused with the smallest size that works</translation>
     </message>
+    <message>
+        <source>裁剪:</source>
+        <translation>Crop:</translation>
+    </message>
+    <message>
+        <source>“自动去黑边”在文件各处取几小段画面找出黑边，只去掉每段都黑的边（暗场景和黑色片头不会让画面变小）；“自定义”按 宽:高:X:Y 裁剪。裁剪在缩放之前，所选分辨率套用裁剪后的画面。右键单个文件可查看和修改它的裁剪区域</source>
+        <translation>“Remove black bars” looks at a few short parts spread over the file and removes only the bars black in every part (dark scenes and black titles never shrink the picture); “Custom” crops to W:H:X:Y. The crop comes before the scaling: the chosen resolution fits the cropped picture. Right-click a file to see and change its own crop area</translation>
+    </message>
+    <message>
+        <source>宽:高:X:Y（像素，宽和高为偶数），如 1920:800:0:140</source>
+        <translation>W:H:X:Y (pixels, even width and height), such as 1920:800:0:140</translation>
+    </message>
+    <message>
+        <source>画面</source>
+        <translation>Picture</translation>
+    </message>
+    <message>
+        <source>宽:高:X:Y</source>
+        <translation>W:H:X:Y</translation>
+    </message>
+    <message>
+        <source>裁剪区域</source>
+        <translation>Crop area</translation>
+    </message>
+    <message>
+        <source>裁剪区域:</source>
+        <translation>Crop area:</translation>
+    </message>
 </context>
 <context>
     <name>SettingsSummary</name>
@@ -2117,6 +2181,10 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>GIF 播放 %1 次</source>
         <translation>GIF plays %1 times</translation>
+    </message>
+    <message>
+        <source>裁剪 %1</source>
+        <translation>Crop %1</translation>
     </message>
 </context>
 <context>
@@ -2328,6 +2396,10 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <source>设置了目标大小时按目标大小算出的码率编码，质量设置不起作用；要按质量编码，请把目标大小设为“不限”</source>
         <translation>With a target size the video is encoded at the rate the size gives, so the quality has no effect; to encode by quality, set the target size to “None”</translation>
     </message>
+    <message>
+        <source>仅在裁剪选择“自定义”时有效</source>
+        <translation>Only used when crop is “Custom”</translation>
+    </message>
 </context>
 <context>
     <name>TaskStage</name>
@@ -2465,6 +2537,80 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>以下命令仅在按所选质量编码的结果大于目标大小 %1 MB 时运行</source>
         <translation>The commands below run only when the result at the chosen quality is over the target size of %1 MB</translation>
+    </message>
+</context>
+<context>
+    <name>Crop</name>
+    <message>
+        <source>裁剪区域“%1”无法识别：请写成 宽:高:X:Y，如 1920:800:0:140</source>
+        <translation>The crop area “%1” cannot be read: write it as W:H:X:Y, such as 1920:800:0:140</translation>
+    </message>
+    <message>
+        <source>裁剪区域 %1 太小：宽和高至少 16 像素</source>
+        <translation>The crop area %1 is too small: width and height must be at least 16 pixels</translation>
+    </message>
+    <message>
+        <source>裁剪区域 %1 的宽和高须为偶数：请改为 %2:%3:%4:%5</source>
+        <translation>The crop area %1 needs an even width and height: change it to %2:%3:%4:%5</translation>
+    </message>
+    <message>
+        <source>裁剪区域 %1 超出了画面（%2×%3）：请让 X+宽 不超过 %2、Y+高 不超过 %3</source>
+        <translation>The crop area %1 reaches outside the picture (%2×%3): keep X+width within %2 and Y+height within %3</translation>
+    </message>
+    <message>
+        <source>裁剪区域 %1 的 X 和 Y 须为偶数（这个画面的颜色按两个像素保存）：请改为 %2:%3:%4:%5</source>
+        <translation>The crop area %1 needs an even X and Y (this picture keeps its colour for pairs of pixels): change it to %2:%3:%4:%5</translation>
+    </message>
+</context>
+<context>
+    <name>CropDialog</name>
+    <message>
+        <source>设置裁剪区域</source>
+        <translation>Set Crop Area</translation>
+    </message>
+    <message>
+        <source>正在检测黑边…</source>
+        <translation>Looking for black bars…</translation>
+    </message>
+    <message>
+        <source>宽:</source>
+        <translation>Width:</translation>
+    </message>
+    <message>
+        <source>高:</source>
+        <translation>Height:</translation>
+    </message>
+    <message>
+        <source>X（左边）:</source>
+        <translation>X (left):</translation>
+    </message>
+    <message>
+        <source>Y（上边）:</source>
+        <translation>Y (top):</translation>
+    </message>
+    <message>
+        <source>保留的画面：宽和高为偶数，左上角在 X、Y。此区域只用于这个文件，优先于设置中的“裁剪”。</source>
+        <translation>The picture kept: an even width and height, its top left corner at X, Y. This area applies to this file only, over “Crop” in the settings.</translation>
+    </message>
+    <message>
+        <source>使用设置中的裁剪</source>
+        <translation>Use the settings’ crop</translation>
+    </message>
+    <message>
+        <source>画面大小未知</source>
+        <translation>picture size unknown</translation>
+    </message>
+    <message>
+        <source>画面 %1×%2</source>
+        <translation>picture %1×%2</translation>
+    </message>
+    <message>
+        <source>未发现黑边（%1）</source>
+        <translation>No black bars found (%1)</translation>
+    </message>
+    <message>
+        <source>检测到的画面: %1（%2）</source>
+        <translation>Picture found: %1 (%2)</translation>
     </message>
 </context>
 </TS>

@@ -25,8 +25,8 @@ CommandCopy::CommandCopy(const ConverterEngine& engine, InputFacts& facts, QObje
                           .arg(pending_ ? pending_->name : measuring_->request.name));
     });
     connect(&facts_, &InputFacts::known, this, &CommandCopy::on_known);
-    detector_ = new CropDetector({engine.ffmpeg_cmd(), engine.ffprobe_cmd(), engine.probe_helper()},
-                                 this);
+    detector_ =
+        new CropDetector({engine.ffmpeg_cmd(), engine.ffprobe_cmd(), engine.probe_helper()}, this);
     connect(detector_, &CropDetector::detected, this,
             [this](const QString& path, const QString& area) { on_detected(path, area); });
 }

@@ -85,16 +85,15 @@ void CropDialog::set_area(const QString& area) {
 void CropDialog::show_detected(const QString& area, QSize frame, bool subsampled) {
     frame_ = frame;
     subsampled_ = subsampled;
-    const QString size = frame.isEmpty()
-                             ? tr("画面大小未知")
-                             : tr("画面 %1×%2").arg(frame.width()).arg(frame.height());
+    const QString size = frame.isEmpty() ? tr("画面大小未知")
+                                         : tr("画面 %1×%2").arg(frame.width()).arg(frame.height());
     lbl_detected->setText(area.isEmpty() ? tr("未发现黑边（%1）").arg(size)
                                          : tr("检测到的画面: %1（%2）").arg(area, size));
     if (edited_)
         return;
     // The detected rectangle, or the whole frame: what 自动去黑边 would keep.
     const bool was_edited = edited_;
-    set_area(!area.isEmpty()  ? area
+    set_area(!area.isEmpty()   ? area
              : frame.isEmpty() ? QString()
                                : crop::Rect{frame.width(), frame.height(), 0, 0}.text());
     edited_ = was_edited;

@@ -73,10 +73,11 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
-        case NAME:
-        {
-            QString text = row.trim ? QStringLiteral("%1  [%2]").arg(row.name, shown(trim::range_text(*row.trim)))
-                                    : row.name;
+        case NAME: {
+            QString text =
+                row.trim
+                    ? QStringLiteral("%1  [%2]").arg(row.name, shown(trim::range_text(*row.trim)))
+                    : row.name;
             if (row.crop)
                 text += QStringLiteral("  [") + tr("裁剪 %1").arg(*row.crop) + QLatin1Char(']');
             return text;

@@ -32,6 +32,7 @@ namespace {
                                               QT_TRANSLATE_NOOP("RowActions", "取消此文件"),
                                               QT_TRANSLATE_NOOP("RowActions", "复制 FFmpeg 命令"),
                                               QT_TRANSLATE_NOOP("RowActions", "设置剪辑范围…"),
+                                              QT_TRANSLATE_NOOP("RowActions", "设置裁剪区域…"),
                                               QT_TRANSLATE_NOOP("RowActions", "从列表移除")};
 
 QString shown_item(const QString& item) {

@@ -563,8 +563,8 @@ void SettingsPanel::arrange(bool two_columns) {
     // group goes before its column's stretch.
     const QList<QWidget*> left =
         two_columns ? QList<QWidget*>{mode_box_, picture_settings_, advanced_}
-                    : QList<QWidget*>{mode_box_, video_settings_, gif_settings_, picture_settings_,
-                                      advanced_, audio_settings_};
+                    : QList<QWidget*>{mode_box_,         video_settings_, gif_settings_,
+                                      picture_settings_, advanced_,       audio_settings_};
     const QList<QWidget*> right =
         two_columns ? QList<QWidget*>{video_settings_, gif_settings_, audio_settings_}
                     : QList<QWidget*>{};
@@ -579,8 +579,8 @@ void SettingsPanel::arrange(bool two_columns) {
 }
 
 QList<QWidget*> SettingsPanel::groups() const {
-    return {mode_box_, video_settings_, gif_settings_, picture_settings_, advanced_,
-            audio_settings_};
+    return {mode_box_,         video_settings_, gif_settings_,
+            picture_settings_, advanced_,       audio_settings_};
 }
 
 namespace {

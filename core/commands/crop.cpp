@@ -34,8 +34,8 @@ QString Rect::text() const {
 }
 
 std::optional<Rect> parse(const QString& text) {
-    static const QRegularExpression form(
-        QStringLiteral("^\\s*(\\d{1,5})\\s*:\\s*(\\d{1,5})\\s*:\\s*(\\d{1,5})\\s*:\\s*(\\d{1,5})\\s*$"));
+    static const QRegularExpression form(QStringLiteral(
+        "^\\s*(\\d{1,5})\\s*:\\s*(\\d{1,5})\\s*:\\s*(\\d{1,5})\\s*:\\s*(\\d{1,5})\\s*$"));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -195,8 +195,8 @@ std::optional<Rect> decide(const QList<std::optional<Rect>>& boxes, int frame_wi
     });
     // Bars lie above and below the picture, or beside it: a box clear of all four edges is a
     // bright thing in a dark picture, not a picture between bars.
-    const bool spans = (left <= mx && frame_width - right <= mx) ||
-                       (top <= my && frame_height - bottom <= my);
+    const bool spans =
+        (left <= mx && frame_width - right <= mx) || (top <= my && frame_height - bottom <= my);
     if (!filled || !spans)
         return std::nullopt;
     // Outwards to even offsets and sides.

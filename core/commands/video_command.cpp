@@ -457,7 +457,8 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
     }
     try {
         if (!copy_video) {
-            filters << size_filters(task, fam, cropped ? crop::cropped_facts(facts, *cropped) : facts);
+            filters << size_filters(task, fam,
+                                    cropped ? crop::cropped_facts(facts, *cropped) : facts);
             rate_filters = frame_rate_filters(task, fam, facts, log);
         }
     } catch (SettingError& error) {

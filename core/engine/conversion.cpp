@@ -333,8 +333,8 @@ std::pair<bool, QString> Conversion::encode(const ConvertTask& asked, const QStr
     // 自动去黑边 is measured before the command is built, which takes the rectangle.
     ConvertTask job = asked;
     if (job.crop == choice::CROP_AUTO && crops(plan.route, job)) {
-        const CropDetection found = detect_crop(parts_.ffmpeg, input_path, facts, job.trim,
-                                                [this] { return stopped(); });
+        const CropDetection found =
+            detect_crop(parts_.ffmpeg, input_path, facts, job.trim, [this] { return stopped(); });
         if (found.stopped)
             return {false, failure_text::cancelled()};
         job = crop::with_area(job, found.rect);

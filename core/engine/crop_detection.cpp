@@ -10,9 +10,8 @@ constexpr int SAMPLE_LIMIT_MS = 30000;
 
 } // namespace
 
-CropDetection detect_crop(const QString& ffmpeg, const QString& input_path,
-                          const MediaFacts& facts, const TrimRange& trim,
-                          const std::function<bool()>& stop_early) {
+CropDetection detect_crop(const QString& ffmpeg, const QString& input_path, const MediaFacts& facts,
+                          const TrimRange& trim, const std::function<bool()>& stop_early) {
     CropDetection found;
     const auto [width, height] = crop::shown_size(facts);
     const double length = trim::kept_seconds(trim, facts.probed ? facts.duration : 0.0);
@@ -30,11 +29,12 @@ CropDetection detect_crop(const QString& ffmpeg, const QString& input_path,
         boxes << crop::sample_box(printed);
     }
     found.rect = crop::decide(boxes, width, height);
-    qCInfo(lcEngine).noquote()
-        << (found.rect ? QStringLiteral("[裁剪] 自动去黑边: %1（%2 个样本）")
-                             .arg(found.rect->text())
-                             .arg(found.samples)
-                       : QStringLiteral("[裁剪] 未发现可去掉的黑边，保留整个画面（%1 个样本）")
-                             .arg(found.samples));
+    qCInfo(lcEngine).noquote() << (found.rect
+                                       ? QStringLiteral("[裁剪] 自动去黑边: %1（%2 个样本）")
+                                             .arg(found.rect->text())
+                                             .arg(found.samples)
+                                       : QStringLiteral(
+                                             "[裁剪] 未发现可去掉的黑边，保留整个画面（%1 个样本）")
+                                             .arg(found.samples));
     return found;
 }

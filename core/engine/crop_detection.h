@@ -17,6 +17,5 @@ struct CropDetection {
     bool stopped = false;           // stop_early ended it; rect is then nullopt
 };
 
-CropDetection detect_crop(const QString& ffmpeg, const QString& input_path,
-                          const MediaFacts& facts, const TrimRange& trim,
-                          const std::function<bool()>& stop_early = {});
+CropDetection detect_crop(const QString& ffmpeg, const QString& input_path, const MediaFacts& facts,
+                          const TrimRange& trim, const std::function<bool()>& stop_early = {});

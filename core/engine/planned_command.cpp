@@ -7,8 +7,8 @@
 #include "core/common/user_text.h"
 #include "core/engine/converter_engine.h"
 #include "core/engine/crop_detection.h"
-#include "core/task/choice_texts.h"
 #include "core/files/work_folder.h"
+#include "core/task/choice_texts.h"
 
 #include <QFileInfo>
 
@@ -29,8 +29,8 @@ PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task) {
     const MediaFacts facts = engine._probe_media(task.file_path);
     // 自动去黑边 as a conversion measures it: a few short reads of the input.
     if (task.crop == choice::CROP_AUTO && crops(route_for(task, task.file_path), task))
-        task = crop::with_area(task,
-                               detect_crop(engine.ffmpeg_cmd(), task.file_path, facts, task.trim).rect);
+        task = crop::with_area(
+            task, detect_crop(engine.ffmpeg_cmd(), task.file_path, facts, task.trim).rect);
     return plan_command(engine, std::move(task), facts);
 }
 
