@@ -47,17 +47,11 @@ QString after(const QStringList& command, const QString& option) {
 bool make_graph_clip(const QString& path, const QString& graph, const QStringList& inputs) {
     QStringList args{"-v", "error", "-y"};
     for (const QString& input : inputs)
-        args << "-f"
-             << "lavfi"
-             << "-i" << input;
-    args << "-filter_complex" << graph << "-map"
-         << "[v]"
-         << "-c:v"
-         << "libx264"
-         << "-preset"
-         << "ultrafast"
-         << "-pix_fmt"
-         << "yuv420p" << path;
+        args << QStringList{"-f", "lavfi", "-i", input};
+    // A keyframe every 5 frames: the samples start at keyframes, so they find the scenes they
+    // are taken in.
+    args << QStringList{"-filter_complex", graph, "-map", "[v]", "-c:v", "libx264", "-preset",
+                        "ultrafast", "-g", "5", "-pix_fmt", "yuv420p", path};
     QProcess process;
     process.start(test_support::ffmpeg(), args);
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {

@@ -38,13 +38,14 @@ void choose(QComboBox* combo, const QString& value) {
     combo->setCurrentIndex(combo->findData(value));
 }
 
-// A 320x180 clip whose picture is 320x136 between black bars.
+// A 320x180 clip whose picture is 320x136 between black bars, a keyframe every 5 frames (the
+// automatic crop's samples start at keyframes).
 bool make_bars(const QString& path) {
     QProcess process;
     process.start(test_support::ffmpeg(),
                   {"-v", "error", "-y", "-f", "lavfi", "-i",
                    "testsrc=size=320x136:rate=25:duration=2", "-vf", "pad=320:180:0:22", "-c:v",
-                   "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path});
+                   "libx264", "-preset", "ultrafast", "-g", "5", "-pix_fmt", "yuv420p", path});
     return process.waitForFinished(60000) && process.exitCode() == 0;
 }
 

@@ -133,6 +133,8 @@ QStringList sample_command(const QString& ffmpeg, const QString& input_path, dou
             QStringLiteral("-nostdin"),
             QStringLiteral("-v"),
             QStringLiteral("error"),
+            // From the keyframe at or before the time: a few frames decoded, not a whole GOP.
+            QStringLiteral("-noaccurate_seek"),
             QStringLiteral("-ss"),
             real_number_text(at),
             QStringLiteral("-i"),

@@ -53,8 +53,9 @@ ConvertTask with_area(ConvertTask task, const std::optional<Rect>& rect);
 inline constexpr int SAMPLES = 6;
 inline constexpr int FRAMES_PER_SAMPLE = 3;
 QList<double> sample_times(double start, double length);
-// One sample's run: decodes a few frames at `at` and prints cropdetect's findings on its
-// standard output, writes nothing.
+// One sample's run: decodes a few frames from the keyframe at or before `at` and prints
+// cropdetect's findings on its standard output, writes nothing. A file whose keyframes are
+// far apart gives its samples at those keyframes (a short clip: its first frames only).
 QStringList sample_command(const QString& ffmpeg, const QString& input_path, double at);
 // The box holding every picture pixel over one sample's frames, from its printout (the last
 // x1/x2/y1/y2 cropdetect gave); nullopt when the sample was all black or printed nothing.
