@@ -6,6 +6,7 @@
 #include "core/checks/task_check.h"
 #include "core/choices/preset_store.h"
 #include "core/choices/setting_registry.h"
+#include "core/commands/crop.h"
 #include "core/commands/settings_text.h"
 #include "core/commands/target_size.h"
 #include "core/task/choice_texts.h"
@@ -255,6 +256,32 @@ CliParse parse_command_line(const QStringList& arguments, const QString& preset_
         task.custom_width = 0; // a preset's width goes with its custom resolution
     } else if (task.custom_width == 0) {
         task.custom_width = 1280; // the window's width box starts there
+    }
+    if (parser.isSet("crop")) {
+        const QString value = parser.value("crop").trimmed();
+        QString named;
+        for (const QString& text : setting::find(QStringLiteral("crop"))->choices)
+            if (value.compare(text, Qt::CaseInsensitive) == 0)
+                named = text;
+        if (value.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0)
+            named = choice::CROP_OFF;
+        else if (value.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0)
+            named = choice::CROP_AUTO;
+        else if (value.compare(QLatin1String("custom"), Qt::CaseInsensitive) == 0)
+            named = choice::CUSTOM;
+        if (!named.isEmpty() && named != choice::CUSTOM) {
+            task.crop = named;
+            task.crop_area.clear();
+        } else {
+            // custom alone keeps a preset's rectangle, else the rectangle itself.
+            const QString area = named.isEmpty() ? value : task.crop_area;
+            if (const QString why = crop::text_refusal(area); !why.isEmpty())
+                return usage_error(Cli::tr("选项 --crop: ") + shown(why));
+            task.crop = choice::CUSTOM;
+            task.crop_area = crop::parse(area)->text();
+        }
+    } else if (task.crop != choice::CUSTOM) {
+        task.crop_area.clear(); // a preset's rectangle goes with its custom crop
     }
     if (parser.isSet("speed")) {
         const QString speed = parser.value("speed").trimmed();

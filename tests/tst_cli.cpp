@@ -350,6 +350,14 @@ void TestCli::dry_run_prints_the_builders_command_data() {
     QTest::newRow("audio: a target size ignored")
         << "clip.mp4" << QStringList{"--format", "mp3", "--target-size", "1M"} << "mp3"
         << TaskChange{};
+    QTest::newRow("crop rectangle with spaces")
+        << "clip.mp4" << QStringList{"--crop", " 32 : 32:2:4", "--video-codec", "h264"} << "mp4"
+        << TaskChange([](ConvertTask& t) {
+               t.crop = QStringLiteral("自定义");
+               t.crop_area = "32:32:2:4";
+               t.video_codec = "H.264";
+           });
+    QTest::newRow("crop off") << "clip.mp4" << QStringList{"--crop", "OFF"} << "mp4" << TaskChange{};
     QTest::newRow("quotes and spaces in the name")
         << "it's a $clip.mp4" << QStringList{"--output-dir", "out dir"} << "mp4"
         << TaskChange([this](ConvertTask& t) { t.output_dir = dir_.filePath("out dir"); });
@@ -634,6 +642,8 @@ void TestCli::bad_values_exit_2_naming_the_option_data() {
     QTest::newRow("gif width not a number")
         << QStringList{"--format", "gif", "--gif-width", "wide", "clip.mp4"} << "--gif-width";
     QTest::newRow("sample rate not offered") << QStringList{"--sample-rate", "8000", "clip.mp4"} << "--sample-rate";
+    QTest::newRow("crop with an odd side") << QStringList{"--crop", "33:32:0:0", "clip.mp4"} << "--crop";
+    QTest::newRow("crop not a rectangle") << QStringList{"--crop", "bars", "clip.mp4"} << "--crop";
     QTest::newRow("option given twice")
         << QStringList{"--format", "mkv", "--format", "avi", "clip.mp4"} << "--format";
     // The window's own refusal of a codec the container cannot hold.

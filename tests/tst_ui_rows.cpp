@@ -334,7 +334,7 @@ void TestRows::menu_entries_follow_the_row() {
         QCOMPARE(accessible->child(i)->text(QAccessible::Name), action->text());
         QCOMPARE(bool(accessible->child(i)->state().disabled), !action->isEnabled());
     }
-    QCOMPARE(items, 8);
+    QCOMPARE(items, 9);
     action_of(menu.get(), RowActions::OPEN_FILE)->trigger();
     action_of(menu.get(), RowActions::OPEN_FOLDER)->trigger();
     QCOMPARE(*h.opened, (QList<QUrl>{QUrl::fromLocalFile(setup.dir.filePath("good.mp4")),

@@ -39,6 +39,14 @@ struct DialogScript {
         std::optional<TrimRange> batch_range;
     };
     QList<TrimAsked> trim_asked;
+    // Next answers of "设置裁剪区域…"; none: cancel. What it was shown lands in crop_asked.
+    QList<Dialogs::CropChoice> crop_answers;
+    struct CropAsked {
+        QString file_name;
+        std::optional<QString> current;
+        Dialogs::CropSource source;
+    };
+    QList<CropAsked> crop_asked;
     QList<std::optional<QString>> texts; // next answers of a text question; none: cancel
     QStringList save_files;              // next answers of the save-file dialog; none: cancel
 
@@ -111,6 +119,11 @@ public:
                           const std::optional<TrimRange>& batch_range) override {
         script_->trim_asked.append({file_name, length_seconds, current, batch_range});
         return script_->trim_answers.isEmpty() ? TrimChoice{} : script_->trim_answers.takeFirst();
+    }
+    CropChoice crop_area(QWidget*, const QString& file_name, const std::optional<QString>& current,
+                         const CropSource& source) override {
+        script_->crop_asked.append({file_name, current, source});
+        return script_->crop_answers.isEmpty() ? CropChoice{} : script_->crop_answers.takeFirst();
     }
     std::optional<QString> get_text(QWidget*, const QString& title, const QString& label,
                                     const QString& text) override {

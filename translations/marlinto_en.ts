@@ -358,6 +358,10 @@
         <source>同输入</source>
         <translation>As input</translation>
     </message>
+    <message>
+        <source>自动去黑边</source>
+        <translation>Remove black bars</translation>
+    </message>
 </context>
 <context>
     <name>Cli</name>
@@ -839,6 +843,14 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>色深（H.265/AV1/VP9）: </source>
         <translation>Bit depth (H.265/AV1/VP9): </translation>
     </message>
+    <message>
+        <source>裁剪: off、auto（自动去黑边）或 宽:高:X:Y（默认: off）</source>
+        <translation>Crop: off, auto (remove black bars) or W:H:X:Y (default: off)</translation>
+    </message>
+    <message>
+        <source>选项 --crop: </source>
+        <translation>Option --crop: </translation>
+    </message>
 </context>
 <context>
     <name>CommandCopy</name>
@@ -1199,6 +1211,14 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>剪辑范围（只用于此文件）: </source>
         <translation>Range (this file only): </translation>
     </message>
+    <message>
+        <source>裁剪 %1</source>
+        <translation>crop %1</translation>
+    </message>
+    <message>
+        <source>裁剪区域（只用于此文件）: </source>
+        <translation>Crop area (this file only): </translation>
+    </message>
 </context>
 <context>
     <name>FileTable</name>
@@ -1513,6 +1533,14 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>&lt;p&gt;&lt;b&gt;使用说明&lt;/b&gt;&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%1&quot; style=&quot;color: #1a73e8;&quot;&gt;%2&lt;/a&gt;&lt;/p&gt;</source>
         <translation>&lt;p&gt;&lt;b&gt;User guide&lt;/b&gt;&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%1&quot; style=&quot;color: #1a73e8;&quot;&gt;%2&lt;/a&gt;&lt;/p&gt;</translation>
     </message>
+    <message>
+        <source>裁剪区域: %1</source>
+        <translation>Crop area: %1</translation>
+    </message>
+    <message>
+        <source>裁剪区域: 使用设置中的裁剪</source>
+        <translation>Crop area: the settings’ crop</translation>
+    </message>
 </context>
 <context>
     <name>ModeFit</name>
@@ -1729,6 +1757,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>没有名为 %1 的设置（可用的设置见 docs/presets.md）</source>
         <translation>no setting is named %1 (docs/presets.md lists the settings)</translation>
+    </message>
+    <message>
+        <source>&quot;&quot;（裁剪不是“自定义”时）</source>
+        <translation>&quot;&quot; (when crop is not “自定义”)</translation>
     </message>
 </context>
 <context>
@@ -1964,6 +1996,10 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>全部重新转换</source>
         <translation>Convert all again</translation>
+    </message>
+    <message>
+        <source>设置裁剪区域…</source>
+        <translation>Set Crop Area…</translation>
     </message>
 </context>
 <context>
@@ -2272,6 +2308,30 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <source>减少画面噪点（暗处拍摄、老录像的颗粒）：颗粒少了文件更小，细节也会变柔和。实测 720p 画面，H.264 质量“高”，与不降噪相比（与无噪原画的 SSIM 都更高）：轻噪点 轻 大小 0.40 倍、中 0.24 倍、强 0.22 倍；重噪点 轻 1.00 倍、中 0.83 倍、强 0.35 倍；CPU 时间 轻和中 约 1.1 倍，强 约 5 倍</source>
         <translation>Reduces picture noise (grain from low light or old tapes): less grain makes a smaller file, and details get softer too. Measured on 720p clips, H.264 at quality High, against no denoise (SSIM to the clean picture higher in every case): light grain: Light 0.40× the size, Medium 0.24×, Strong 0.22×; heavy grain: Light 1.00×, Medium 0.83×, Strong 0.35×; CPU time about 1.1× for Light and Medium, about 5× for Strong</translation>
     </message>
+    <message>
+        <source>裁剪:</source>
+        <translation>Crop:</translation>
+    </message>
+    <message>
+        <source>“自动去黑边”在文件各处取几小段画面找出黑边，只去掉每段都黑的边（暗场景和黑色片头不会让画面变小）；“自定义”按 宽:高:X:Y 裁剪。裁剪在缩放之前，所选分辨率套用裁剪后的画面。右键单个文件可查看和修改它的裁剪区域</source>
+        <translation>“Remove black bars” looks at a few short parts spread over the file and removes only the bars black in every part (dark scenes and black titles never shrink the picture); “Custom” crops to W:H:X:Y. The crop comes before the scaling: the chosen resolution fits the cropped picture. Right-click a file to see and change its own crop area</translation>
+    </message>
+    <message>
+        <source>宽:高:X:Y（像素，宽和高为偶数），如 1920:800:0:140</source>
+        <translation>W:H:X:Y (pixels, even width and height), such as 1920:800:0:140</translation>
+    </message>
+    <message>
+        <source>宽:高:X:Y</source>
+        <translation>W:H:X:Y</translation>
+    </message>
+    <message>
+        <source>裁剪区域</source>
+        <translation>Crop area</translation>
+    </message>
+    <message>
+        <source>裁剪区域:</source>
+        <translation>Crop area:</translation>
+    </message>
 </context>
 <context>
     <name>SettingsSummary</name>
@@ -2394,6 +2454,10 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>色深</source>
         <translation>bit depth</translation>
+    </message>
+    <message>
+        <source>裁剪 %1</source>
+        <translation>Crop %1</translation>
     </message>
 </context>
 <context>
@@ -2619,6 +2683,10 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <source>%1 格式下当前视频编码只写 8 位画面（10 位需 H.265、AV1 或 VP9 编码，输出 MKV、MP4、WebM 或 MOV）</source>
         <translation>The current video codec writes 8-bit pictures in %1 (10-bit needs H.265, AV1 or VP9 into MKV, MP4, WebM or MOV)</translation>
     </message>
+    <message>
+        <source>仅在裁剪选择“自定义”时有效</source>
+        <translation>Only used when crop is “Custom”</translation>
+    </message>
 </context>
 <context>
     <name>TaskStage</name>
@@ -2823,6 +2891,80 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>高级</source>
         <translation>Advanced</translation>
+    </message>
+</context>
+<context>
+    <name>Crop</name>
+    <message>
+        <source>裁剪区域“%1”无法识别：请写成 宽:高:X:Y，如 1920:800:0:140</source>
+        <translation>The crop area “%1” cannot be read: write it as W:H:X:Y, such as 1920:800:0:140</translation>
+    </message>
+    <message>
+        <source>裁剪区域 %1 太小：宽和高至少 16 像素</source>
+        <translation>The crop area %1 is too small: width and height must be at least 16 pixels</translation>
+    </message>
+    <message>
+        <source>裁剪区域 %1 的宽和高须为偶数：请改为 %2:%3:%4:%5</source>
+        <translation>The crop area %1 needs an even width and height: change it to %2:%3:%4:%5</translation>
+    </message>
+    <message>
+        <source>裁剪区域 %1 超出了画面（%2×%3）：请让 X+宽 不超过 %2、Y+高 不超过 %3</source>
+        <translation>The crop area %1 reaches outside the picture (%2×%3): keep X+width within %2 and Y+height within %3</translation>
+    </message>
+    <message>
+        <source>裁剪区域 %1 的 X 和 Y 须为偶数（这个画面的颜色按两个像素保存）：请改为 %2:%3:%4:%5</source>
+        <translation>The crop area %1 needs an even X and Y (this picture keeps its colour for pairs of pixels): change it to %2:%3:%4:%5</translation>
+    </message>
+</context>
+<context>
+    <name>CropDialog</name>
+    <message>
+        <source>设置裁剪区域</source>
+        <translation>Set Crop Area</translation>
+    </message>
+    <message>
+        <source>正在检测黑边…</source>
+        <translation>Looking for black bars…</translation>
+    </message>
+    <message>
+        <source>宽:</source>
+        <translation>Width:</translation>
+    </message>
+    <message>
+        <source>高:</source>
+        <translation>Height:</translation>
+    </message>
+    <message>
+        <source>X（左边）:</source>
+        <translation>X (left):</translation>
+    </message>
+    <message>
+        <source>Y（上边）:</source>
+        <translation>Y (top):</translation>
+    </message>
+    <message>
+        <source>保留的画面：宽和高为偶数，左上角在 X、Y。此区域只用于这个文件，优先于设置中的“裁剪”。</source>
+        <translation>The picture kept: an even width and height, its top left corner at X, Y. This area applies to this file only, over “Crop” in the settings.</translation>
+    </message>
+    <message>
+        <source>使用设置中的裁剪</source>
+        <translation>Use the settings’ crop</translation>
+    </message>
+    <message>
+        <source>画面大小未知</source>
+        <translation>picture size unknown</translation>
+    </message>
+    <message>
+        <source>画面 %1×%2</source>
+        <translation>picture %1×%2</translation>
+    </message>
+    <message>
+        <source>未发现黑边（%1）</source>
+        <translation>No black bars found (%1)</translation>
+    </message>
+    <message>
+        <source>检测到的画面: %1（%2）</source>
+        <translation>Picture found: %1 (%2)</translation>
     </message>
 </context>
 </TS>

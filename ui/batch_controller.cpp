@@ -1,6 +1,7 @@
 #include "ui/batch_controller.h"
 
 #include "core/common/user_text.h"
+#include "core/task/choice_texts.h"
 #include "core/task/stage_text.h"
 
 #include "ui/file_list_model.h"
@@ -198,6 +199,10 @@ ConverterEngine::TaskList BatchController::collect_tasks(const ConvertTask& sett
         task.file_path = files_.path(row);
         if (const std::optional<TrimRange> own = files_.trim(row))
             task.trim = *own; // the row's own range beats the batch's fields
+        if (const std::optional<QString> own = files_.crop(row)) {
+            task.crop = choice::CUSTOM; // and its own crop the settings' 裁剪
+            task.crop_area = *own;
+        }
         tasks.append({row, task});
         const quint64 key = files_.key(row);
         batch_row_keys_.insert(row, key);

@@ -1,5 +1,6 @@
 #include "ui/dialogs.h"
 
+#include "ui/crop_dialog.h"
 #include "ui/trim_dialog.h"
 
 #include <QFileDialog>
@@ -46,6 +47,22 @@ Dialogs::TrimChoice Dialogs::trim_range(QWidget* parent, const QString& file_nam
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return {true, dialog.range()};
+}
+
+Dialogs::CropChoice Dialogs::crop_area(QWidget* parent, const QString& file_name,
+                                       const std::optional<QString>& current,
+                                       const CropSource& source) {
+    CropDialog dialog(file_name, current, parent);
+    // Made after the dialog, so it stops its measurement before the dialog goes.
+    CropDetector detector(source.tools);
+    QObject::connect(&detector, &CropDetector::detected, &dialog,
+                     [&dialog](const QString&, const QString& area, QSize frame, bool subsampled) {
+                         dialog.show_detected(area, frame, subsampled);
+                     });
+    detector.start(source.path, source.trim);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return {true, dialog.area()};
 }
 
 std::optional<QString> Dialogs::get_text(QWidget* parent, const QString& title,

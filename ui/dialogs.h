@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/task/trim_range.h"
+#include "ui/crop_detector.h"
 
 #include <QMessageBox>
 #include <QString>
@@ -40,6 +41,20 @@ public:
     virtual TrimChoice trim_range(QWidget* parent, const QString& file_name, double length_seconds,
                                   const std::optional<TrimRange>& current,
                                   const std::optional<TrimRange>& batch_range);
+    // "设置裁剪区域…" of one file (CropDialog), the file measured meanwhile on a thread of its
+    // own (CropDetector with tools, over trim). accepted false when cancelled; area nullopt
+    // when the file follows the settings' 裁剪 again.
+    struct CropChoice {
+        bool accepted = false;
+        std::optional<QString> area;
+    };
+    struct CropSource {
+        QString path;
+        TrimRange trim;
+        CropDetector::Tools tools;
+    };
+    virtual CropChoice crop_area(QWidget* parent, const QString& file_name,
+                                 const std::optional<QString>& current, const CropSource& source);
     // One line of text (a preset's name): nullopt when cancelled.
     virtual std::optional<QString> get_text(QWidget* parent, const QString& title,
                                             const QString& label, const QString& text);

@@ -73,9 +73,15 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
-        case NAME:
-            return row.trim ? QStringLiteral("%1  [%2]").arg(row.name, shown(trim::range_text(*row.trim)))
-                            : row.name;
+        case NAME: {
+            QString text =
+                row.trim
+                    ? QStringLiteral("%1  [%2]").arg(row.name, shown(trim::range_text(*row.trim)))
+                    : row.name;
+            if (row.crop)
+                text += QStringLiteral("  [") + tr("裁剪 %1").arg(*row.crop) + QLatin1Char(']');
+            return text;
+        }
         case FORMAT:
             return row.format;
         case SIZE:
@@ -123,6 +129,8 @@ QVariant FileListModel::tooltip(const Row& row, int column) const {
     QString tip = column == NAME ? row.full_path : QString();
     if (column == NAME && row.trim)
         tip += QLatin1Char('\n') + tr("剪辑范围（只用于此文件）: ") + shown(trim::range_text(*row.trim));
+    if (column == NAME && row.crop)
+        tip += QLatin1Char('\n') + tr("裁剪区域（只用于此文件）: ") + *row.crop;
     if (row.status == Status::Done) {
         if (column == OUTPUT)
             tip = row.output;
@@ -316,6 +324,15 @@ void FileListModel::set_cancelled(int row) {
 
 std::optional<TrimRange> FileListModel::trim(int row) const {
     return has_row(row) ? rows_[row].trim : std::nullopt;
+}
+
+std::optional<QString> FileListModel::crop(int row) const {
+    return has_row(row) ? rows_[row].crop : std::nullopt;
+}
+
+void FileListModel::set_crop(int row, const std::optional<QString>& area) {
+    if (has_row(row) && rows_[row].crop != area)
+        edit(row, NAME, NAME, [&area](Row& file) { file.crop = area; });
 }
 
 void FileListModel::set_trim(int row, const std::optional<TrimRange>& range) {

@@ -77,6 +77,10 @@ public:
     // name cell shows it after the name, and its tooltip says so.
     std::optional<TrimRange> trim(int row) const;
     void set_trim(int row, const std::optional<TrimRange>& range);
+    // The file's own crop rectangle ("W:H:X:Y"), which overrides the settings' 裁剪 for it;
+    // nullopt: the settings' applies. Shown like the range.
+    std::optional<QString> crop(int row) const;
+    void set_crop(int row, const std::optional<QString>& area);
 
     // Waiting again, its last failure forgotten.
     void set_waiting(int row);
@@ -123,6 +127,7 @@ private:
         bool preparing = false;
         QString stage; // the step of a task of several, e.g. "倒放：第 2/5 段"
         std::optional<TrimRange> trim;
+        std::optional<QString> crop;
     };
     static QString running_text(const Row& row);
     QVariant tooltip(const Row& row, int column) const;

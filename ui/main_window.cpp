@@ -250,6 +250,7 @@ QWidget* MainWindow::_build_file_panel() {
     connect(row_actions, &RowActions::reconvert_all, this, &MainWindow::_reconvert_all);
     connect(row_actions, &RowActions::copy_command, this, &MainWindow::_copy_row_command);
     connect(row_actions, &RowActions::set_range, this, &MainWindow::_set_row_range);
+    connect(row_actions, &RowActions::set_crop, this, &MainWindow::_set_row_crop);
     connect(row_actions, &RowActions::cancel, batch_.get(), &BatchController::cancel_rows);
     connect(row_actions, &RowActions::remove, batch_.get(), &BatchController::remove_rows);
 

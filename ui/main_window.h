@@ -179,6 +179,8 @@ private:
     // The range dialog for the row with key (at hint when the list has not moved), with the
     // file's length in seconds, 0 unknown.
     void _ask_row_range(quint64 key, int hint, double length);
+    // "设置裁剪区域…": the row's own crop rectangle from the dialog.
+    void _set_row_crop(int row);
 
     // Remembered between runs.
     void _restore_remembered();

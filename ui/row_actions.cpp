@@ -32,6 +32,7 @@ namespace {
                                               QT_TRANSLATE_NOOP("RowActions", "取消此文件"),
                                               QT_TRANSLATE_NOOP("RowActions", "复制 FFmpeg 命令"),
                                               QT_TRANSLATE_NOOP("RowActions", "设置剪辑范围…"),
+                                              QT_TRANSLATE_NOOP("RowActions", "设置裁剪区域…"),
                                               QT_TRANSLATE_NOOP("RowActions", "从列表移除")};
 
 QString shown_item(const QString& item) {
@@ -76,6 +77,9 @@ std::unique_ptr<QMenu> RowActions::menu_for(const QList<int>& rows) {
     QAction* range_action = menu->addAction(shown_item(SET_RANGE));
     range_action->setEnabled(one && !any_pending);
     connect(range_action, &QAction::triggered, this, [this, first] { emit set_range(first); });
+    QAction* crop_action = menu->addAction(shown_item(SET_CROP));
+    crop_action->setEnabled(one && !any_pending);
+    connect(crop_action, &QAction::triggered, this, [this, first] { emit set_crop(first); });
     menu->addSeparator();
     QAction* remove_action = menu->addAction(shown_item(REMOVE));
     remove_action->setEnabled(!rows.isEmpty());

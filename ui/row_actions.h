@@ -11,7 +11,8 @@ class QMenu;
 class QPoint;
 
 // The file table's context menu: 打开文件, 打开所在文件夹, 重新转换 (the chosen rows),
-// 全部重新转换 (every row), 取消此文件, 复制 FFmpeg 命令, 设置剪辑范围…, 从列表移除.
+// 全部重新转换 (every row), 取消此文件, 复制 FFmpeg 命令, 设置剪辑范围…, 设置裁剪区域…,
+// 从列表移除.
 // It acts on the rows under the pointer's selection by emitting the chosen action; the batch
 // tells which entries can act now.
 class RowActions : public QObject {
@@ -25,6 +26,7 @@ public:
     static inline const QString REMOVE = QStringLiteral("从列表移除");
     static inline const QString COPY_COMMAND = QStringLiteral("复制 FFmpeg 命令");
     static inline const QString SET_RANGE = QStringLiteral("设置剪辑范围…");
+    static inline const QString SET_CROP = QStringLiteral("设置裁剪区域…");
 
     RowActions(FileTable* table, const BatchController* batch, QObject* parent);
 
@@ -43,6 +45,7 @@ signals:
     void remove(const QList<int>& rows);
     void copy_command(int row);
     void set_range(int row);
+    void set_crop(int row);
 
 private:
     void show_menu(const QPoint& position);

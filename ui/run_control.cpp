@@ -2,7 +2,9 @@
 #include "ui/main_window.h"
 
 #include "core/common/user_text.h"
+#include "core/engine/converter_engine.h"
 #include "core/files/file_entry.h"
+#include "core/task/choice_texts.h"
 #include "ui/batch_controller.h"
 #include "ui/command_copy.h"
 #include "ui/input_facts.h"
@@ -52,6 +54,10 @@ bool MainWindow::_ready_to_start() {
         return false;
     }
     if (const QString problem = settings_panel->trim_problem(); !problem.isEmpty()) {
+        services_.dialogs->warning(this, tr("提示"), shown(problem));
+        return false;
+    }
+    if (const QString problem = settings_panel->crop_problem(); !problem.isEmpty()) {
         services_.dialogs->warning(this, tr("提示"), shown(problem));
         return false;
     }
@@ -197,6 +203,27 @@ void MainWindow::_ask_row_range(quint64 key, int hint, double length) {
         _remember();
 }
 
+void MainWindow::_set_row_crop(int row) {
+    if (!files_->has_row(row) || batch_->row_is_pending(row))
+        return;
+    const QString path = files_->path(row);
+    Dialogs::CropSource source;
+    source.path = QFileInfo(path).absoluteFilePath();
+    source.trim = files_->trim(row).value_or(settings_panel->settings_task().trim);
+    if (const ConverterEngine* engine = batch_->engine_ready() ? batch_->engine() : nullptr)
+        source.tools = {engine->ffmpeg_cmd(), engine->ffprobe_cmd(), engine->probe_helper()};
+    const Dialogs::CropChoice choice =
+        services_.dialogs->crop_area(this, files_->name(row), files_->crop(row), source);
+    if (!choice.accepted || !files_->has_row(row) || files_->path(row) != path)
+        return;
+    files_->set_crop(row, choice.area);
+    log_file(QStringLiteral("INFO"),
+             choice.area ? tr("裁剪区域: %1").arg(*choice.area) : tr("裁剪区域: 使用设置中的裁剪"),
+             path, files_->name(row), false);
+    if (settings_store_)
+        _remember();
+}
+
 void MainWindow::_copy_row_command(int row) {
     if (!files_->has_row(row))
         return;
@@ -210,6 +237,10 @@ void MainWindow::_copy_row_command(int row) {
     task.file_path = QFileInfo(files_->path(row)).absoluteFilePath();
     if (const std::optional<TrimRange> own = files_->trim(row))
         task.trim = *own;
+    if (const std::optional<QString> own = files_->crop(row)) {
+        task.crop = choice::CUSTOM;
+        task.crop_area = *own;
+    }
     const QString name = files_->name(row);
     if (!QFileInfo::exists(task.file_path)) {
         log_file(QStringLiteral("ERROR"), tr("输入文件不存在"), files_->path(row), name, false);

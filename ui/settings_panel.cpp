@@ -1,5 +1,7 @@
 #include "ui/settings_panel.h"
 
+#include "core/commands/crop.h"
+
 #include "core/choices/setting_registry.h"
 #include "core/common/user_text.h"
 #include "core/task/choice_texts.h"
@@ -196,6 +198,7 @@ SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent) {
     connect(chk_gpu_accel_, &QCheckBox::toggled, this, &SettingsPanel::show_changes);
     for (QLineEdit* edit : {edit_trim_start_, edit_trim_end_})
         connect(edit, &QLineEdit::textChanged, this, &SettingsPanel::on_trim_edited);
+    connect(edit_crop_area_, &QLineEdit::textChanged, this, &SettingsPanel::on_crop_edited);
     connect(btn_reset_defaults_, &QPushButton::clicked, this, &SettingsPanel::reset_defaults);
     update_settings_visibility();
     applying_rules_ = false;
@@ -429,6 +432,19 @@ void SettingsPanel::add_control(const setting::Row& row, QFormLayout* layout, QW
         made = edit_trim_start_;
         break;
     }
+    case setting::Control::CropArea:
+        edit_crop_area_ = new QLineEdit(parent);
+        edit_crop_area_->setObjectName(row.object_name);
+        edit_crop_area_->setPlaceholderText(tr("宽:高:X:Y"));
+        edit_crop_area_->setAccessibleName(tr("裁剪区域"));
+        edit_crop_area_->setMinimumWidth(100);
+        edit_crop_area_->setToolTip(tooltip);
+        edit_crop_area_->setStyleSheet(
+            QStringLiteral("QLineEdit[invalid=\"true\"] { border: 2px solid %1; }")
+                .arg(QLatin1String(COLORS.error)));
+        row_labels_ << add_row(layout, parent, tr("裁剪区域:"), {edit_crop_area_});
+        made = edit_crop_area_;
+        break;
     case setting::Control::Format:
     case setting::Control::Folder:
     case setting::Control::None:
@@ -609,6 +625,7 @@ ConvertTask SettingsPanel::settings_task() const {
     // Fields that cannot be read keep the whole file; Start refuses them (trim_problem).
     task.trim = trim::parse_range(edit_trim_start_->text(), edit_trim_end_->text(), nullptr);
     task.target_size_mb = spin_target_size_->value();
+    task.crop_area = task.crop == choice::CUSTOM ? edit_crop_area_->text().trimmed() : QString();
     // What the mode does not show keeps its place in the controls for when it shows again, and
     // changes nothing now.
     return setting::for_route(current_route(), task);
@@ -674,6 +691,25 @@ void SettingsPanel::on_trim_edited() {
         }
         edit->setToolTip(invalid ? shown(problem) : tooltip_of("trim"));
     }
+    show_changes();
+}
+
+QString SettingsPanel::crop_problem() const {
+    const ConvertTask task = settings_task();
+    return task.crop == choice::CUSTOM ? crop::text_refusal(task.crop_area) : QString();
+}
+
+void SettingsPanel::on_crop_edited() {
+    const QString problem = crop_problem();
+    const bool invalid = !problem.isEmpty() && !edit_crop_area_->text().trimmed().isEmpty();
+    if (edit_crop_area_->property("invalid").toBool() != invalid) {
+        edit_crop_area_->setProperty("invalid", invalid);
+        edit_crop_area_->style()->unpolish(edit_crop_area_);
+        edit_crop_area_->style()->polish(edit_crop_area_);
+        edit_crop_area_->update();
+    }
+    if (edit_crop_area_->isEnabled())
+        edit_crop_area_->setToolTip(invalid ? shown(problem) : tooltip_of("crop_area"));
     show_changes();
 }
 
@@ -800,6 +836,7 @@ void SettingsPanel::apply_rules() {
     set_effect(spin_width_, choice_value(cmb_resolution_) == choice::CUSTOM
                                 ? effects.of(QStringLiteral("custom_width"))
                                 : tr("选择“自定义”分辨率后可用"));
+    set_effect(edit_crop_area_, effects.of(QStringLiteral("crop_area")), tooltip_of("crop_area"));
     if (route == Route::ToAudio) {
         // The format decides the encoder; the list stays open for a copy of the input's sound.
         cmb_audio_codec_->setEnabled(true);
@@ -903,6 +940,8 @@ void SettingsPanel::set_controls(const ConvertTask& task, bool clear_range) {
         edit_trim_end_->clear();
     }
     spin_target_size_->setValue(qRound(task.target_size_mb));
+    if (task.crop == choice::CUSTOM || task.crop_area.isEmpty())
+        edit_crop_area_->setText(task.crop_area);
     applying_rules_ = false;
     on_trim_edited();
     on_speed_edited();

@@ -73,6 +73,8 @@ public:
     QString speed_problem() const;
     // "" when the range fields can be read (empty ones too), otherwise the reason.
     QString trim_problem() const;
+    // Why the typed crop rectangle cannot be used (自定义 chosen), or "".
+    QString crop_problem() const;
 
     // A setting's control by its key in the setting registry ("video_codec", "reverse",
     // "trim": the start field, "output_dir"), cast to W; nullptr for a key without one.
@@ -144,6 +146,7 @@ private:
     void show_plays(int plays);
     void on_speed_edited();
     void on_trim_edited();
+    void on_crop_edited();
     // Enables only the items the container holds; moves an unusable choice to the default.
     void offer_codecs(QComboBox* combo, bool video);
     // The audio list of an audio output: "keep" and the copy only.
@@ -154,6 +157,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     QButtonGroup* mode_group_ = nullptr;
     SettingsTabs* tabs_ = nullptr;
+    QLineEdit* edit_crop_area_ = nullptr;
     // The controls the rules between settings and the special settings name.
     QComboBox* cmb_format_ = nullptr;
     QComboBox* cmb_video_codec_ = nullptr;

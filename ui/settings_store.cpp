@@ -1,5 +1,7 @@
 #include "ui/settings_store.h"
 
+#include "core/commands/crop.h"
+
 #include "core/common/user_text.h"
 #include "ui/choice_combo.h"
 #include "utils/logger.h"
@@ -34,6 +36,7 @@ const QString FAILED_KEY = QStringLiteral("files/failed");
 // How each reason was made (text_cause), so that a later run shows it in its own language.
 const QString FAILED_CAUSES_KEY = QStringLiteral("files/failed_causes");
 const QString RANGES_KEY = QStringLiteral("files/ranges");
+const QString CROPS_KEY = QStringLiteral("files/crops");
 
 // The list whose entries the mode decides: restored right after the mode.
 const QString FORMAT_CONTROL = QStringLiteral("cmb_format");
@@ -247,6 +250,23 @@ void SettingsStore::save_ranges(const QMap<QString, TrimRange>& ranges) {
                                             it->end ? trim::time_text(*it->end) : QString()});
     settings_->setValue(RANGES_KEY, stored);
     settings_->sync();
+}
+
+void SettingsStore::save_crops(const QMap<QString, QString>& areas) {
+    QVariantMap stored;
+    for (auto it = areas.cbegin(); it != areas.cend(); ++it)
+        stored.insert(it.key(), it.value());
+    settings_->setValue(CROPS_KEY, stored);
+    settings_->sync();
+}
+
+QMap<QString, QString> SettingsStore::crops() const {
+    QMap<QString, QString> areas;
+    const QVariantMap stored = settings_->value(CROPS_KEY).toMap();
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        if (crop::text_refusal(it.value().toString()).isEmpty())
+            areas.insert(it.key(), crop::parse(it.value().toString())->text());
+    return areas;
 }
 
 QMap<QString, TrimRange> SettingsStore::ranges() const {

@@ -55,6 +55,10 @@ public:
     // The own ranges of the unfinished files that have one, by path.
     void save_ranges(const QMap<QString, TrimRange>& ranges);
     QMap<QString, TrimRange> ranges() const;
+    // The own crop rectangles ("W:H:X:Y") of the unfinished files that have one, by path; one
+    // that does not read as a rectangle is dropped.
+    void save_crops(const QMap<QString, QString>& areas);
+    QMap<QString, QString> crops() const;
 
 private:
     std::shared_ptr<QSettings> settings_;

@@ -43,6 +43,10 @@ void MainWindow::_restore_remembered() {
     for (int row = first; row < files_->rowCount(); ++row)
         if (const auto range = ranges.constFind(files_->path(row)); range != ranges.cend())
             files_->set_trim(row, *range);
+    const QMap<QString, QString> crops = settings_store_->crops();
+    for (int row = first; row < files_->rowCount(); ++row)
+        if (const auto area = crops.constFind(files_->path(row)); area != crops.cend())
+            files_->set_crop(row, *area);
     UserText line = user_text("MainWindow", "已恢复 %1 个未完成的文件").arg(listed);
     if (missing > 0)
         line += user_text("MainWindow", "（%1 个已不存在，已跳过）").arg(missing);
@@ -58,18 +62,22 @@ void MainWindow::_remember() {
     QStringList unfinished;
     QMap<QString, QString> failures;
     QMap<QString, TrimRange> ranges;
+    QMap<QString, QString> crops;
     for (int row = 0; row < files_->rowCount(); ++row) {
         if (files_->status(row) == FileListModel::Status::Done)
             continue;
         unfinished << files_->path(row);
         if (const std::optional<TrimRange> range = files_->trim(row))
             ranges.insert(files_->path(row), *range);
+        if (const std::optional<QString> area = files_->crop(row))
+            crops.insert(files_->path(row), *area);
         if (files_->status(row) == FileListModel::Status::Failed)
             failures.insert(files_->path(row), files_->reason(row));
     }
     settings_store_->save_unfinished(unfinished);
     settings_store_->save_failures(failures);
     settings_store_->save_ranges(ranges);
+    settings_store_->save_crops(crops);
 }
 
 void MainWindow::_forget_unfinished() {
@@ -77,5 +85,6 @@ void MainWindow::_forget_unfinished() {
         settings_store_->save_unfinished({});
         settings_store_->save_failures({});
         settings_store_->save_ranges({});
+        settings_store_->save_crops({});
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/commands/command_builder.h"
 #include "core/commands/containers.h"
+#include "core/commands/crop.h"
 #include "core/commands/hdr_rules.h"
 #include "core/commands/pass_plan.h"
 #include "core/commands/picture_filters.h"
@@ -191,9 +192,23 @@ QString task_refusal(const ConvertTask& task) {
     if (route == Route::Video || route == Route::GifToVideo)
         if (const QString video = video_refusal(task, route); !video.isEmpty())
             return video;
+    if (crops(route, task) && task.crop == choice::CUSTOM)
+        if (const QString area = crop::text_refusal(task.crop_area); !area.isEmpty())
+            return area;
     if (route == Route::Video)
         return audio_refusal(task);
     return {};
+}
+
+bool crops(Route route, const ConvertTask& task) {
+    return task.crop != choice::CROP_OFF && route != Route::ToAudio && !copies_video(route, task);
+}
+
+QString crop_refusal(Route route, const ConvertTask& task, const MediaFacts& facts) {
+    if (!crops(route, task) || !facts.probed)
+        return {};
+    const std::optional<crop::Rect> rect = crop::chosen(task);
+    return rect ? crop::frame_refusal(*rect, facts) : QString();
 }
 
 QString short_sound_refusal(Route route, const ConvertTask& task, const MediaFacts& facts) {
@@ -319,6 +334,10 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
     const QString custom_only = user_text("TaskCheck", "仅在分辨率选择“自定义”时有效");
     const QString gif_only = user_text("TaskCheck", "仅在输出GIF时有效");
     e.set({"gif_fps", "gif_width", "gif_loop"}, route == Route::ToGif ? QString() : gif_only);
+    if (task.crop != choice::CUSTOM)
+        e.set({"crop_area"}, user_text("TaskCheck", "仅在裁剪选择“自定义”时有效"));
+    if (route == Route::ToAudio)
+        e.set({"crop", "crop_area"}, user_text("TaskCheck", "输出音频时没有画面"));
     if (task.resolution != choice::CUSTOM)
         e.set({"custom_width"}, custom_only);
 
@@ -440,7 +459,7 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
     if (copies_video(route, task)) {
         const QString copied = user_text("TaskCheck", "直接复制视频时不解码画面，此项不起作用");
         e.set({"frame_rate", "quality", "resolution", "custom_width", "gpu_accel", "speed_change",
-               "reverse", "effort", "target_size_mb", "hdr"},
+               "reverse", "effort", "target_size_mb", "hdr", "crop", "crop_area"},
               copied);
     }
     if (copies_audio(route, task)) {

@@ -45,6 +45,10 @@ QString short_sound_refusal(Route route, const ConvertTask& task, const MediaFac
 bool copies_video(Route route, const ConvertTask& task);
 bool copies_audio(Route route, const ConvertTask& task);
 bool reverses(Route route, const ConvertTask& task);
+// Whether the route crops the picture (裁剪 chosen, a picture decoded), and why the typed
+// rectangle cannot crop this input's picture (crop.h's frame_refusal), or "".
+bool crops(Route route, const ConvertTask& task);
+QString crop_refusal(Route route, const ConvertTask& task, const MediaFacts& facts);
 
 // For each setting the window shows, by its key (the ConvertTask field, as the setting
 // registry names it): "" when it changes the output on this route with these choices,

@@ -2,6 +2,7 @@
 
 #include "core/checks/task_check.h"
 #include "core/choices/offered_choices.h"
+#include "core/commands/crop.h"
 #include "core/commands/effort.h"
 #include "core/commands/settings_text.h"
 #include "core/common/user_text.h"
@@ -341,6 +342,55 @@ QList<Row> make_rows() {
         row.cli.rank = 195;
         row.summary = labelled<&ConvertTask::hdr>(QT_TRANSLATE_NOOP("SettingsSummary", "HDR 画面"));
         row.summary_rank = 175;
+        all << row;
+    }
+    {
+        Row row = list_row(QStringLiteral("crop"), {{choice::CROP_OFF, {"off"}},
+                                                    {choice::CROP_AUTO, {"auto"}},
+                                                    {choice::CUSTOM, {"custom"}}});
+        text_field<&ConvertTask::crop>(row);
+        row.group = Group::Picture;
+        row.object_name = QStringLiteral("cmb_crop");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "裁剪:");
+        row.tooltip = QT_TRANSLATE_NOOP(
+            "SettingsPanel",
+            "“自动去黑边”在文件各处取几小段画面找出黑边，只去掉每段都黑的边（暗场景和黑色片头"
+            "不会让画面变小）；“自定义”按 宽:高:X:Y 裁剪。裁剪在缩放之前，所选分辨率套用裁剪后"
+            "的画面。右键单个文件可查看和修改它的裁剪区域");
+        // --crop takes the rectangle too: its own rule in marlinto-cli.
+        row.cli = {QStringLiteral("crop"),
+                   QT_TRANSLATE_NOOP("Cli", "方式"),
+                   plain_help(QT_TRANSLATE_NOOP(
+                       "Cli", "裁剪: off、auto（自动去黑边）或 宽:高:X:Y（默认: off）")),
+                   {},
+                   196};
+        row.summary = [](const ConvertTask& task) {
+            return summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "裁剪 %1"))
+                .arg(task.crop == choice::CUSTOM ? task.crop_area : shown_choice(task.crop));
+        };
+        row.summary_rank = 176;
+        all << row;
+    }
+    {
+        Row row;
+        row.key = QStringLiteral("crop_area");
+        text_field<&ConvertTask::crop_area>(row);
+        row.group = Group::Picture;
+        row.control = Control::CropArea;
+        row.object_name = QStringLiteral("edit_crop_area");
+        row.tooltip = QT_TRANSLATE_NOOP("SettingsPanel",
+                                        "宽:高:X:Y（像素，宽和高为偶数），如 1920:800:0:140");
+        row.check = [](const ConvertTask& t) -> QString {
+            if (t.crop == choice::CUSTOM) {
+                if (const QString why = crop::text_refusal(t.crop_area); !why.isEmpty())
+                    return refused(QStringLiteral("crop_area"), why);
+            } else if (!t.crop_area.isEmpty()) {
+                return not_offered(QStringLiteral("crop_area"), t.crop_area,
+                                   user_text("Preset", "\"\"（裁剪不是“自定义”时）"));
+            }
+            return {};
+        };
+        row.check_rank = 25;
         all << row;
     }
     {

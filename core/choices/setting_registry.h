@@ -38,6 +38,7 @@ enum class Control {
     Slider,       // the volume and its percentage label
     Range,        // the batch's range: two time fields
     Folder,       // the output folder
+    CropArea,     // 裁剪's rectangle: a line edit beside the list, used for 自定义
     None,         // no control
 };
 

@@ -1,6 +1,7 @@
 #include "core/commands/builder_rules.h"
 #include "core/commands/command_builder.h"
 #include "core/commands/containers.h"
+#include "core/commands/crop.h"
 #include "core/commands/hdr_rules.h"
 #include "core/commands/picture_filters.h"
 #include "core/commands/settings_text.h"
@@ -120,6 +121,8 @@ QStringList build_gif_command(const ConvertTask& task, const QString& ffmpeg,
         filters << QStringLiteral("setpts=%1*PTS").arg(factor);
     // The rate first: every later filter then works on the frames the GIF keeps.
     filters << QStringLiteral("fps=") + or_default(task.gif_fps, "10");
+    if (const auto cropped = crop::chosen(task))
+        filters << crop::filter(*cropped);
     // A GIF is 8-bit SDR: an HDR picture is tone-mapped whatever was chosen for video.
     if (hdr::is_hdr(facts))
         filters << hdr::tone_map_chain(facts);
@@ -217,8 +220,13 @@ QStringList build_gif_to_video_command(const ConvertTask& task, const QString& f
                                        const QString& input_path, const QString& output_path,
                                        const MediaFacts& facts) {
     QStringList command = command_start(task, ffmpeg, input_path);
-    QStringList filters = picture::shown_picture_filters(task);
-    if (const QString scale = chosen_scale(task, picture::as_turned(task, facts)); !scale.isEmpty())
+    QStringList filters;
+    const auto cropped = crop::chosen(task);
+    if (cropped)
+        filters << crop::filter(*cropped);
+    filters << picture::shown_picture_filters(task);
+    const MediaFacts shown = cropped ? crop::cropped_facts(facts, *cropped) : facts;
+    if (const QString scale = chosen_scale(task, picture::as_turned(task, shown)); !scale.isEmpty())
         filters << QStringLiteral("scale=") + scale;
     else
         filters << EVEN_SIZE;

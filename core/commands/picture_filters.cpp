@@ -36,7 +36,7 @@ QStringList stored_picture_filters(const ConvertTask& task, const MediaFacts& fa
     QStringList filters;
     if (deinterlaces(task, facts))
         filters << deinterlace_filter(facts);
-    // The crop goes here, on the deinterlaced picture before any other step.
+    // The builders crop right after, on the deinterlaced picture.
     return filters;
 }
 

@@ -1,6 +1,7 @@
 #include "core/commands/builder_rules.h"
 #include "core/commands/command_builder.h"
 #include "core/commands/containers.h"
+#include "core/commands/crop.h"
 #include "core/commands/hdr_rules.h"
 #include "core/commands/picture_filters.h"
 #include "core/commands/settings_text.h"
@@ -448,8 +449,11 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
                    hdr::carries_hdr(chosen.at(at + 1), task.output_format);
     }
     const bool tone_map = hdr_input && !keep_hdr;
+    const auto cropped = copy_video || fam.swf ? std::nullopt : crop::chosen(task);
     if (!copy_video)
         filters << picture::stored_picture_filters(task, facts);
+    if (cropped)
+        filters << crop::filter(*cropped);
     if (tone_map) {
         filters << hdr::tone_map_chain(facts);
         log << QStringLiteral("[DEBUG] HDR 画面（%1）转为 SDR").arg(facts.color_transfer);
@@ -457,7 +461,8 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
     try {
         if (!copy_video) {
             filters << picture::shown_picture_filters(task);
-            filters << size_filters(task, fam, picture::as_turned(task, facts));
+            const MediaFacts shown = cropped ? crop::cropped_facts(facts, *cropped) : facts;
+            filters << size_filters(task, fam, picture::as_turned(task, shown));
             rate_filters = frame_rate_filters(task, fam, facts, log);
         }
     } catch (SettingError& error) {

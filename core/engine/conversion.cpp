@@ -13,12 +13,14 @@
 #include "core/common/system_text.h"
 #include "core/common/tool_runner.h"
 #include "core/common/user_text.h"
+#include "core/engine/crop_detection.h"
 #include "core/engine/engine_parts.h"
 #include "core/engine/interlace_check.h"
 #include "core/files/file_entry.h"
 #include "core/files/final_rename.h"
 #include "core/files/input_snapshot.h"
 #include "core/files/work_folder.h"
+#include "core/task/choice_texts.h"
 #include "core/task/formats.h"
 
 #include <QDir>
@@ -312,6 +314,8 @@ Conversion::Plan Conversion::plan(const ConvertTask& job, const QString& input_p
         planned.refusal = copy_refusal(planned.route, job, facts);
     if (planned.refusal.isEmpty())
         planned.refusal = short_sound_refusal(planned.route, job, facts);
+    if (planned.refusal.isEmpty())
+        planned.refusal = crop_refusal(planned.route, job, facts);
     if (planned.refusal.isEmpty() && facts.probed) {
         double length = facts.duration;
         // Without a length from the container, the packets tell it: a start past the end is
@@ -325,11 +329,20 @@ Conversion::Plan Conversion::plan(const ConvertTask& job, const QString& input_p
     return planned;
 }
 
-std::pair<bool, QString> Conversion::encode(const ConvertTask& job, const QString& input_path,
+std::pair<bool, QString> Conversion::encode(const ConvertTask& asked, const QString& input_path,
                                             const Plan& plan, const MediaFacts& facts,
                                             const QString& partial) {
     if (!plan.refusal.isEmpty())
         return {false, plan.refusal};
+    // 自动去黑边 is measured before the command is built, which takes the rectangle.
+    ConvertTask job = asked;
+    if (job.crop == choice::CROP_AUTO && crops(plan.route, job)) {
+        const CropDetection found =
+            detect_crop(parts_.ffmpeg, input_path, facts, job.trim, [this] { return stopped(); });
+        if (found.stopped)
+            return {false, failure_text::cancelled()};
+        job = crop::with_area(job, found.rect);
+    }
     const std::pair<bool, QString> outcome =
         convert_route(plan.route, job, input_path, partial, &facts);
     // A GPU encoder the machine cannot run is no reason to fail the file: the CPU encoder

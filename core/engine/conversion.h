@@ -101,7 +101,8 @@ private:
     // The route for the job and the refusals the probe's facts lead to.
     Plan plan(const ConvertTask& job, const QString& input_path, const MediaFacts& facts) const;
     // The route's runs into partial; again on the CPU when the GPU encoder cannot run.
-    std::pair<bool, QString> encode(const ConvertTask& job, const QString& input_path,
+    // 自动去黑边 is measured first (crop_detection.h).
+    std::pair<bool, QString> encode(const ConvertTask& asked, const QString& input_path,
                                     const Plan& plan, const MediaFacts& facts,
                                     const QString& partial);
     // Whether the runs left a usable result with the input unchanged meanwhile.

@@ -7,8 +7,10 @@
 #include "core/common/shell_quote.h"
 #include "core/common/user_text.h"
 #include "core/engine/converter_engine.h"
+#include "core/engine/crop_detection.h"
 #include "core/engine/interlace_check.h"
 #include "core/files/work_folder.h"
+#include "core/task/choice_texts.h"
 
 #include <QFileInfo>
 
@@ -35,10 +37,14 @@ PlannedCommand plan_from(const ConverterEngine& engine, ConvertTask task, const 
 } // namespace
 
 PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task) {
-    // The interlace check too, so that the dry run shows the command the conversion runs.
+    // The interlace check and 自动去黑边's reads too, so that the dry run shows the command the
+    // conversion runs.
     const MediaFacts facts =
         interlace::with_checked_fields(engine.ffmpeg_cmd(), route_for(task, task.file_path), task,
                                        task.file_path, engine._probe_media(task.file_path));
+    if (task.crop == choice::CROP_AUTO && crops(route_for(task, task.file_path), task))
+        task = crop::with_area(
+            task, detect_crop(engine.ffmpeg_cmd(), task.file_path, facts, task.trim).rect);
     return plan_from(engine, std::move(task), facts, true);
 }
 
@@ -60,6 +66,9 @@ PlannedCommand plan_from(const ConverterEngine& engine, ConvertTask task, const 
         if (const QString outside = trim::outside_refusal(task.trim, facts.duration, false);
             !outside.isEmpty())
             throw SettingError(outside);
+    if (const QString area = crop_refusal(route_for(task, task.file_path), task, facts);
+        !area.isEmpty())
+        throw SettingError(area);
     const RouteCommand built =
         build_command(task, engine.ffmpeg_cmd(), task.file_path, planned.output_path, facts);
     planned.command = built.built.command;

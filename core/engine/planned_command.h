@@ -31,7 +31,8 @@ struct PlannedCommand {
     QString shell_line() const;
 };
 
-// Probes the input (the builders' choices depend on it). Throws SettingError for a setting
+// Probes the input (the builders' choices depend on it) and, for 自动去黑边, samples its
+// picture (crop_detection.h). Throws SettingError for a setting
 // the builders cannot read or the input cannot meet (a range that starts past its end, a
 // target size too small). The second
 // pass of a loudness normalisation shows loudnorm without the measured values, which only
@@ -39,6 +40,7 @@ struct PlannedCommand {
 // would block the probe.
 PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task);
 // The same from facts already probed (MediaFacts{} when the probe could not read the input),
-// for a caller that probed off its own thread: probes nothing, returns at once.
+// for a caller that probed off its own thread: probes nothing, returns at once; 自动去黑边
+// is left out (the caller decides the rectangle first, crop::with_area).
 PlannedCommand plan_command(const ConverterEngine& engine, ConvertTask task,
                             const MediaFacts& facts);

@@ -25,6 +25,7 @@ namespace {
     QT_TRANSLATE_NOOP("Choice", "轻"),           QT_TRANSLATE_NOOP("Choice", "强"),
     QT_TRANSLATE_NOOP("Choice", "8 位"),         QT_TRANSLATE_NOOP("Choice", "10 位"),
     QT_TRANSLATE_NOOP("Choice", "同输入"),
+    QT_TRANSLATE_NOOP("Choice", "自动去黑边"),
 };
 
 } // namespace

@@ -45,6 +45,9 @@ inline const QString DENOISE_STRONG = QStringLiteral("强");
 inline const QString DEPTH_8 = QStringLiteral("8 位");
 inline const QString DEPTH_10 = QStringLiteral("10 位");
 inline const QString DEPTH_SOURCE = QStringLiteral("同输入");
+// 裁剪: none, the black bars found by sampling the picture, or the rectangle typed (CUSTOM).
+inline const QString CROP_OFF = QStringLiteral("关闭");
+inline const QString CROP_AUTO = QStringLiteral("自动去黑边");
 } // namespace choice
 
 // A choice text in the user's language ("保持原编码" -> "Keep original codec"); texts that need

@@ -41,6 +41,8 @@ struct ConvertTask {
     QString deinterlace = QStringLiteral("关闭"); // 关闭, 自动, 开启
     QString denoise = QStringLiteral("关闭");     // 关闭, 轻, 中, 强
     QString bit_depth = QStringLiteral("8 位");   // 8 位, 10 位, 同输入
+    QString crop = QStringLiteral("关闭");      // 裁剪 (crop.h): 关闭, 自动去黑边 or 自定义
+    QString crop_area;                        // "W:H:X:Y", read when crop is 自定义
 
     friend bool operator==(const ConvertTask&, const ConvertTask&) = default;
 };
