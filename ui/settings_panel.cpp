@@ -281,11 +281,14 @@ QWidget* SettingsPanel::build_settings() {
     audio_settings_->setObjectName(QStringLiteral("audio_settings"));
     advanced_ = new QGroupBox(tr("高级设置"), inner);
     advanced_->setObjectName(QStringLiteral("advanced_settings"));
+    subtitles_ = new QGroupBox(tr("字幕"), inner);
+    subtitles_->setObjectName(QStringLiteral("subtitle_settings"));
     const std::pair<setting::Group, QGroupBox*> groups[] = {
         {setting::Group::Video, video_settings_},
         {setting::Group::Gif, gif_settings_},
         {setting::Group::Audio, audio_settings_},
-        {setting::Group::Advanced, advanced_}};
+        {setting::Group::Advanced, advanced_},
+        {setting::Group::Subtitles, subtitles_}};
     for (const auto& [group, box] : groups) {
         QFormLayout* form = make_form();
         box->setLayout(form);
@@ -543,9 +546,9 @@ void SettingsPanel::arrange(bool two_columns) {
     // about as tall. One column: the common path first. The presets stand over both. Each
     // group goes before its column's stretch.
     const QList<QWidget*> left = two_columns
-                                     ? QList<QWidget*>{mode_box_, advanced_}
+                                     ? QList<QWidget*>{mode_box_, advanced_, subtitles_}
                                      : QList<QWidget*>{mode_box_, video_settings_, gif_settings_,
-                                                       advanced_, audio_settings_};
+                                                       advanced_, subtitles_, audio_settings_};
     const QList<QWidget*> right =
         two_columns ? QList<QWidget*>{video_settings_, gif_settings_, audio_settings_}
                     : QList<QWidget*>{};
@@ -560,7 +563,7 @@ void SettingsPanel::arrange(bool two_columns) {
 }
 
 QList<QWidget*> SettingsPanel::groups() const {
-    return {mode_box_, video_settings_, gif_settings_, advanced_, audio_settings_};
+    return {mode_box_, video_settings_, gif_settings_, advanced_, subtitles_, audio_settings_};
 }
 
 namespace {
@@ -587,7 +590,7 @@ int SettingsPanel::one_column_width() const {
 }
 
 int SettingsPanel::two_column_width() const {
-    const int columns = widest_minimum({mode_box_, advanced_}) + grid_->horizontalSpacing() +
+    const int columns = widest_minimum({mode_box_, advanced_, subtitles_}) + grid_->horizontalSpacing() +
                         widest_minimum({video_settings_, gif_settings_, audio_settings_});
     return std::max(columns, widest_minimum({top_bar_})) + around_columns();
 }
@@ -608,7 +611,7 @@ int SettingsPanel::side_by_side_width() {
             width = std::max(width, widget->sizeHint().width());
         return width;
     };
-    const int columns = widest_hint({mode_box_, advanced_}) + grid_->horizontalSpacing() +
+    const int columns = widest_hint({mode_box_, advanced_, subtitles_}) + grid_->horizontalSpacing() +
                         widest_hint({video_settings_, gif_settings_, audio_settings_});
     return std::min(std::max(columns + around_columns(), two_column_width()), MAXIMUM_WIDTH);
 }

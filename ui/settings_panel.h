@@ -187,6 +187,7 @@ private:
     QVBoxLayout* columns_[2] = {nullptr, nullptr}; // in grid_: the left and the right column
     QGroupBox* mode_box_ = nullptr;
     QGroupBox* advanced_ = nullptr;
+    QGroupBox* subtitles_ = nullptr;
     QWidget* top_bar_ = nullptr; // the presets, first in the settings
     QList<QLabel*> row_labels_;
     bool two_columns_ = false;

@@ -308,6 +308,8 @@ Conversion::Plan Conversion::plan(const ConvertTask& job, const QString& input_p
         planned.refusal = copy_refusal(planned.route, job, facts);
     if (planned.refusal.isEmpty())
         planned.refusal = short_sound_refusal(planned.route, job, facts);
+    if (planned.refusal.isEmpty())
+        planned.refusal = burn_refusal(planned.route, job, input_path, facts);
     if (planned.refusal.isEmpty() && facts.probed) {
         double length = facts.duration;
         // Without a length from the container, the packets tell it: a start past the end is

@@ -35,6 +35,7 @@ struct ConvertTask {
     double target_size_mb = 0.0;              // 目标大小 in MB (target_size.h); 0: none
     int loudness_lufs = 0;                    // 音量标准化 to -16 or -23 LUFS (loudness.h); 0: off
     QString hdr = QStringLiteral("转为 SDR");   // HDR 画面 (hdr_rules.h): 转为 SDR or 保持 HDR
+    QString burn_subtitles = QStringLiteral("关闭"); // 烧录字幕 (burn_subtitles.h)
 
     friend bool operator==(const ConvertTask&, const ConvertTask&) = default;
 };
