@@ -55,6 +55,15 @@ PY
         printf '%s' '{"format":"marlinto-preset","version":1,"name":"音","mode":"视频转音频","settings":{"output_format":"mp3","audio_codec":"MP3","audio_bitrate":"192k","volume":1.5,"loudness_lufs":-16,"target_size_mb":0}}' >"$dir/audio.json"
         printf '%s' '{"format":"marlinto-preset","version":2,"name":"x","mode":"视频转视频"}' >"$dir/newer.json"
         ;;
+    filter_escape)
+        # Names with each character the option and graph parsers read; the first byte picks
+        # the form of the step.
+        local i=0
+        for name in "clip" "it's" "a:b" "a,b" "[x]" 'back\\slash' "semi;colon" "'\\'[],;:" " lead" "trail "; do
+            { printf "\\$(printf '%03o' $((i % 4)))"; printf '%s' "$name"; } >"$dir/seed$i"
+            i=$((i + 1))
+        done
+        ;;
     probe)
         # Tiny real media, one per container; the first byte picks the extension the probe's
         # file gets (the order of the list in fuzz_probe.cpp).
@@ -83,7 +92,7 @@ limit=(-max_total_time="$seconds")
 [[ -n ${MARLINTO_FUZZ_RUNS:-} ]] && limit=(-runs="$MARLINTO_FUZZ_RUNS" -seed=1)
 
 status=0
-for target in encoder_output setting_texts probe reverse_plan preset_json; do
+for target in encoder_output setting_texts probe reverse_plan preset_json filter_escape; do
     seed "$target"
     corpus=$build/corpus/$target
     mkdir -p "$corpus" "$build/crashes"
