@@ -134,6 +134,33 @@
     </message>
 </context>
 <context>
+    <name>BurnSubtitles</name>
+    <message>
+        <source>无法识别要烧录的字幕“%1”：请选择字幕序号、三个字母的语言代码或字幕文件</source>
+        <translation>Cannot tell which subtitle to burn from &quot;%1&quot;: choose a subtitle number, a three-letter language code or a subtitle file</translation>
+    </message>
+    <message>
+        <source>找不到要烧录的字幕文件 %1，请检查文件是否存在</source>
+        <translation>The subtitle file to burn, %1, cannot be found: check that it exists</translation>
+    </message>
+    <message>
+        <source>此文件没有第 %1 条字幕（只有 %2 条），请改选要烧录的字幕</source>
+        <translation>This file has no subtitle %1 (it has %2): choose another subtitle to burn</translation>
+    </message>
+    <message>
+        <source>此文件没有语言为 %1 的字幕，旁边也没有 %2 或 %3，请改选要烧录的字幕</source>
+        <translation>This file has no subtitle in %1, and there is no %2 or %3 beside it: choose another subtitle to burn</translation>
+    </message>
+    <message>
+        <source>字幕文件 %1</source>
+        <translation>subtitle file %1</translation>
+    </message>
+    <message>
+        <source>第 %1 条字幕（%2）</source>
+        <translation>subtitle %1 (%2)</translation>
+    </message>
+</context>
+<context>
     <name>Choice</name>
     <message>
         <source>保持原速</source>
@@ -246,6 +273,42 @@
     <message>
         <source>保持 HDR</source>
         <translation>Keep HDR</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>第 1 条字幕</source>
+        <translation>Subtitle 1</translation>
+    </message>
+    <message>
+        <source>第 2 条字幕</source>
+        <translation>Subtitle 2</translation>
+    </message>
+    <message>
+        <source>第 3 条字幕</source>
+        <translation>Subtitle 3</translation>
+    </message>
+    <message>
+        <source>第 4 条字幕</source>
+        <translation>Subtitle 4</translation>
+    </message>
+    <message>
+        <source>按语言: chi（中文）</source>
+        <translation>By language: chi (Chinese)</translation>
+    </message>
+    <message>
+        <source>按语言: eng（英语）</source>
+        <translation>By language: eng (English)</translation>
+    </message>
+    <message>
+        <source>按语言: jpn（日语）</source>
+        <translation>By language: jpn (Japanese)</translation>
+    </message>
+    <message>
+        <source>按语言: kor（韩语）</source>
+        <translation>By language: kor (Korean)</translation>
     </message>
 </context>
 <context>
@@ -639,6 +702,18 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>目标大小（上限），如 25M：按所选质量的结果更大时，两遍编码使输出接近这个大小（H.264/H.265/VP9/AV1）</source>
         <translation>Target size (a ceiling), e.g. 25M: when the result at the chosen quality is larger, two-pass encoding brings the output close to this size (H.264/H.265/VP9/AV1)</translation>
+    </message>
+    <message>
+        <source>字幕</source>
+        <translation>subtitle</translation>
+    </message>
+    <message>
+        <source>把字幕画进画面: auto（旁边同名的 .srt/.ass，否则输入中的字幕）、off、字幕序号（从 1 起）、三个字母的语言代码（如 chi、eng）或字幕文件路径（默认: 关闭）</source>
+        <translation>Burns a subtitle into the picture: auto (a same-named .srt/.ass beside the input, else a subtitle of the input), off, a subtitle number (from 1), a three-letter language code (such as chi, eng) or a subtitle file path (default: off)</translation>
+    </message>
+    <message>
+        <source>auto、off、字幕序号、三个字母的语言代码或字幕文件路径</source>
+        <translation>auto, off, a subtitle number, a three-letter language code or a subtitle file path</translation>
     </message>
 </context>
 <context>
@@ -1489,6 +1564,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>0（原宽度）或 16 到 7680</source>
         <translation>0 (the original width) or 16 to 7680</translation>
     </message>
+    <message>
+        <source>预设不能指定字幕文件的路径，请用“自动”或“按语言”使用输入文件旁的字幕文件</source>
+        <translation>A preset cannot name a subtitle file path: use &quot;Auto&quot; or &quot;By language&quot; to take the subtitle file beside the input</translation>
+    </message>
 </context>
 <context>
     <name>PresetBar</name>
@@ -2009,6 +2088,18 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <source>输出文件大小的上限（MB）：先按所选质量编码，结果更大时再按时长算出平均码率两遍编码；太小而画面无法看清时会拒绝并给出最小可行大小</source>
         <translation>The most the output may weigh (MB): encoded at the chosen quality first and, when that is larger, in two passes at an average bit rate worked out from the length; a size too small for a watchable picture is refused with the smallest size that works</translation>
     </message>
+    <message>
+        <source>烧录字幕:</source>
+        <translation>Burn subtitles:</translation>
+    </message>
+    <message>
+        <source>把一条字幕画进画面，任何播放器都能看到。“自动”：输入文件旁同名的 .srt 或 .ass 文件，没有则用输入中默认或第一条文字字幕，再没有则用第一条图形字幕（PGS、DVD）；“第 N 条字幕”：输入中的第 N 条字幕；“按语言”：输入中该语言的字幕，没有则用旁边的 名称.语言.srt 文件。选中的字幕不存在时该文件不转换。烧录了哪条字幕写在日志中</source>
+        <translation>Draws one subtitle into the picture, so every player shows it. &quot;Auto&quot;: a same-named .srt or .ass file beside the input, else the input&apos;s default or first text subtitle, else its first picture subtitle (PGS, DVD); &quot;Subtitle N&quot;: the input&apos;s Nth subtitle; &quot;By language&quot;: the input&apos;s subtitle in that language, else a name.language.srt file beside it. A file without the chosen subtitle is not converted. The log says which subtitle was burned</translation>
+    </message>
+    <message>
+        <source>字幕</source>
+        <translation>Subtitles</translation>
+    </message>
 </context>
 <context>
     <name>SettingsSummary</name>
@@ -2117,6 +2208,10 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>GIF 播放 %1 次</source>
         <translation>GIF plays %1 times</translation>
+    </message>
+    <message>
+        <source>烧录字幕</source>
+        <translation>burn subtitles</translation>
     </message>
 </context>
 <context>
@@ -2327,6 +2422,14 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>设置了目标大小时按目标大小算出的码率编码，质量设置不起作用；要按质量编码，请把目标大小设为“不限”</source>
         <translation>With a target size the video is encoded at the rate the size gives, so the quality has no effect; to encode by quality, set the target size to “None”</translation>
+    </message>
+    <message>
+        <source>只在视频转视频时烧录字幕</source>
+        <translation>Subtitles are burned only from video to video</translation>
+    </message>
+    <message>
+        <source>SWF 格式的画面不经过滤镜，不烧录字幕</source>
+        <translation>SWF pictures go through no filters: no subtitles are burned</translation>
     </message>
 </context>
 <context>
