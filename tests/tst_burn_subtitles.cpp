@@ -2,6 +2,8 @@
 // subtitle streams, and real runs whose frames show the subtitle only where and while a cue
 // is shown (after a range start and a speed change), with hostile file names.
 #include "core/checks/task_check.h"
+#include "core/choices/modes.h"
+#include "core/choices/preset.h"
 #include "core/commands/burn_subtitles.h"
 #include "core/commands/command_builder.h"
 #include "core/engine/converter_engine.h"
@@ -141,6 +143,9 @@ private slots:
     void burned_only_while_a_cue_shows_data();
     void burned_only_while_a_cue_shows();
     void missing_subtitle_fails_that_file_only();
+    void long_reverse_does_not_burn();
+    void preset_names_no_path_data();
+    void preset_names_no_path();
 
 private:
     QTemporaryDir dir_;
@@ -440,6 +445,54 @@ void TestBurnSubtitles::missing_subtitle_fails_that_file_only() {
     // The file that has it goes on; 自动 on a file without subtitles burns nothing and goes on.
     QVERIFY(convert(text_clip_, QStringLiteral("1")).success);
     QVERIFY(convert(plain_clip_, QStringLiteral("自动")).success);
+}
+
+// Reversed in stretches, the joined picture's times are no longer the subtitle's: refused
+// rather than burned at the wrong times. A clip reversed in one run burns.
+void TestBurnSubtitles::long_reverse_does_not_burn() {
+    QTemporaryDir out(dir_.filePath("reverse-XXXXXX"));
+    const auto convert = [&](qint64 buffer) {
+        ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
+        engine.set_reverse_buffer_limit(buffer);
+        return engine.convert_single(1, test_support::window_task("mp4", [&](ConvertTask& t) {
+            t.file_path = text_clip_;
+            t.output_dir = out.path();
+            t.video_codec = QStringLiteral("H.264");
+            t.reverse = true;
+            t.burn_subtitles = QStringLiteral("1");
+        }));
+    };
+    const ConvertResult stretches = convert(64 * 1024);
+    QVERIFY(!stretches.success);
+    QVERIFY2(stretches.message.contains(QStringLiteral("烧录字幕")), qPrintable(stretches.message));
+    const ConvertResult one_run = convert(qint64(1) << 32);
+    QVERIFY2(one_run.success, qPrintable(one_run.message));
+}
+
+void TestBurnSubtitles::preset_names_no_path_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("off") << "关闭" << true;
+    QTest::newRow("auto") << "自动" << true;
+    QTest::newRow("offered number") << "3" << true;
+    QTest::newRow("offered language") << "jpn" << true;
+    QTest::newRow("absolute path") << "/etc/passwd" << false;
+    QTest::newRow("path beside") << "../other/film.srt" << false;
+    QTest::newRow("a name") << "film.srt" << false;
+    QTest::newRow("a number the window lacks") << "40" << false;
+    QTest::newRow("junk") << "x;y" << false;
+}
+
+// A preset is shared between users: it may name what the window offers, never a file.
+void TestBurnSubtitles::preset_names_no_path() {
+    QFETCH(QString, value);
+    QFETCH(bool, taken);
+    ConvertTask task = preset_settings(window_opening_task());
+    task.burn_subtitles = value;
+    const QString refusal = preset_refusal(mode::VIDEO_TO_VIDEO, task);
+    QVERIFY2(refusal.isEmpty() == taken, qPrintable(refusal));
+    if (!taken)
+        QVERIFY2(refusal.contains(QLatin1String("burn_subtitles")), qPrintable(refusal));
 }
 
 QTEST_GUILESS_MAIN(TestBurnSubtitles)

@@ -50,6 +50,7 @@ Preset every_field_changed() {
     t.target_size_mb = 12.5;
     t.loudness_lufs = -23;
     t.hdr = choice::HDR_KEEP;
+    t.burn_subtitles = QStringLiteral("eng");
     return Preset{"全部改过", mode::VIDEO_TO_VIDEO, t, false};
 }
 
@@ -110,7 +111,7 @@ void TestPresets::round_trip() {
     const QJsonObject opening = QJsonDocument::fromJson(
         preset_to_json({"x", mode::VIDEO_TO_VIDEO, preset_settings(window_opening_task()), false}))
                                     .object().value("settings").toObject();
-    QCOMPARE(written.size(), 23);
+    QCOMPARE(written.size(), 24);
     for (const QString& key : written.keys())
         QVERIFY2(written.value(key) != opening.value(key), qPrintable(key));
     QCOMPARE(preset_refusal(preset.mode, preset.settings), QString());

@@ -837,6 +837,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>按所选质量编码的结果还没编码完就已大于目标大小 %1 MB，改为两遍编码到目标大小</source>
         <translation>The encoding at the chosen quality is over the target size of %1 MB before it is done; encoding to the target in two passes instead</translation>
     </message>
+    <message>
+        <source>较长的视频倒放时分段处理，不能同时烧录字幕：请关闭“烧录字幕”，或先烧录字幕转换一次，再倒放结果</source>
+        <translation>A long video is reversed in stretches, so subtitles cannot be burned at the same time: turn off &quot;Burn subtitles&quot;, or convert once with the subtitles burned, then reverse the result</translation>
+    </message>
 </context>
 <context>
     <name>EncoderRun</name>

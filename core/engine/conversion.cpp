@@ -3,6 +3,7 @@
 #include "core/checks/failure_text.h"
 #include "core/checks/result_check.h"
 #include "core/checks/task_check.h"
+#include "core/commands/burn_subtitles.h"
 #include "core/commands/pass_plan.h"
 #include "core/commands/range_cut.h"
 #include "core/commands/reverse_bounds.h"
@@ -810,6 +811,12 @@ Conversion::reverse_in_segments(const ConvertTask& task, const QString& input_pa
     }
     if (segments.size() < 2)
         return std::nullopt;
+    // The joining run reads the reversed stretches, whose times are no longer the subtitle's.
+    if (route_for(task, input_path) == Route::Video &&
+        burn_subtitles::parse(task.burn_subtitles).kind != burn_subtitles::Choice::Kind::Off)
+        return std::pair<bool, QString>{
+            false, user_text("Conversion", "较长的视频倒放时分段处理，不能同时烧录字幕：请关闭"
+                                           "“烧录字幕”，或先烧录字幕转换一次，再倒放结果")};
 
     const std::unique_ptr<WorkFolder> folder =
         WorkFolder::beside(output_path, WorkFolder::Kind::Reverse);
