@@ -237,6 +237,8 @@ void TestBurnSubtitles::subtitle_chosen_data() {
     QTest::newRow("number: past the last") << mixed << "5" << beside << Kind::None << -1 << "";
     QTest::newRow("language: text before pictures") << mixed << "eng" << beside << Kind::TextTrack << 1 << "";
     QTest::newRow("language: a picture") << mixed << "jpn" << beside << Kind::PictureTrack << 3 << "";
+    QTest::newRow("language: its other code") << QList<SubtitleStream>{stream("subrip", "eng", true), stream("ass", "zho", false)}
+        << "chi" << beside << Kind::TextTrack << 1 << "";
     QTest::newRow("language: the file beside")
         << mixed << "kor" << QStringList{"/m/clip.kor.srt"} << Kind::File << -1 << "/m/clip.kor.srt";
     QTest::newRow("language: none") << mixed << "kor" << QStringList() << Kind::None << -1 << "";

@@ -839,7 +839,7 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     </message>
     <message>
         <source>较长的视频倒放时分段处理，不能同时烧录字幕：请关闭“烧录字幕”，或先烧录字幕转换一次，再倒放结果</source>
-        <translation>A long video is reversed in stretches, so subtitles cannot be burned at the same time: turn off &quot;Burn subtitles&quot;, or convert once with the subtitles burned, then reverse the result</translation>
+        <translation>A long video is reversed in stretches, so subtitles cannot be burned at the same time: turn off &quot;Burn in&quot; (Subtitles), or convert once with the subtitles burned, then reverse the result</translation>
     </message>
 </context>
 <context>
@@ -2094,7 +2094,7 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     </message>
     <message>
         <source>烧录字幕:</source>
-        <translation>Burn subtitles:</translation>
+        <translation>Burn in:</translation>
     </message>
     <message>
         <source>把一条字幕画进画面，任何播放器都能看到。“自动”：输入文件旁同名的 .srt 或 .ass 文件，没有则用输入中默认或第一条文字字幕，再没有则用第一条图形字幕（PGS、DVD）；“第 N 条字幕”：输入中的第 N 条字幕；“按语言”：输入中该语言的字幕，没有则用旁边的 名称.语言.srt 文件。选中的字幕不存在时该文件不转换。烧录了哪条字幕写在日志中</source>

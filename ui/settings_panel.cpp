@@ -546,11 +546,11 @@ void SettingsPanel::arrange(bool two_columns) {
     // about as tall. One column: the common path first. The presets stand over both. Each
     // group goes before its column's stretch.
     const QList<QWidget*> left = two_columns
-                                     ? QList<QWidget*>{mode_box_, advanced_, subtitles_}
+                                     ? QList<QWidget*>{mode_box_, advanced_}
                                      : QList<QWidget*>{mode_box_, video_settings_, gif_settings_,
                                                        advanced_, subtitles_, audio_settings_};
     const QList<QWidget*> right =
-        two_columns ? QList<QWidget*>{video_settings_, gif_settings_, audio_settings_}
+        two_columns ? QList<QWidget*>{video_settings_, gif_settings_, audio_settings_, subtitles_}
                     : QList<QWidget*>{};
     for (int i = 0; i < left.size(); ++i)
         columns_[0]->insertWidget(i, left.at(i));
@@ -590,8 +590,8 @@ int SettingsPanel::one_column_width() const {
 }
 
 int SettingsPanel::two_column_width() const {
-    const int columns = widest_minimum({mode_box_, advanced_, subtitles_}) + grid_->horizontalSpacing() +
-                        widest_minimum({video_settings_, gif_settings_, audio_settings_});
+    const int columns = widest_minimum({mode_box_, advanced_}) + grid_->horizontalSpacing() +
+                        widest_minimum({video_settings_, gif_settings_, audio_settings_, subtitles_});
     return std::max(columns, widest_minimum({top_bar_})) + around_columns();
 }
 
@@ -611,8 +611,8 @@ int SettingsPanel::side_by_side_width() {
             width = std::max(width, widget->sizeHint().width());
         return width;
     };
-    const int columns = widest_hint({mode_box_, advanced_, subtitles_}) + grid_->horizontalSpacing() +
-                        widest_hint({video_settings_, gif_settings_, audio_settings_});
+    const int columns = widest_hint({mode_box_, advanced_}) + grid_->horizontalSpacing() +
+                        widest_hint({video_settings_, gif_settings_, audio_settings_, subtitles_});
     return std::min(std::max(columns + around_columns(), two_column_width()), MAXIMUM_WIDTH);
 }
 

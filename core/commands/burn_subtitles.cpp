@@ -25,11 +25,28 @@ int track_number(const QString& text) {
     return number >= 1 && number <= LARGEST_STREAM_COUNT ? number : 0;
 }
 
+// ISO 639-2 names some languages twice (bibliographic and terminology codes); a file may be
+// tagged with either.
+bool same_language(const QString& a, const QString& b) {
+    static const char* const pairs[][2] = {
+        {"chi", "zho"}, {"ger", "deu"}, {"fre", "fra"}, {"dut", "nld"}, {"cze", "ces"},
+        {"gre", "ell"}, {"per", "fas"}, {"rum", "ron"}, {"slo", "slk"}, {"alb", "sqi"},
+        {"arm", "hye"}, {"baq", "eus"}, {"bur", "mya"}, {"geo", "kat"}, {"ice", "isl"},
+        {"mac", "mkd"}, {"mao", "mri"}, {"may", "msa"}, {"tib", "bod"}, {"wel", "cym"}};
+    if (a == b)
+        return true;
+    for (const auto& pair : pairs)
+        if ((a == QLatin1String(pair[0]) && b == QLatin1String(pair[1])) ||
+            (a == QLatin1String(pair[1]) && b == QLatin1String(pair[0])))
+            return true;
+    return false;
+}
+
 int first_stream(const MediaFacts& facts, const QString& language, bool text, bool default_only) {
     for (int i = 0; i < facts.subtitle_streams.size(); ++i) {
         const SubtitleStream& stream = facts.subtitle_streams.at(i);
         if (stream.is_text == text && (!default_only || stream.is_default) &&
-            (language.isEmpty() || stream.language == language))
+            (language.isEmpty() || same_language(stream.language, language)))
             return i;
     }
     return -1;
