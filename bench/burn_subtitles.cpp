@@ -36,10 +36,18 @@ int main(int argc, char** argv) {
         return 1;
     file.close();
     const QString clip = dir.filePath(QStringLiteral("clip.mkv"));
-    if (!bench::run_directly({ffmpeg, "-y", "-f", "lavfi", "-i",
-                              QStringLiteral("testsrc2=size=1280x720:rate=30:duration=%1").arg(SECONDS),
-                              "-i", srt_path, "-map", "0", "-map", "1", "-c:v", "libx264",
-                              "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:s", "srt", clip}))
+    if (!bench::run_directly(
+            {ffmpeg,     "-y",
+             "-f",       "lavfi",
+             "-i",       QStringLiteral("testsrc2=size=1280x720:rate=30:duration=%1").arg(SECONDS),
+             "-i",       srt_path,
+             "-map",     "0",
+             "-map",     "1",
+             "-c:v",     "libx264",
+             "-preset",  "veryfast",
+             "-pix_fmt", "yuv420p",
+             "-c:s",     "srt",
+             clip}))
         return 1;
 
     ConverterEngine engine(ffmpeg, ffprobe);

@@ -292,8 +292,9 @@ CliParse parse_command_line(const QStringList& arguments, const QString& preset_
         const burn_subtitles::Choice choice = burn_subtitles::parse(value);
         switch (choice.kind) {
         case burn_subtitles::Choice::Kind::Unusable:
-            return usage_error(bad_value("burn-subtitles", value,
-                                         Cli::tr("auto、off、字幕序号、三个字母的语言代码或字幕文件路径")));
+            return usage_error(
+                bad_value("burn-subtitles", value,
+                          Cli::tr("auto、off、字幕序号、三个字母的语言代码或字幕文件路径")));
         case burn_subtitles::Choice::Kind::Off: // over a preset's choice
             task.burn_subtitles = QString::fromUtf8(burn_subtitles::OFF);
             break;

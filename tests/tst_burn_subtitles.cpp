@@ -7,8 +7,8 @@
 #include "core/commands/burn_subtitles.h"
 #include "core/commands/command_builder.h"
 #include "core/engine/converter_engine.h"
-#include "core/task/choice_texts.h"
 #include "core/probing/media_prober.h"
+#include "core/task/choice_texts.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -172,10 +172,12 @@ void TestBurnSubtitles::initTestCase() {
                                              QStringLiteral("title=中文\n\x01字幕"),
                                              "-disposition:s:0", "default", text_clip_}));
     picture_clip_ = dir_.filePath("picture.mkv");
-    QVERIFY(run_ffmpeg(picture + QStringList{"-i", sup, "-map", "0", "-map", "1", "-c:v", "libx264",
-                                             "-preset", "ultrafast", "-c:s", "copy", picture_clip_}));
+    QVERIFY(
+        run_ffmpeg(picture + QStringList{"-i", sup, "-map", "0", "-map", "1", "-c:v", "libx264",
+                                         "-preset", "ultrafast", "-c:s", "copy", picture_clip_}));
     plain_clip_ = dir_.filePath("plain.mp4");
-    QVERIFY(run_ffmpeg(picture + QStringList{"-c:v", "libx264", "-preset", "ultrafast", plain_clip_}));
+    QVERIFY(
+        run_ffmpeg(picture + QStringList{"-c:v", "libx264", "-preset", "ultrafast", plain_clip_}));
 }
 
 void TestBurnSubtitles::choice_of_value_data() {
@@ -219,28 +221,34 @@ void TestBurnSubtitles::subtitle_chosen_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("file");
     const QList<SubtitleStream> mixed = {stream("hdmv_pgs_subtitle", "eng", false),
-                                         stream("subrip", "eng", false),
-                                         stream("ass", "chi", true),
+                                         stream("subrip", "eng", false), stream("ass", "chi", true),
                                          stream("dvd_subtitle", "jpn", false)};
     const QList<SubtitleStream> pictures = {stream("dvd_subtitle", "fre", false),
                                             stream("hdmv_pgs_subtitle", "ger", true)};
     const QStringList beside = {"/m/clip.srt", "/m/clip.ass"};
-    QTest::newRow("auto: the file beside first") << mixed << "自动" << beside << Kind::File << -1 << "/m/clip.srt";
-    QTest::newRow("auto: the default text") << mixed << "自动" << QStringList() << Kind::TextTrack << 2 << "";
+    QTest::newRow("auto: the file beside first")
+        << mixed << "自动" << beside << Kind::File << -1 << "/m/clip.srt";
+    QTest::newRow("auto: the default text")
+        << mixed << "自动" << QStringList() << Kind::TextTrack << 2 << "";
     QTest::newRow("auto: a default picture after text")
         << QList<SubtitleStream>{stream("dvd_subtitle", "", true), stream("mov_text", "", false)}
         << "自动" << QStringList() << Kind::TextTrack << 1 << "";
-    QTest::newRow("auto: pictures, the default") << pictures << "自动" << QStringList() << Kind::PictureTrack << 1 << "";
-    QTest::newRow("auto: nothing") << QList<SubtitleStream>() << "自动" << QStringList() << Kind::None << -1 << "";
+    QTest::newRow("auto: pictures, the default")
+        << pictures << "自动" << QStringList() << Kind::PictureTrack << 1 << "";
+    QTest::newRow("auto: nothing")
+        << QList<SubtitleStream>() << "自动" << QStringList() << Kind::None << -1 << "";
     QTest::newRow("number: a picture") << mixed << "1" << beside << Kind::PictureTrack << 0 << "";
     QTest::newRow("number: a text") << mixed << "3" << beside << Kind::TextTrack << 2 << "";
     QTest::newRow("number: past the last") << mixed << "5" << beside << Kind::None << -1 << "";
-    QTest::newRow("language: text before pictures") << mixed << "eng" << beside << Kind::TextTrack << 1 << "";
-    QTest::newRow("language: a picture") << mixed << "jpn" << beside << Kind::PictureTrack << 3 << "";
-    QTest::newRow("language: its other code") << QList<SubtitleStream>{stream("subrip", "eng", true), stream("ass", "zho", false)}
+    QTest::newRow("language: text before pictures")
+        << mixed << "eng" << beside << Kind::TextTrack << 1 << "";
+    QTest::newRow("language: a picture")
+        << mixed << "jpn" << beside << Kind::PictureTrack << 3 << "";
+    QTest::newRow("language: its other code")
+        << QList<SubtitleStream>{stream("subrip", "eng", true), stream("ass", "zho", false)}
         << "chi" << beside << Kind::TextTrack << 1 << "";
-    QTest::newRow("language: the file beside")
-        << mixed << "kor" << QStringList{"/m/clip.kor.srt"} << Kind::File << -1 << "/m/clip.kor.srt";
+    QTest::newRow("language: the file beside") << mixed << "kor" << QStringList{"/m/clip.kor.srt"}
+                                               << Kind::File << -1 << "/m/clip.kor.srt";
     QTest::newRow("language: none") << mixed << "kor" << QStringList() << Kind::None << -1 << "";
     QTest::newRow("off") << mixed << "关闭" << beside << Kind::None << -1 << "";
 }
@@ -261,7 +269,8 @@ void TestBurnSubtitles::subtitle_chosen() {
     QCOMPARE(source.stream, index);
     QCOMPARE(source.file, file);
     // A choice that finds nothing is refused with what is missing, 自动 never.
-    const QString refusal = burn_subtitles::missing_refusal(value, QStringLiteral("/m/none.mkv"), facts);
+    const QString refusal =
+        burn_subtitles::missing_refusal(value, QStringLiteral("/m/none.mkv"), facts);
     const bool chosen = value != QStringLiteral("自动") && value != QStringLiteral("关闭");
     if (chosen && kind == burn_subtitles::Source::Kind::None && beside.isEmpty())
         QVERIFY2(refusal.contains(value), qPrintable(refusal));
@@ -273,8 +282,12 @@ void TestBurnSubtitles::step_stands_after_size_and_before_speed_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("graph_option");
     QTest::addColumn<QString>("step");
-    QTest::newRow("text track") << "1" << "-filter_complex" << "subtitles=filename=";
-    QTest::newRow("picture track") << "2" << "-filter_complex" << "overlay=";
+    QTest::newRow("text track") << "1"
+                                << "-filter_complex"
+                                << "subtitles=filename=";
+    QTest::newRow("picture track") << "2"
+                                   << "-filter_complex"
+                                   << "overlay=";
 }
 
 void TestBurnSubtitles::step_stands_after_size_and_before_speed() {
@@ -361,12 +374,20 @@ void TestBurnSubtitles::burned_only_while_a_cue_shows_data() {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("choice");
     QTest::addColumn<QString>("beside"); // a subtitle file written beside the input, by name
-    QTest::newRow("text track") << "text" << "1" << "";
-    QTest::newRow("text track by language") << "text" << "chi" << "";
+    QTest::newRow("text track") << "text"
+                                << "1"
+                                << "";
+    QTest::newRow("text track by language") << "text"
+                                            << "chi"
+                                            << "";
     // Every character the option and the graph parsers read, and a decoy named as the
     // unescaped text would be read.
-    QTest::newRow("file beside, hostile name") << "plain" << "自动" << "x'a:b,c[d]e\\f;g %20";
-    QTest::newRow("picture track") << "picture" << "1" << "";
+    QTest::newRow("file beside, hostile name") << "plain"
+                                               << "自动"
+                                               << "x'a:b,c[d]e\\f;g %20";
+    QTest::newRow("picture track") << "picture"
+                                   << "1"
+                                   << "";
 }
 
 void TestBurnSubtitles::burned_only_while_a_cue_shows() {
@@ -407,11 +428,11 @@ void TestBurnSubtitles::burned_only_while_a_cue_shows() {
     const struct {
         double at;
         bool shown;
-    } times[] = {{0.1, false}, {0.5, false}, {0.9, false}, {1.1, true}, {1.25, true},
-                 {1.4, true},  {1.6, false}, {1.9, false}};
+    } times[] = {{0.1, false}, {0.5, false}, {0.9, false}, {1.1, true},
+                 {1.25, true}, {1.4, true},  {1.6, false}, {1.9, false}};
     for (const auto& [at, shown] : times) {
-        const Difference d = difference(grey_frame(burned.output_path, at),
-                                        grey_frame(plain.output_path, at));
+        const Difference d =
+            difference(grey_frame(burned.output_path, at), grey_frame(plain.output_path, at));
         const QString seen = QStringLiteral("at %1 s: %2 pixels differ from row %3")
                                  .arg(at)
                                  .arg(d.pixels)
@@ -428,11 +449,11 @@ void TestBurnSubtitles::missing_subtitle_fails_that_file_only() {
     QTemporaryDir out(dir_.filePath("out-XXXXXX"));
     const auto convert = [&](const QString& path, const QString& burn) {
         return engine.convert_single(1, test_support::window_task("mp4", [&](ConvertTask& t) {
-            t.file_path = path;
-            t.output_dir = out.path();
-            t.video_codec = QStringLiteral("H.264");
-            t.burn_subtitles = burn;
-        }));
+                                         t.file_path = path;
+                                         t.output_dir = out.path();
+                                         t.video_codec = QStringLiteral("H.264");
+                                         t.burn_subtitles = burn;
+                                     }));
     };
     const struct {
         QString burn;
@@ -457,12 +478,12 @@ void TestBurnSubtitles::long_reverse_does_not_burn() {
         ConverterEngine engine(test_support::ffmpeg(), test_support::ffprobe());
         engine.set_reverse_buffer_limit(buffer);
         return engine.convert_single(1, test_support::window_task("mp4", [&](ConvertTask& t) {
-            t.file_path = text_clip_;
-            t.output_dir = out.path();
-            t.video_codec = QStringLiteral("H.264");
-            t.reverse = true;
-            t.burn_subtitles = QStringLiteral("1");
-        }));
+                                         t.file_path = text_clip_;
+                                         t.output_dir = out.path();
+                                         t.video_codec = QStringLiteral("H.264");
+                                         t.reverse = true;
+                                         t.burn_subtitles = QStringLiteral("1");
+                                     }));
     };
     const ConvertResult stretches = convert(64 * 1024);
     QVERIFY(!stretches.success);

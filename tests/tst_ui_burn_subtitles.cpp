@@ -25,9 +25,15 @@ void TestUiBurnSubtitles::items_give_the_task_data() {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("summary");
-    QTest::newRow("auto") << "自动" << "自动" << "将应用: 烧录字幕 自动";
-    QTest::newRow("second") << "第 2 条字幕" << "2" << "将应用: 烧录字幕 第 2 条字幕";
-    QTest::newRow("language") << "按语言: eng（英语）" << "eng" << "将应用: 烧录字幕 按语言: eng（英语）";
+    QTest::newRow("auto") << "自动"
+                          << "自动"
+                          << "将应用: 烧录字幕 自动";
+    QTest::newRow("second") << "第 2 条字幕"
+                            << "2"
+                            << "将应用: 烧录字幕 第 2 条字幕";
+    QTest::newRow("language") << "按语言: eng（英语）"
+                              << "eng"
+                              << "将应用: 烧录字幕 按语言: eng（英语）";
 }
 
 void TestUiBurnSubtitles::items_give_the_task() {
@@ -48,7 +54,9 @@ void TestUiBurnSubtitles::items_give_the_task() {
     QVERIFY(select_choice(combo, item));
     QCOMPARE(panel->settings_task().burn_subtitles, value);
     QCOMPARE(panel->lbl_applied()->text(), summary);
-    QVERIFY(panel->findChild<QWidget*>(QStringLiteral("label_cmb_burn_subtitles"))->property("changed").toBool());
+    QVERIFY(panel->findChild<QWidget*>(QStringLiteral("label_cmb_burn_subtitles"))
+                ->property("changed")
+                .toBool());
     // Set back from a task (a preset, the remembered settings) and reset.
     ConvertTask task = panel->settings_task();
     panel->btn_reset_defaults()->click();

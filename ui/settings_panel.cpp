@@ -590,8 +590,9 @@ int SettingsPanel::one_column_width() const {
 }
 
 int SettingsPanel::two_column_width() const {
-    const int columns = widest_minimum({mode_box_, advanced_}) + grid_->horizontalSpacing() +
-                        widest_minimum({video_settings_, gif_settings_, audio_settings_, subtitles_});
+    const int columns =
+        widest_minimum({mode_box_, advanced_}) + grid_->horizontalSpacing() +
+        widest_minimum({video_settings_, gif_settings_, audio_settings_, subtitles_});
     return std::max(columns, widest_minimum({top_bar_})) + around_columns();
 }
 

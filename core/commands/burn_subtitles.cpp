@@ -86,7 +86,8 @@ Choice parse(const QString& value) {
     if (text.isEmpty() || text == QString::fromUtf8(OFF) ||
         text.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0)
         return choice;
-    if (text == QString::fromUtf8(AUTO) || text.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0) {
+    if (text == QString::fromUtf8(AUTO) ||
+        text.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0) {
         choice.kind = Choice::Kind::Auto;
     } else if (const int number = track_number(text); number > 0) {
         choice.kind = Choice::Kind::Track;
@@ -162,7 +163,8 @@ QString missing_refusal(const QString& value, const QString& input_path, const M
     if (choice.kind == Choice::Kind::Off || choice.kind == Choice::Kind::Auto)
         return {};
     if (choice.kind == Choice::Kind::Unusable)
-        return user_text("BurnSubtitles", "无法识别要烧录的字幕“%1”：请选择字幕序号、三个字母的语言代码或字幕文件")
+        return user_text("BurnSubtitles",
+                         "无法识别要烧录的字幕“%1”：请选择字幕序号、三个字母的语言代码或字幕文件")
             .arg(value);
     if (choice.kind == Choice::Kind::File) {
         if (QFileInfo(choice.file).isFile())
@@ -174,11 +176,13 @@ QString missing_refusal(const QString& value, const QString& input_path, const M
         return {};
     const int count = int(facts.subtitle_streams.size());
     if (choice.kind == Choice::Kind::Track)
-        return user_text("BurnSubtitles", "此文件没有第 %1 条字幕（只有 %2 条），请改选要烧录的字幕")
+        return user_text("BurnSubtitles",
+                         "此文件没有第 %1 条字幕（只有 %2 条），请改选要烧录的字幕")
             .arg(choice.track)
             .arg(count);
     const QStringList names = names_beside(input_path, choice.language);
-    return user_text("BurnSubtitles", "此文件没有语言为 %1 的字幕，旁边也没有 %2 或 %3，请改选要烧录的字幕")
+    return user_text("BurnSubtitles",
+                     "此文件没有语言为 %1 的字幕，旁边也没有 %2 或 %3，请改选要烧录的字幕")
         .arg(choice.language, QFileInfo(names.at(0)).fileName(), QFileInfo(names.at(1)).fileName());
 }
 
@@ -199,7 +203,9 @@ QString described(const Source& source, const MediaFacts& facts) {
     if (!stream.title.isEmpty())
         parts << stream.title;
     parts << stream.codec;
-    return user_text("BurnSubtitles", "第 %1 条字幕（%2）").arg(source.stream + 1).arg(parts.join(QStringLiteral("，")));
+    return user_text("BurnSubtitles", "第 %1 条字幕（%2）")
+        .arg(source.stream + 1)
+        .arg(parts.join(QStringLiteral("，")));
 }
 
 QString option_value(const QString& text) {

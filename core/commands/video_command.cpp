@@ -151,8 +151,8 @@ QStringList frame_rate_filters(const ConvertTask& task, const Families& fam,
 QString burned_subtitles(const ConvertTask& task, const QString& input_path,
                          const MediaFacts& facts, const Families& fam, QStringList& log,
                          bool* needs_graph) {
-    if (fam.swf || burn_subtitles::parse(task.burn_subtitles).kind ==
-                       burn_subtitles::Choice::Kind::Off)
+    if (fam.swf ||
+        burn_subtitles::parse(task.burn_subtitles).kind == burn_subtitles::Choice::Kind::Off)
         return {};
     const burn_subtitles::Source source =
         burn_subtitles::resolve_now(task.burn_subtitles, input_path, facts);
@@ -480,7 +480,8 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
             filters << size_filters(task, fam, facts);
             // Drawn at the output size, where text is sharpest; before the speed step, so
             // every cue stays on its frames.
-            if (const QString burn = burned_subtitles(task, input_path, facts, fam, log, &burn_graph);
+            if (const QString burn =
+                    burned_subtitles(task, input_path, facts, fam, log, &burn_graph);
                 !burn.isEmpty())
                 filters << burn;
             rate_filters = frame_rate_filters(task, fam, facts, log);
