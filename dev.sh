@@ -28,7 +28,7 @@ while [[ $action == test && $# -gt 0 ]]; do
 done
 
 packages=(cmake make g++ ccache pkg-config libspdlog-dev ffmpeg fonts-noto-cjk
-          libavformat-dev libavcodec-dev libavutil-dev
+          libavformat-dev libavcodec-dev libavutil-dev libavfilter-dev
           desktop-file-utils appstream parallel dpkg-dev file
           dbus-daemon) # the notification test's private session bus
 # The tools packages bring lupdate/lrelease, which build the English translation.

@@ -7,6 +7,7 @@
 #include "core/choices/preset_store.h"
 #include "core/choices/setting_registry.h"
 #include "core/commands/crop.h"
+#include "core/commands/burn_subtitles.h"
 #include "core/commands/settings_text.h"
 #include "core/commands/target_size.h"
 #include "core/task/choice_texts.h"
@@ -14,6 +15,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <algorithm>
@@ -322,6 +324,32 @@ CliParse parse_command_line(const QStringList& arguments, const QString& preset_
         task.trim = TrimRange{start.value_or(0.0), end};
         if (const QString refusal = trim::range_refusal(task.trim); !refusal.isEmpty())
             return usage_error(Cli::tr("选项 --end: ") + shown(refusal));
+    }
+    if (parser.isSet("burn-subtitles")) {
+        const QString value = parser.value("burn-subtitles").trimmed();
+        const burn_subtitles::Choice choice = burn_subtitles::parse(value);
+        switch (choice.kind) {
+        case burn_subtitles::Choice::Kind::Unusable:
+            return usage_error(
+                bad_value("burn-subtitles", value,
+                          Cli::tr("auto、off、字幕序号、三个字母的语言代码或字幕文件路径")));
+        case burn_subtitles::Choice::Kind::Off: // over a preset's choice
+            task.burn_subtitles = QString::fromUtf8(burn_subtitles::OFF);
+            break;
+        case burn_subtitles::Choice::Kind::Auto:
+            task.burn_subtitles = QString::fromUtf8(burn_subtitles::AUTO);
+            break;
+        case burn_subtitles::Choice::Kind::Track:
+            task.burn_subtitles = QString::number(choice.track);
+            break;
+        case burn_subtitles::Choice::Kind::Language:
+            task.burn_subtitles = choice.language;
+            break;
+        case burn_subtitles::Choice::Kind::File:
+            // Absolute, so that it names the same file whatever folder ffmpeg reads it from.
+            task.burn_subtitles = QFileInfo(parser.value("burn-subtitles")).absoluteFilePath();
+            break;
+        }
     }
     if (parser.isSet("target-size")) {
         const auto megabytes = target_size::parse_megabytes(parser.value("target-size"));

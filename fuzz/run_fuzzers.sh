@@ -60,6 +60,14 @@ PY
         printf '%s' '[{"input":"a.mp4","options":{"output_format":"gif","gif_width":320}},{"input":"/m/b.mkv","preset":"网页分享 H.264 720p 平衡"},{"input":"c.mp4","options":{"output_format":"mp3","audio_bitrate":"192k"}}]' >"$dir/mixed.json"
         printf '%s' '[{"input":"a.mp4","options":{"quality":"超高"}}]' >"$dir/bad_value.json"
         printf '%s' '[{"input":"../x/a.mp4","preset":"无"}]' >"$dir/no_preset.json"
+    filter_escape)
+        # Names with each character the option and graph parsers read; the first byte picks
+        # the form of the step.
+        local i=0
+        for name in "clip" "it's" "a:b" "a,b" "[x]" 'back\\slash' "semi;colon" "'\\'[],;:" " lead" "trail "; do
+            { printf "\\$(printf '%03o' $((i % 4)))"; printf '%s' "$name"; } >"$dir/seed$i"
+            i=$((i + 1))
+        done
         ;;
     probe)
         # Tiny real media, one per container; the first byte picks the extension the probe's
@@ -89,7 +97,7 @@ limit=(-max_total_time="$seconds")
 [[ -n ${MARLINTO_FUZZ_RUNS:-} ]] && limit=(-runs="$MARLINTO_FUZZ_RUNS" -seed=1)
 
 status=0
-for target in encoder_output setting_texts probe reverse_plan preset_json batch_json; do
+for target in encoder_output setting_texts probe reverse_plan preset_json batch_json filter_escape; do
     seed "$target"
     corpus=$build/corpus/$target
     mkdir -p "$corpus" "$build/crashes"

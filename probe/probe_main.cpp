@@ -94,8 +94,17 @@ MediaFacts read_facts(const AVFormatContext* context) {
         if (par->codec_type == AVMEDIA_TYPE_AUDIO && facts.audio_codecs.size() < LARGEST_STREAM_COUNT)
             facts.audio_codecs << QString::fromUtf8(avcodec_get_name(par->codec_id));
         else if (par->codec_type == AVMEDIA_TYPE_SUBTITLE &&
-                 facts.subtitle_codecs.size() < LARGEST_STREAM_COUNT)
+                 facts.subtitle_codecs.size() < LARGEST_STREAM_COUNT) {
             facts.subtitle_codecs << QString::fromUtf8(avcodec_get_name(par->codec_id));
+            const AVDictionaryEntry* language =
+                av_dict_get(stream->metadata, "language", nullptr, 0);
+            const AVDictionaryEntry* title = av_dict_get(stream->metadata, "title", nullptr, 0);
+            facts.subtitle_streams
+                << subtitle_stream_of(QString::fromUtf8(avcodec_get_name(par->codec_id)),
+                                      language ? QString::fromUtf8(language->value) : QString(),
+                                      title ? QString::fromUtf8(title->value) : QString(),
+                                      (stream->disposition & AV_DISPOSITION_DEFAULT) != 0);
+        }
         if (par->codec_type == AVMEDIA_TYPE_VIDEO && !facts.has_video &&
             !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
             facts.has_video = true;

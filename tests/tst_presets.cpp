@@ -57,6 +57,7 @@ Preset every_field_changed() {
     t.bit_depth = choice::DEPTH_10;
     t.crop = choice::CUSTOM;
     t.crop_area = "640:272:0:44";
+    t.burn_subtitles = QStringLiteral("eng");
     return Preset{"全部改过", mode::VIDEO_TO_VIDEO, t, false};
 }
 
@@ -117,7 +118,7 @@ void TestPresets::round_trip() {
     const QJsonObject opening = QJsonDocument::fromJson(
         preset_to_json({"x", mode::VIDEO_TO_VIDEO, preset_settings(window_opening_task()), false}))
                                     .object().value("settings").toObject();
-    QCOMPARE(written.size(), 30);
+    QCOMPARE(written.size(), 31);
     for (const QString& key : written.keys())
         QVERIFY2(written.value(key) != opening.value(key), qPrintable(key));
     QCOMPARE(preset_refusal(preset.mode, preset.settings), QString());

@@ -165,7 +165,9 @@ void TestSettingRegistry::for_route_keeps_what_the_route_shows_data() {
         {Route::Video, Group::Gif},       {Route::ToGif, Group::Video},
         {Route::ToGif, Group::Audio},     {Route::ToAudio, Group::Video},
         {Route::ToAudio, Group::Gif},     {Route::ToAudio, Group::Picture},
-        {Route::GifToVideo, Group::Gif},  {Route::GifToVideo, Group::Audio}};
+        {Route::GifToVideo, Group::Gif},  {Route::GifToVideo, Group::Audio},
+        {Route::ToGif, Group::Subtitles}, {Route::ToAudio, Group::Subtitles},
+        {Route::GifToVideo, Group::Subtitles}};
     for (const auto& [route, name] : routes)
         for (const setting::Row* row : setting::preset_rows())
             QTest::addRow("%s: %s", name, qPrintable(row->key))

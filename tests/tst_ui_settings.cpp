@@ -146,7 +146,8 @@ void TestSettings::mode_switch() {
     for (const auto& [group, title] : {std::pair{setting::Group::Video, "视频"},
                                        {setting::Group::Gif, "GIF"},
                                        {setting::Group::Audio, "音频"},
-                                       {setting::Group::Picture, "画面"}})
+                                       {setting::Group::Picture, "画面"},
+                                       {setting::Group::Subtitles, "字幕"}})
         if (tabs->shows(group))
             expected << QString::fromUtf8(title);
     QCOMPARE(titles, expected << QStringLiteral("高级"));

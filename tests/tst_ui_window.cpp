@@ -348,7 +348,7 @@ void TestWindow::settings_panel_layout() {
     QStringList tab_titles;
     for (int i = 0; i < tabs->count(); ++i)
         tab_titles << tabs->tabText(i);
-    QCOMPARE(tab_titles, (QStringList{"视频", "GIF", "音频", "画面", "高级"}));
+    QCOMPARE(tab_titles, (QStringList{"视频", "GIF", "音频", "画面", "字幕", "高级"}));
     QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("视频"));
 
     // The settings sit in a frameless scroll area inside the splitter's right pane, with
@@ -944,6 +944,7 @@ void TestWindow::keyboard_reaches_every_control() {
          panel->control<QSlider>("volume"), panel->control<QComboBox>("loudness_lufs")},
         {panel->control<QComboBox>("deinterlace"), panel->control<QComboBox>("denoise"),
          panel->control<QComboBox>("rotate"), panel->control<QComboBox>("flip")},
+        {panel->control<QComboBox>("burn_subtitles")},
         {panel->control<QComboBox>("speed_change"), panel->control<QCheckBox>("reverse"),
          panel->control<QCheckBox>("all_tracks"), panel->control<QCheckBox>("keep_dates"),
          panel->control<QLineEdit>("trim"), panel->edit_trim_end()}};

@@ -362,6 +362,38 @@
         <source>自动去黑边</source>
         <translation>Remove black bars</translation>
     </message>
+    <message>
+        <source>第 1 条字幕</source>
+        <translation>Subtitle 1</translation>
+    </message>
+    <message>
+        <source>第 2 条字幕</source>
+        <translation>Subtitle 2</translation>
+    </message>
+    <message>
+        <source>第 3 条字幕</source>
+        <translation>Subtitle 3</translation>
+    </message>
+    <message>
+        <source>第 4 条字幕</source>
+        <translation>Subtitle 4</translation>
+    </message>
+    <message>
+        <source>按语言: chi（中文）</source>
+        <translation>By language: chi (Chinese)</translation>
+    </message>
+    <message>
+        <source>按语言: eng（英语）</source>
+        <translation>By language: eng (English)</translation>
+    </message>
+    <message>
+        <source>按语言: jpn（日语）</source>
+        <translation>By language: jpn (Japanese)</translation>
+    </message>
+    <message>
+        <source>按语言: kor（韩语）</source>
+        <translation>By language: kor (Korean)</translation>
+    </message>
 </context>
 <context>
     <name>Cli</name>
@@ -851,6 +883,18 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>选项 --crop: </source>
         <translation>Option --crop: </translation>
     </message>
+    <message>
+        <source>字幕</source>
+        <translation>subtitle</translation>
+    </message>
+    <message>
+        <source>把字幕画进画面: auto（旁边同名的 .srt/.ass，否则输入中的字幕）、off、字幕序号（从 1 起）、三个字母的语言代码（如 chi、eng）或字幕文件路径（默认: 关闭）</source>
+        <translation>Burns a subtitle into the picture: auto (a same-named .srt/.ass beside the input, else a subtitle of the input), off, a subtitle number (from 1), a three-letter language code (such as chi, eng) or a subtitle file path (default: off)</translation>
+    </message>
+    <message>
+        <source>auto、off、字幕序号、三个字母的语言代码或字幕文件路径</source>
+        <translation>auto, off, a subtitle number, a three-letter language code or a subtitle file path</translation>
+    </message>
 </context>
 <context>
     <name>CommandCopy</name>
@@ -972,6 +1016,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
     <message>
         <source>按所选质量编码的结果还没编码完就已大于目标大小 %1 MB，改为两遍编码到目标大小</source>
         <translation>The encoding at the chosen quality is over the target size of %1 MB before it is done; encoding to the target in two passes instead</translation>
+    </message>
+    <message>
+        <source>较长的视频倒放时分段处理，不能同时烧录字幕：请关闭“烧录字幕”，或先烧录字幕转换一次，再倒放结果</source>
+        <translation>A long video is reversed in stretches, so subtitles cannot be burned at the same time: turn off &quot;Burn in&quot; (Subtitles), or convert once with the subtitles burned, then reverse the result</translation>
     </message>
 </context>
 <context>
@@ -1762,6 +1810,10 @@ Exit status: 0 all succeeded, 1 a file failed, 2 usage error, 130 interrupted.</
         <source>&quot;&quot;（裁剪不是“自定义”时）</source>
         <translation>&quot;&quot; (when crop is not “自定义”)</translation>
     </message>
+    <message>
+        <source>预设不能指定字幕文件的路径，请用“自动”或“按语言”使用输入文件旁的字幕文件</source>
+        <translation>A preset cannot name a subtitle file path: use &quot;Auto&quot; or &quot;By language&quot; to take the subtitle file beside the input</translation>
+    </message>
 </context>
 <context>
     <name>PresetBar</name>
@@ -2332,6 +2384,14 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <source>裁剪区域:</source>
         <translation>Crop area:</translation>
     </message>
+    <message>
+        <source>烧录字幕:</source>
+        <translation>Burn in:</translation>
+    </message>
+    <message>
+        <source>把一条字幕画进画面，任何播放器都能看到。“自动”：输入文件旁同名的 .srt 或 .ass 文件，没有则用输入中默认或第一条文字字幕，再没有则用第一条图形字幕（PGS、DVD）；“第 N 条字幕”：输入中的第 N 条字幕；“按语言”：输入中该语言的字幕，没有则用旁边的 名称.语言.srt 文件。选中的字幕不存在时该文件不转换。烧录了哪条字幕写在日志中</source>
+        <translation>Draws one subtitle into the picture, so every player shows it. &quot;Auto&quot;: a same-named .srt or .ass file beside the input, else the input&apos;s default or first text subtitle, else its first picture subtitle (PGS, DVD); &quot;Subtitle N&quot;: the input&apos;s Nth subtitle; &quot;By language&quot;: the input&apos;s subtitle in that language, else a name.language.srt file beside it. A file without the chosen subtitle is not converted. The log says which subtitle was burned</translation>
+    </message>
 </context>
 <context>
     <name>SettingsSummary</name>
@@ -2458,6 +2518,10 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>裁剪 %1</source>
         <translation>Crop %1</translation>
+    </message>
+    <message>
+        <source>烧录字幕</source>
+        <translation>burn subtitles</translation>
     </message>
 </context>
 <context>
@@ -2687,6 +2751,14 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
         <source>仅在裁剪选择“自定义”时有效</source>
         <translation>Only used when crop is “Custom”</translation>
     </message>
+    <message>
+        <source>只在视频转视频时烧录字幕</source>
+        <translation>Subtitles are burned only from video to video</translation>
+    </message>
+    <message>
+        <source>SWF 格式的画面不经过滤镜，不烧录字幕</source>
+        <translation>SWF pictures go through no filters: no subtitles are burned</translation>
+    </message>
 </context>
 <context>
     <name>TaskStage</name>
@@ -2873,6 +2945,10 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
 <context>
     <name>SettingsTabs</name>
     <message>
+        <source>字幕</source>
+        <translation>Subtitles</translation>
+    </message>
+    <message>
         <source>画面</source>
         <translation>Picture</translation>
     </message>
@@ -2965,6 +3041,33 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <message>
         <source>检测到的画面: %1（%2）</source>
         <translation>Picture found: %1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>BurnSubtitles</name>
+    <message>
+        <source>无法识别要烧录的字幕“%1”：请选择字幕序号、三个字母的语言代码或字幕文件</source>
+        <translation>Cannot tell which subtitle to burn from &quot;%1&quot;: choose a subtitle number, a three-letter language code or a subtitle file</translation>
+    </message>
+    <message>
+        <source>找不到要烧录的字幕文件 %1，请检查文件是否存在</source>
+        <translation>The subtitle file to burn, %1, cannot be found: check that it exists</translation>
+    </message>
+    <message>
+        <source>此文件没有第 %1 条字幕（只有 %2 条），请改选要烧录的字幕</source>
+        <translation>This file has no subtitle %1 (it has %2): choose another subtitle to burn</translation>
+    </message>
+    <message>
+        <source>此文件没有语言为 %1 的字幕，旁边也没有 %2 或 %3，请改选要烧录的字幕</source>
+        <translation>This file has no subtitle in %1, and there is no %2 or %3 beside it: choose another subtitle to burn</translation>
+    </message>
+    <message>
+        <source>字幕文件 %1</source>
+        <translation>subtitle file %1</translation>
+    </message>
+    <message>
+        <source>第 %1 条字幕（%2）</source>
+        <translation>subtitle %1 (%2)</translation>
     </message>
 </context>
 </TS>

@@ -16,6 +16,7 @@ const QList<SettingsTabs::Tab>& SettingsTabs::table() {
         {"tab_gif", QT_TRANSLATE_NOOP("SettingsTabs", "GIF"), {setting::Group::Gif}},
         {"tab_audio", QT_TRANSLATE_NOOP("SettingsTabs", "音频"), {setting::Group::Audio}},
         {"tab_picture", QT_TRANSLATE_NOOP("SettingsTabs", "画面"), {setting::Group::Picture}},
+        {"tab_subtitles", QT_TRANSLATE_NOOP("SettingsTabs", "字幕"), {setting::Group::Subtitles}},
         {"tab_advanced", QT_TRANSLATE_NOOP("SettingsTabs", "高级"), {setting::Group::Advanced}},
     };
     return tabs;

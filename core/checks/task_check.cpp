@@ -1,5 +1,6 @@
 #include "core/checks/task_check.h"
 
+#include "core/commands/burn_subtitles.h"
 #include "core/commands/command_builder.h"
 #include "core/commands/containers.h"
 #include "core/commands/crop.h"
@@ -286,6 +287,14 @@ QString stream_refusal(Route route, const MediaFacts& facts) {
     return {};
 }
 
+QString burn_refusal(Route route, const ConvertTask& task, const QString& input_path,
+                     const MediaFacts& facts) {
+    if (route != Route::Video || copies_video(route, task) ||
+        task.output_format.compare(QLatin1String("swf"), Qt::CaseInsensitive) == 0)
+        return {};
+    return burn_subtitles::missing_refusal(task.burn_subtitles, input_path, facts);
+}
+
 namespace {
 
 // 画面: where the picture is not decoded, or the output cannot show a setting.
@@ -459,7 +468,8 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
     if (copies_video(route, task)) {
         const QString copied = user_text("TaskCheck", "直接复制视频时不解码画面，此项不起作用");
         e.set({"frame_rate", "quality", "resolution", "custom_width", "gpu_accel", "speed_change",
-               "reverse", "effort", "target_size_mb", "hdr", "crop", "crop_area"},
+               "reverse", "effort", "target_size_mb", "hdr", "crop", "crop_area",
+               "burn_subtitles"},
               copied);
     }
     if (copies_audio(route, task)) {
@@ -469,6 +479,10 @@ SettingEffects setting_effects(Route route, const ConvertTask& task) {
             e.set({"speed_change", "reverse"}, copied);
     }
     picture_effects(e, route, task, command);
+    if (route != Route::Video)
+        e.set({"burn_subtitles"}, user_text("TaskCheck", "只在视频转视频时烧录字幕"));
+    else if (format == QLatin1String("swf"))
+        e.set({"burn_subtitles"}, user_text("TaskCheck", "SWF 格式的画面不经过滤镜，不烧录字幕"));
     if (route != Route::Video)
         e.set({"all_tracks"}, user_text("TaskCheck", "仅在视频转视频时有效"));
     else if (reverses(route, task))

@@ -40,6 +40,12 @@ QString copy_refusal(Route route, const ConvertTask& task, const MediaFacts& fac
 // probe could not read the file, nothing is stretched or the sound is copied).
 QString short_sound_refusal(Route route, const ConvertTask& task, const MediaFacts& facts);
 
+// A subtitle chosen to be burned (烧录字幕) that this input has not: a number past its
+// subtitles, a language it has not (nor its file beside it), a missing file. The Chinese
+// reason naming what is missing, or "" (also where the route burns nothing).
+QString burn_refusal(Route route, const ConvertTask& task, const QString& input_path,
+                     const MediaFacts& facts);
+
 // Whether the route copies the input's video / audio stream as it is. Reversing and speed
 // changes need both streams decoded: a copied stream leaves them out.
 bool copies_video(Route route, const ConvertTask& task);

@@ -2,6 +2,7 @@
 
 #include "core/checks/task_check.h"
 #include "core/choices/offered_choices.h"
+#include "core/commands/burn_subtitles.h"
 #include "core/commands/crop.h"
 #include "core/commands/effort.h"
 #include "core/commands/settings_text.h"
@@ -98,6 +99,29 @@ Row list_row(const QString& key, const CliValues& values) {
     row.choices = firsts(values);
     row.cli.values = values;
     return row;
+}
+
+// 烧录字幕's items: the choice's value and the text the window shows for it. A language or a
+// number beyond these comes from the command line only.
+const QList<std::pair<QString, const char*>>& burn_items() {
+    static const QList<std::pair<QString, const char*>> items = {
+        {QString::fromUtf8(burn_subtitles::OFF), QT_TRANSLATE_NOOP("Choice", "关闭")},
+        {QString::fromUtf8(burn_subtitles::AUTO), QT_TRANSLATE_NOOP("Choice", "自动")},
+        {QStringLiteral("1"), QT_TRANSLATE_NOOP("Choice", "第 1 条字幕")},
+        {QStringLiteral("2"), QT_TRANSLATE_NOOP("Choice", "第 2 条字幕")},
+        {QStringLiteral("3"), QT_TRANSLATE_NOOP("Choice", "第 3 条字幕")},
+        {QStringLiteral("4"), QT_TRANSLATE_NOOP("Choice", "第 4 条字幕")},
+        {QStringLiteral("chi"), QT_TRANSLATE_NOOP("Choice", "按语言: chi（中文）")},
+        {QStringLiteral("eng"), QT_TRANSLATE_NOOP("Choice", "按语言: eng（英语）")},
+        {QStringLiteral("jpn"), QT_TRANSLATE_NOOP("Choice", "按语言: jpn（日语）")},
+        {QStringLiteral("kor"), QT_TRANSLATE_NOOP("Choice", "按语言: kor（韩语）")}};
+    return items;
+}
+QString burn_item(const QString& value) {
+    for (const auto& [known, item] : burn_items())
+        if (known == value)
+            return QString::fromUtf8(item);
+    return value;
 }
 
 QList<Row> make_rows() {
@@ -504,6 +528,61 @@ QList<Row> make_rows() {
         row.summary =
             labelled<&ConvertTask::bit_depth>(QT_TRANSLATE_NOOP("SettingsSummary", "色深"));
         row.summary_rank = 181;
+        all << row;
+    }
+    {
+        Row row;
+        row.key = QStringLiteral("burn_subtitles");
+        text_field<&ConvertTask::burn_subtitles>(row);
+        row.group = Group::Subtitles;
+        row.control = Control::List;
+        for (const auto& [value, item] : burn_items())
+            row.choices << QString::fromUtf8(item);
+        row.value_of_item = [](const QString& item) {
+            for (const auto& [value, known] : burn_items())
+                if (item == QString::fromUtf8(known))
+                    return QJsonValue(value);
+            return QJsonValue(item);
+        };
+        row.item_of_value = [](const QJsonValue& value) { return burn_item(value.toString()); };
+        row.object_name = QStringLiteral("cmb_burn_subtitles");
+        row.label = QT_TRANSLATE_NOOP("SettingsPanel", "烧录字幕:");
+        row.tooltip = QT_TRANSLATE_NOOP(
+            "SettingsPanel",
+            "把一条字幕画进画面，任何播放器都能看到。“自动”：输入文件旁同名的 .srt 或 .ass "
+            "文件，没有则用输入中默认或第一条文字字幕，再没有则用第一条图形字幕（PGS、DVD）；"
+            "“第 N 条字幕”：输入中的第 N 条字幕；“按语言”：输入中该语言的字幕，没有则用旁边的 "
+            "名称.语言.srt 文件。选中的字幕不存在时该文件不转换。烧录了哪条字幕写在日志中");
+        row.cli.name = QStringLiteral("burn-subtitles");
+        row.cli.value_name = QT_TRANSLATE_NOOP("Cli", "字幕");
+        row.cli.help = plain_help(QT_TRANSLATE_NOOP(
+            "Cli", "把字幕画进画面: auto（旁边同名的 .srt/.ass，否则输入中的字幕）、off、"
+                   "字幕序号（从 1 起）、三个字母的语言代码（如 chi、eng）或字幕文件路径"
+                   "（默认: 关闭）"));
+        row.cli.rank = 196;
+        // A preset is shared: it names what the window offers, never a path of its own.
+        row.check = [](const ConvertTask& t) -> QString {
+            const burn_subtitles::Choice choice = burn_subtitles::parse(t.burn_subtitles);
+            if (choice.kind == burn_subtitles::Choice::Kind::File)
+                return refused(QStringLiteral("burn_subtitles"),
+                               user_text("Preset", "预设不能指定字幕文件的路径，请用“自动”或"
+                                                   "“按语言”使用输入文件旁的字幕文件"));
+            const QString item = burn_item(t.burn_subtitles);
+            for (const auto& [value, known] : burn_items())
+                if (item == QString::fromUtf8(known))
+                    return {};
+            QStringList usable;
+            for (const auto& [value, known] : burn_items())
+                usable << value;
+            return not_offered(QStringLiteral("burn_subtitles"), t.burn_subtitles,
+                               usable.join(QStringLiteral(", ")));
+        };
+        row.check_rank = 70;
+        row.summary = [](const ConvertTask& task) {
+            return summary_text(QT_TRANSLATE_NOOP("SettingsSummary", "烧录字幕")) +
+                   QLatin1Char(' ') + shown_choice(burn_item(task.burn_subtitles));
+        };
+        row.summary_rank = 178;
         all << row;
     }
     {
@@ -917,6 +996,8 @@ bool shown_on(Group group, Route route) {
         return route == Route::Video || route == Route::ToAudio;
     case Group::Picture: // a sound has no picture; a copied one is greyed (setting_effects)
         return route != Route::ToAudio;
+    case Group::Subtitles: // only a video is drawn with subtitles; a copied one is greyed
+        return route == Route::Video;
     case Group::Mode:
     case Group::Advanced:
     case Group::Output:

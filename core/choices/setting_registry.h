@@ -22,7 +22,7 @@ enum class Kind { Text, Flag, Number, Whole };
 
 // Where the window shows the control. The window shows a group only on the routes whose
 // command it can change (shown_on).
-enum class Group { Mode, Video, Gif, Audio, Advanced, Picture, Output };
+enum class Group { Mode, Video, Gif, Audio, Advanced, Picture, Subtitles, Output };
 
 // The control the window makes. List and Check are made from the row alone; the others are
 // named special cases in the panel, which takes their texts and values from the row.

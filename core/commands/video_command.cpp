@@ -1,4 +1,5 @@
 #include "core/commands/builder_rules.h"
+#include "core/commands/burn_subtitles.h"
 #include "core/commands/command_builder.h"
 #include "core/commands/containers.h"
 #include "core/commands/crop.h"
@@ -146,6 +147,28 @@ QStringList frame_rate_filters(const ConvertTask& task, const Families& fam,
     if (fam.swf)
         return {};
     return {QStringLiteral("fps=") + task.frame_rate};
+}
+
+// The step that burns the chosen subtitle, logged with what it burns; "" when nothing burns.
+QString burned_subtitles(const ConvertTask& task, const QString& input_path,
+                         const MediaFacts& facts, const Families& fam, QStringList& log,
+                         bool* needs_graph) {
+    if (fam.swf ||
+        burn_subtitles::parse(task.burn_subtitles).kind == burn_subtitles::Choice::Kind::Off)
+        return {};
+    const burn_subtitles::Source source =
+        burn_subtitles::resolve_now(task.burn_subtitles, input_path, facts);
+    if (source.kind == burn_subtitles::Source::Kind::None) {
+        log << QStringLiteral("[INFO] 没有可烧录的字幕");
+        return {};
+    }
+    log << QStringLiteral("[INFO] 烧录字幕: ") + burn_subtitles::described(source, facts);
+    *needs_graph = burn_subtitles::needs_graph(source);
+    // The picture as the filters get it: turned upright already.
+    const bool sideways = turned_sideways(facts);
+    return burn_subtitles::filter_step(source, input_path, task.trim.start,
+                                       sideways ? facts.height : facts.width,
+                                       sideways ? facts.width : facts.height);
 }
 
 // A sped-up or slowed picture keeps the input's rate on its link, so the encoder, holding a
@@ -458,11 +481,18 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
         filters << hdr::tone_map_chain(facts);
         log << QStringLiteral("[DEBUG] HDR 画面（%1）转为 SDR").arg(facts.color_transfer);
     }
+    bool burn_graph = false; // a picture subtitle is laid over from the input's own stream
     try {
         if (!copy_video) {
             filters << picture::shown_picture_filters(task);
             const MediaFacts shown = cropped ? crop::cropped_facts(facts, *cropped) : facts;
             filters << size_filters(task, fam, picture::as_turned(task, shown));
+            // Drawn at the output size, where text is sharpest; before the speed step, so
+            // every cue stays on its frames.
+            if (const QString burn =
+                    burned_subtitles(task, input_path, facts, fam, log, &burn_graph);
+                !burn.isEmpty())
+                filters << burn;
             rate_filters = frame_rate_filters(task, fam, facts, log);
         }
     } catch (SettingError& error) {
@@ -520,10 +550,10 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
     bool tracks_mapped = false; // the filter graph's maps name every stream the output gets
     const bool volume_change = task.volume != 1.0 && !copy_audio;
     // Loudness is a filter too; a target size needs the sound's bit rate known.
-    audio.filtered = reverse || volume_change ||
+    audio.filtered = reverse || volume_change || burn_graph ||
                      (!copy_audio && (task.loudness_lufs != 0 || task.target_size_mb > 0.0));
 
-    if ((reverse || audio.speed != 1.0) && !fam.swf) {
+    if ((reverse || audio.speed != 1.0 || burn_graph) && !fam.swf) {
         const QString video_part = QStringLiteral("[0:v]") +
                                    (filters.isEmpty() ? QStringLiteral("null") : filters.join(',')) +
                                    QStringLiteral("[vout]");
@@ -531,7 +561,7 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
         // "[0:a]" on an input without audio fails the whole run; a silent input only gets the
         // video part. When the probe failed we cannot know, so the audio part stays.
         const bool has_audio = !facts.probed || facts.has_audio;
-        if (has_audio) {
+        if (has_audio && !copy_audio) {
             QStringList items;
             if (reverse)
                 items << QStringLiteral("areverse");
@@ -546,7 +576,9 @@ VideoCommand build_video_command(const ConvertTask& task, const QString& ffmpeg,
                                 : QStringLiteral(";[0:a:%1]%2[aout%1]").arg(i).arg(chain);
         }
         command << "-filter_complex" << graph << "-map" << "[vout]";
-        if (has_audio)
+        if (copy_audio) // only a picture subtitle brings a copied sound here
+            command << "-map" << (every_track ? QStringLiteral("0:a?") : QStringLiteral("0:a:0?"));
+        else if (has_audio)
             for (int i = 0; i < audio_streams; ++i)
                 command << "-map"
                         << (i == 0 ? QStringLiteral("[aout]") : QStringLiteral("[aout%1]").arg(i));

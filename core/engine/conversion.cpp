@@ -3,6 +3,7 @@
 #include "core/checks/failure_text.h"
 #include "core/checks/result_check.h"
 #include "core/checks/task_check.h"
+#include "core/commands/burn_subtitles.h"
 #include "core/commands/pass_plan.h"
 #include "core/commands/range_cut.h"
 #include "core/commands/reverse_bounds.h"
@@ -316,6 +317,8 @@ Conversion::Plan Conversion::plan(const ConvertTask& job, const QString& input_p
         planned.refusal = short_sound_refusal(planned.route, job, facts);
     if (planned.refusal.isEmpty())
         planned.refusal = crop_refusal(planned.route, job, facts);
+    if (planned.refusal.isEmpty())
+        planned.refusal = burn_refusal(planned.route, job, input_path, facts);
     if (planned.refusal.isEmpty() && facts.probed) {
         double length = facts.duration;
         // Without a length from the container, the packets tell it: a start past the end is
@@ -825,6 +828,12 @@ Conversion::reverse_in_segments(const ConvertTask& task, const QString& input_pa
     }
     if (segments.size() < 2)
         return std::nullopt;
+    // The joining run reads the reversed stretches, whose times are no longer the subtitle's.
+    if (route_for(task, input_path) == Route::Video &&
+        burn_subtitles::parse(task.burn_subtitles).kind != burn_subtitles::Choice::Kind::Off)
+        return std::pair<bool, QString>{
+            false, user_text("Conversion", "较长的视频倒放时分段处理，不能同时烧录字幕：请关闭"
+                                           "“烧录字幕”，或先烧录字幕转换一次，再倒放结果")};
 
     const std::unique_ptr<WorkFolder> folder =
         WorkFolder::beside(output_path, WorkFolder::Kind::Reverse);

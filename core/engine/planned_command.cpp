@@ -75,6 +75,8 @@ PlannedCommand plan_from(const ConverterEngine& engine, ConvertTask task, const 
     planned.refusal = copy_refusal(built.route, task, facts);
     if (planned.refusal.isEmpty())
         planned.refusal = short_sound_refusal(built.route, task, facts);
+    if (planned.refusal.isEmpty())
+        planned.refusal = burn_refusal(built.route, task, task.file_path, facts);
     if (!planned.refusal.isEmpty())
         return planned;
     const PassPlan plan =

@@ -170,7 +170,7 @@ MediaFacts MediaProber::ffprobe_facts(const QString& path, std::stop_token stop,
         {ffprobe_cmd_, "-v", "error", "-show_entries",
          "format=duration:stream=codec_type,codec_name,width,height,avg_frame_rate,r_frame_rate,"
          "pix_fmt,color_transfer,color_primaries,color_space,field_order,sample_rate,channels,bits_per_raw_sample,bits_per_sample:"
-         "stream_disposition=attached_pic:stream_side_data=rotation",
+         "stream_disposition=attached_pic,default:stream_tags=language,title:stream_side_data=rotation",
          "-of", "json", path},
         limit_ms_.load(), stop_check(stop));
     if (ran_to_end)
@@ -197,8 +197,16 @@ MediaFacts MediaProber::ffprobe_facts(const QString& path, std::stop_token stop,
         if (type == QLatin1String("audio") && facts.audio_codecs.size() < LARGEST_STREAM_COUNT)
             facts.audio_codecs << codec;
         else if (type == QLatin1String("subtitle") &&
-                 facts.subtitle_codecs.size() < LARGEST_STREAM_COUNT)
+                 facts.subtitle_codecs.size() < LARGEST_STREAM_COUNT) {
             facts.subtitle_codecs << codec;
+            const QJsonObject tags = stream.value(QStringLiteral("tags")).toObject();
+            facts.subtitle_streams << subtitle_stream_of(
+                codec, tags.value(QStringLiteral("language")).toString(),
+                tags.value(QStringLiteral("title")).toString(),
+                int_of(stream.value(QStringLiteral("disposition"))
+                           .toObject()
+                           .value(QStringLiteral("default"))) != 0);
+        }
         if (type == QLatin1String("video") && !cover && !facts.has_video) {
             facts.has_video = true;
             facts.video_codec = stream.value(QStringLiteral("codec_name")).toString();

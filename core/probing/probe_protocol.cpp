@@ -22,6 +22,31 @@ QStringList codec_list(const QJsonValue& value) {
     }
     return codecs;
 }
+// Subtitle streams of an answer, each part kept as a probe keeps it (a damaged or hostile
+// answer gives plain names or nothing), at most as many as a file could hold.
+QList<SubtitleStream> subtitle_stream_list(const QJsonValue& value) {
+    QList<SubtitleStream> streams;
+    for (const QJsonValue& item : value.toArray()) {
+        if (!item.isObject() || streams.size() >= LARGEST_STREAM_COUNT)
+            return streams;
+        const QJsonObject object = item.toObject();
+        streams << subtitle_stream_of(object.value(QLatin1String("codec")).toString(),
+                                      object.value(QLatin1String("language")).toString(),
+                                      object.value(QLatin1String("title")).toString(),
+                                      object.value(QLatin1String("default")).toBool());
+    }
+    return streams;
+}
+
+QJsonArray subtitle_stream_array(const QList<SubtitleStream>& streams) {
+    QJsonArray array;
+    for (const SubtitleStream& stream : streams)
+        array.append(QJsonObject{{"codec", stream.codec},
+                                 {"language", stream.language},
+                                 {"title", stream.title},
+                                 {"default", stream.is_default}});
+    return array;
+}
 } // namespace
 
 QByteArray encode_facts(const MediaFacts& facts) {
@@ -45,7 +70,8 @@ QByteArray encode_facts(const MediaFacts& facts) {
                        {"channels", facts.channels},
                        {"sample_bits", facts.sample_bits},
                        {"audio_codecs", QJsonArray::fromStringList(facts.audio_codecs)},
-                       {"subtitle_codecs", QJsonArray::fromStringList(facts.subtitle_codecs)}};
+                       {"subtitle_codecs", QJsonArray::fromStringList(facts.subtitle_codecs)},
+                       {"subtitle_streams", subtitle_stream_array(facts.subtitle_streams)}};
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -84,6 +110,7 @@ MediaFacts decode_answer(const QByteArray& line) {
     facts.channels = object.value(QLatin1String("channels")).toInt();
     facts.audio_codecs = codec_list(object.value(QLatin1String("audio_codecs")));
     facts.subtitle_codecs = codec_list(object.value(QLatin1String("subtitle_codecs")));
+    facts.subtitle_streams = subtitle_stream_list(object.value(QLatin1String("subtitle_streams")));
     return facts;
 }
 

@@ -43,6 +43,7 @@ struct ConvertTask {
     QString bit_depth = QStringLiteral("8 位");   // 8 位, 10 位, 同输入
     QString crop = QStringLiteral("关闭");      // 裁剪 (crop.h): 关闭, 自动去黑边 or 自定义
     QString crop_area;                        // "W:H:X:Y", read when crop is 自定义
+    QString burn_subtitles = QStringLiteral("关闭"); // 烧录字幕 (burn_subtitles.h)
 
     friend bool operator==(const ConvertTask&, const ConvertTask&) = default;
 };

@@ -1,7 +1,19 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+// One subtitle stream, in the file's order (its position is its index among subtitle streams).
+struct SubtitleStream {
+    QString codec;      // "subrip", "ass", "mov_text", "hdmv_pgs_subtitle", "dvd_subtitle"
+    QString language;   // ISO 639-2 tag as stored ("chi", "eng"), "" when none
+    QString title;
+    bool is_default = false;
+    bool is_text = false; // rendered by libass (text), else a picture subtitle (overlay)
+
+    friend bool operator==(const SubtitleStream&, const SubtitleStream&) = default;
+};
 
 // What the engine knows of an input before converting it, from one probe. A fact the probe
 // could not read keeps its default (0 or ""); probed says whether the file was read at all,
@@ -34,6 +46,7 @@ struct MediaFacts {
     // Every audio and subtitle stream's codec, in the file's order (for keeping every track).
     QStringList audio_codecs;
     QStringList subtitle_codecs;
+    QList<SubtitleStream> subtitle_streams;
 };
 
 // A colour tag as the facts keep it: a plain name ("smpte2084"), or "" for an unspecified tag
@@ -100,4 +113,48 @@ constexpr int quarter_turn(double degrees) {
     if (whole % 90 != 0)
         return 0;
     return static_cast<int>(((whole % 360) + 360) % 360);
+}
+
+// Subtitle codecs ffmpeg decodes to text, which libass renders; any other subtitle codec is
+// taken for pictures (PGS, DVD, DVB) and overlaid.
+inline bool is_text_subtitle_codec(const QString& codec) {
+    static const char* const text_codecs[] = {
+        "subrip", "srt", "ass", "ssa", "mov_text", "webvtt", "text", "microdvd", "subviewer",
+        "subviewer1", "sami", "realtext", "mpl2", "pjs", "jacosub", "vplayer", "stl"};
+    for (const char* name : text_codecs)
+        if (codec == QLatin1String(name))
+            return true;
+    return false;
+}
+
+// A stream's language tag as the facts keep it: three lowercase letters ("chi"), else "".
+inline QString language_tag(const QString& tag) {
+    if (tag.size() != 3)
+        return {};
+    for (const QChar c : tag)
+        if (c < QLatin1Char('a') || c > QLatin1Char('z'))
+            return {};
+    return tag;
+}
+
+// A stream's title as the facts keep it: printable text of a line's length, since a title is
+// shown in the window and the log and never reaches a command.
+inline QString stream_title(const QString& title) {
+    QString kept;
+    for (const QChar c : title.left(200))
+        if (c.isPrint() && c != QChar(0x2028) && c != QChar(0x2029))
+            kept += c;
+    return kept.trimmed();
+}
+
+// One subtitle stream from what a file says of it, each part kept as above.
+inline SubtitleStream subtitle_stream_of(const QString& codec, const QString& language,
+                                         const QString& title, bool is_default) {
+    SubtitleStream stream;
+    stream.codec = colour_tag(codec);
+    stream.language = language_tag(language.toLower());
+    stream.title = stream_title(title);
+    stream.is_default = is_default;
+    stream.is_text = is_text_subtitle_codec(stream.codec);
+    return stream;
 }
