@@ -262,7 +262,7 @@ void TestPresets::built_ins_pass_the_checks() {
     QCOMPARE(built_in_names(),
              (QStringList{"网页分享 H.264 720p 平衡", "手机 H.264 1080p", "高质量存档 H.265 高压缩",
                           "WebM VP9", "聊天软件 25 MB 以内", "GIF 表情 480 px 10 fps",
-                          "提取音频 MP3 192k", "无损音频 FLAC", "直接复制为 MP4"}));
+                          "提取音频 MP3 192k", "无损音频 FLAC", "直接复制为 MP4", "录像整理"}));
     for (const Preset& preset : built_in_presets()) {
         QVERIFY(preset.built_in);
         QVERIFY2(preset_refusal(preset.mode, preset.settings).isEmpty(),
@@ -553,8 +553,9 @@ void TestPresets::built_ins_convert_data() {
     const QStringList expected[] = {
         {"video:h264", "audio:aac"}, {"video:h264", "audio:aac"}, {"video:hevc", "audio:flac"},
         {"video:vp9", "audio:opus"}, {"video:h264", "audio:aac"}, {"video:gif"},
-        {"audio:mp3"},              {"audio:flac"},              {"video:h264", "audio:aac"}};
-    QCOMPARE(built_in_presets().size(), 9);
+        {"audio:mp3"},              {"audio:flac"},              {"video:h264", "audio:aac"},
+        {"video:hevc", "audio:aac"}};
+    QCOMPARE(built_in_presets().size(), 10);
     for (int i = 0; i < built_in_presets().size(); ++i)
         QTest::newRow(qPrintable(built_in_presets().at(i).name)) << i << expected[i];
 }

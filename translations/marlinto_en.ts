@@ -164,6 +164,10 @@
         <translation>High-quality archive H.265 smallest</translation>
     </message>
     <message>
+        <source>录像整理</source>
+        <translation>Tidy recordings</translation>
+    </message>
+    <message>
         <source>WebM VP9</source>
         <translation>WebM VP9</translation>
     </message>

@@ -347,6 +347,18 @@ const QList<Preset>& built_in_presets() {
                      t.video_codec = choice::STREAM_COPY;
                      t.audio_codec = choice::STREAM_COPY;
                  }),
+            // Camera and TV recordings: black bars off, fields joined, grain eased.
+            make(QT_TRANSLATE_NOOP("BuiltInPreset", "录像整理"), mode::VIDEO_TO_VIDEO, "mp4",
+                 [](ConvertTask& t) {
+                     t.video_codec = "H.265";
+                     t.quality = choice::QUALITY_HIGH;
+                     t.effort = effort::BALANCED;
+                     t.crop = choice::CROP_AUTO;
+                     t.deinterlace = choice::AUTO;
+                     t.denoise = choice::DENOISE_LIGHT;
+                     t.audio_codec = "AAC";
+                     t.audio_bitrate = "192k";
+                 })
         };
     }();
     return presets;
