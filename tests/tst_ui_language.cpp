@@ -197,11 +197,12 @@ void TestLanguage::row_menu() {
     const std::unique_ptr<QMenu> menu = h->row_actions->menu_for({0});
     const QStringList items =
         english_expected()
-            ? QStringList{"Open file",        "Open containing folder", "Convert again",
-                          "Convert all again", "Cancel this file", "Copy FFmpeg command",
-                          "Set range…",       "Remove from list"}
-            : QStringList{"打开文件",   "打开所在文件夹",   "重新转换", "全部重新转换",
-                          "取消此文件", "复制 FFmpeg 命令", "设置剪辑范围…", "从列表移除"};
+            ? QStringList{"Open file",         "Open containing folder", "Convert again",
+                          "Convert all again", "Cancel this file",       "Copy FFmpeg command",
+                          "Set range…",        "Set crop area…",         "Remove from list"}
+            : QStringList{"打开文件",     "打开所在文件夹",   "重新转换",
+                          "全部重新转换", "取消此文件",       "复制 FFmpeg 命令",
+                          "设置剪辑范围…", "设置裁剪区域…",   "从列表移除"};
     QCOMPARE(action_texts(*menu), items);
     QCOMPARE(h.data(0, FileListModel::STATUS).toString(), expected("待转换", "Waiting"));
     QCOMPARE(h->file_table->model()->headerData(0, Qt::Horizontal).toString(),

@@ -2055,7 +2055,7 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     </message>
     <message>
         <source>设置裁剪区域…</source>
-        <translation>Set Crop Area…</translation>
+        <translation>Set crop area…</translation>
     </message>
 </context>
 <context>
@@ -3000,7 +3000,7 @@ Choose a preset file (.json) exported by Marlinto, or correct the file as said a
     <name>CropDialog</name>
     <message>
         <source>设置裁剪区域</source>
-        <translation>Set Crop Area</translation>
+        <translation>Set crop area</translation>
     </message>
     <message>
         <source>正在检测黑边…</source>
