@@ -60,6 +60,7 @@ PY
         printf '%s' '[{"input":"a.mp4","options":{"output_format":"gif","gif_width":320}},{"input":"/m/b.mkv","preset":"网页分享 H.264 720p 平衡"},{"input":"c.mp4","options":{"output_format":"mp3","audio_bitrate":"192k"}}]' >"$dir/mixed.json"
         printf '%s' '[{"input":"a.mp4","options":{"quality":"超高"}}]' >"$dir/bad_value.json"
         printf '%s' '[{"input":"../x/a.mp4","preset":"无"}]' >"$dir/no_preset.json"
+        ;;
     filter_escape)
         # Names with each character the option and graph parsers read; the first byte picks
         # the form of the step.
@@ -107,7 +108,13 @@ for target in encoder_output setting_texts probe reverse_plan preset_json batch_
     # A seed is a whole tiny media file; FFmpeg's demuxers under ASan (quarantine, shadow) passed
     # 2 GB resident over 20,000 runs, so this target gets more room.
     [[ $target == probe ]] && max_len=16384 && rss_mb=4096
-    if ! "$build/fuzz_$target" "$corpus" "$build/seeds/$target" "${limit[@]}" \
+    target_limit=("${limit[@]}")
+    # Each run of the escape target writes a file and parses a filter graph (about 15 runs a
+    # second): a twentieth of the runs takes about as long as another target's whole count.
+    if [[ $target == filter_escape && -n ${MARLINTO_FUZZ_RUNS:-} ]]; then
+        target_limit=(-runs="$((MARLINTO_FUZZ_RUNS / 20))" -seed=1)
+    fi
+    if ! "$build/fuzz_$target" "$corpus" "$build/seeds/$target" "${target_limit[@]}" \
         -max_len=$max_len -timeout=10 -rss_limit_mb=$rss_mb -print_final_stats=1 \
         -artifact_prefix="$build/crashes/$target-" >"$log" 2>&1; then
         echo "fuzz_$target FOUND A FAULT; log: $log"
