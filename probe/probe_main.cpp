@@ -52,6 +52,16 @@ double rotation_of(const AVStream* stream) {
     return av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
 }
 
+// An enum field as the int a demuxer stored in it: a damaged file can leave a value no
+// enumerator has, which must not be read as the enum.
+template <typename Enum>
+int stored_value(const Enum& field) {
+    static_assert(sizeof(Enum) == sizeof(int));
+    int value = 0;
+    std::memcpy(&value, &field, sizeof value);
+    return value;
+}
+
 // The stream's field order by ffprobe's names; "" when the demuxer does not know it.
 QString field_order_name(AVFieldOrder order) {
     switch (order) {
@@ -120,13 +130,17 @@ MediaFacts read_facts(const AVFormatContext* context) {
                 facts.pixel_format = QString::fromUtf8(name);
             if (const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(par->format)))
                 facts.bit_depth = desc->comp[0].depth;
-            if (const char* name = av_color_transfer_name(par->color_trc))
-                facts.color_transfer = colour_tag(QString::fromUtf8(name));
-            if (const char* name = av_color_primaries_name(par->color_primaries))
-                facts.color_primaries = colour_tag(QString::fromUtf8(name));
-            if (const char* name = av_color_space_name(par->color_space))
-                facts.color_space = colour_tag(QString::fromUtf8(name));
-            facts.field_order = field_order_name(par->field_order);
+            if (const int trc = stored_value(par->color_trc); trc >= 0 && trc < AVCOL_TRC_NB)
+                if (const char* name = av_color_transfer_name(AVColorTransferCharacteristic(trc)))
+                    facts.color_transfer = colour_tag(QString::fromUtf8(name));
+            if (const int pri = stored_value(par->color_primaries); pri >= 0 && pri < AVCOL_PRI_NB)
+                if (const char* name = av_color_primaries_name(AVColorPrimaries(pri)))
+                    facts.color_primaries = colour_tag(QString::fromUtf8(name));
+            if (const int space = stored_value(par->color_space); space >= 0 && space < AVCOL_SPC_NB)
+                if (const char* name = av_color_space_name(AVColorSpace(space)))
+                    facts.color_space = colour_tag(QString::fromUtf8(name));
+            if (const int order = stored_value(par->field_order); order >= 0 && order <= AV_FIELD_BT)
+                facts.field_order = field_order_name(AVFieldOrder(order));
         } else if (par->codec_type == AVMEDIA_TYPE_AUDIO && !facts.has_audio) {
             facts.has_audio = true;
             facts.audio_codec = QString::fromUtf8(avcodec_get_name(par->codec_id));
